@@ -1,0 +1,50 @@
+# Urbis — the two commands that matter:
+#   make run   set everything up and start the program on the demo city
+#   make test  set everything up and run every test
+BUILD      ?= build
+BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+JOBS       ?= $(shell nproc)
+SAMPLE     := $(BUILD)/demo/sample.blob
+
+.PHONY: all setup build run test test-asan fuzz bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Until the program has its window, running it shows the summary of a
+# generated sample city written and read back through the map stream.
+run: build
+	@mkdir -p $(dir $(SAMPLE))
+	$(BUILD)/bin/urbis-cli map-sample --objects 20000 --blob $(SAMPLE)
+	$(BUILD)/bin/urbis-cli map-info --blob $(SAMPLE)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: setup
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DURBIS_SANITIZE=ON -DURBIS_BENCH=OFF
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each (libFuzzer, clang).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DURBIS_FUZZ=ON \
+	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+bench: build
+	$(BUILD)/bin/bench_map_load
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,0 +1,749 @@
+#include "map/model/data_map.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+#include "map/model/cp1251.h"
+
+namespace urbis {
+
+namespace {
+
+// Days since 1899-12-30, the stored form of dates.
+double TodayAsStoredDate() {
+    using namespace std::chrono;
+    auto days = floor<std::chrono::days>(system_clock::now()).time_since_epoch().count();
+    return static_cast<double>(days) + 25569.0;  // 1970-01-01 is day 25569
+}
+
+void SortUnique(std::vector<int32_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+}  // namespace
+
+TDataMap::TDataMap() {
+    m_ownList.reserve(20000);
+    m_header.CreationDate = TodayAsStoredDate();
+}
+
+TDataMap::~TDataMap() {
+    for (TDataMap* linked : std::vector<TDataMap*>(m_linked)) linked->SetMainDataMap(nullptr);
+    SetMainDataMap(nullptr);
+}
+
+void TDataMap::ShowError(const std::string& utf8) {
+    if (OnError)
+        OnError(utf8);
+    else
+        std::cerr << utf8 << '\n';
+}
+
+void TDataMap::MarkDirty() {
+    m_dirty = true;
+    if (m_redraw) m_redraw->ViewDirty();
+}
+
+bool TDataMap::GetObjectRecord(int32_t index, TMpxMapObjectMem& rec) const {
+    if (!InList(index)) return false;
+    rec = Object(index);
+    return true;
+}
+
+int32_t TDataMap::FindByID(int32_t id, bool fromEnd) {
+    m_found.clear();
+    int32_t n = ObjectCount();
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t i = fromEnd ? n - 1 - k : k;
+        if (Object(i).ID == id) m_found.push_back(i);
+    }
+    int32_t result = m_found.empty() ? -1 : m_found.back();
+    if (OnAfterFind) OnAfterFind(result >= 0);
+    return result;
+}
+
+// ---------------------------------------------------------------- edit buffer
+
+void TDataMap::AppendObject() {
+    m_buffer = TMpxMapObjectMem{};
+    m_buffer.ID = m_header.NextID;
+    m_buffer.Kind = NewObjectKind;
+    m_bufferText = TMpxMapText{};
+    m_bufferAddress = TAdres{};
+    m_currentIndex = ObjectCount();
+    m_bufferValid = true;
+    if (OnAfterAppendObject) OnAfterAppendObject();
+}
+
+void TDataMap::EditObject(int32_t index) {
+    if (!InList(index)) return;  // callers check; a stale index must not read outside the list
+    m_currentIndex = index;
+    m_buffer = Object(index);
+    DecodeBufferState();
+    m_bufferValid = true;
+}
+
+void TDataMap::DecodeBufferState() {
+    auto block = m_buffer.BlockData();
+    m_bufferText = (m_buffer.Kind == cText && block) ? DecodeText(block->Bytes) : TMpxMapText{};
+    m_bufferAddress = DecodeAddress(m_buffer);
+}
+
+TAdres TDataMap::DecodeAddress(const TMpxMapObjectMem& rec) const {
+    if (!rec.HasAddress) return {};
+    const auto& a = rec.Address;
+    return TAdres{TownName(a.Town), StreetName(a.Street), a.House.Str(),
+                  a.Street1 == -1 ? std::string() : StreetName(a.Street1), a.House1.Str()};
+}
+
+void TDataMap::EncodeBufferAddress() {
+    TAdres& a = m_bufferAddress;
+    auto blank = [](const std::string& s) { return cp1251::Trim(s).empty(); };
+    if (blank(a.Town) && blank(a.Street) && blank(a.Street1)) {
+        m_buffer.Address = TStoredAddress{};
+        m_buffer.HasAddress = 0;
+        return;
+    }
+    if (blank(a.Street) && !blank(a.Street1)) {
+        a.Street = a.Street1;
+        a.House = a.House1;
+        a.Street1.clear();
+        a.House1.clear();
+    }
+    TStoredAddress stored;
+    stored.Town = static_cast<int16_t>(AddTown(a.Town));
+    stored.Street = static_cast<int16_t>(AddStreet(a.Street));
+    stored.House.Set(cp1251::Trim(a.House));
+    if (!blank(a.Street1)) {
+        stored.Street1 = static_cast<int16_t>(AddStreet(a.Street1));
+        stored.House1.Set(cp1251::Trim(a.House1));
+    }
+    m_buffer.Address = stored;
+    m_buffer.HasAddress = 1;
+}
+
+void TDataMap::PostObject() {
+    if (!m_bufferValid) {
+        ShowError("Ошибка ! Нет объекта в буфере редактирования !");
+        return;
+    }
+    if (OnBeforePostObject) OnBeforePostObject();
+
+    bool empty = m_buffer.Count == 0;
+    if (m_buffer.Kind == cText) {
+        auto block = m_buffer.BlockData();
+        empty = empty || !block || BlockTextLength(block->Bytes, kTextBlockHead) <= 0;
+    }
+    if (!empty) {
+        bool existing = InList(m_currentIndex);
+        TIndexCellRect oldCells;
+        if (existing && m_index) oldCells = m_index->CellRect(m_currentIndex);
+        RecalcBounds(m_buffer);
+        EncodeBufferAddress();
+        if (existing) {
+            if (m_index) m_index->Remove(oldCells, m_currentIndex);
+            (*m_list)[static_cast<size_t>(m_currentIndex)] = m_buffer;
+            if (m_index) m_index->Add(m_currentIndex);
+        } else {
+            m_currentIndex = ObjectCount();
+            ReinitCentre();
+            m_list->push_back(m_buffer);
+            if (m_index) m_index->Add(m_currentIndex);
+            ++m_header.NextID;
+            if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Append, {m_currentIndex});
+        }
+        Propagate();
+        m_header.ObjectCount = ObjectCount();
+        // Only a stored object widens the extents: an empty buffer's bounds are
+        // stale or zero and would drag the extents towards the origin.
+        UnionExtents(m_buffer);
+    }
+    MarkDirty();
+    if (OnAfterPostObject) OnAfterPostObject();
+}
+
+void TDataMap::UnionExtents(const TMpxMapObjectMem& rec) {
+    if (ObjectCount() == 1) {
+        m_minX = rec.Bounds[0].X;
+        m_minY = rec.Bounds[0].Y;
+        m_maxX = rec.Bounds[2].X;
+        m_maxY = rec.Bounds[2].Y;
+        return;
+    }
+    m_minX = std::min(m_minX, rec.Bounds[0].X);
+    m_minY = std::min(m_minY, rec.Bounds[0].Y);
+    m_maxX = std::max(m_maxX, rec.Bounds[2].X);
+    m_maxY = std::max(m_maxY, rec.Bounds[2].Y);
+}
+
+void TDataMap::ReinitCentre() {
+    auto& b = m_buffer.Bounds;
+    if (m_buffer.Kind == cText || m_buffer.Kind == cZametka) {
+        m_buffer.CenterX = b[0].X;
+        m_buffer.CenterY = b[0].Y;
+        return;
+    }
+    float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
+    float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
+    m_buffer.CenterX = minX + std::fabs(minX - maxX) / 2;
+    m_buffer.CenterY = minY + std::fabs(minY - maxY) / 2;
+}
+
+void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {
+    auto box = [&rec](float minX, float minY, float maxX, float maxY) {
+        rec.Bounds = {TMapPoint{minX, minY}, TMapPoint{maxX, minY}, TMapPoint{maxX, maxY}, TMapPoint{minX, maxY}};
+    };
+    auto widenedBox = [&](auto&& corners) {
+        bool any = false;
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (const TMapPoint& p : corners) {
+            if (!any) {
+                minX = maxX = p.X;
+                minY = maxY = p.Y;
+                any = true;
+            }
+            minX = std::min(minX, p.X);
+            maxX = std::max(maxX, p.X);
+            minY = std::min(minY, p.Y);
+            maxY = std::max(maxY, p.Y);
+        }
+        if (!any) return;
+        float w = rec.Pen.Width / 2;
+        box(minX - w, minY - w, maxX + w, maxY + w);
+    };
+
+    switch (rec.Kind) {
+        case cText: {
+            auto block = rec.BlockData();
+            if (!block) return;
+            TMpxMapText t = DecodeText(block->Bytes);
+            double f = t.Size >= 10 ? 1 : 100;
+            TTextExtent ext;
+            if (m_measurer) {
+                const std::string& face = t.Font == 1 ? Options.FontSystem1 : Options.FontSystem;
+                ext = m_measurer->Measure(face, static_cast<int32_t>(std::lround(t.Size * f)), t.Text);
+            }
+            float w = static_cast<float>(ext.Width / f), h = static_cast<float>(ext.Height / f);
+            std::array<TMapPoint, 4> c = {TMapPoint{t.X, t.Y}, TMapPoint{t.X + w, t.Y},
+                                          TMapPoint{t.X + w, t.Y + h}, TMapPoint{t.X, t.Y + h}};
+            for (int i = 1; i < 4; ++i) RotatePoint(c[i].X, c[i].Y, t.Angle / 10.0, t.X, t.Y);
+            rec.Bounds = c;
+            return;
+        }
+        case cBitmap: {
+            auto bmp = rec.BitmapData();
+            if (!bmp) return;
+            float minX = bmp->Corners[0].X, maxX = minX, minY = bmp->Corners[0].Y, maxY = minY;
+            for (const auto& p : bmp->Corners) {
+                minX = std::min(minX, p.X);
+                maxX = std::max(maxX, p.X);
+                minY = std::min(minY, p.Y);
+                maxY = std::max(maxY, p.Y);
+            }
+            box(minX, minY, maxX, maxY);
+            return;
+        }
+        case cZametka: {
+            auto block = rec.BlockData();
+            if (!block) return;
+            TMpxMapZametka z = DecodeZametka(block->Bytes);
+            rec.Bounds.fill(TMapPoint{z.X, z.Y});
+            return;
+        }
+        case cGroup: {
+            auto group = rec.GroupData();
+            if (!group) return;
+            std::vector<TMapPoint> corners;
+            corners.reserve(group->Children.size() * 4);
+            for (auto& child : group->Children) {
+                RecalcBounds(child);
+                corners.insert(corners.end(), child.Bounds.begin(), child.Bounds.end());
+            }
+            widenedBox(corners);
+            return;
+        }
+        default:
+            if (IsPointKind(rec.Kind)) widenedBox(rec.Points());
+            return;
+    }
+}
+
+void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
+    if (!InList(index) || LockedOut(Object(index))) return;
+    TMpxMapObjectMem copy = Object(index);
+    if (OnBeforeDelete) OnBeforeDelete(copy);
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(index), index);
+        m_index->ShiftDown(index);
+    }
+    m_list->erase(m_list->begin() + index);
+    m_header.ObjectCount = ObjectCount();
+    SelectedObject = false;
+    m_selection.clear();
+    RenumberRemoved(index);
+    if (recalcExtents) RecalcExtents();
+    m_currentIndex = std::min(m_currentIndex, ObjectCount() - 1);
+    MarkDirty();
+    m_bufferValid = false;
+    m_buffer = TMpxMapObjectMem{};  // the buffer shares the deleted object's data: let it go
+    copy.Data.reset();
+    copy.Extra.reset();
+    if (OnAfterDelete) OnAfterDelete(copy);
+    Propagate();
+}
+
+// Found and blink lists hold positions; when the list changes under them they
+// must keep naming the same objects.
+void TDataMap::RenumberRemoved(int32_t index) {
+    for (auto* list : {&m_found, &m_blink}) {
+        std::erase(*list, index);
+        for (auto& i : *list)
+            if (i > index) --i;
+    }
+}
+
+void TDataMap::RenumberMoved(int32_t from, int32_t to) {
+    auto move = [&](int32_t& i) {
+        if (i == from) i = to;
+        else if (from < to && i > from && i <= to) --i;
+        else if (from > to && i >= to && i < from) ++i;
+    };
+    for (auto* list : {&m_found, &m_blink})
+        for (auto& i : *list) move(i);
+    if (m_currentIndex >= 0 && m_currentIndex < ObjectCount()) move(m_currentIndex);
+}
+
+void TDataMap::AssignNewIds(TMpxMapObjectMem& rec, bool top) {
+    if (auto group = rec.GroupData())
+        for (auto& child : group->Children) AssignNewIds(child, false);
+    // Children take IDs from the counter; the top record takes the next one,
+    // which posting it as a new object consumes.
+    rec.ID = top ? m_header.NextID : m_header.NextID++;
+}
+
+void TDataMap::CloneObject(int32_t dx, int32_t dy) {
+    if (!m_bufferValid) {
+        ShowError("Ошибка! Нет объекта в буфере редактирования !");
+        return;
+    }
+    TMpxMapObjectMem copy = DeepCopy(m_buffer);
+    AssignNewIds(copy, true);
+    double scale = m_header.Scale > 0 ? m_header.Scale : 100;
+    ShiftObject(copy, static_cast<float>(dx * 100 / scale), static_cast<float>(dy * 100 / scale));
+    m_buffer = std::move(copy);
+    DecodeBufferState();
+    m_currentIndex = ObjectCount();
+    PostObject();
+}
+
+void TDataMap::ToFront(int32_t index) {
+    if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
+    int32_t last = ObjectCount() - 1;
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(index), index);
+        m_index->ShiftDown(index);
+    }
+    std::rotate(m_list->begin() + index, m_list->begin() + index + 1, m_list->end());
+    if (m_index) m_index->Add(last);
+    RenumberMoved(index, last);
+    m_header.ObjectCount = ObjectCount();
+    MarkDirty();
+}
+
+void TDataMap::ToBack(int32_t index) {
+    if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(index), index);
+        m_index->ShiftDown(index);
+        m_index->ShiftUp(0);
+    }
+    std::rotate(m_list->begin(), m_list->begin() + index, m_list->begin() + index + 1);
+    if (m_index) m_index->Add(0);
+    RenumberMoved(index, 0);
+    m_header.ObjectCount = ObjectCount();
+    MarkDirty();
+}
+
+void TDataMap::Group(std::vector<int32_t> indexes) {
+    SortUnique(indexes);
+    std::vector<int32_t> unlocked;
+    for (int32_t i : indexes)
+        if (InList(i) && !LockedOut(Object(i))) unlocked.push_back(i);
+    if (unlocked.size() < 2) return;
+
+    if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Group, unlocked);
+    AppendObject();
+    m_buffer.Kind = cGroup;
+    m_buffer.Count = static_cast<int32_t>(unlocked.size());
+    auto group = new TGroupData;
+    m_buffer.Data = TRef<TObjectData>(group);
+    group->Children.reserve(unlocked.size());
+    for (int32_t i : unlocked) {
+        auto& rec = (*m_list)[static_cast<size_t>(i)];
+        group->Children.push_back(rec);  // the owned parts move into the copy
+        rec.Data.reset();
+        rec.Extra.reset();
+    }
+    PostObject();
+
+    bool switchIndex = indexes.size() > 101 && m_index && m_index->IsActive();
+    if (switchIndex) m_index->SetActive(false);
+    for (auto it = unlocked.rbegin(); it != unlocked.rend(); ++it) DeleteObject(*it, false);
+    if (switchIndex) m_index->SetActive(true);
+    m_selection.clear();
+    MarkDirty();
+}
+
+void TDataMap::UnGroup() {
+    if (!m_bufferValid || m_buffer.Kind != cGroup || LockedOut(m_buffer) || !InList(m_currentIndex)) return;
+    auto group = m_buffer.GroupData();
+    if (!group) return;
+    bool wasActive = m_index && m_index->IsActive();
+    if (wasActive) m_index->SetActive(false);
+    int32_t groupIndex = m_currentIndex;
+    std::vector<int32_t> undoIndexes{groupIndex};
+    for (auto& child : group->Children) {
+        undoIndexes.push_back(ObjectCount());
+        m_list->push_back(std::move(child));  // ownership moves to the top-level copy
+    }
+    group->Children.clear();
+    m_header.ObjectCount = ObjectCount();
+    if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Ungroup, undoIndexes);
+    DeleteObject(groupIndex, false);
+    if (wasActive) m_index->SetActive(true);
+    SelectedObject = false;
+    MarkDirty();
+}
+
+// ---------------------------------------------------------------- buffer data
+
+bool TDataMap::BufferIsPointKind() const {
+    return m_buffer.Kind != cBitmap && m_buffer.Kind != cZametka && m_buffer.Kind != cGroup;
+}
+
+bool TDataMap::GetPoint(int32_t i, float& x, float& y) const {
+    if (!BufferIsPointKind()) return false;
+    auto pts = m_buffer.Points();
+    if (i < 0 || static_cast<size_t>(i) >= pts.size()) return false;
+    x = pts[static_cast<size_t>(i)].X;
+    y = pts[static_cast<size_t>(i)].Y;
+    return true;
+}
+
+void TDataMap::SetPoint(int32_t i, float x, float y) {
+    if (!BufferIsPointKind() || LockedOut(m_buffer) || i < 0) return;
+    auto data = m_buffer.PointData();
+    if (!data) {
+        data = new TPointData;
+        m_buffer.Data = TRef<TObjectData>(data);
+    }
+    if (static_cast<size_t>(i) >= data->Points.size())
+        data->Points.push_back({x, y});
+    else
+        data->Points[static_cast<size_t>(i)] = {x, y};
+    m_buffer.Count = static_cast<int32_t>(data->Points.size());
+}
+
+void TDataMap::InsertPoint(int32_t i, float x, float y) {
+    if (!BufferIsPointKind() || LockedOut(m_buffer) || i < 0) return;
+    auto data = m_buffer.PointData();
+    if (!data) return SetPoint(0, x, y);
+    size_t at = std::min(static_cast<size_t>(i), data->Points.size());
+    data->Points.insert(data->Points.begin() + static_cast<ptrdiff_t>(at), {x, y});
+    m_buffer.Count = static_cast<int32_t>(data->Points.size());
+}
+
+void TDataMap::DeletePoint(int32_t i) {
+    if (!BufferIsPointKind() || LockedOut(m_buffer)) return;
+    auto data = m_buffer.PointData();
+    if (!data || i < 0 || static_cast<size_t>(i) >= data->Points.size()) return;
+    data->Points.erase(data->Points.begin() + i);
+    m_buffer.Count = static_cast<int32_t>(data->Points.size());
+    if (data->Points.empty()) m_buffer.Data.reset();
+}
+
+bool TDataMap::GetText(TMpxMapText& text) const {
+    auto block = m_buffer.BlockData();
+    if (m_buffer.Kind != cText || !block) return false;
+    text = DecodeText(block->Bytes);
+    return true;
+}
+
+void TDataMap::SetText(const TMpxMapText& text) {
+    if (m_buffer.Kind != cText) return;
+    auto block = m_buffer.BlockData();
+    std::vector<uint8_t> bytes = EncodeText(text);
+    if (block && BlockTextLength(block->Bytes, kTextBlockHead) == static_cast<int32_t>(text.Text.size())) {
+        // Same length: rewrite in place and keep whatever follows the text.
+        std::copy(bytes.begin(), bytes.end() - 1, block->Bytes.begin());
+    } else {
+        if (!block) {
+            block = new TBlockData;
+            m_buffer.Data = TRef<TObjectData>(block);
+        }
+        block->Bytes = std::move(bytes);
+    }
+    m_buffer.Count = static_cast<int32_t>(text.Text.size()) + 22;
+    m_bufferText = text;
+}
+
+bool TDataMap::GetZametka(TMpxMapZametka& note) const {
+    auto block = m_buffer.BlockData();
+    if (m_buffer.Kind != cZametka || !block) return false;
+    note = DecodeZametka(block->Bytes);
+    return true;
+}
+
+void TDataMap::SetZametka(const TMpxMapZametka& note) {
+    if (m_buffer.Kind != cZametka) return;
+    auto block = m_buffer.BlockData();
+    if (!block) {
+        block = new TBlockData;
+        m_buffer.Data = TRef<TObjectData>(block);
+    }
+    block->Bytes = EncodeZametka(note);  // names are cut to 30 characters by the encoding
+    m_buffer.Count = static_cast<int32_t>(note.Text.size()) + 75;
+}
+
+TMapBitmapData* TDataMap::GetBitmapData() {
+    if (m_buffer.Kind != cBitmap) return nullptr;
+    auto bmp = m_buffer.BitmapData();
+    if (!bmp) {
+        bmp = new TBitmapData;
+        m_buffer.Data = TRef<TObjectData>(bmp);
+        m_buffer.Count = 42;
+    }
+    return bmp;
+}
+
+void TDataMap::SetBitmapData(const TMapBitmapData& data) {
+    auto bmp = GetBitmapData();
+    if (!bmp || bmp == &data) return;
+    bmp->Corners = data.Corners;
+    bmp->Format = data.Format;
+    bmp->Transparent = data.Transparent;
+    bmp->TransparentColor = data.TransparentColor;
+    bmp->Image = data.Image;
+}
+
+// ---------------------------------------------------------------- move, rotate
+
+namespace {
+
+template <class F> void ForEachPoint(TMpxMapObjectMem& rec, F&& f) {
+    if (auto pts = rec.PointData()) {
+        for (auto& p : pts->Points) f(p.X, p.Y);
+    } else if (auto block = rec.BlockData(); block && block->Bytes.size() >= 8) {
+        // The anchor of a text or note block is its first two floats.
+        float xy[2];
+        std::memcpy(xy, block->Bytes.data(), 8);
+        f(xy[0], xy[1]);
+        std::memcpy(block->Bytes.data(), xy, 8);
+    } else if (auto bmp = rec.BitmapData()) {
+        for (auto& p : bmp->Corners) f(p.X, p.Y);
+    } else if (auto group = rec.GroupData()) {
+        for (auto& child : group->Children) {
+            ForEachPoint(child, f);
+            f(child.CenterX, child.CenterY);
+            for (auto& b : child.Bounds) f(b.X, b.Y);
+        }
+    }
+}
+
+}  // namespace
+
+void TDataMap::ShiftObject(TMpxMapObjectMem& rec, float dx, float dy) {
+    auto shift = [dx, dy](float& x, float& y) {
+        x += dx;
+        y += dy;
+    };
+    ForEachPoint(rec, shift);
+    shift(rec.CenterX, rec.CenterY);
+    for (auto& b : rec.Bounds) shift(b.X, b.Y);
+}
+
+void TDataMap::MoveObject(TMpxMapObjectMem& rec, float dx, float dy) {
+    ShiftObject(rec, dx, dy);
+    UnionExtents(rec);
+    MarkDirty();
+    if (OnAfterPostObject) OnAfterPostObject();
+}
+
+void TDataMap::RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy) {
+    ForEachPoint(rec, [&](float& x, float& y) { RotatePoint(x, y, angle, cx, cy); });
+}
+
+void TDataMap::RotateObject(TMpxMapObjectMem& rec, double angle, float cx, float cy) {
+    if (rec.Kind == cText) {
+        if (std::fabs(angle) < 0.1) return;
+        auto block = rec.BlockData();
+        if (!block || block->Bytes.size() < kTextBlockHead) return;
+        TMpxMapText t = DecodeText(block->Bytes);
+        TMapPoint anchor{t.X, t.Y}, corner = rec.Bounds[1];
+        RotatePoint(anchor.X, anchor.Y, angle, cx, cy);
+        RotatePoint(corner.X, corner.Y, angle, cx, cy);
+        // Y points down: a corner above the anchor is a positive angle.
+        double direction = std::atan2(-(static_cast<double>(corner.Y) - anchor.Y),
+                                      static_cast<double>(corner.X) - anchor.X) * 180.0 / M_PI;
+        int32_t tenths = static_cast<int32_t>(std::lround(direction * 10));
+        t.X = anchor.X;
+        t.Y = anchor.Y;
+        t.Angle = (tenths % 3600 + 3600) % 3600;
+        std::vector<uint8_t> head = EncodeText(t);
+        std::copy_n(head.begin(), kTextBlockHead, block->Bytes.begin());
+        rec.Bounds[0] = anchor;
+        rec.Bounds[1] = corner;
+        RotatePoint(rec.CenterX, rec.CenterY, angle, cx, cy);
+    } else {
+        RotateData(rec, angle, cx, cy);
+        RotatePoint(rec.CenterX, rec.CenterY, angle, cx, cy);
+    }
+    MarkDirty();
+    if (OnAfterPostObject) OnAfterPostObject();
+}
+
+void TDataMap::RotateCurrent(double angle) {
+    if (!m_bufferValid) return;
+    RotateObject(m_buffer, angle, m_buffer.CenterX, m_buffer.CenterY);
+}
+
+// ---------------------------------------------------------------- dictionaries, extents
+
+int32_t TDataMap::AddName(TNameDictionary& dict, int32_t& counter, std::string_view name) {
+    std::string key = cp1251::Upper(cp1251::Trim(name));
+    if (key.empty()) return -1;
+    if (!dict.Empty()) {
+        int32_t code = dict.CodeOf(key);
+        if (code != -1) return code;
+    }
+    // Codes are 16 bits: a dictionary that has handed out 65,536 of them starts again.
+    auto code = static_cast<int16_t>(static_cast<uint16_t>(counter & 0xFFFF));
+    dict.Add(key, code);
+    ++counter;
+    if (&dict == &m_streets)
+        m_header.StreetCount = static_cast<int32_t>(dict.Size());
+    else
+        m_header.TownCount = static_cast<int32_t>(dict.Size());
+    Propagate();
+    return code;
+}
+
+void TDataMap::RecalcExtents() {
+    if (m_list->empty()) {
+        m_minX = m_minY = m_maxX = m_maxY = 0;
+        return;
+    }
+    const auto& first = m_list->front().Bounds;
+    m_minX = m_maxX = first[0].X;
+    m_minY = m_maxY = first[0].Y;
+    for (const auto& rec : *m_list) {
+        m_minX = std::min(m_minX, rec.Bounds[0].X);
+        m_minY = std::min(m_minY, rec.Bounds[0].Y);
+        m_maxX = std::max(m_maxX, rec.Bounds[2].X);
+        m_maxY = std::max(m_maxY, rec.Bounds[2].Y);
+    }
+}
+
+void TDataMap::SetMashtab(int32_t value) {
+    if (value == m_header.Mashtab) return;
+    m_header.Mashtab = value;
+}
+
+void TDataMap::ClearMap() {
+    m_blink.clear();
+    if (m_index) m_index->Clear();
+    if (m_undo) m_undo->Clear();
+    m_list->clear();
+    m_streets.Clear();
+    m_towns.Clear();
+    if (m_redraw) m_redraw->ClearDrawingLists();
+    m_header = TMapHeader{};
+    m_header.CreationDate = 0;
+    m_minX = m_minY = m_maxX = m_maxY = 0;
+    m_header.XWind = m_header.YWind = 0;
+    m_buffer = TMpxMapObjectMem{};
+    m_bufferText = TMpxMapText{};
+    m_bufferAddress = TAdres{};
+    m_bufferValid = false;
+    m_currentIndex = -1;
+    SelectedObject = false;
+    m_selection.clear();
+    m_found.clear();
+    if (m_view)
+        m_view->SetScale(100);
+    else
+        m_header.Scale = 100;
+    MarkDirty();
+    if (m_redraw) m_redraw->Repaint();
+    Propagate();
+}
+
+// ---------------------------------------------------------------- linking
+
+void TDataMap::Propagate() {
+    for (TDataMap* linked : m_linked) {
+        // The counters travel; the linked map keeps its own view window.
+        auto& h = linked->m_header;
+        h.ObjectCount = m_header.ObjectCount;
+        h.NextID = m_header.NextID;
+        h.StreetCount = m_header.StreetCount;
+        h.NextStreetCode = m_header.NextStreetCode;
+        h.TownCount = m_header.TownCount;
+        h.NextTownCode = m_header.NextTownCode;
+        linked->m_minX = m_minX;
+        linked->m_minY = m_minY;
+        linked->m_maxX = m_maxX;
+        linked->m_maxY = m_maxY;
+        if (linked->m_currentIndex == m_currentIndex) {
+            linked->m_buffer = m_buffer;
+            linked->m_bufferText = m_bufferText;
+            linked->m_bufferAddress = m_bufferAddress;
+            linked->m_bufferValid = m_bufferValid;
+        }
+        linked->MarkDirty();
+        if (linked->m_redraw) linked->m_redraw->Repaint();
+    }
+}
+
+void TDataMap::SetMainDataMap(TDataMap* main) {
+    if (main == this || main == m_mainDataMap) return;
+    if (m_mainDataMap) {
+        std::erase(m_mainDataMap->m_linked, this);
+        m_mainDataMap = nullptr;
+        m_list = &m_ownList;
+        m_index = m_ownIndex;
+        m_header = m_savedHeader;
+        m_minX = m_savedExtents[0];
+        m_minY = m_savedExtents[1];
+        m_maxX = m_savedExtents[2];
+        m_maxY = m_savedExtents[3];
+        m_bufferValid = false;
+        m_currentIndex = -1;
+    }
+    if (main) {
+        m_savedHeader = m_header;
+        m_savedExtents[0] = m_minX;
+        m_savedExtents[1] = m_minY;
+        m_savedExtents[2] = m_maxX;
+        m_savedExtents[3] = m_maxY;
+        m_mainDataMap = main;
+        main->m_linked.push_back(this);
+        m_list = main->m_list;
+        m_index = main->m_index;
+        m_header = main->m_header;
+        m_minX = main->m_minX;
+        m_minY = main->m_minY;
+        m_maxX = main->m_maxX;
+        m_maxY = main->m_maxY;
+        m_bufferValid = false;
+        m_currentIndex = -1;
+    }
+    if (m_view) m_view->SetScale(m_header.Scale);
+    MarkDirty();
+}
+
+}  // namespace urbis

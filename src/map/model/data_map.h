@@ -1,0 +1,227 @@
+// TDataMap: the map's data — the object list with its edit buffer, the street
+// and town dictionaries, the category bit sets, the extents and the header —
+// with the stream loader. Plain C++: the control, the view window, the grid
+// index and the undo history attach through the hooks of map_hooks.h.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "map/model/byte_reader.h"
+#include "map/model/map_hooks.h"
+#include "map/model/map_options.h"
+#include "map/model/map_types.h"
+#include "map/model/name_dictionary.h"
+
+namespace urbis {
+
+constexpr int32_t kMaxCategory = 512000;
+
+class TCategorySet {
+public:
+    TCategorySet() { m_bits.set(); }
+    bool Get(int32_t code) const { return code >= 0 && code <= kMaxCategory && m_bits[static_cast<size_t>(code)]; }
+    void Set(int32_t code, bool on) {
+        if (code >= 0 && code <= kMaxCategory) m_bits[static_cast<size_t>(code)] = on;
+    }
+    void SetAll(bool on) { on ? m_bits.set() : m_bits.reset(); }
+
+private:
+    std::bitset<kMaxCategory + 1> m_bits;
+};
+
+// What a load ended with. A rejected map leaves the map empty.
+struct TLoadReport {
+    bool Ok = true;
+    std::string Error;           // why the map was rejected
+    int32_t DroppedEntries = 0;  // damaged object entries left out
+    bool Truncated = false;      // the stream ended before its declared contents
+};
+
+class TDataMap {
+public:
+    TDataMap();
+    ~TDataMap();
+    TDataMap(const TDataMap&) = delete;
+    TDataMap& operator=(const TDataMap&) = delete;
+
+    tMpxMapOptions Options;
+
+    // ---- object access ----
+    int32_t ObjectCount() const { return static_cast<int32_t>(m_list->size()); }
+    const TMpxMapList& Objects() const { return *m_list; }
+    const TMpxMapObjectMem& Object(int32_t index) const { return (*m_list)[static_cast<size_t>(index)]; }
+    bool InList(int32_t index) const { return index >= 0 && index < ObjectCount(); }
+    bool GetObjectRecord(int32_t index, TMpxMapObjectMem& rec) const;
+    int32_t FindByID(int32_t id, bool fromEnd);
+
+    // ---- the edit buffer ----
+    void AppendObject();
+    void EditObject(int32_t index);
+    void PostObject();
+    void DeleteObject(int32_t index, bool recalcExtents);
+    void CloneObject(int32_t dx, int32_t dy);
+    void ToFront(int32_t index);
+    void ToBack(int32_t index);
+    void Group(std::vector<int32_t> indexes);
+    void UnGroup();
+
+    bool BufferValid() const { return m_bufferValid; }
+    int32_t CurrentIndex() const { return m_currentIndex; }
+    TMpxMapObjectMem& Buffer() { return m_buffer; }
+    const TMpxMapObjectMem& Buffer() const { return m_buffer; }
+    TAdres& BufferAddress() { return m_bufferAddress; }
+    const TMpxMapText& BufferText() const { return m_bufferText; }
+
+    bool GetPoint(int32_t i, float& x, float& y) const;
+    void SetPoint(int32_t i, float x, float y);
+    void InsertPoint(int32_t i, float x, float y);
+    void DeletePoint(int32_t i);
+    bool GetText(TMpxMapText& text) const;
+    void SetText(const TMpxMapText& text);
+    bool GetZametka(TMpxMapZametka& note) const;
+    void SetZametka(const TMpxMapZametka& note);
+    // The picture data of a cBitmap buffer, created zeroed when absent; null for other kinds.
+    TMapBitmapData* GetBitmapData();
+    void SetBitmapData(const TMapBitmapData& data);
+
+    void MoveObject(TMpxMapObjectMem& rec, float dx, float dy);
+    void RotateObject(TMpxMapObjectMem& rec, double angle, float cx, float cy);
+    void RotateCurrent(double angle);
+    void ReinitCentre();
+    // Bounds of a record by the kind rules (children of a group included).
+    void RecalcBounds(TMpxMapObjectMem& rec);
+
+    // Kind given to new objects; the drawing instruments set it.
+    uint8_t NewObjectKind = cPolygon;
+
+    // ---- dictionaries ----
+    std::string StreetName(int32_t code) const { return m_streets.NameOf(code); }
+    std::string TownName(int32_t code) const { return m_towns.NameOf(code); }
+    int32_t StreetCode(std::string_view name) const { return m_streets.CodeOf(name); }
+    int32_t TownCode(std::string_view name) const { return m_towns.CodeOf(name); }
+    int32_t AddStreet(std::string_view name) { return AddName(m_streets, m_header.NextStreetCode, name); }
+    int32_t AddTown(std::string_view name) { return AddName(m_towns, m_header.NextTownCode, name); }
+    const TNameDictionary& Streets() const { return m_streets; }
+    const TNameDictionary& Towns() const { return m_towns; }
+    TAdres DecodeAddress(const TMpxMapObjectMem& rec) const;
+
+    // ---- categories ----
+    void SetCategoryVisible(int32_t code, bool on) { m_visible.Set(code, on); }
+    bool IsCategoryVisible(int32_t code) const { return m_visible.Get(code); }
+    void SetCategoryClickable(int32_t code, bool on) { m_clickable.Set(code, on); }
+    bool IsCategoryClickable(int32_t code) const { return m_clickable.Get(code); }
+
+    // ---- extents and header ----
+    float MinX() const { return m_minX; }
+    float MinY() const { return m_minY; }
+    float MaxX() const { return m_maxX; }
+    float MaxY() const { return m_maxY; }
+    void RecalcExtents();
+    TMapHeader& Header() { return m_header; }
+    const TMapHeader& Header() const { return m_header; }
+    int32_t Mashtab() const { return m_header.Mashtab; }
+    void SetMashtab(int32_t value);
+
+    void ClearMap();
+
+    // ---- the other index lists ----
+    std::vector<int32_t>& FoundList() { return m_found; }
+    std::vector<int32_t>& SelectionList() { return m_selection; }
+    std::vector<int32_t>& BlinkList() { return m_blink; }
+    bool SelectedObject = false;
+
+    // ---- loading ----
+    // Parses a map stream (any version 0..14). Check runs the check pass.
+    TLoadReport LoadMap(ByteSource& stream, bool check);
+    // Inflates a raw-deflate blob as it parses it. This is how the host loads.
+    TLoadReport LoadMapBlob(std::span<const uint8_t> blob);
+    // Where the check pass writes "errors.log"; defaults to the user's data folder.
+    std::string CheckLogDirectory;
+
+    // ---- linking ----
+    TDataMap* MainDataMap() const { return m_mainDataMap; }
+    void SetMainDataMap(TDataMap* main);
+
+    // ---- hooks and events ----
+    void SetIndexHooks(TMapIndexHooks* hooks) {
+        m_ownIndex = hooks;
+        if (!m_mainDataMap) m_index = hooks;
+    }
+    TMapIndexHooks* IndexHooks() const { return m_index; }
+    void SetUndoHooks(TMapUndoHooks* hooks) { m_undo = hooks; }
+    void SetRedrawHooks(TMapRedrawHooks* hooks) { m_redraw = hooks; }
+    TMapRedrawHooks* RedrawHooks() const { return m_redraw; }
+    void SetViewHooks(TMapViewHooks* hooks) { m_view = hooks; }
+    void SetTextMeasurer(TTextMeasurer* measurer) { m_measurer = measurer; }
+
+    // Marks the picture for rebuilding and tells the screen.
+    void MarkDirty();
+    bool NeedsRedraw() const { return m_dirty; }
+    void ClearDirty() { m_dirty = false; }
+
+    std::function<void()> OnAfterAppendObject;
+    std::function<void()> OnBeforePostObject;
+    std::function<void()> OnAfterPostObject;
+    std::function<void(const TMpxMapObjectMem&)> OnBeforeDelete;
+    std::function<void(const TMpxMapObjectMem&)> OnAfterDelete;
+    std::function<void(TMpxMapObjectMem&)> OnAfterCreateObject;
+    std::function<void(bool found)> OnAfterFind;
+    std::function<void()> OnBeforeLoad;
+    std::function<void()> OnAfterLoad;
+    std::function<void(int32_t percent)> OnProgress;
+    // A message for the user (UTF-8): the host shows it in a message box.
+    // Unassigned, it goes to the standard error stream.
+    std::function<void(const std::string& message)> OnError;
+
+private:
+    int32_t AddName(TNameDictionary& dict, int32_t& counter, std::string_view name);
+    bool LockedOut(const TMpxMapObjectMem& rec) const { return rec.Locked && Options.mpLocked; }
+    bool BufferIsPointKind() const;
+    void ShowError(const std::string& utf8);
+    void UnionExtents(const TMpxMapObjectMem& rec);
+    void EncodeBufferAddress();
+    void DecodeBufferState();
+    void Propagate();
+    void ShiftObject(TMpxMapObjectMem& rec, float dx, float dy);
+    void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
+    void RenumberRemoved(int32_t index);
+    void RenumberMoved(int32_t from, int32_t to);
+    void AssignNewIds(TMpxMapObjectMem& rec, bool top);
+    void RunCheckPass();
+
+    TMpxMapList m_ownList;
+    TMpxMapList* m_list = &m_ownList;
+    TNameDictionary m_streets, m_towns;
+    TCategorySet m_visible, m_clickable;
+    float m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0;
+    TMapHeader m_header;
+
+    TMpxMapObjectMem m_buffer;
+    TMpxMapText m_bufferText;
+    TAdres m_bufferAddress;
+    bool m_bufferValid = false;
+    int32_t m_currentIndex = -1;
+
+    std::vector<int32_t> m_found, m_selection, m_blink;
+    bool m_dirty = true;
+
+    TMapIndexHooks* m_index = nullptr;
+    TMapIndexHooks* m_ownIndex = nullptr;
+    TMapUndoHooks* m_undo = nullptr;
+    TMapRedrawHooks* m_redraw = nullptr;
+    TMapViewHooks* m_view = nullptr;
+    TTextMeasurer* m_measurer = nullptr;
+
+    TDataMap* m_mainDataMap = nullptr;
+    std::vector<TDataMap*> m_linked;
+    // Own header and extents kept while linked to another map.
+    TMapHeader m_savedHeader;
+    float m_savedExtents[4] = {};
+};
+
+}  // namespace urbis

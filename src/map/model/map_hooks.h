@@ -1,0 +1,74 @@
+// Interfaces through which the map core reaches the parts built on top of it:
+// the grid index, the undo history, the screen, the view window and text
+// measurement. The map calls them at the points where those parts must hear of
+// a change; while none is attached, the calls do nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace urbis {
+
+struct TIndexCellRect {
+    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+};
+
+class TMapIndexHooks {
+public:
+    virtual ~TMapIndexHooks() = default;
+    virtual bool IsActive() const = 0;
+    // Switching on rebuilds from all objects; switching off empties.
+    virtual void SetActive(bool active) = 0;
+    virtual void Clear() = 0;
+    virtual void Add(int32_t index) = 0;
+    virtual TIndexCellRect CellRect(int32_t index) const = 0;
+    virtual void Remove(const TIndexCellRect& cells, int32_t index) = 0;
+    virtual void ShiftDown(int32_t index) = 0;  // after a deletion at index
+    virtual void ShiftUp(int32_t index) = 0;    // after an insertion at index
+};
+
+class TMapUndoHooks {
+public:
+    enum class Kind { Append, Group, Ungroup };
+    virtual ~TMapUndoHooks() = default;
+    virtual void Record(Kind kind, const std::vector<int32_t>& indexes) = 0;
+    virtual void Clear() = 0;
+};
+
+// The screen side of the map: the paint pipeline and the mini-map.
+class TMapRedrawHooks {
+public:
+    virtual ~TMapRedrawHooks() = default;
+    virtual void ViewDirty() = 0;             // the picture must be rebuilt before the next paint
+    virtual void Repaint() = 0;
+    virtual void RebuildDrawingLists() = 0;
+    virtual void ClearDrawingLists() = 0;
+    virtual void UpdateMiniMapFrame() = 0;
+    virtual void ScrollPicture(int32_t dx, int32_t dy) = 0;  // shift and redraw the uncovered strips
+    virtual void SetPaintLocked(bool locked) = 0;
+    virtual void FullRedraw() = 0;
+};
+
+// The view window (scale and origin) as the map's loading and clearing use it.
+class TMapViewHooks {
+public:
+    virtual ~TMapViewHooks() = default;
+    virtual void SetScale(double scale) = 0;  // with the scale events
+    virtual void FitRect(float x1, float y1, float x2, float y2) = 0;
+};
+
+struct TTextExtent {
+    double Width = 0;
+    double Height = 0;
+};
+
+// Measures a code page 1251 string in a font face at a pixel height.
+class TTextMeasurer {
+public:
+    virtual ~TTextMeasurer() = default;
+    virtual TTextExtent Measure(std::string_view face, int32_t height, std::string_view text) = 0;
+};
+
+}  // namespace urbis

@@ -1,0 +1,639 @@
+// Reading and writing the map stream.
+#include "map/model/map_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "map/model/cp1251.h"
+#include "map/model/data_map.h"
+
+namespace urbis {
+
+namespace {
+
+constexpr size_t kDictionaryRecord = 43;
+constexpr size_t kExtraBlock = 51;
+// Deeper groups than this are treated as damage: real maps nest a few levels,
+// and unbounded recursion on a crafted stream would exhaust the stack.
+constexpr int kMaxGroupDepth = 32;
+
+size_t HeaderSize(int32_t v) { return v <= 8 ? 602 : v == 9 ? 610 : 615; }
+
+size_t FixedSize(int32_t v) {
+    if (v >= 12) return 56;
+    if (v == 11) return 55;
+    if (v >= 8) return 51;
+    if (v >= 4) return 83;
+    return 70;
+}
+
+size_t AddressSize(int32_t v) {
+    if (v >= 14) return 32;
+    if (v >= 9) return 20;
+    if (v >= 7) return 18;
+    if (v >= 4) return 9;
+    return 7;
+}
+
+enum class EntryResult { Ok, Dropped, Ended };
+
+void ReadBounds(ByteReader& r, TMpxMapObjectMem& rec) {
+    for (auto& p : rec.Bounds) {
+        p.X = r.F32();
+        p.Y = r.F32();
+    }
+}
+
+// The fixed part of an object entry, every version into the one record.
+void ParseFixed(ByteReader r, int32_t v, TMpxMapObjectMem& rec) {
+    rec.ID = r.I32();
+    if (v <= 3) {
+        rec.Reserved = -1;
+        ReadBounds(r, rec);
+    } else {
+        rec.Reserved = r.I32();
+        rec.ReservedByte = r.U8();
+        if (v <= 7) ReadBounds(r, rec);
+        rec.CenterX = r.F32();
+        rec.CenterY = r.F32();
+    }
+    rec.Layer = r.I32();
+    rec.Category = r.I32();
+    rec.Locked = r.U8();
+    rec.Kind = r.U8();
+    rec.Count = r.I32();
+    rec.Alpha = v >= 12 ? r.U8() : 255;
+    rec.Pen.Color = r.I32();
+    rec.Pen.Style = r.U8();
+    rec.Pen.Width = v >= 13 ? r.F32() : static_cast<float>(r.I32());
+    rec.Pen.Flags = r.I32();
+    rec.Brush.Color = r.I32();
+    rec.Brush.Style = r.U8();
+    rec.HasAddress = r.U8() == 1;
+    rec.HasExtra = r.U8() == 1;
+    rec.Height = (v >= 12 || v == 11) ? r.F32() : 0;
+}
+
+void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
+    a = TStoredAddress{};
+    if (v >= 9) a.Town = r.I16();
+    a.Street = r.I16();
+    size_t houseField = v >= 14 ? 12 : v >= 4 ? 6 : 4;
+    a.House.Set(r.ShortString(houseField));
+    if (v >= 7) {
+        a.Street1 = r.I16();
+        a.House1.Set(r.ShortString(houseField));
+    }
+}
+
+class StreamParser {
+public:
+    StreamParser(ByteSource& src, int32_t version) : m_src(src), m_v(version) {}
+
+    EntryResult ReadEntry(TMpxMapObjectMem& rec, int depth) {
+        auto fixed = m_src.Take(FixedSize(m_v));
+        if (fixed.empty()) return EntryResult::Ended;
+        ParseFixed(ByteReader(fixed), m_v, rec);
+        if (rec.HasAddress) {
+            auto bytes = m_src.Take(AddressSize(m_v));
+            if (bytes.empty()) return EntryResult::Dropped;
+            ParseAddress(ByteReader(bytes), m_v, rec.Address);
+        }
+        if (rec.HasExtra) {
+            auto bytes = m_src.Take(kExtraBlock);
+            if (bytes.empty()) return EntryResult::Dropped;
+            auto extra = new TExtraBlock;
+            std::copy(bytes.begin(), bytes.end(), extra->Bytes.begin());
+            rec.Extra = TRef<TExtraBlock>(extra);
+        }
+        return ReadKindData(rec, depth);
+    }
+
+private:
+    EntryResult ReadKindData(TMpxMapObjectMem& rec, int depth) {
+        switch (rec.Kind) {
+            case cGroup: return ReadGroup(rec, depth);
+            case cBitmap: return ReadBitmap(rec);
+            case cText: return m_v >= 8 ? ReadBlock(rec, kTextBlockHead) : ReadOldText(rec);
+            case cZametka: return m_v >= 8 ? ReadBlock(rec, kNoteBlockHead) : ReadOldNote(rec);
+            default:
+                if (IsPointKind(rec.Kind)) return ReadPoints(rec);
+                return EntryResult::Ok;  // kinds above 9 carry no data
+        }
+    }
+
+    EntryResult ReadGroup(TMpxMapObjectMem& rec, int depth) {
+        if (rec.Count < 0 || depth >= kMaxGroupDepth) return EntryResult::Dropped;
+        auto group = new TGroupData;
+        rec.Data = TRef<TObjectData>(group);
+        for (int32_t k = 0; k < rec.Count; ++k) {
+            TMpxMapObjectMem child;
+            EntryResult r = ReadEntry(child, depth + 1);
+            if (r == EntryResult::Ended) return r;
+            if (r == EntryResult::Ok) group->Children.push_back(std::move(child));
+            else ++m_droppedChildren;
+        }
+        rec.Count = static_cast<int32_t>(group->Children.size());
+        return EntryResult::Ok;
+    }
+
+    EntryResult ReadBitmap(TMpxMapObjectMem& rec) {
+        if (m_v <= 11) return EntryResult::Ok;  // no picture block before version 12
+        auto head = m_src.Take(m_v >= 13 ? 42 : 37);
+        if (head.empty()) return EntryResult::Dropped;
+        ByteReader r(head);
+        auto bmp = new TBitmapData;
+        rec.Data = TRef<TObjectData>(bmp);
+        for (auto& p : bmp->Corners) {
+            p.X = r.F32();
+            p.Y = r.F32();
+        }
+        bmp->Format = r.U8();
+        if (m_v >= 13) {
+            bmp->Transparent = r.U8();
+            bmp->TransparentColor = r.I32();
+        } else {
+            bmp->TransparentColor = 0xFFFFFF;
+        }
+        int32_t n = r.I32();
+        if (n < 0) return EntryResult::Dropped;
+        auto image = m_src.Take(static_cast<size_t>(n));
+        if (image.size() != static_cast<size_t>(n)) return EntryResult::Dropped;
+        bmp->Image.assign(image.begin(), image.end());
+        return EntryResult::Ok;
+    }
+
+    // Text and note blocks of versions 8..14: Count bytes, kept as stored.
+    EntryResult ReadBlock(TMpxMapObjectMem& rec, size_t head) {
+        if (rec.Count < static_cast<int32_t>(head)) return EntryResult::Dropped;
+        auto bytes = m_src.Take(static_cast<size_t>(rec.Count));
+        if (bytes.empty()) return EntryResult::Dropped;
+        if (BlockTextLength(bytes, head) < 0) return EntryResult::Dropped;
+        auto block = new TBlockData;
+        rec.Data = TRef<TObjectData>(block);
+        block->Bytes.assign(bytes.begin(), bytes.end());
+        if (rec.Kind == cText && m_v <= 12) {
+            // The size was an integer before version 13.
+            int32_t size;
+            std::memcpy(&size, block->Bytes.data() + 13, 4);
+            float f = static_cast<float>(size);
+            std::memcpy(block->Bytes.data() + 13, &f, 4);
+        }
+        return EntryResult::Ok;
+    }
+
+    EntryResult ReadOldText(TMpxMapObjectMem& rec) {
+        if (m_v <= 3) return SkipWithoutText(rec, static_cast<size_t>(std::max(rec.Count, 0)));
+        auto bytes = m_src.Take(88);
+        if (bytes.empty()) return EntryResult::Dropped;
+        ByteReader r(bytes);
+        TMpxMapText t;
+        t.X = r.F32();
+        t.Y = r.F32();
+        t.Angle = r.I32();
+        if (m_v == 5) t.Angle *= 10;  // whole degrees in version 5
+        t.Font = r.U8();
+        t.Size = static_cast<float>(r.I32());
+        t.Text = r.ShortString(70);
+        StoreBlock(rec, EncodeText(t));
+        return EntryResult::Ok;
+    }
+
+    EntryResult ReadOldNote(TMpxMapObjectMem& rec) {
+        if (m_v <= 4) return SkipWithoutText(rec, 272);
+        auto bytes = m_src.Take(330);
+        if (bytes.empty()) return EntryResult::Dropped;
+        ByteReader r(bytes);
+        TMpxMapZametka z;
+        z.X = r.F32();
+        z.Y = r.F32();
+        z.NameLib = r.ShortString(30);
+        z.NamePic = r.ShortString(30);
+        r.Skip(4);
+        z.Text = r.ShortString(255);
+        StoreBlock(rec, EncodeZametka(z));
+        return EntryResult::Ok;
+    }
+
+    // The oldest text and note blocks are not documented: such objects keep
+    // their place (the stored first bounds corner) without their text.
+    EntryResult SkipWithoutText(TMpxMapObjectMem& rec, size_t size) {
+        if (size > 0 && m_src.Take(size).empty()) return EntryResult::Dropped;
+        const TMapPoint anchor = rec.Bounds[0];
+        if (rec.Kind == cText) {
+            TMpxMapText t;
+            t.X = anchor.X;
+            t.Y = anchor.Y;
+            StoreBlock(rec, EncodeText(t));
+        } else {
+            TMpxMapZametka z;
+            z.X = anchor.X;
+            z.Y = anchor.Y;
+            StoreBlock(rec, EncodeZametka(z));
+        }
+        return EntryResult::Ok;
+    }
+
+    static void StoreBlock(TMpxMapObjectMem& rec, std::vector<uint8_t> bytes) {
+        auto block = new TBlockData;
+        rec.Count = static_cast<int32_t>(bytes.size());
+        block->Bytes = std::move(bytes);
+        rec.Data = TRef<TObjectData>(block);
+    }
+
+    EntryResult ReadPoints(TMpxMapObjectMem& rec) {
+        if (rec.Count < 0) return EntryResult::Dropped;
+        size_t n = static_cast<size_t>(rec.Count);
+        auto bytes = m_src.Take(n * sizeof(TMapPoint));
+        if (bytes.size() != n * sizeof(TMapPoint)) return EntryResult::Dropped;
+        auto data = new TPointData;
+        rec.Data = TRef<TObjectData>(data);
+        if (rec.Kind == cEllipse && n == 2 && m_v <= 11) {
+            // Older streams keep an ellipse as two opposite corners of its box.
+            TMapPoint a, b;
+            std::memcpy(&a, bytes.data(), 8);
+            std::memcpy(&b, bytes.data() + 8, 8);
+            data->Points = {a, {b.X, a.Y}, b, {a.X, b.Y}};
+            rec.Count = 4;
+        } else {
+            data->Points.resize(n);
+            std::memcpy(data->Points.data(), bytes.data(), bytes.size());
+        }
+        return EntryResult::Ok;
+    }
+
+public:
+    int32_t m_droppedChildren = 0;
+
+private:
+    ByteSource& m_src;
+    int32_t m_v;
+};
+
+void ParseHeader(ByteReader r, int32_t v, TMapHeader& h) {
+    auto sig = r.Bytes(41);
+    std::copy(sig.begin(), sig.end(), h.Signature.begin());
+    h.Version = r.I32();
+    h.NameMap = r.ShortString(255);
+    h.CreatedBy = r.ShortString(255);
+    if (v >= 10) {
+        auto reserved = r.Bytes(5);
+        std::copy(reserved.begin(), reserved.end(), h.Reserved.begin());
+        h.Mashtab = r.I32();
+        h.CreationDate = r.F64();
+        h.ObjectCount = r.I32();
+        h.NextID = r.I32();
+        h.Scale = r.F64();
+        h.XWind = r.F32();
+        h.YWind = r.F32();
+        h.StreetCount = r.I32();
+        h.NextStreetCode = r.I32();
+        h.TownCount = r.I32();
+        h.NextTownCode = r.I32();
+        h.ReservedTail = r.U8();
+        return;
+    }
+    auto reserved = r.Bytes(5);
+    std::copy(reserved.begin(), reserved.end(), h.Reserved.begin());
+    h.Mashtab = r.I32();
+    h.CreationDate = r.F64();
+    h.ObjectCount = r.I32();
+    h.NextID = r.I32();
+    r.Skip(4);
+    h.XWind = r.F32();
+    h.YWind = r.F32();
+    h.StreetCount = r.I32();
+    h.NextStreetCode = r.I32();
+    if (v == 9) {
+        h.TownCount = r.I32();
+        h.NextTownCode = r.I32();
+    }
+    h.Scale = 100;
+}
+
+void CentreAsNew(TMpxMapObjectMem& rec) {
+    auto& b = rec.Bounds;
+    if (rec.Kind == cText || rec.Kind == cZametka) {
+        rec.CenterX = b[0].X;
+        rec.CenterY = b[0].Y;
+    } else {
+        float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
+        float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
+        rec.CenterX = minX + std::fabs(minX - maxX) / 2;
+        rec.CenterY = minY + std::fabs(minY - maxY) / 2;
+    }
+    if (auto group = rec.GroupData())
+        for (auto& child : group->Children) CentreAsNew(child);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- loading
+
+TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
+    TLoadReport report;
+    if (m_undo) m_undo->Clear();
+    bool locked = Options.mpLocked;
+    Options.mpLocked = false;
+    if (OnBeforeLoad) OnBeforeLoad();
+
+    ClearMap();
+    if (m_index) m_index->Clear();
+    bool indexWasActive = m_index && m_index->IsActive();
+    if (indexWasActive) m_index->SetActive(false);
+    m_streets.Clear();
+    m_towns.Clear();
+    m_minX = m_minY = m_maxX = m_maxY = 0;
+    m_header = TMapHeader{};
+    m_header.CreationDate = 0;
+    int32_t loaded = 0;
+    int32_t progressTotal = 0;  // the declared object count
+
+    auto finish = [&]() {
+        if (OnProgress)
+            OnProgress(progressTotal > 0 ? static_cast<int32_t>(std::lround(loaded * 100.0 / progressTotal)) : 100);
+        if (check) RunCheckPass();
+        RecalcExtents();
+        if (indexWasActive) m_index->SetActive(true);
+        SelectedObject = false;
+        if (m_view) {
+            if (Options.mpAllMapAfterLoad)
+                m_view->FitRect(m_minX, m_minY, m_maxX, m_maxY);
+            else
+                m_view->SetScale(m_header.Scale);
+        }
+        MarkDirty();
+        if (OnAfterLoad) OnAfterLoad();
+        Propagate();
+        Options.mpLocked = locked;
+        return report;
+    };
+
+    // The version sits at offset 41; anything else depends on it.
+    std::vector<uint8_t> header;
+    auto start = stream.Take(45);
+    if (start.empty()) {
+        report.Ok = false;
+        report.Error = "the map stream is too short to hold a header";
+        return finish();
+    }
+    header.assign(start.begin(), start.end());
+    int32_t version;
+    std::memcpy(&version, header.data() + 41, 4);
+    if (version < 1 || version > kCurrentStreamVersion) {
+        m_header.Version = version;  // an unknown version loads as an empty map
+        return finish();
+    }
+    auto rest = stream.Take(HeaderSize(version) - 45);
+    if (rest.empty()) {
+        report.Ok = false;
+        report.Error = "the map stream ends inside its header";
+        return finish();
+    }
+    header.insert(header.end(), rest.begin(), rest.end());
+    ParseHeader(ByteReader(header), version, m_header);
+
+    int32_t declared = m_header.ObjectCount;
+    // Size the list for what the data can really hold, however large the count.
+    uint64_t possible = stream.RemainingHint() / FixedSize(version);
+    m_list->reserve(static_cast<size_t>(std::min<uint64_t>(std::max(declared, 0), possible)) + 100);
+
+    if (declared <= 0) {
+        m_header.ObjectCount = 0;
+        return finish();
+    }
+
+    for (auto [dict, count] : {std::pair{&m_streets, m_header.StreetCount}, std::pair{&m_towns, m_header.TownCount}}) {
+        for (int32_t k = 0; k < count; ++k) {
+            auto rec = stream.Take(kDictionaryRecord);
+            if (rec.empty()) {
+                report.Truncated = true;
+                break;
+            }
+            ByteReader r(rec);
+            int16_t code = r.I16();
+            dict->Add(r.ShortString(40), code);
+        }
+        if (report.Truncated) break;
+    }
+
+    StreamParser parser(stream, version);
+    for (int32_t i = 0; i < declared && !report.Truncated; ++i) {
+        TMpxMapObjectMem rec;
+        switch (parser.ReadEntry(rec, 0)) {
+            case EntryResult::Ok:
+                RecalcBounds(rec);
+                if (version <= 3) CentreAsNew(rec);
+                m_list->push_back(std::move(rec));
+                break;
+            case EntryResult::Dropped:
+                ++report.DroppedEntries;
+                break;
+            case EntryResult::Ended:
+                report.Truncated = true;
+                continue;
+        }
+        ++loaded;
+        if (loaded % 100 == 0 && OnProgress)
+            OnProgress(static_cast<int32_t>(std::lround(loaded * 100.0 / declared)));
+    }
+    report.DroppedEntries += parser.m_droppedChildren;
+    m_header.ObjectCount = ObjectCount();
+    progressTotal = declared;
+    return finish();
+}
+
+// ---------------------------------------------------------------- check pass
+
+namespace {
+
+// What drawing an object would trip over: data that does not match its kind.
+bool ObjectIsSound(const TMpxMapObjectMem& rec) {
+    auto finite = [](const TMapPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
+    if (IsPointKind(rec.Kind)) {
+        auto pts = rec.Points();
+        return rec.Count >= 0 && pts.size() == static_cast<size_t>(rec.Count) && std::all_of(pts.begin(), pts.end(), finite);
+    }
+    switch (rec.Kind) {
+        case cText:
+        case cZametka: {
+            auto block = rec.BlockData();
+            size_t head = rec.Kind == cText ? kTextBlockHead : kNoteBlockHead;
+            if (!block || BlockTextLength(block->Bytes, head) < 0) return false;
+            TMapPoint anchor;
+            std::memcpy(&anchor, block->Bytes.data(), 8);
+            return finite(anchor);
+        }
+        case cBitmap: {
+            auto bmp = rec.BitmapData();
+            return bmp && std::all_of(bmp->Corners.begin(), bmp->Corners.end(), finite);
+        }
+        case cGroup: {
+            auto children = rec.Children();
+            return children && std::all_of(children->begin(), children->end(), ObjectIsSound);
+        }
+        default:
+            return true;
+    }
+}
+
+std::string DefaultLogDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/urbis";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/urbis";
+    return ".";
+}
+
+std::string Quoted(const std::string& cp1251Text) { return "\"" + cp1251::ToUtf8(cp1251Text) + "\""; }
+
+}  // namespace
+
+void TDataMap::RunCheckPass() {
+    std::string dir = CheckLogDirectory.empty() ? DefaultLogDirectory() : CheckLogDirectory;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream log(std::filesystem::path(dir) / "errors.log", std::ios::trunc);
+    std::string lastKindName;
+    for (int32_t i = 0; i < ObjectCount();) {
+        const TMpxMapObjectMem& rec = Object(i);
+        if (ObjectIsSound(rec)) {
+            ++i;
+            continue;
+        }
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        log << "ДАТА КОРРЕКЦИИ:" << std::put_time(&local, "%d.%m.%Y") << ' ' << std::put_time(&local, "%H:%M:%S") << '\n';
+        log << "========================\n";
+        log << "порядковый # объекта:" << i << '\n';
+        log << "ID объекта:" << rec.ID << '\n';
+        log << "Размер информации о форме объекта:" << rec.Count << '\n';
+        log << "Наличие адреса:" << (rec.HasAddress ? "TRUE" : "FALSE") << '\n';
+        if (rec.HasAddress) {
+            TAdres a = DecodeAddress(rec);
+            log << "Town=" << Quoted(a.Town) << " Street=" << Quoted(a.Street) << " House=" << Quoted(a.House) << '\n';
+            log << "Street1=" << Quoted(a.Street1) << " House1=" << Quoted(a.House1) << '\n';
+        }
+        if (rec.Kind < kKindCount) lastKindName = std::string(KindName(rec.Kind));
+        log << "Тип объекта:" << lastKindName << '\n';
+        if (IsPointKind(rec.Kind)) {
+            log << "-> Координаты объекта <-\n";
+            for (const auto& p : rec.Points())
+                log << "X=" << std::fixed << std::setprecision(12) << p.X << " Y=" << p.Y << '\n';
+        }
+        log << "------------------------------\n\n\n";
+        DeleteObject(i, false);  // the next object moves into position i
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
+    w.I32(rec.ID);
+    w.I32(rec.Reserved);
+    w.U8(rec.ReservedByte);
+    w.F32(rec.CenterX);
+    w.F32(rec.CenterY);
+    w.I32(rec.Layer);
+    w.I32(rec.Category);
+    w.U8(rec.Locked);
+    w.U8(rec.Kind);
+    const size_t countAt = w.Size();
+    w.I32(rec.Count);
+    w.U8(rec.Alpha);
+    w.I32(rec.Pen.Color);
+    w.U8(rec.Pen.Style);
+    w.F32(rec.Pen.Width);
+    w.I32(rec.Pen.Flags);
+    w.I32(rec.Brush.Color);
+    w.U8(rec.Brush.Style);
+    w.U8(rec.HasAddress ? 1 : 0);
+    w.U8(rec.HasExtra && rec.Extra ? 1 : 0);
+    w.F32(rec.Height);
+    if (rec.HasAddress) {
+        const auto& a = rec.Address;
+        w.I16(a.Town);
+        w.I16(a.Street);
+        w.Bytes(a.House.Bytes);
+        w.I16(a.Street1);
+        w.Bytes(a.House1.Bytes);
+    }
+    if (rec.HasExtra && rec.Extra) w.Bytes(rec.Extra->Bytes);
+
+    // The stored count always matches the data written after it.
+    auto patchCount = [&](int32_t count) { std::memcpy(w.Data().data() + countAt, &count, 4); };
+    if (IsPointKind(rec.Kind)) {
+        auto pts = rec.Points();
+        patchCount(static_cast<int32_t>(pts.size()));
+        for (const auto& p : pts) {
+            w.F32(p.X);
+            w.F32(p.Y);
+        }
+    } else if (rec.Kind == cText || rec.Kind == cZametka) {
+        auto block = rec.BlockData();
+        std::vector<uint8_t> empty = rec.Kind == cText ? EncodeText({}) : EncodeZametka({});
+        std::span<const uint8_t> bytes = block ? std::span<const uint8_t>(block->Bytes) : std::span<const uint8_t>(empty);
+        patchCount(static_cast<int32_t>(bytes.size()));
+        w.Bytes(bytes);
+    } else if (rec.Kind == cBitmap) {
+        TBitmapData none;
+        const TBitmapData& bmp = rec.BitmapData() ? *rec.BitmapData() : none;
+        patchCount(42);
+        for (const auto& p : bmp.Corners) {
+            w.F32(p.X);
+            w.F32(p.Y);
+        }
+        w.U8(bmp.Format);
+        w.U8(bmp.Transparent);
+        w.I32(bmp.TransparentColor);
+        w.I32(static_cast<int32_t>(bmp.Image.size()));
+        w.Bytes(bmp.Image);
+    } else if (rec.Kind == cGroup) {
+        auto children = rec.Children();
+        patchCount(children ? static_cast<int32_t>(children->size()) : 0);
+        if (children)
+            for (const auto& child : *children) WriteEntry(w, child);
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
+    const TMapHeader& h = map.Header();
+    ByteWriter w;
+    w.Bytes(h.Signature);
+    w.I32(kCurrentStreamVersion);
+    w.ShortString(h.NameMap, 255);
+    w.ShortString(h.CreatedBy, 255);
+    w.Bytes(h.Reserved);
+    w.I32(h.Mashtab);
+    w.F64(h.CreationDate);
+    w.I32(map.ObjectCount());
+    w.I32(h.NextID);
+    w.F64(h.Scale);
+    w.F32(h.XWind);
+    w.F32(h.YWind);
+    w.I32(static_cast<int32_t>(map.Streets().Size()));
+    w.I32(h.NextStreetCode);
+    w.I32(static_cast<int32_t>(map.Towns().Size()));
+    w.I32(h.NextTownCode);
+    w.U8(h.ReservedTail);
+    for (const auto* dict : {&map.Streets(), &map.Towns()}) {
+        for (const auto& [key, entry] : dict->All()) {
+            w.I16(entry.Code);
+            w.ShortString(entry.Name, 40);
+        }
+    }
+    for (const auto& rec : map.Objects()) WriteEntry(w, rec);
+    return std::move(w.Data());
+}
+
+}  // namespace urbis

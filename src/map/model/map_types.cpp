@@ -1,0 +1,132 @@
+#include "map/model/map_types.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "map/model/byte_reader.h"
+
+namespace urbis {
+
+std::string_view KindName(uint8_t kind) {
+    static constexpr std::string_view kNames[kKindCount] = {
+        "cPolygon", "cLine", "cPixel", "cText", "cBitmap",
+        "cBezier", "cEllipse", "cZametka", "cGroup", "cBezierFill"};
+    return kind < kKindCount ? kNames[kind] : std::string_view{};
+}
+
+bool IsPointKind(uint8_t kind) {
+    switch (kind) {
+        case cPolygon: case cLine: case cPixel: case cBezier: case cEllipse: case cBezierFill:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TObjectData* TGroupData::Clone() const {
+    auto copy = new TGroupData;
+    copy->Children.reserve(Children.size());
+    for (const auto& child : Children) copy->Children.push_back(DeepCopy(child));
+    return copy;
+}
+
+std::span<TMapPoint> TMpxMapObjectMem::Points() const {
+    auto data = PointData();
+    if (!data) return {};
+    return std::span<TMapPoint>(data->Points);
+}
+
+const TMpxMapList* TMpxMapObjectMem::Children() const {
+    auto data = GroupData();
+    return data ? &data->Children : nullptr;
+}
+
+TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec) {
+    TMpxMapObjectMem copy = rec;
+    if (rec.Data) copy.Data = TRef<TObjectData>(rec.Data->Clone());
+    if (rec.Extra) copy.Extra = TRef<TExtraBlock>(new TExtraBlock(*rec.Extra));
+    return copy;
+}
+
+namespace {
+
+std::string BlockText(ByteReader& r, std::span<const uint8_t> block, size_t head) {
+    int32_t len = r.I32();
+    if (!r.Ok() || len <= 0) return {};
+    size_t avail = block.size() - head;
+    size_t n = std::min<size_t>(static_cast<size_t>(len), avail);
+    return std::string(reinterpret_cast<const char*>(block.data() + head), n);
+}
+
+void PutText(std::vector<uint8_t>& out, const std::string& text) {
+    ByteWriter w;
+    w.I32(static_cast<int32_t>(text.size()));
+    out.insert(out.end(), w.Data().begin(), w.Data().end());
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);  // the counted, unused byte
+}
+
+}  // namespace
+
+TMpxMapText DecodeText(std::span<const uint8_t> block) {
+    TMpxMapText t;
+    ByteReader r(block);
+    t.X = r.F32();
+    t.Y = r.F32();
+    t.Angle = r.I32();
+    t.Font = r.U8();
+    t.Size = r.F32();
+    t.Text = BlockText(r, block, kTextBlockHead);
+    return t;
+}
+
+TMpxMapZametka DecodeZametka(std::span<const uint8_t> block) {
+    TMpxMapZametka z;
+    ByteReader r(block);
+    z.X = r.F32();
+    z.Y = r.F32();
+    z.NameLib = r.ShortString(30);
+    z.NamePic = r.ShortString(30);
+    z.Text = BlockText(r, block, kNoteBlockHead);
+    return z;
+}
+
+std::vector<uint8_t> EncodeText(const TMpxMapText& t) {
+    ByteWriter w;
+    w.F32(t.X);
+    w.F32(t.Y);
+    w.I32(t.Angle);
+    w.U8(t.Font);
+    w.F32(t.Size);
+    PutText(w.Data(), t.Text);
+    return std::move(w.Data());
+}
+
+std::vector<uint8_t> EncodeZametka(const TMpxMapZametka& z) {
+    ByteWriter w;
+    w.F32(z.X);
+    w.F32(z.Y);
+    w.ShortString(z.NameLib, 30);
+    w.ShortString(z.NamePic, 30);
+    PutText(w.Data(), z.Text);
+    return std::move(w.Data());
+}
+
+int32_t BlockTextLength(std::span<const uint8_t> block, size_t head) {
+    if (block.size() < head) return -1;
+    int32_t len;
+    std::memcpy(&len, block.data() + head - 4, 4);
+    if (len < 0 || static_cast<size_t>(len) > block.size() - head) return -1;
+    return len;
+}
+
+void RotatePoint(float& x, float& y, double angle, double cx, double cy) {
+    double a = angle * M_PI / 180.0;
+    double dx = static_cast<double>(x) - cx;
+    double dy = static_cast<double>(y) - cy;
+    double c = std::cos(a), s = std::sin(a);
+    x = static_cast<float>(cx + dx * c + dy * s);
+    y = static_cast<float>(cy - dx * s + dy * c);
+}
+
+}  // namespace urbis

@@ -1,0 +1,251 @@
+// The map's object record, its kinds and kind data, the stored address and the
+// map header. Strings are code page 1251 bytes (see cp1251.h).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace urbis {
+
+// One byte in the stored form; values above 9 are kept but carry no data.
+enum TObjectKind : uint8_t {
+    cPolygon = 0,
+    cLine = 1,
+    cPixel = 2,
+    cText = 3,
+    cBitmap = 4,
+    cBezier = 5,
+    cEllipse = 6,
+    cZametka = 7,
+    cGroup = 8,
+    cBezierFill = 9,
+};
+constexpr int kKindCount = 10;
+
+// "cPolygon" ... "cBezierFill"; empty for kinds above 9.
+std::string_view KindName(uint8_t kind);
+bool IsPointKind(uint8_t kind);
+
+struct TMapPoint {
+    float X = 0;
+    float Y = 0;
+    friend bool operator==(const TMapPoint&, const TMapPoint&) = default;
+};
+
+struct TMpxMapPen {
+    int32_t Color = 0xFFFFFF;
+    float Width = 0;
+    int32_t Flags = 0;
+    uint8_t Style = 0;
+};
+
+struct TMpxMapBrush {
+    int32_t Color = 0;
+    uint8_t Style = 1;  // clear
+};
+
+// API views of the packed text and note blocks.
+struct TMpxMapText {
+    float X = 0, Y = 0;
+    int32_t Angle = 0;  // tenths of a degree
+    uint8_t Font = 0;
+    float Size = 0;
+    std::string Text;
+};
+
+struct TMpxMapZametka {
+    float X = 0, Y = 0;
+    std::string NameLib;
+    std::string NamePic;
+    std::string Text;
+};
+
+// A short string with room for N characters, kept byte for byte as stored.
+template <size_t N> struct TShortString {
+    std::array<uint8_t, N + 1> Bytes{};
+    std::string Str() const { return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), std::min<size_t>(Bytes[0], N)); }
+    void Set(std::string_view s) {
+        Bytes.fill(0);
+        size_t len = std::min(s.size(), N);
+        Bytes[0] = static_cast<uint8_t>(len);
+        std::copy_n(s.begin(), len, Bytes.begin() + 1);
+    }
+};
+
+// The coded address of an object: codes of the map's dictionaries.
+struct TStoredAddress {
+    int16_t Town = -1;
+    int16_t Street = -1;
+    int16_t Street1 = -1;  // -1: no second street
+    TShortString<12> House;
+    TShortString<12> House1;
+};
+
+// The decoded address.
+struct TAdres {
+    std::string Town, Street, House, Street1, House1;
+    friend bool operator==(const TAdres&, const TAdres&) = default;
+};
+
+// Reference counting shared by an object's list entry and the edit buffer, so
+// that edits made through the buffer are seen by drawing at once. Single
+// threaded, like the whole map.
+class TRefCounted {
+public:
+    virtual ~TRefCounted() = default;
+    uint32_t m_refs = 0;
+};
+
+template <class T> class TRef {
+public:
+    TRef() = default;
+    TRef(T* p) : m_p(p) { if (m_p) ++m_p->m_refs; }  // NOLINT: adopts a new object
+    TRef(const TRef& o) : TRef(o.m_p) {}
+    TRef(TRef&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    template <class U> TRef(const TRef<U>& o) : TRef(o.get()) {}
+    TRef& operator=(TRef o) noexcept { std::swap(m_p, o.m_p); return *this; }
+    ~TRef() { if (m_p && --m_p->m_refs == 0) delete m_p; }
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    T& operator*() const { return *m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    void reset() { TRef().swap(*this); }
+    void swap(TRef& o) noexcept { std::swap(m_p, o.m_p); }
+
+private:
+    T* m_p = nullptr;
+};
+
+struct TMpxMapObjectMem;
+using TMpxMapList = std::vector<TMpxMapObjectMem>;
+
+// Kind-specific data. Which derived type a record holds follows from its kind
+// when it was created; the accessors below check the type, never trust it.
+struct TObjectData : TRefCounted {
+    enum class Type : uint8_t { Points, Block, Bitmap, Group };
+    explicit TObjectData(Type t) : DataType(t) {}
+    virtual TObjectData* Clone() const = 0;
+    const Type DataType;
+};
+
+struct TPointData final : TObjectData {
+    TPointData() : TObjectData(Type::Points) {}
+    TObjectData* Clone() const override { return new TPointData(*this); }
+    std::vector<TMapPoint> Points;
+};
+
+// The packed text or note block, as stored (surplus tail bytes included).
+struct TBlockData final : TObjectData {
+    TBlockData() : TObjectData(Type::Block) {}
+    TObjectData* Clone() const override { return new TBlockData(*this); }
+    std::vector<uint8_t> Bytes;
+};
+
+struct TBitmapData final : TObjectData {
+    TBitmapData() : TObjectData(Type::Bitmap) {}
+    TObjectData* Clone() const override { return new TBitmapData(*this); }
+    std::array<TMapPoint, 4> Corners{};  // top-left, top-right, bottom-right, bottom-left
+    uint8_t Format = 0;                  // 0 BMP, 1 JPEG
+    uint8_t Transparent = 0;
+    int32_t TransparentColor = 0;
+    std::vector<uint8_t> Image;          // the encoded picture
+};
+using TMapBitmapData = TBitmapData;
+
+struct TGroupData final : TObjectData {
+    TGroupData() : TObjectData(Type::Group) {}
+    TObjectData* Clone() const override;
+    TMpxMapList Children;
+};
+
+// The opaque 51-byte extra block: loaded, copied and freed, never interpreted.
+struct TExtraBlock : TRefCounted {
+    std::array<uint8_t, 51> Bytes{};
+};
+
+// The fixed record of one map object.
+struct TMpxMapObjectMem {
+    int32_t ID = 0;
+    int32_t Reserved = 0;
+    std::array<TMapPoint, 4> Bounds{};  // (minX,minY) (maxX,minY) (maxX,maxY) (minX,maxY); text: rotated box
+    float CenterX = 0, CenterY = 0;
+    int32_t Layer = 0;
+    int32_t Category = 0;
+    int32_t Count = 0;
+    TMpxMapPen Pen;
+    TMpxMapBrush Brush;
+    float Height = 0;
+    uint8_t ReservedByte = 0;
+    uint8_t Locked = 0;
+    uint8_t Kind = cPolygon;
+    uint8_t Alpha = 255;
+    uint8_t HasAddress = 0;
+    uint8_t HasExtra = 0;
+    TStoredAddress Address;  // meaningful when HasAddress = 1
+    TRef<TObjectData> Data;
+    TRef<TExtraBlock> Extra;
+
+    // Typed access to the kind data; null when absent or of another type.
+    TPointData* PointData() const { return As<TPointData>(TObjectData::Type::Points); }
+    TBlockData* BlockData() const { return As<TBlockData>(TObjectData::Type::Block); }
+    TBitmapData* BitmapData() const { return As<TBitmapData>(TObjectData::Type::Bitmap); }
+    TGroupData* GroupData() const { return As<TGroupData>(TObjectData::Type::Group); }
+    // The object's points (point kinds); empty when there are none.
+    std::span<TMapPoint> Points() const;
+    const TMpxMapList* Children() const;
+
+private:
+    template <class T> T* As(TObjectData::Type t) const {
+        return Data && Data->DataType == t ? static_cast<T*>(Data.get()) : nullptr;
+    }
+};
+
+// A copy of the record whose kind data, extra block and group children are
+// copies too (the copy owns nothing the original owns).
+TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec);
+
+// Packed text block: 0 X, 4 Y, 8 angle, 12 font, 13 size, 17 length, 21 text, tail.
+constexpr size_t kTextBlockHead = 21;
+// Packed note block: 0 X, 4 Y, 8 NameLib[30], 39 NamePic[30], 70 length, 74 text, tail.
+constexpr size_t kNoteBlockHead = 74;
+// The decoded block; a length that does not fit the block is cut to what is there.
+TMpxMapText DecodeText(std::span<const uint8_t> block);
+TMpxMapZametka DecodeZametka(std::span<const uint8_t> block);
+// A block with one counted, unused byte after the text (Count = length + 22 / + 75).
+std::vector<uint8_t> EncodeText(const TMpxMapText& text);
+std::vector<uint8_t> EncodeZametka(const TMpxMapZametka& note);
+// The text length stored in a block, or -1 when the block is damaged.
+int32_t BlockTextLength(std::span<const uint8_t> block, size_t head);
+
+// The map header (stored form: 615 bytes).
+struct TMapHeader {
+    std::array<uint8_t, 41> Signature{};
+    int32_t Version = 14;
+    std::string NameMap;
+    std::string CreatedBy;
+    std::array<uint8_t, 5> Reserved{};
+    int32_t Mashtab = 0;
+    double CreationDate = 0;  // days since 1899-12-30
+    int32_t ObjectCount = 0;
+    int32_t NextID = 0;
+    double Scale = 100;
+    float XWind = 0, YWind = 0;
+    int32_t StreetCount = 0;
+    int32_t NextStreetCode = 0;
+    int32_t TownCount = 0;
+    int32_t NextTownCode = 0;
+    uint8_t ReservedTail = 0;
+};
+
+// Rotation of one point about (cx, cy) by `angle` degrees; with Y pointing
+// down a positive angle turns counter-clockwise on the screen. Computed in
+// doubles, stored as floats.
+void RotatePoint(float& x, float& y, double angle, double cx, double cy);
+
+}  // namespace urbis

@@ -1,0 +1,304 @@
+#include "map/view/map_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace urbis {
+
+namespace {
+
+constexpr float kClampLimit = 16000;
+
+float Clamp16(float v) { return std::clamp(v, -kClampLimit, kClampLimit); }
+
+}  // namespace
+
+TMapView::TMapView(TDataMap& map, bool clampCoordinates) : m_map(map), m_clamp(clampCoordinates) {
+    m_k = Scale() / 100.0;
+    m_map.SetViewHooks(this);
+}
+
+TMapView::~TMapView() { m_map.SetViewHooks(nullptr); }
+
+void TMapView::SetClientSize(int32_t width, int32_t height) {
+    m_clientWidth = std::max(width, 0);
+    m_clientHeight = std::max(height, 0);
+    m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
+    m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+}
+
+void TMapView::ViewChanged() {
+    m_map.MarkDirty();
+    if (auto redraw = m_map.RedrawHooks()) {
+        redraw->UpdateMiniMapFrame();
+        redraw->RebuildDrawingLists();
+        redraw->Repaint();
+    }
+}
+
+TMapPoint TMapView::ViewCentre() {
+    m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
+    m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+    return {XWind() + m_viewWidth / 2, YWind() + m_viewHeight / 2};
+}
+
+void TMapView::SetScale(double value) {
+    if (OnBeforeChangeScale) OnBeforeChangeScale(value);
+    // A zero, negative or undefined scale would poison every conversion after it.
+    if (!std::isfinite(value) || value <= 0) return;
+    TMapPoint c = ViewCentre();
+    TMapHeader& h = m_map.Header();
+    h.Scale = value;
+    if (OnChangeScale) OnChangeScale();
+    m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / value);
+    m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / value);
+    h.XWind = c.X - m_viewWidth / 2;
+    h.YWind = c.Y - m_viewHeight / 2;
+    m_k = value * 0.01;
+    ViewChanged();
+}
+
+void TMapView::SetXWind(float value) {
+    m_map.Header().XWind = value;
+    ViewChanged();
+}
+
+void TMapView::SetYWind(float value) {
+    m_map.Header().YWind = value;
+    ViewChanged();
+}
+
+void TMapView::ScreenToMap(float& x, float& y) const {
+    x = static_cast<float>(x * 100.0 / Scale() + XWind());
+    y = static_cast<float>(y * 100.0 / Scale() + YWind());
+}
+
+void TMapView::MapToScreen(float& x, float& y) const {
+    double k = m_k * OutputFactor;
+    x = static_cast<float>((x - XWind()) * k);
+    y = static_cast<float>((y - YWind()) * k);
+    if (m_clamp) {
+        x = Clamp16(x);
+        y = Clamp16(y);
+    }
+}
+
+float TMapView::MouseMapX() const {
+    float x = static_cast<float>(m_mouseX), y = static_cast<float>(m_mouseY);
+    ScreenToMap(x, y);
+    return x;
+}
+
+float TMapView::MouseMapY() const {
+    float x = static_cast<float>(m_mouseX), y = static_cast<float>(m_mouseY);
+    ScreenToMap(x, y);
+    return y;
+}
+
+TScreenPoint TMapView::Pixel(const TMapPoint& p, double k) const {
+    double x = std::nearbyint((p.X - XWind()) * k);
+    double y = std::nearbyint((p.Y - YWind()) * k);
+    // Far-off points still convert to a finite pixel: int32 overflow is undefined.
+    constexpr double kLimit = 1e9;
+    if (m_clamp) {
+        x = std::clamp(x, -double(kClampLimit), double(kClampLimit));
+        y = std::clamp(y, -double(kClampLimit), double(kClampLimit));
+    } else {
+        x = std::clamp(x, -kLimit, kLimit);
+        y = std::clamp(y, -kLimit, kLimit);
+    }
+    return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+}
+
+int32_t TMapView::MapToScreenPoints(std::span<const TMapPoint> points, TScreenPoint* pixels) const {
+    double k = m_k * OutputFactor;
+    for (size_t i = 0; i < points.size(); ++i) pixels[i] = Pixel(points[i], k);
+    return static_cast<int32_t>(points.size());
+}
+
+int32_t TMapView::MapToScreenReduced(std::span<const TMapPoint> points, TScreenPoint* pixels) const {
+    double k = m_k * OutputFactor;
+    size_t n = points.size();
+    if (n <= (m_clamp ? 5u : 10u)) return MapToScreenPoints(points, pixels);
+    int32_t kept = 1;
+    pixels[0] = Pixel(points[0], k);
+    for (size_t i = 1; i < n; ++i) {
+        TScreenPoint p = Pixel(points[i], k);
+        const TScreenPoint& last = pixels[kept - 1];
+        bool keep = m_clamp ? (p.X != last.X || p.Y != last.Y)
+                            : (std::abs(p.X - last.X) + std::abs(p.Y - last.Y) > 1);
+        // A point not kept is overwritten by the next candidate.
+        pixels[kept] = p;
+        if (keep) ++kept;
+    }
+    return kept;
+}
+
+void TMapView::SetViewRect(float left, float top, float right, float bottom) {
+    m_viewLeft = left;
+    m_viewTop = top;
+    m_viewRight = right;
+    m_viewBottom = bottom;
+}
+
+bool TMapView::InView(int32_t index) const { return m_map.InList(index) && InView(m_map.Object(index)); }
+
+bool TMapView::InView(const TMpxMapObjectMem& rec) const {
+    auto outcode = [this](const TMapPoint& p) {
+        int code = p.X < m_viewLeft ? 1 : p.X > m_viewRight ? 4 : 0;
+        return code + (p.Y < m_viewTop ? 2 : p.Y > m_viewBottom ? 8 : 0);
+    };
+    const auto& b = rec.Bounds;
+    if ((outcode(b[0]) & outcode(b[2])) == 0) return true;
+    return (outcode(b[1]) & outcode(b[3])) == 0;
+}
+
+void TMapView::FitRect(float x1, float y1, float x2, float y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    double w = std::fabs(static_cast<double>(x2) - x1), h = std::fabs(static_cast<double>(y2) - y1);
+    if (w == 0) w = 1;
+    if (h == 0) h = 1;
+    double sx = 100.0 / (w / m_clientWidth);
+    double sy = 100.0 / (h / m_clientHeight);
+    TMapHeader& hd = m_map.Header();
+    hd.XWind = static_cast<float>(x1 + w / 2 - m_clientWidth * 100.0 / Scale() / 2);
+    hd.YWind = static_cast<float>(y1 + h / 2 - m_clientHeight * 100.0 / Scale() / 2);
+    SetScale(std::min(sx, sy));
+}
+
+void TMapView::MoveTo(double newScale, float x, float y) {
+    TMapPoint c = ViewCentre();
+    double k = m_k * OutputFactor;
+    double dx = k * (x - c.X), dy = k * (y - c.Y);
+    if (newScale == Scale() && std::fabs(dx) < m_clientWidth && std::fabs(dy) < m_clientHeight) {
+        int32_t direction = -1;
+        if (dx < -0.5) direction = std::fabs(dy) <= 0.5 ? sdLeft : dy < -0.5 ? sdLeftUp : sdLeftDown;
+        else if (dx > 0.5) direction = std::fabs(dy) <= 0.5 ? sdRight : dy < -0.5 ? sdRightUp : sdRightDown;
+        else if (dy <= -0.5) direction = sdUp;
+        else if (dy >= 0.5) direction = sdDown;
+        if (direction >= 0)
+            ScrollImage(direction, static_cast<int32_t>(std::lround(std::fabs(dx))),
+                        static_cast<int32_t>(std::lround(std::fabs(dy))));
+        if (auto redraw = m_map.RedrawHooks()) {
+            redraw->Repaint();
+            redraw->UpdateMiniMapFrame();
+        }
+        return;
+    }
+    if (!std::isfinite(newScale) || newScale <= 0) return;
+    TMapHeader& h = m_map.Header();
+    h.XWind = static_cast<float>(x - m_clientWidth * 100.0 / newScale / 2);
+    h.YWind = static_cast<float>(y - m_clientHeight * 100.0 / newScale / 2);
+    h.Scale = newScale;
+    SetScale(newScale);
+}
+
+void TMapView::ScrollImage(int32_t direction, int32_t dx, int32_t dy) {
+    if (direction < sdLeft || direction > sdLeftDown) return;
+    float mx = static_cast<float>(dx * 100.0 / Scale());
+    float my = static_cast<float>(dy * 100.0 / Scale());
+    bool left = direction == sdLeft || direction == sdLeftUp || direction == sdLeftDown;
+    bool right = direction == sdRight || direction == sdRightUp || direction == sdRightDown;
+    bool up = direction == sdUp || direction == sdLeftUp || direction == sdRightUp;
+    bool down = direction == sdDown || direction == sdLeftDown || direction == sdRightDown;
+    TMapHeader& h = m_map.Header();
+    if (m_map.Options.LockScrollOutMap) {
+        float margin = static_cast<float>(m_clientWidth * 100.0 / Scale() / 3);
+        if (left && m_map.MinX() - margin > h.XWind - mx) return;
+        if (up && m_map.MinY() - margin > h.YWind - my) return;
+        if (right && !(m_map.MaxX() + margin >= h.XWind + m_viewWidth + mx)) return;
+        if (down && !(m_map.MaxY() + margin >= h.YWind + m_viewHeight + my)) return;
+    }
+    int32_t px = 0, py = 0;
+    if (left) { h.XWind -= mx; px = dx; }
+    if (right) { h.XWind += mx; px = -dx; }
+    if (up) { h.YWind -= my; py = dy; }
+    if (down) { h.YWind += my; py = -dy; }
+    m_map.MarkDirty();
+    if (auto redraw = m_map.RedrawHooks()) redraw->ScrollPicture(px, py);
+}
+
+std::vector<double> TMapView::FlightScales(double from, double via, double to) {
+    auto round3 = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    std::vector<double> s;
+    s.reserve(401);
+    for (int k = 0; k < 200; ++k) {
+        double u = 1 - k * 0.005;
+        s.push_back(round3(via + (from - via) * u * u * u));
+    }
+    for (int k = 0; k < 200; ++k) {
+        double t = k * 0.005;
+        s.push_back(round3(via + (to - via) * t * t * t));
+    }
+    s.push_back(round3(to));
+    return s;
+}
+
+void TMapView::FlyTo(float x, float y, double newScale, int32_t speed) {
+    TMapPoint c = ViewCentre();
+    double ddx = static_cast<double>(x) - c.X, ddy = static_cast<double>(y) - c.Y;
+    double d = std::hypot(ddx, ddy);
+    double s0 = Scale();
+    double fx = std::fabs(ddx) == 0 ? 0.1 : std::fabs(ddx);
+    double fy = std::fabs(ddy) == 0 ? 0.1 : std::fabs(ddy);
+    double s1 = std::min({100.0 / (fx / m_clientWidth), 100.0 / (fy / m_clientHeight), s0});
+    std::vector<double> scales = FlightScales(s0, s1, newScale);
+    const size_t n = scales.size();
+    double unit = std::round(d);
+    auto position = [&](size_t i) {
+        if (unit == 0) return TMapPoint{c.X, c.Y};
+        // The last sample lands exactly on the target.
+        double along = static_cast<double>(i) * d / static_cast<double>(n - 1);
+        return TMapPoint{static_cast<float>(c.X + ddx / unit * along), static_cast<float>(c.Y + ddy / unit * along)};
+    };
+
+    auto redraw = m_map.RedrawHooks();
+    tMpxMapOptions& o = m_map.Options;
+    bool gdiPlus = o.UseGDIPlus, numbers = o.mpNumberDom;
+    if (redraw) redraw->SetPaintLocked(true);
+    o.UseGDIPlus = false;
+    o.mpNumberDom = false;
+    if (redraw) redraw->SetPaintLocked(false);
+
+    auto restore = [&] {
+        if (redraw) redraw->SetPaintLocked(true);
+        o.UseGDIPlus = gdiPlus;
+        o.mpNumberDom = numbers;
+        if (redraw) {
+            redraw->SetPaintLocked(false);
+            redraw->FullRedraw();
+            redraw->Repaint();
+        }
+    };
+    try {
+        auto apply = [&](size_t i) {
+            TMapPoint p = position(i);
+            MoveTo(scales[i], p.X, p.Y);
+            if (OnFlyStep) OnFlyStep();
+            return p;
+        };
+        TMapPoint last = apply(0);
+        double lastScale = scales[0];
+        bool skippedLast = false;
+        for (size_t i = 1; i < n; ++i) {
+            double u = speed * 100.0 / Scale();
+            TMapPoint p = position(i);
+            double moved = std::hypot(static_cast<double>(p.X) - last.X, static_cast<double>(p.Y) - last.Y);
+            if (moved >= u || std::fabs(scales[i] - lastScale) > 0.1 * lastScale) {
+                last = apply(i);
+                lastScale = scales[i];
+                skippedLast = false;
+            } else {
+                skippedLast = true;
+            }
+        }
+        if (skippedLast) apply(n - 1);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+}  // namespace urbis

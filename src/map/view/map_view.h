@@ -1,0 +1,96 @@
+// The view window over the map: scale, origin, the conversions between map
+// units and screen pixels, and the operations that move the view.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "map/model/data_map.h"
+
+namespace urbis {
+
+struct TScreenPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+    friend bool operator==(const TScreenPoint&, const TScreenPoint&) = default;
+};
+
+enum TScrollDirection : int32_t {
+    sdLeft = 0, sdUp = 1, sdRight = 2, sdDown = 3,
+    sdLeftUp = 4, sdRightUp = 5, sdRightDown = 6, sdLeftDown = 7,
+};
+
+class TMapView : public TMapViewHooks {
+public:
+    // `clampCoordinates` selects the mode for graphics layers with 16-bit
+    // coordinates: every pixel is kept inside -16000..16000.
+    explicit TMapView(TDataMap& map, bool clampCoordinates = false);
+    ~TMapView() override;
+    TMapView(const TMapView&) = delete;
+    TMapView& operator=(const TMapView&) = delete;
+
+    TDataMap& Map() { return m_map; }
+    void SetClientSize(int32_t width, int32_t height);
+    int32_t ClientWidth() const { return m_clientWidth; }
+    int32_t ClientHeight() const { return m_clientHeight; }
+
+    double Scale() const { return m_map.Header().Scale; }
+    double K() const { return m_k; }
+    float XWind() const { return m_map.Header().XWind; }
+    float YWind() const { return m_map.Header().YWind; }
+    float ViewWidth() const { return m_viewWidth; }
+    float ViewHeight() const { return m_viewHeight; }
+    // Multiplies the map-to-pixel factor: 1 on the screen, printing sets its own.
+    float OutputFactor = 1.0f;
+
+    // Values that are not finite or not above 0 are ignored.
+    void SetScale(double value) override;
+    void SetXWind(float value);
+    void SetYWind(float value);
+
+    void ScreenToMap(float& x, float& y) const;
+    void MapToScreen(float& x, float& y) const;
+    // Exact conversion (Bézier control points): one pixel per point.
+    int32_t MapToScreenPoints(std::span<const TMapPoint> points, TScreenPoint* pixels) const;
+    // Conversion that drops points within one pixel of the last kept one.
+    int32_t MapToScreenReduced(std::span<const TMapPoint> points, TScreenPoint* pixels) const;
+
+    void SetMousePosition(int32_t x, int32_t y) { m_mouseX = x; m_mouseY = y; }
+    float MouseMapX() const;
+    float MouseMapY() const;
+
+    TMapPoint ViewCentre();
+    void SetViewRect(float left, float top, float right, float bottom);
+    bool InView(int32_t index) const;
+    bool InView(const TMpxMapObjectMem& rec) const;
+
+    void FitRect(float x1, float y1, float x2, float y2) override;
+    void MoveTo(double newScale, float x, float y);
+    void ScrollImage(int32_t direction, int32_t dx, int32_t dy);
+    void FlyTo(float x, float y, double newScale, int32_t speed);
+
+    // The scale profile of a flight: two cubic ease segments, then the target.
+    static std::vector<double> FlightScales(double from, double via, double to);
+
+    std::function<void(double& newScale)> OnBeforeChangeScale;
+    std::function<void()> OnChangeScale;
+    std::function<void()> OnBeforeScroll;
+    std::function<void()> OnAfterScroll;
+    // Called after each step of a flight, so that the control can paint it.
+    std::function<void()> OnFlyStep;
+
+private:
+    void ViewChanged();
+    TScreenPoint Pixel(const TMapPoint& p, double k) const;
+
+    TDataMap& m_map;
+    bool m_clamp;
+    int32_t m_clientWidth = 0, m_clientHeight = 0;
+    double m_k = 1.0;
+    float m_viewWidth = 0, m_viewHeight = 0;
+    float m_viewLeft = 0, m_viewTop = 0, m_viewRight = 0, m_viewBottom = 0;
+    int32_t m_mouseX = 0, m_mouseY = 0;
+};
+
+}  // namespace urbis

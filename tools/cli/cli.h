@@ -1,0 +1,15 @@
+// Shared pieces of the urbis-cli subcommands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace urbis::cli {
+
+using Args = std::vector<std::string>;
+
+// Each returns the process exit status.
+int MapInfo(const Args& args);
+int MapSample(const Args& args);
+
+}  // namespace urbis::cli

@@ -1,0 +1,46 @@
+// urbis-cli: command-line access to the program's data, for people and scripts.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "cli.h"
+
+namespace {
+
+struct Command {
+    std::function<int(const urbis::cli::Args&)> run;
+    const char* usage;
+};
+
+const std::map<std::string, Command>& Commands() {
+    static const std::map<std::string, Command> commands = {
+        {"map-info", {urbis::cli::MapInfo, "map-info (--blob FILE | --stream FILE) [--json]\n"
+                                           "    load a map as the program does and describe it"}},
+        {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
+                                               "    write a generated sample city as a map blob or stream"}},
+    };
+    return commands;
+}
+
+void Usage(FILE* out) {
+    std::fprintf(out, "usage: urbis-cli COMMAND [ARGS]\n\ncommands:\n");
+    for (const auto& [name, command] : Commands()) std::fprintf(out, "  %s\n", command.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        Usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto it = Commands().find(argv[1]);
+    if (it == Commands().end()) {
+        std::fprintf(stderr, "urbis-cli: unknown command '%s'\n", argv[1]);
+        Usage(stderr);
+        return 2;
+    }
+    return it->second.run(urbis::cli::Args(argv + 2, argv + argc));
+}
