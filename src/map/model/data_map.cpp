@@ -156,11 +156,12 @@ void TDataMap::PostObject() {
             ++m_header.NextID;
             if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Append, {m_currentIndex});
         }
-        Propagate();
         m_header.ObjectCount = ObjectCount();
         // Only a stored object widens the extents: an empty buffer's bounds are
         // stale or zero and would drag the extents towards the origin.
         UnionExtents(m_buffer);
+        // Linked maps hear of the change once the counters and extents hold it.
+        Propagate();
     }
     MarkDirty();
     if (OnAfterPostObject) OnAfterPostObject();

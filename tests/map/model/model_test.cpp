@@ -1,2 +1,520 @@
+// The object model: the edit buffer and its operations, bounds, dictionaries,
+// categories, linking, and the code page boundary.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { SUCCEED(); }
+
+#include <map>
+#include <string>
+
+#include "map/model/cp1251.h"
+#include "map/model/data_map.h"
+
+namespace urbis {
+namespace {
+
+std::string W(const char* utf8) { return cp1251::FromUtf8(utf8); }
+}  // namespace
+
+void PrintTo(const TAdres& a, std::ostream* os) {
+    *os << '{' << cp1251::ToUtf8(a.Town) << '|' << cp1251::ToUtf8(a.Street) << '|' << cp1251::ToUtf8(a.House) << '|'
+        << cp1251::ToUtf8(a.Street1) << '|' << cp1251::ToUtf8(a.House1) << '}';
+}
+void PrintTo(const TMapPoint& p, std::ostream* os) { *os << '(' << p.X << ", " << p.Y << ')'; }
+
+namespace {
+
+// Text measurement by a fixed rule: 0.5 of the height per character.
+struct FakeMeasurer : TTextMeasurer {
+    TTextExtent Measure(std::string_view, int32_t height, std::string_view text) override {
+        return {0.5 * height * static_cast<double>(text.size()), static_cast<double>(height)};
+    }
+};
+
+// Records the grid-index calls the model makes, and keeps an honest index of
+// object positions so that stale or missing maintenance shows up.
+struct RecordingIndex : TMapIndexHooks {
+    bool active = true;
+    std::vector<std::string> calls;
+    bool IsActive() const override { return active; }
+    void SetActive(bool on) override { active = on; calls.push_back(on ? "on" : "off"); }
+    void Clear() override { calls.push_back("clear"); }
+    void Add(int32_t i) override { calls.push_back("add " + std::to_string(i)); }
+    TIndexCellRect CellRect(int32_t) const override { return {}; }
+    void Remove(const TIndexCellRect&, int32_t i) override { calls.push_back("remove " + std::to_string(i)); }
+    void ShiftDown(int32_t i) override { calls.push_back("down " + std::to_string(i)); }
+    void ShiftUp(int32_t i) override { calls.push_back("up " + std::to_string(i)); }
+};
+
+class MapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        map.SetTextMeasurer(&measurer);
+        map.OnError = [this](const std::string& m) { errors.push_back(m); };
+    }
+
+    // A rectangle of the given ID, as a user would draw it.
+    int32_t AddRect(int32_t id, float x, float y, float w, float h, uint8_t locked = 0) {
+        map.AppendObject();
+        map.Buffer().ID = id;
+        map.Buffer().Kind = cPolygon;
+        map.Buffer().Locked = locked;
+        map.SetPoint(0, x, y);
+        map.SetPoint(1, x + w, y);
+        map.SetPoint(2, x + w, y + h);
+        map.SetPoint(3, x, y + h);
+        map.PostObject();
+        return map.CurrentIndex();
+    }
+
+    std::vector<int32_t> Ids() const {
+        std::vector<int32_t> ids;
+        for (const auto& r : map.Objects()) ids.push_back(r.ID);
+        return ids;
+    }
+
+    FakeMeasurer measurer;
+    TDataMap map;
+    std::vector<std::string> errors;
+};
+
+TEST_F(MapTest, PostingAnEmptyObjectStoresNothingButFiresBothEvents) {
+    std::vector<std::string> events;
+    map.OnBeforePostObject = [&] { events.push_back("before"); };
+    map.OnAfterPostObject = [&] { events.push_back("after"); };
+    AddRect(1, 100, 100, 10, 10);
+    events.clear();
+
+    map.AppendObject();  // Count 0
+    map.PostObject();
+    map.AppendObject();
+    map.Buffer().Kind = cText;
+    map.SetText(TMpxMapText{.X = 5, .Y = 5, .Size = 12, .Text = ""});
+    map.PostObject();
+
+    EXPECT_EQ(map.ObjectCount(), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "after", "before", "after"}));
+    // The empty buffers did not drag the extents to the origin.
+    EXPECT_FLOAT_EQ(map.MinX(), 100);
+    EXPECT_FLOAT_EQ(map.MinY(), 100);
+}
+
+TEST_F(MapTest, PostingWithoutABufferShowsTheErrorAndChangesNothing) {
+    map.PostObject();
+    map.CloneObject(1, 1);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Ошибка ! Нет объекта в буфере редактирования !");
+    EXPECT_EQ(errors[1], "Ошибка! Нет объекта в буфере редактирования !");
+    EXPECT_EQ(map.ObjectCount(), 0);
+}
+
+TEST_F(MapTest, NewObjectsTakeDefaultsAndConsecutiveIds) {
+    map.Header().NextID = 41;
+    map.AppendObject();
+    const auto& b = map.Buffer();
+    EXPECT_EQ(b.ID, 41);
+    EXPECT_EQ(b.Pen.Color, 0xFFFFFF);
+    EXPECT_EQ(b.Brush.Style, 1);
+    EXPECT_EQ(b.Alpha, 255);
+    EXPECT_EQ(map.CurrentIndex(), 0);
+    map.SetPoint(0, 1, 1);
+    map.PostObject();
+    EXPECT_EQ(map.Header().NextID, 42);
+    map.AppendObject();
+    EXPECT_EQ(map.Buffer().ID, 42);
+    EXPECT_EQ(map.Header().ObjectCount, 1);
+}
+
+struct AddressCase {
+    const char* name;
+    TAdres given;
+    bool stored;
+    TAdres decoded;
+};
+
+class AddressTest : public MapTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(AddressTest, PostEncodesTheAddressAsStored) {
+    const AddressCase& c = GetParam();
+    map.AppendObject();
+    map.SetPoint(0, 0, 0);
+    auto& a = map.BufferAddress();
+    a = c.given;
+    map.PostObject();
+    const auto& rec = map.Object(0);
+    EXPECT_EQ(rec.HasAddress, c.stored ? 1 : 0);
+    EXPECT_EQ(map.DecodeAddress(rec), c.decoded);
+    map.EditObject(0);
+    EXPECT_EQ(map.BufferAddress(), c.decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressTest,
+    ::testing::Values(
+        AddressCase{"AllBlank", {"  ", " ", "5", "", "7"}, false, {}},
+        AddressCase{"Plain", {W("Город"), W("Ленина"), W(" 12а "), "", ""}, true, {W("ГОРОД"), W("ЛЕНИНА"), W("12а"), "", ""}},
+        AddressCase{"SecondStreetMovesUp", {"", " ", "1", W("мира"), "3"}, true, {"", W("МИРА"), "3", "", ""}},
+        AddressCase{"Corner", {"", W("Мира"), "1", W("Ленина"), "2"}, true, {"", W("МИРА"), "1", W("ЛЕНИНА"), "2"}},
+        AddressCase{"LongHouseIsCut", {"", "A", "1234567890ABCDEF", "", ""}, true, {"", "A", "1234567890AB", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapTest, DictionaryLookupsIgnoreCaseAndBlanks) {
+    int32_t code = map.AddStreet(W("ЛЕНИНА"));
+    EXPECT_EQ(map.AddStreet(W("  ленина ")), code);
+    EXPECT_EQ(map.StreetCode(W("Ленина")), code);
+    EXPECT_EQ(map.StreetName(code), W("ЛЕНИНА"));
+    EXPECT_EQ(map.AddStreet("   "), -1);
+    EXPECT_EQ(map.StreetCode(W("Мира")), -1);
+    EXPECT_EQ(map.StreetName(999), "");
+    EXPECT_EQ(map.AddTown(W("ёлкино")), 0);
+    EXPECT_EQ(map.TownCode(W("ЁЛКИНО")), 0);
+}
+
+TEST_F(MapTest, DictionaryCodesAreSixteenBitsAndWrap) {
+    map.Header().NextStreetCode = 65535;
+    EXPECT_EQ(map.AddStreet("A"), -1);  // code 0xFFFF read back as a signed 16-bit value
+    EXPECT_EQ(map.AddStreet("B"), 0);
+    EXPECT_EQ(map.Header().NextStreetCode, 65537);
+}
+
+TEST_F(MapTest, CategorySetsCoverExactlyTheValidCodes) {
+    for (int32_t code : {-1, 512001}) {
+        map.SetCategoryVisible(code, true);
+        EXPECT_FALSE(map.IsCategoryVisible(code));
+        EXPECT_FALSE(map.IsCategoryClickable(code));
+    }
+    for (int32_t code : {0, 15, 16, 400000, 512000}) {
+        EXPECT_TRUE(map.IsCategoryVisible(code));
+        map.SetCategoryVisible(code, false);
+        EXPECT_FALSE(map.IsCategoryVisible(code));
+        EXPECT_TRUE(map.IsCategoryVisible(code + (code == 512000 ? -1 : 1)));
+        map.SetCategoryClickable(code, false);
+        EXPECT_FALSE(map.IsCategoryClickable(code));
+    }
+}
+
+TEST_F(MapTest, BoundsFollowTheKindRules) {
+    // Points: widened by half the pen width.
+    map.AppendObject();
+    map.Buffer().Kind = cLine;
+    map.Buffer().Pen.Width = 4;
+    map.SetPoint(0, 10, 20);
+    map.SetPoint(1, 30, 5);
+    map.PostObject();
+    EXPECT_EQ(map.Object(0).Bounds, (std::array<TMapPoint, 4>{{{8, 3}, {32, 3}, {32, 22}, {8, 22}}}));
+    EXPECT_FLOAT_EQ(map.Object(0).CenterX, 20);
+    EXPECT_FLOAT_EQ(map.Object(0).CenterY, 12.5f);
+
+    // Text: the measured box, rotated about the anchor; small sizes are measured 100x larger.
+    map.AppendObject();
+    map.Buffer().Kind = cText;
+    map.SetText(TMpxMapText{.X = 100, .Y = 100, .Angle = 900, .Size = 2, .Text = "abcd"});
+    map.PostObject();
+    const auto& text = map.Object(1);
+    EXPECT_EQ(text.Count, 4 + 22);
+    EXPECT_FLOAT_EQ(text.Bounds[0].X, 100);
+    EXPECT_NEAR(text.Bounds[1].X, 100, 1e-4);  // width 4 turned upwards
+    EXPECT_NEAR(text.Bounds[1].Y, 96, 1e-4);
+    EXPECT_NEAR(text.Bounds[2].X, 102, 1e-4);
+    EXPECT_NEAR(text.Bounds[2].Y, 96, 1e-4);
+    EXPECT_FLOAT_EQ(text.CenterX, 100);
+
+    // Note: every corner is the anchor.
+    map.AppendObject();
+    map.Buffer().Kind = cZametka;
+    map.SetZametka(TMpxMapZametka{.X = 7, .Y = 8, .NameLib = "Znaki", .NamePic = "p", .Text = "hi"});
+    map.PostObject();
+    EXPECT_EQ(map.Object(2).Count, 2 + 75);
+    for (const auto& p : map.Object(2).Bounds) EXPECT_EQ(p, (TMapPoint{7, 8}));
+
+    // Picture: the box of its four corners.
+    map.AppendObject();
+    map.Buffer().Kind = cBitmap;
+    map.GetBitmapData()->Corners = {TMapPoint{5, 5}, {9, 4}, {10, 9}, {4, 10}};
+    map.PostObject();
+    EXPECT_EQ(map.Object(3).Count, 42);
+    EXPECT_EQ(map.Object(3).Bounds, (std::array<TMapPoint, 4>{{{4, 4}, {10, 4}, {10, 10}, {4, 10}}}));
+}
+
+TEST_F(MapTest, SetTextOfTheSameLengthKeepsTheSurplusBytes) {
+    map.AppendObject();
+    map.Buffer().Kind = cText;
+    map.SetText(TMpxMapText{.X = 1, .Y = 2, .Size = 12, .Text = "abc"});
+    map.Buffer().BlockData()->Bytes.push_back(0x77);  // as loaded from a stream with a longer block
+    map.SetText(TMpxMapText{.X = 3, .Y = 4, .Size = 12, .Text = "xyz"});
+    TMpxMapText back;
+    ASSERT_TRUE(map.GetText(back));
+    EXPECT_EQ(back.Text, "xyz");
+    EXPECT_EQ(back.X, 3);
+    EXPECT_EQ(map.Buffer().BlockData()->Bytes.back(), 0x77);
+    map.SetText(TMpxMapText{.Size = 12, .Text = "longer"});
+    EXPECT_EQ(map.Buffer().BlockData()->Bytes.size(), 6u + 22u);
+    EXPECT_EQ(map.Buffer().Count, 28);
+}
+
+TEST_F(MapTest, NoteNamesAreCutToThirtyCharacters) {
+    map.AppendObject();
+    map.Buffer().Kind = cZametka;
+    map.SetZametka(TMpxMapZametka{.NameLib = std::string(40, 'L'), .NamePic = std::string(31, 'P'), .Text = "t"});
+    TMpxMapZametka back;
+    ASSERT_TRUE(map.GetZametka(back));
+    EXPECT_EQ(back.NameLib, std::string(30, 'L'));
+    EXPECT_EQ(back.NamePic, std::string(30, 'P'));
+    EXPECT_EQ(back.Text, "t");
+}
+
+TEST_F(MapTest, PointAccessByKind) {
+    map.AppendObject();
+    map.SetPoint(5, 1, 2);  // no data yet: one point
+    map.SetPoint(9, 3, 4);  // past the end: appends exactly one
+    EXPECT_EQ(map.Buffer().Count, 2);
+    map.InsertPoint(1, 9, 9);
+    float x, y;
+    ASSERT_TRUE(map.GetPoint(1, x, y));
+    EXPECT_EQ(x, 9);
+    map.DeletePoint(0);
+    map.DeletePoint(0);
+    map.DeletePoint(0);
+    EXPECT_EQ(map.Buffer().Count, 0);
+    EXPECT_FALSE(map.Buffer().Data);  // the last point takes the data with it
+
+    for (uint8_t kind : {cBitmap, cZametka, cGroup}) {
+        map.AppendObject();
+        map.Buffer().Kind = kind;
+        map.SetPoint(0, 1, 1);
+        EXPECT_EQ(map.Buffer().Count, 0) << int(kind);
+    }
+    map.AppendObject();
+    map.Buffer().Locked = 1;
+    map.Options.mpLocked = true;
+    map.SetPoint(0, 1, 1);
+    EXPECT_EQ(map.Buffer().Count, 0);
+}
+
+TEST_F(MapTest, EditingAnObjectSharesItsDataUntilPosted) {
+    AddRect(1, 0, 0, 10, 10);
+    map.EditObject(0);
+    map.SetPoint(0, -5, -5);
+    // Drawing sees the new point at once ...
+    EXPECT_EQ(map.Object(0).Points()[0], (TMapPoint{-5, -5}));
+    // ... the bounds follow on posting.
+    EXPECT_FLOAT_EQ(map.Object(0).Bounds[0].X, 0);
+    map.PostObject();
+    EXPECT_FLOAT_EQ(map.Object(0).Bounds[0].X, -5);
+    EXPECT_EQ(map.ObjectCount(), 1);
+}
+
+TEST_F(MapTest, DeletingKeepsTheOtherListsPointingAtTheirObjects) {
+    for (int i = 0; i < 4; ++i) AddRect(10 + i, i * 10.f, 0, 5, 5);
+    map.BlinkList() = {1, 3};
+    map.FoundList() = {2, 3};
+    map.SelectionList() = {0};
+    map.SelectedObject = true;
+    std::vector<int32_t> before, after;
+    map.OnBeforeDelete = [&](const TMpxMapObjectMem& r) { before.push_back(r.ID); };
+    map.OnAfterDelete = [&](const TMpxMapObjectMem& r) { after.push_back(r.ID); };
+
+    map.DeleteObject(1, true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{10, 12, 13}));
+    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{2}));
+    EXPECT_EQ(map.FoundList(), (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(map.SelectionList().empty());
+    EXPECT_FALSE(map.SelectedObject);
+    EXPECT_FALSE(map.BufferValid());
+    EXPECT_EQ(before, (std::vector<int32_t>{11}));
+    EXPECT_EQ(after, (std::vector<int32_t>{11}));
+    EXPECT_EQ(map.Header().ObjectCount, 3);
+
+    map.DeleteObject(7, true);  // outside the list: nothing
+    map.DeleteObject(-1, true);
+    EXPECT_EQ(map.ObjectCount(), 3);
+}
+
+TEST_F(MapTest, DeletingTheLastObjectsClampsTheCurrentIndex) {
+    AddRect(1, 0, 0, 5, 5);
+    AddRect(2, 10, 0, 5, 5);
+    map.DeleteObject(1, true);
+    EXPECT_EQ(map.CurrentIndex(), 0);
+    EXPECT_FLOAT_EQ(map.MaxX(), 5);
+    map.DeleteObject(0, true);
+    EXPECT_EQ(map.CurrentIndex(), -1);
+    EXPECT_EQ(map.MaxX(), 0);
+}
+
+TEST_F(MapTest, LockedObjectsResistChangeOnlyWhileLockingIsOn) {
+    AddRect(1, 0, 0, 5, 5, /*locked*/ 1);
+    map.Options.mpLocked = true;
+    map.DeleteObject(0, true);
+    EXPECT_EQ(map.ObjectCount(), 1);
+    map.Options.mpLocked = false;
+    map.DeleteObject(0, true);
+    EXPECT_EQ(map.ObjectCount(), 0);
+}
+
+TEST_F(MapTest, ToFrontAndToBackReorderAndTheEditedObjectFollows) {
+    for (int i = 0; i < 4; ++i) AddRect(i, i * 10.f, 0, 5, 5);
+    map.EditObject(1);
+    map.BlinkList() = {1};
+    map.ToFront(1);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 3, 1}));
+    EXPECT_EQ(map.CurrentIndex(), 3);
+    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{3}));
+    // Posting the buffer now overwrites the object it was loaded from, not a neighbour.
+    map.PostObject();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 3, 1}));
+
+    map.ToBack(2);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 0, 2, 1}));
+    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{3}));
+}
+
+TEST_F(MapTest, GridIndexHearsOfEveryListChange) {
+    RecordingIndex index;
+    map.SetIndexHooks(&index);
+    AddRect(0, 0, 0, 5, 5);
+    AddRect(1, 10, 0, 5, 5);
+    map.EditObject(0);
+    map.PostObject();
+    map.ToFront(0);
+    map.DeleteObject(0, false);
+    EXPECT_EQ(index.calls, (std::vector<std::string>{"add 0", "add 1", "remove 0", "add 0",  // post edited
+                                                     "remove 0", "down 0", "add 1",         // to front
+                                                     "remove 0", "down 0"}));
+    index.calls.clear();
+    map.ClearMap();
+    EXPECT_EQ(index.calls, (std::vector<std::string>{"clear"}));
+}
+
+TEST_F(MapTest, GroupAndUngroupKeepEveryObjectWhole) {
+    for (int i = 0; i < 4; ++i) AddRect(i, i * 10.f, 0, 5, 5, i == 3);
+    map.Options.mpLocked = true;
+    map.AppendObject();
+    map.Group({0, 2, 3});  // 3 is locked and stays out
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 3, 4}));
+    const auto& group = map.Object(2);
+    ASSERT_EQ(group.Kind, cGroup);
+    ASSERT_EQ(group.Count, 2);
+    ASSERT_EQ(group.Children()->size(), 2u);
+    EXPECT_EQ((*group.Children())[1].Points()[0], (TMapPoint{20, 0}));
+    EXPECT_FLOAT_EQ(group.Bounds[0].X, 0);
+    EXPECT_FLOAT_EQ(group.Bounds[2].X, 25);
+
+    map.EditObject(2);
+    map.UnGroup();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 3, 0, 2}));
+    EXPECT_EQ(map.Object(3).Points()[2], (TMapPoint{25, 5}));
+}
+
+TEST_F(MapTest, GroupingFewerThanTwoUnlockedObjectsDoesNothing) {
+    AddRect(0, 0, 0, 5, 5);
+    AddRect(1, 10, 0, 5, 5, 1);
+    AddRect(2, 20, 0, 5, 5, 1);
+    map.Options.mpLocked = true;
+    map.Group({0, 1, 2});
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST_F(MapTest, CloneMakesADeepShiftedCopyWithNewIds) {
+    map.Header().Scale = 50;  // 2 map units per pixel
+    map.Header().NextID = 100;
+    AddRect(7, 0, 0, 5, 5);
+    AddRect(8, 10, 0, 5, 5);
+    map.Group({0, 1});
+    map.EditObject(0);
+    map.CloneObject(3, -1);
+    ASSERT_EQ(map.ObjectCount(), 2);
+    const auto& copy = map.Object(1);
+    const auto& original = map.Object(0);
+    EXPECT_NE(copy.Data.get(), original.Data.get());
+    EXPECT_EQ((*copy.Children())[0].Points()[0], (TMapPoint{6, -2}));
+    EXPECT_EQ((*original.Children())[0].Points()[0], (TMapPoint{0, 0}));
+    std::vector<int32_t> ids = {copy.ID, (*copy.Children())[0].ID, (*copy.Children())[1].ID};
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int32_t id : ids) EXPECT_GE(id, 103);
+}
+
+TEST_F(MapTest, MovingAndRotatingReachEveryPointOfTheObject) {
+    map.AppendObject();
+    map.Buffer().Kind = cText;
+    map.SetText(TMpxMapText{.X = 10, .Y = 10, .Size = 20, .Text = "ab"});
+    map.PostObject();  // box 20 x 20
+    map.EditObject(0);
+    map.MoveObject(map.Buffer(), 5, -5);
+    TMpxMapText t;
+    map.GetText(t);
+    EXPECT_EQ(t.X, 15);
+    EXPECT_EQ(t.Y, 5);
+    EXPECT_EQ(map.Buffer().Bounds[1], (TMapPoint{35, 5}));
+
+    map.RotateObject(map.Buffer(), 90, 15, 5);
+    map.GetText(t);
+    EXPECT_EQ(t.Angle, 900);
+    map.RotateObject(map.Buffer(), 0.05, 15, 5);  // too small to turn a text
+    map.GetText(t);
+    EXPECT_EQ(t.Angle, 900);
+
+    map.AppendObject();
+    map.SetPoint(0, 1, 0);
+    map.RotateObject(map.Buffer(), 90, 0, 0);
+    float x, y;
+    map.GetPoint(0, x, y);
+    EXPECT_NEAR(x, 0, 1e-6);
+    EXPECT_NEAR(y, -1, 1e-6);
+}
+
+TEST_F(MapTest, FindByIdListsEveryMatchInScanOrder) {
+    for (int id : {5, 6, 5, 7}) AddRect(id, 0, 0, 1, 1);
+    std::vector<bool> found;
+    map.OnAfterFind = [&](bool v) { found.push_back(v); };
+    EXPECT_EQ(map.FindByID(5, false), 2);
+    EXPECT_EQ(map.FoundList(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(map.FindByID(5, true), 0);
+    EXPECT_EQ(map.FoundList(), (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(map.FindByID(9, false), -1);
+    EXPECT_EQ(found, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(MapTest, ClearMapEmptiesEverything) {
+    AddRect(1, 50, 50, 5, 5);
+    map.AddTown("X");
+    map.Header().Scale = 300;
+    map.EditObject(0);
+    map.ClearMap();
+    EXPECT_EQ(map.ObjectCount(), 0);
+    EXPECT_TRUE(map.Streets().Empty());
+    EXPECT_TRUE(map.Towns().Empty());
+    EXPECT_EQ(map.Header().Scale, 100);
+    EXPECT_EQ(map.Header().NextID, 0);
+    EXPECT_EQ(map.MaxX(), 0);
+    EXPECT_FALSE(map.BufferValid());
+    EXPECT_EQ(map.CurrentIndex(), -1);
+}
+
+TEST_F(MapTest, LinkedMapsShareObjectsAndFollowCounters) {
+    TDataMap viewer;
+    AddRect(1, 0, 0, 5, 5);
+    viewer.SetMainDataMap(&viewer);  // never to itself
+    EXPECT_EQ(viewer.ObjectCount(), 0);
+    viewer.SetMainDataMap(&map);
+    EXPECT_EQ(viewer.ObjectCount(), 1);
+    AddRect(2, 10, 10, 5, 5);
+    EXPECT_EQ(viewer.ObjectCount(), 2);
+    EXPECT_EQ(viewer.Header().ObjectCount, 2);
+    EXPECT_EQ(viewer.Header().NextID, map.Header().NextID);
+    EXPECT_FLOAT_EQ(viewer.MaxX(), 15);
+    viewer.SetMainDataMap(nullptr);
+    EXPECT_EQ(viewer.ObjectCount(), 0);
+    EXPECT_EQ(viewer.MaxX(), 0);
+}
+
+TEST(Cp1251, ConvertsBothWaysAndUpperCases) {
+    std::string utf8 = "Улица Ёлочная, д. 5 — «№1» ђ";
+    std::string bytes = cp1251::FromUtf8(utf8);
+    EXPECT_EQ(bytes.size(), 28u);  // one byte a character
+    EXPECT_EQ(cp1251::ToUtf8(bytes), utf8);
+    EXPECT_EQ(cp1251::ToUtf8(cp1251::Upper(bytes)), "УЛИЦА ЁЛОЧНАЯ, Д. 5 — «№1» Ђ");
+    EXPECT_EQ(cp1251::FromUtf8("日本\xff"), "???");
+    EXPECT_EQ(cp1251::Trim("\t a b \n"), "a b");
+}
+
+}  // namespace
+}  // namespace urbis

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a bounded time from seeds made by the writer.
+# Usage: run-fuzzers.sh BUILD_DIR SECONDS
+set -euo pipefail
+build=$1
+seconds=$2
+corpus=$build/corpus
+mkdir -p "$corpus/map_stream" "$corpus/map_blob"
+"$build/bin/make_fuzz_seeds" "$corpus/map_stream" "$corpus/map_blob"
+status=0
+for target in map_stream map_blob; do
+  echo "== fuzz_$target for ${seconds}s"
+  if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$build/" "$corpus/$target" >"$build/fuzz_$target.log" 2>&1; then
+    tail -n 60 "$build/fuzz_$target.log"
+    status=1
+  else
+    grep -E 'stat::number_of_executed_units|Done' "$build/fuzz_$target.log" | tail -n 2
+  fi
+done
+exit $status
