@@ -264,7 +264,7 @@ private:
             rec.Count = 4;
         } else {
             data->Points.resize(n);
-            std::memcpy(data->Points.data(), bytes.data(), bytes.size());
+            if (n > 0) std::memcpy(data->Points.data(), bytes.data(), bytes.size());
         }
         return EntryResult::Ok;
     }

@@ -23,6 +23,9 @@ bool IsPointKind(uint8_t kind) {
     }
 }
 
+TGroupData::TGroupData() : TObjectData(Type::Group) {}
+TGroupData::~TGroupData() = default;
+
 TObjectData* TGroupData::Clone() const {
     auto copy = new TGroupData;
     copy->Children.reserve(Children.size());

@@ -158,8 +158,11 @@ struct TBitmapData final : TObjectData {
 };
 using TMapBitmapData = TBitmapData;
 
+// Children are records of the type declared below, so the special members
+// are defined where it is complete.
 struct TGroupData final : TObjectData {
-    TGroupData() : TObjectData(Type::Group) {}
+    TGroupData();
+    ~TGroupData() override;
     TObjectData* Clone() const override;
     TMpxMapList Children;
 };
