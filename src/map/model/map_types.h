@@ -98,6 +98,10 @@ struct TAdres {
 // threaded, like the whole map.
 class TRefCounted {
 public:
+    TRefCounted() = default;
+    // A copy is a new object: nobody refers to it yet.
+    TRefCounted(const TRefCounted&) {}
+    TRefCounted& operator=(const TRefCounted&) { return *this; }
     virtual ~TRefCounted() = default;
     uint32_t m_refs = 0;
 };

@@ -248,9 +248,9 @@ void TMapView::FlyTo(float x, float y, double newScale, int32_t speed) {
     double unit = std::round(d);
     auto position = [&](size_t i) {
         if (unit == 0) return TMapPoint{c.X, c.Y};
-        // The last sample lands exactly on the target.
-        double along = static_cast<double>(i) * d / static_cast<double>(n - 1);
-        return TMapPoint{static_cast<float>(c.X + ddx / unit * along), static_cast<float>(c.Y + ddy / unit * along)};
+        // Evenly along the line, the last sample exactly on the target.
+        double along = static_cast<double>(i) / static_cast<double>(n - 1);
+        return TMapPoint{static_cast<float>(c.X + ddx * along), static_cast<float>(c.Y + ddy * along)};
     };
 
     auto redraw = m_map.RedrawHooks();
