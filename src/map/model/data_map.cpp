@@ -43,6 +43,16 @@ void TDataMap::ShowError(const std::string& utf8) {
         std::cerr << utf8 << '\n';
 }
 
+void TDataMap::SetFilter(bool on) {
+    m_filter = on;
+    SelectedObject = false;
+    MarkDirty();
+    if (m_redraw) {
+        m_redraw->FullRedraw();
+        m_redraw->Repaint();
+    }
+}
+
 void TDataMap::MarkDirty() {
     m_dirty = true;
     if (m_redraw) m_redraw->ViewDirty();

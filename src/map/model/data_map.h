@@ -71,6 +71,7 @@ public:
     void UnGroup();
 
     bool BufferValid() const { return m_bufferValid; }
+    void InvalidateBuffer() { m_bufferValid = false; }
     int32_t CurrentIndex() const { return m_currentIndex; }
     TMpxMapObjectMem& Buffer() { return m_buffer; }
     const TMpxMapObjectMem& Buffer() const { return m_buffer; }
@@ -174,6 +175,14 @@ public:
     std::function<void()> OnBeforeLoad;
     std::function<void()> OnAfterLoad;
     std::function<void(int32_t percent)> OnProgress;
+    // The host's say over an object's height in the 3-D view, and over whether
+    // an object passes the display filter (Visible comes preset).
+    std::function<void(const TMpxMapObjectMem&, float& height)> OnHeightObject;
+    std::function<void(const TMpxMapObjectMem&, bool& visible)> OnFilteredObject;
+    // Display filter: only visible categories (and what OnFilteredObject lets
+    // through) are drawn and found.
+    bool Filter() const { return m_filter; }
+    void SetFilter(bool on);
     // A message for the user (UTF-8): the host shows it in a message box.
     // Unassigned, it goes to the standard error stream.
     std::function<void(const std::string& message)> OnError;
@@ -208,6 +217,7 @@ private:
     int32_t m_currentIndex = -1;
 
     std::vector<int32_t> m_found, m_selection, m_blink;
+    bool m_filter = false;
     bool m_dirty = true;
 
     TMapIndexHooks* m_index = nullptr;

@@ -1,6 +1,7 @@
 // The map's display and interaction settings that the core itself reads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace urbis {
@@ -11,6 +12,12 @@ struct tMpxMapOptions {
     bool LockScrollOutMap = false;
     bool UseGDIPlus = false;
     bool mpNumberDom = false;
+    // Hit testing and the 3-D view.
+    int32_t ZoneFindLine = 3;  // pixels of extra catch width for lines and curves
+    double MinScaleIcon = 1.0;
+    bool View3D = false;
+    float MinScale3D = 299;
+    int32_t View3DAngle = 0;  // degrees
     std::string FontSystem = "Arial Cyr";
     std::string FontSystem1 = "Arial Cyr";
 };

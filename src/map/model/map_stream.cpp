@@ -97,17 +97,21 @@ class StreamParser {
 public:
     StreamParser(ByteSource& src, int32_t version) : m_src(src), m_v(version) {}
 
+    // Whether some entry asked for more bytes than the stream still held: the
+    // stream ends before its declared contents, whether cut short or counted wrong.
+    bool ShortRead() const { return m_shortRead; }
+
     EntryResult ReadEntry(TMpxMapObjectMem& rec, int depth) {
-        auto fixed = m_src.Take(FixedSize(m_v));
+        auto fixed = m_src.Take(FixedSize(m_v));  // running out here ends the stream
         if (fixed.empty()) return EntryResult::Ended;
         ParseFixed(ByteReader(fixed), m_v, rec);
         if (rec.HasAddress) {
-            auto bytes = m_src.Take(AddressSize(m_v));
+            auto bytes = Take(AddressSize(m_v));
             if (bytes.empty()) return EntryResult::Dropped;
             ParseAddress(ByteReader(bytes), m_v, rec.Address);
         }
         if (rec.HasExtra) {
-            auto bytes = m_src.Take(kExtraBlock);
+            auto bytes = Take(kExtraBlock);
             if (bytes.empty()) return EntryResult::Dropped;
             auto extra = new TExtraBlock;
             std::copy(bytes.begin(), bytes.end(), extra->Bytes.begin());
@@ -146,7 +150,7 @@ private:
 
     EntryResult ReadBitmap(TMpxMapObjectMem& rec) {
         if (m_v <= 11) return EntryResult::Ok;  // no picture block before version 12
-        auto head = m_src.Take(m_v >= 13 ? 42 : 37);
+        auto head = Take(m_v >= 13 ? 42 : 37);
         if (head.empty()) return EntryResult::Dropped;
         ByteReader r(head);
         auto bmp = new TBitmapData;
@@ -164,7 +168,7 @@ private:
         }
         int32_t n = r.I32();
         if (n < 0) return EntryResult::Dropped;
-        auto image = m_src.Take(static_cast<size_t>(n));
+        auto image = Take(static_cast<size_t>(n));
         if (image.size() != static_cast<size_t>(n)) return EntryResult::Dropped;
         bmp->Image.assign(image.begin(), image.end());
         return EntryResult::Ok;
@@ -173,7 +177,7 @@ private:
     // Text and note blocks of versions 8..14: Count bytes, kept as stored.
     EntryResult ReadBlock(TMpxMapObjectMem& rec, size_t head) {
         if (rec.Count < static_cast<int32_t>(head)) return EntryResult::Dropped;
-        auto bytes = m_src.Take(static_cast<size_t>(rec.Count));
+        auto bytes = Take(static_cast<size_t>(rec.Count));
         if (bytes.empty()) return EntryResult::Dropped;
         if (BlockTextLength(bytes, head) < 0) return EntryResult::Dropped;
         auto block = new TBlockData;
@@ -191,7 +195,7 @@ private:
 
     EntryResult ReadOldText(TMpxMapObjectMem& rec) {
         if (m_v <= 3) return SkipWithoutText(rec, static_cast<size_t>(std::max(rec.Count, 0)));
-        auto bytes = m_src.Take(88);
+        auto bytes = Take(88);
         if (bytes.empty()) return EntryResult::Dropped;
         ByteReader r(bytes);
         TMpxMapText t;
@@ -208,7 +212,7 @@ private:
 
     EntryResult ReadOldNote(TMpxMapObjectMem& rec) {
         if (m_v <= 4) return SkipWithoutText(rec, 272);
-        auto bytes = m_src.Take(330);
+        auto bytes = Take(330);
         if (bytes.empty()) return EntryResult::Dropped;
         ByteReader r(bytes);
         TMpxMapZametka z;
@@ -225,7 +229,7 @@ private:
     // The oldest text and note blocks are not documented: such objects keep
     // their place (the stored first bounds corner) without their text.
     EntryResult SkipWithoutText(TMpxMapObjectMem& rec, size_t size) {
-        if (size > 0 && m_src.Take(size).empty()) return EntryResult::Dropped;
+        if (size > 0 && Take(size).empty()) return EntryResult::Dropped;
         const TMapPoint anchor = rec.Bounds[0];
         if (rec.Kind == cText) {
             TMpxMapText t;
@@ -251,7 +255,7 @@ private:
     EntryResult ReadPoints(TMpxMapObjectMem& rec) {
         if (rec.Count < 0) return EntryResult::Dropped;
         size_t n = static_cast<size_t>(rec.Count);
-        auto bytes = m_src.Take(n * sizeof(TMapPoint));
+        auto bytes = Take(n * sizeof(TMapPoint));
         if (bytes.size() != n * sizeof(TMapPoint)) return EntryResult::Dropped;
         auto data = new TPointData;
         rec.Data = TRef<TObjectData>(data);
@@ -269,12 +273,19 @@ private:
         return EntryResult::Ok;
     }
 
+    std::span<const uint8_t> Take(size_t n) {
+        auto bytes = m_src.Take(n);
+        if (bytes.size() != n) m_shortRead = true;
+        return bytes;
+    }
+
 public:
     int32_t m_droppedChildren = 0;
 
 private:
     ByteSource& m_src;
     int32_t m_v;
+    bool m_shortRead = false;
 };
 
 void ParseHeader(ByteReader r, int32_t v, TMapHeader& h) {
@@ -401,8 +412,11 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     ParseHeader(ByteReader(header), version, m_header);
 
     int32_t declared = m_header.ObjectCount;
-    // Size the list for what the data can really hold, however large the count.
-    uint64_t possible = stream.RemainingHint() / FixedSize(version);
+    // Size the list for what the data can really hold, however large the
+    // count, and no further than a large city ahead: beyond that the list
+    // grows as objects really arrive.
+    constexpr uint64_t kMaxReserve = 1u << 18;
+    uint64_t possible = std::min(stream.RemainingHint() / FixedSize(version), kMaxReserve);
     m_list->reserve(static_cast<size_t>(std::min<uint64_t>(std::max(declared, 0), possible)) + 100);
 
     if (declared <= 0) {
@@ -445,6 +459,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
             OnProgress(static_cast<int32_t>(std::lround(loaded * 100.0 / declared)));
     }
     report.DroppedEntries += parser.m_droppedChildren;
+    report.Truncated = report.Truncated || parser.ShortRead();
     m_header.ObjectCount = ObjectCount();
     progressTotal = declared;
     return finish();

@@ -7,20 +7,13 @@
 
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
+#include "map/printers.h"
 
 namespace urbis {
 namespace {
 
 std::string W(const char* utf8) { return cp1251::FromUtf8(utf8); }
-}  // namespace
 
-void PrintTo(const TAdres& a, std::ostream* os) {
-    *os << '{' << cp1251::ToUtf8(a.Town) << '|' << cp1251::ToUtf8(a.Street) << '|' << cp1251::ToUtf8(a.House) << '|'
-        << cp1251::ToUtf8(a.Street1) << '|' << cp1251::ToUtf8(a.House1) << '}';
-}
-void PrintTo(const TMapPoint& p, std::ostream* os) { *os << '(' << p.X << ", " << p.Y << ')'; }
-
-namespace {
 
 // Text measurement by a fixed rule: 0.5 of the height per character.
 struct FakeMeasurer : TTextMeasurer {

@@ -1,0 +1,133 @@
+#include "map/view/map_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace urbis {
+
+namespace {
+
+int32_t CellOf(float v, int32_t cellSize, int32_t offset, int32_t count) {
+    // Rounded to nearest (ties to even); far-off and undefined coordinates
+    // land in the border cells.
+    double c = std::nearbyint(static_cast<double>(v) / cellSize) + offset;
+    if (!(c >= 0)) return 0;
+    if (c > count - 1) return count - 1;
+    return static_cast<int32_t>(c);
+}
+
+}  // namespace
+
+TMpxMapIndex::TMpxMapIndex(const TDataMap& map) : m_map(map) { Resize(); }
+
+void TMpxMapIndex::Resize() {
+    m_columns = kExtent / m_cellWidth;
+    m_rows = kExtent / m_cellHeight;
+    m_columnOffset = m_columns / 2;
+    m_rowOffset = m_rows / 2;
+    m_cells.assign(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows), {});
+}
+
+void TMpxMapIndex::SetActive(bool active) {
+    if (active == m_active) return;
+    m_active = active;
+    if (active)
+        Rebuild();
+    else
+        Clear();
+}
+
+void TMpxMapIndex::SetCellSize(int32_t size) {
+    size = std::clamp(size / 100 * 100, kMinCellSize, kExtent);
+    if (size == m_cellWidth) return;
+    m_cellWidth = m_cellHeight = size;
+    Resize();
+    if (m_active) Rebuild();
+}
+
+void TMpxMapIndex::Clear() {
+    for (auto& cell : m_cells) cell.clear();
+}
+
+void TMpxMapIndex::Rebuild() {
+    Clear();
+    if (!m_active) return;
+    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) Add(i);
+}
+
+int32_t TMpxMapIndex::Column(float x) const { return CellOf(x, m_cellWidth, m_columnOffset, m_columns); }
+int32_t TMpxMapIndex::Row(float y) const { return CellOf(y, m_cellHeight, m_rowOffset, m_rows); }
+
+TIndexCellRect TMpxMapIndex::RectCells(float minX, float minY, float maxX, float maxY) const {
+    return {Column(minX), Row(minY), Column(maxX), Row(maxY)};
+}
+
+TIndexCellRect TMpxMapIndex::CellRect(int32_t index) const {
+    if (!m_map.InList(index)) return {};
+    const auto& b = m_map.Object(index).Bounds;
+    float minX = b[0].X, maxX = b[0].X, minY = b[0].Y, maxY = b[0].Y;
+    for (const auto& p : b) {
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
+    }
+    return RectCells(minX, minY, maxX, maxY);
+}
+
+void TMpxMapIndex::Add(int32_t index) {
+    if (!m_active) return;
+    TIndexCellRect r = CellRect(index);
+    // Cells grow in steps of about a tenth of the cell size, not per insert.
+    const size_t step = static_cast<size_t>(std::max(1, m_cellWidth / 10 - 1));
+    for (int32_t c = r.Left; c <= r.Right; ++c) {
+        for (int32_t row = r.Top; row <= r.Bottom; ++row) {
+            auto& cell = Cell(c, row);
+            if (std::find(cell.begin(), cell.end(), index) != cell.end()) continue;
+            if (cell.size() == cell.capacity()) cell.reserve(cell.capacity() + step);
+            cell.push_back(index);
+        }
+    }
+}
+
+void TMpxMapIndex::Remove(const TIndexCellRect& r, int32_t index) {
+    if (!m_active) return;
+    for (int32_t c = std::max(r.Left, 0); c <= std::min(r.Right, m_columns - 1); ++c)
+        for (int32_t row = std::max(r.Top, 0); row <= std::min(r.Bottom, m_rows - 1); ++row)
+            std::erase(Cell(c, row), index);
+}
+
+void TMpxMapIndex::ShiftDown(int32_t index) {
+    if (!m_active) return;
+    for (auto& cell : m_cells)
+        for (auto& i : cell)
+            if (i >= index) --i;
+}
+
+void TMpxMapIndex::ShiftUp(int32_t index) {
+    if (!m_active) return;
+    for (auto& cell : m_cells)
+        for (auto& i : cell)
+            if (i >= index) ++i;
+}
+
+const std::vector<int32_t>& TMpxMapIndex::Query(float x1, float y1, float x2, float y2) {
+    m_result.clear();
+    if (!m_active) return m_result;
+    int32_t c1 = Column(x1), c2 = Column(x2), r1 = Row(y1), r2 = Row(y2);
+    if (c1 > c2) std::swap(c1, c2);
+    if (r1 > r2) std::swap(r1, r2);
+    c1 = std::max(c1 - 1, 0);
+    r1 = std::max(r1 - 1, 0);
+    c2 = std::min(c2 + 1, m_columns - 1);
+    r2 = std::min(r2 + 1, m_rows - 1);
+    for (int32_t c = c1; c <= c2; ++c)
+        for (int32_t r = r1; r <= r2; ++r) {
+            const auto& cell = Cell(c, r);
+            m_result.insert(m_result.end(), cell.begin(), cell.end());
+        }
+    if (m_result.size() > 1) std::sort(m_result.begin(), m_result.end());
+    return m_result;
+}
+
+}  // namespace urbis

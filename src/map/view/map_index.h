@@ -1,0 +1,60 @@
+// TMpxMapIndex: a uniform grid over the map that narrows "what may be visible
+// here" and "what lies under this point" to the objects of a few cells.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "map/model/data_map.h"
+
+namespace urbis {
+
+class TMpxMapIndex : public TMapIndexHooks {
+public:
+    static constexpr int32_t kExtent = 128000;  // side of the covered square, centred on (0, 0)
+    static constexpr int32_t kMinCellSize = 100;
+    static constexpr int32_t kDefaultCellSize = 1000;
+
+    explicit TMpxMapIndex(const TDataMap& map);
+
+    bool IsActive() const override { return m_active; }
+    void SetActive(bool active) override;
+    void Clear() override;
+    void Add(int32_t index) override;
+    TIndexCellRect CellRect(int32_t index) const override;
+    void Remove(const TIndexCellRect& cells, int32_t index) override;
+    void ShiftDown(int32_t index) override;
+    void ShiftUp(int32_t index) override;
+    void Rebuild();
+
+    // Truncated to a multiple of 100, then clamped to 100..128000: a smaller
+    // cell would be empty and a larger one would leave no grid.
+    void SetCellSize(int32_t size);
+    int32_t CellSize() const { return m_cellWidth; }
+    int32_t Columns() const { return m_columns; }
+    int32_t Rows() const { return m_rows; }
+
+    // Candidates for a map rectangle, widened by one cell, sorted ascending;
+    // an object appears once per cell it occupies. Empty while inactive.
+    const std::vector<int32_t>& Query(float x1, float y1, float x2, float y2);
+    const std::vector<int32_t>& Result() const { return m_result; }
+    // The cells of a map rectangle (not widened), as objects are entered.
+    TIndexCellRect RectCells(float minX, float minY, float maxX, float maxY) const;
+
+private:
+    int32_t Column(float x) const;
+    int32_t Row(float y) const;
+    std::vector<int32_t>& Cell(int32_t column, int32_t row) {
+        return m_cells[static_cast<size_t>(column) * static_cast<size_t>(m_rows) + static_cast<size_t>(row)];
+    }
+    void Resize();
+
+    const TDataMap& m_map;
+    bool m_active = false;
+    int32_t m_cellWidth = kDefaultCellSize, m_cellHeight = kDefaultCellSize;
+    int32_t m_columns = 0, m_rows = 0, m_columnOffset = 0, m_rowOffset = 0;
+    std::vector<std::vector<int32_t>> m_cells;
+    std::vector<int32_t> m_result;
+};
+
+}  // namespace urbis
