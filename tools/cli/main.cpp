@@ -18,6 +18,11 @@ const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"map-info", {urbis::cli::MapInfo, "map-info (--blob FILE | --stream FILE) [--json]\n"
                                            "    load a map as the program does and describe it"}},
+        {"map-find-at", {urbis::cli::MapFindAt, "map-find-at (--blob F | --stream F) [--scale S] [--index N] [--filter] X Y\n"
+                                                "    the objects under a map point, in drawing order (JSON)"}},
+        {"map-find-address", {urbis::cli::MapFindAddress,
+                              "map-find-address (--blob F | --stream F) [--words] [--category C] TOWN STREET HOUSE\n"
+                              "    the objects at an address (JSON); empty parts are given as \"\""}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

@@ -1,4 +1,5 @@
 // Map subcommands: map-info and map-sample.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "json_writer.h"
 #include "map/model/cp1251.h"
 #include "map/model/map_stream.h"
+#include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "sample_city.h"
 
@@ -211,6 +213,98 @@ int MapInfo(const Args& args) {
     TMapView view(map);
     if (int status = LoadMapFromArgs(src, map)) return status;
     json ? PrintJson(map) : PrintSummary(map);
+    return 0;
+}
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& value) {
+    try {
+        size_t used = 0;
+        value = std::stod(text, &used);
+        return used == text.size() && std::isfinite(value);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void PrintIndexList(JsonWriter& j, const std::vector<int32_t>& list) {
+    j.BeginArray();
+    for (int32_t i : list) j.Int(i);
+    j.EndArray();
+}
+
+}  // namespace
+
+int MapFindAt(const Args& args) {
+    MapSourceArgs src;
+    double scale = 0, x = 0, y = 0;
+    int32_t indexSize = 0;
+    bool filter = false;
+    std::vector<double> point;
+    auto other = [&](const Args& a, size_t i) -> size_t {
+        double v;
+        if (a[i] == "--filter") return filter = true, 1;
+        if ((a[i] == "--scale" || a[i] == "--index") && i + 1 < a.size() && ParseNumber(a[i + 1], v)) {
+            (a[i] == "--scale" ? scale = v : indexSize = static_cast<int32_t>(v));
+            return 2;
+        }
+        if (ParseNumber(a[i], v) && point.size() < 2) return point.push_back(v), 1;
+        return 0;
+    };
+    if (!ParseArgs(args, src, other) || point.size() != 2 || (scale != 0 && scale <= 0) || indexSize < 0)
+        return Fail("usage: urbis-cli map-find-at (--blob F | --stream F) [--scale S] [--index N] [--filter] X Y", 2);
+    x = point[0];
+    y = point[1];
+    TDataMap map;
+    TMapView view(map);
+    TMapSearch search(map, view);
+    if (int status = LoadMapFromArgs(src, map)) return status;
+    if (scale > 0) view.SetScale(scale);
+    if (indexSize > 0) {
+        search.SetIndexSize(indexSize);
+        search.SetUseIndex(true);
+    }
+    map.SetFilter(filter);
+    search.FindAt(static_cast<float>(x), static_cast<float>(y));
+    JsonWriter j;
+    j.BeginObject().Key("found");
+    PrintIndexList(j, map.FoundList());
+    j.Key("topmost").Int(map.FoundList().empty() ? -1 : map.FoundList().back()).EndObject();
+    std::puts(j.Text().c_str());
+    return 0;
+}
+
+int MapFindAddress(const Args& args) {
+    MapSourceArgs src;
+    bool words = false;
+    int32_t category = -1;
+    std::vector<std::string> parts;
+    auto other = [&](const Args& a, size_t i) -> size_t {
+        double v;
+        if (a[i] == "--words") return words = true, 1;
+        if (a[i] == "--category" && i + 1 < a.size() && ParseNumber(a[i + 1], v)) {
+            category = static_cast<int32_t>(v);
+            return 2;
+        }
+        if ((a[i].rfind("--", 0) != 0 || a[i].size() == 2) && parts.size() < 3) return parts.push_back(a[i]), 1;
+        return 0;
+    };
+    if (!ParseArgs(args, src, other) || parts.size() != 3)
+        return Fail("usage: urbis-cli map-find-address (--blob F | --stream F) [--words] [--category C] TOWN STREET HOUSE", 2);
+    TDataMap map;
+    TMapView view(map);
+    TMapSearch search(map, view);
+    if (int status = LoadMapFromArgs(src, map)) return status;
+    const std::string town = cp1251::FromUtf8(parts[0]), street = cp1251::FromUtf8(parts[1]),
+                      house = cp1251::FromUtf8(parts[2]);
+    int32_t first = words ? search.FindAddressWords(category, town, street, house)
+                          : search.FindAddress(category, town, street, house);
+    JsonWriter j;
+    j.BeginObject().Key("first").Int(first).Key("found");
+    PrintIndexList(j, map.FoundList());
+    j.EndObject();
+    std::puts(j.Text().c_str());
     return 0;
 }
 
