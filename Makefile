@@ -45,6 +45,7 @@ fuzz: setup
 
 bench: build
 	$(BUILD)/bin/bench_map_load
+	$(BUILD)/bin/bench_map_find
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -63,7 +63,7 @@ void BM_FindAtIndexedVersusScan(benchmark::State& state) {
     state.counters["scan_us"] = scanned * 1e6 / n;
     state.counters["speedup"] = scanned / indexed;
 }
-BENCHMARK(BM_FindAtIndexedVersusScan)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FindAtIndexedVersusScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The R*Tree's candidate lookup alone against our whole FindAt (candidates
 // from the grid, then the exact test of every kind).

@@ -47,7 +47,8 @@ void BuildSampleCity(TDataMap& map, const TSampleCityOptions& options) {
     while (made < options.ObjectCount) {
         int roll = pick(100);
         int32_t bx = pick(side), by = pick(side);
-        float x0 = bx * blockW, y0 = by * blockH;
+        // Centred on the origin, as the grid index expects a city to be.
+        float x0 = static_cast<float>(bx - side / 2) * blockW, y0 = static_cast<float>(by - side / 2) * blockH;
         if (roll < 60) {  // a building with an address
             post(cPolygon, 400000, 0);
             float w = uniform(20, 120), hgt = uniform(15, 90);

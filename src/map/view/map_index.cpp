@@ -76,16 +76,31 @@ TIndexCellRect TMpxMapIndex::CellRect(int32_t index) const {
 }
 
 void TMpxMapIndex::Add(int32_t index) {
-    if (!m_active) return;
-    TIndexCellRect r = CellRect(index);
+    if (!m_active || !m_map.InList(index)) return;
+    const TMpxMapObjectMem& rec = m_map.Object(index);
+    const auto& b = rec.Bounds;
+    TEntry entry{index, std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
+                 std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
+                 rec.Kind == cZametka};
+    if (!entry.Note) {
+        // The hit test widens the box by the object's height, and a flat box
+        // by one unit: widen by at least that much.
+        const float margin = std::max(1.0f, std::isfinite(rec.Height) ? rec.Height : 0.0f);
+        entry.MinX -= margin;
+        entry.MinY -= margin;
+        entry.MaxX += margin;
+        entry.MaxY += margin;
+    }
+    TIndexCellRect r = RectCells(std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
+                                 std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y}));
     // Cells grow in steps of about a tenth of the cell size, not per insert.
     const size_t step = static_cast<size_t>(std::max(1, m_cellWidth / 10 - 1));
     for (int32_t c = r.Left; c <= r.Right; ++c) {
         for (int32_t row = r.Top; row <= r.Bottom; ++row) {
             auto& cell = Cell(c, row);
-            if (std::find(cell.begin(), cell.end(), index) != cell.end()) continue;
+            if (std::any_of(cell.begin(), cell.end(), [index](const TEntry& e) { return e.Index == index; })) continue;
             if (cell.size() == cell.capacity()) cell.reserve(cell.capacity() + step);
-            cell.push_back(index);
+            cell.push_back(entry);
         }
     }
 }
@@ -94,38 +109,37 @@ void TMpxMapIndex::Remove(const TIndexCellRect& r, int32_t index) {
     if (!m_active) return;
     for (int32_t c = std::max(r.Left, 0); c <= std::min(r.Right, m_columns - 1); ++c)
         for (int32_t row = std::max(r.Top, 0); row <= std::min(r.Bottom, m_rows - 1); ++row)
-            std::erase(Cell(c, row), index);
+            std::erase_if(Cell(c, row), [index](const TEntry& e) { return e.Index == index; });
 }
 
 void TMpxMapIndex::ShiftDown(int32_t index) {
     if (!m_active) return;
     for (auto& cell : m_cells)
-        for (auto& i : cell)
-            if (i >= index) --i;
+        for (auto& e : cell)
+            if (e.Index >= index) --e.Index;
 }
 
 void TMpxMapIndex::ShiftUp(int32_t index) {
     if (!m_active) return;
     for (auto& cell : m_cells)
-        for (auto& i : cell)
-            if (i >= index) ++i;
+        for (auto& e : cell)
+            if (e.Index >= index) ++e.Index;
+}
+
+TIndexCellRect TMpxMapIndex::QueryCells(float x1, float y1, float x2, float y2) const {
+    int32_t c1 = Column(x1), c2 = Column(x2), r1 = Row(y1), r2 = Row(y2);
+    if (c1 > c2) std::swap(c1, c2);
+    if (r1 > r2) std::swap(r1, r2);
+    return {std::max(c1 - 1, 0), std::max(r1 - 1, 0), std::min(c2 + 1, m_columns - 1), std::min(r2 + 1, m_rows - 1)};
 }
 
 const std::vector<int32_t>& TMpxMapIndex::Query(float x1, float y1, float x2, float y2) {
     m_result.clear();
     if (!m_active) return m_result;
-    int32_t c1 = Column(x1), c2 = Column(x2), r1 = Row(y1), r2 = Row(y2);
-    if (c1 > c2) std::swap(c1, c2);
-    if (r1 > r2) std::swap(r1, r2);
-    c1 = std::max(c1 - 1, 0);
-    r1 = std::max(r1 - 1, 0);
-    c2 = std::min(c2 + 1, m_columns - 1);
-    r2 = std::min(r2 + 1, m_rows - 1);
-    for (int32_t c = c1; c <= c2; ++c)
-        for (int32_t r = r1; r <= r2; ++r) {
-            const auto& cell = Cell(c, r);
-            m_result.insert(m_result.end(), cell.begin(), cell.end());
-        }
+    TIndexCellRect r = QueryCells(x1, y1, x2, y2);
+    for (int32_t c = r.Left; c <= r.Right; ++c)
+        for (int32_t row = r.Top; row <= r.Bottom; ++row)
+            for (const TEntry& e : Cell(c, row)) m_result.push_back(e.Index);
     if (m_result.size() > 1) std::sort(m_result.begin(), m_result.end());
     return m_result;
 }

@@ -38,13 +38,35 @@ public:
     // an object appears once per cell it occupies. Empty while inactive.
     const std::vector<int32_t>& Query(float x1, float y1, float x2, float y2);
     const std::vector<int32_t>& Result() const { return m_result; }
+    // A cell entry carries the object's catch box, so that a point query can
+    // turn most candidates away without touching their records.
+    struct TEntry {
+        int32_t Index;
+        float MinX, MinY, MaxX, MaxY;  // Bounds widened by the hit test's box margin
+        bool Note;                     // notes are caught by their icon, not their box
+    };
+    // The candidates whose catch box, widened by `noteMargin` for notes, holds
+    // the point; unsorted and with repeats, for callers that order their own
+    // results. Boxes ignore heights set by the 3-D view: pass all = true then.
+    template <class F> void ForEachCandidateAt(float x, float y, float a, float b, float noteMargin, bool all, F&& f) const {
+        if (!m_active) return;
+        TIndexCellRect r = QueryCells(x - a, y - b, x + a, y + b);
+        for (int32_t c = r.Left; c <= r.Right; ++c)
+            for (int32_t row = r.Top; row <= r.Bottom; ++row)
+                for (const TEntry& e : m_cells[static_cast<size_t>(c) * static_cast<size_t>(m_rows) + static_cast<size_t>(row)]) {
+                    const float m = e.Note ? noteMargin : 0;
+                    if (all || (x >= e.MinX - m && x <= e.MaxX + m && y >= e.MinY - m && y <= e.MaxY + m)) f(e.Index);
+                }
+    }
+
     // The cells of a map rectangle (not widened), as objects are entered.
     TIndexCellRect RectCells(float minX, float minY, float maxX, float maxY) const;
 
 private:
+    TIndexCellRect QueryCells(float x1, float y1, float x2, float y2) const;
     int32_t Column(float x) const;
     int32_t Row(float y) const;
-    std::vector<int32_t>& Cell(int32_t column, int32_t row) {
+    std::vector<TEntry>& Cell(int32_t column, int32_t row) {
         return m_cells[static_cast<size_t>(column) * static_cast<size_t>(m_rows) + static_cast<size_t>(row)];
     }
     void Resize();
@@ -53,7 +75,7 @@ private:
     bool m_active = false;
     int32_t m_cellWidth = kDefaultCellSize, m_cellHeight = kDefaultCellSize;
     int32_t m_columns = 0, m_rows = 0, m_columnOffset = 0, m_rowOffset = 0;
-    std::vector<std::vector<int32_t>> m_cells;
+    std::vector<std::vector<TEntry>> m_cells;
     std::vector<int32_t> m_result;
 };
 

@@ -158,13 +158,17 @@ bool TMapSearch::FindAt(float x, float y) {
             // area grows as the scale shrinks.
             const float a = static_cast<float>(m_largestIcon.Width * 100.0 / scale / 2);
             const float b = static_cast<float>(m_largestIcon.Height * 100.0 / scale / 2);
-            const std::vector<int32_t> candidates = m_index.Query(x - a, y - b, x + a, y + b);
-            int32_t last = -1;
-            for (int32_t i : candidates) {
-                if (i == last) continue;
-                last = i;
-                if (i < n) consider(i);
+            // Each object once, in any order: the found list is ordered below.
+            if (m_seen.size() < static_cast<size_t>(n)) m_seen.resize(static_cast<size_t>(n), 0);
+            if (++m_visit == 0) {
+                std::fill(m_seen.begin(), m_seen.end(), 0);
+                m_visit = 1;
             }
+            m_index.ForEachCandidateAt(x, y, a, b, std::max(a, b), View3DActive(), [&](int32_t i) {
+                if (i < 0 || i >= n || m_seen[static_cast<size_t>(i)] == m_visit) return;
+                m_seen[static_cast<size_t>(i)] = m_visit;
+                consider(i);
+            });
         } else {
             for (int32_t i = 0; i < n; ++i) consider(i);
         }

@@ -43,6 +43,9 @@ public:
     bool FindAt(float x, float y);
     // The size of a note's icon (library, picture); unset: 32 x 32.
     std::function<TIconSize(std::string_view nameLib, std::string_view namePic)> IconSize;
+    // The largest note icon there is: the indexed search reaches that far
+    // around the point for notes (it also learns from every icon it measures).
+    void SetLargestIconSize(TIconSize size) { m_largestIcon = size; }
 
     // ---- address search ----
     int32_t FindStreetCode(std::string_view name) const;
@@ -86,6 +89,8 @@ private:
     TMapView& m_view;
     TMpxMapIndex m_index;
     TIconSize m_largestIcon;
+    std::vector<uint32_t> m_seen;  // per object: the FindAt visit that met it last
+    uint32_t m_visit = 0;
     bool m_blinkPhase = false;
 };
 
