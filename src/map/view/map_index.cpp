@@ -83,13 +83,22 @@ void TMpxMapIndex::Add(int32_t index) {
                  std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
                  rec.Kind == cZametka};
     if (!entry.Note) {
-        // The hit test widens the box by the object's height, and a flat box
-        // by one unit: widen by at least that much.
-        const float margin = std::max(1.0f, std::isfinite(rec.Height) ? rec.Height : 0.0f);
-        entry.MinX -= margin;
-        entry.MinY -= margin;
-        entry.MaxX += margin;
-        entry.MaxY += margin;
+        // The hit test widens a flat box by one unit on that axis, then by the
+        // object's height: the same steps in the same arithmetic, so that the
+        // index turns away nothing the test would catch.
+        if (entry.MinX == entry.MaxX) {
+            entry.MinX -= 1;
+            entry.MaxX += 1;
+        }
+        if (entry.MinY == entry.MaxY) {
+            entry.MinY -= 1;
+            entry.MaxY += 1;
+        }
+        const float h = rec.Height > 0 ? rec.Height : 0.0f;  // also false for an undefined height
+        entry.MinX = entry.MinX - h;
+        entry.MinY = entry.MinY - h;
+        entry.MaxX = entry.MaxX + h;
+        entry.MaxY = entry.MaxY + h;
     }
     TIndexCellRect r = RectCells(std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
                                  std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y}));
