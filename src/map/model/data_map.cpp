@@ -192,16 +192,9 @@ void TDataMap::UnionExtents(const TMpxMapObjectMem& rec) {
 }
 
 void TDataMap::ReinitCentre() {
-    auto& b = m_buffer.Bounds;
-    if (m_buffer.Kind == cText || m_buffer.Kind == cZametka) {
-        m_buffer.CenterX = b[0].X;
-        m_buffer.CenterY = b[0].Y;
-        return;
-    }
-    float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
-    float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
-    m_buffer.CenterX = minX + std::fabs(minX - maxX) / 2;
-    m_buffer.CenterY = minY + std::fabs(minY - maxY) / 2;
+    TMapPoint c = CentreAsNew(m_buffer);
+    m_buffer.CenterX = c.X;
+    m_buffer.CenterY = c.Y;
 }
 
 void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {

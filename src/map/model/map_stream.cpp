@@ -329,19 +329,13 @@ void ParseHeader(ByteReader r, int32_t v, TMapHeader& h) {
     h.Scale = 100;
 }
 
-void CentreAsNew(TMpxMapObjectMem& rec) {
-    auto& b = rec.Bounds;
-    if (rec.Kind == cText || rec.Kind == cZametka) {
-        rec.CenterX = b[0].X;
-        rec.CenterY = b[0].Y;
-    } else {
-        float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
-        float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
-        rec.CenterX = minX + std::fabs(minX - maxX) / 2;
-        rec.CenterY = minY + std::fabs(minY - maxY) / 2;
-    }
+// The oldest streams store no centre: every record takes the new-object one.
+void SetCentresAsNew(TMpxMapObjectMem& rec) {
+    TMapPoint c = CentreAsNew(rec);
+    rec.CenterX = c.X;
+    rec.CenterY = c.Y;
     if (auto group = rec.GroupData())
-        for (auto& child : group->Children) CentreAsNew(child);
+        for (auto& child : group->Children) SetCentresAsNew(child);
 }
 
 }  // namespace
@@ -444,7 +438,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
         switch (parser.ReadEntry(rec, 0)) {
             case EntryResult::Ok:
                 RecalcBounds(rec);
-                if (version <= 3) CentreAsNew(rec);
+                if (version <= 3) SetCentresAsNew(rec);
                 m_list->push_back(std::move(rec));
                 break;
             case EntryResult::Dropped:

@@ -44,6 +44,14 @@ const TMpxMapList* TMpxMapObjectMem::Children() const {
     return data ? &data->Children : nullptr;
 }
 
+TMapPoint CentreAsNew(const TMpxMapObjectMem& rec) {
+    const auto& b = rec.Bounds;
+    if (rec.Kind == cText || rec.Kind == cZametka) return b[0];
+    float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
+    float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
+    return {minX + std::fabs(minX - maxX) / 2, minY + std::fabs(minY - maxY) / 2};
+}
+
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec) {
     TMpxMapObjectMem copy = rec;
     if (rec.Data) copy.Data = TRef<TObjectData>(rec.Data->Clone());

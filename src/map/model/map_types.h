@@ -213,6 +213,10 @@ private:
     }
 };
 
+// The centre a new object takes: the anchor (first bounds corner) of a text
+// or note, the middle of the bounds box of anything else.
+TMapPoint CentreAsNew(const TMpxMapObjectMem& rec);
+
 // A copy of the record whose kind data, extra block and group children are
 // copies too (the copy owns nothing the original owns).
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec);
