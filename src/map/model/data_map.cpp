@@ -666,7 +666,6 @@ void TDataMap::ClearMap() {
     m_towns.Clear();
     if (m_redraw) m_redraw->ClearDrawingLists();
     m_header = TMapHeader{};
-    m_header.CreationDate = 0;
     m_minX = m_minY = m_maxX = m_maxY = 0;
     m_header.XWind = m_header.YWind = 0;
     m_buffer = TMpxMapObjectMem{};

@@ -357,7 +357,6 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     m_towns.Clear();
     m_minX = m_minY = m_maxX = m_maxY = 0;
     m_header = TMapHeader{};
-    m_header.CreationDate = 0;
     int32_t loaded = 0;
     int32_t progressTotal = 0;  // the declared object count
 
