@@ -38,8 +38,6 @@ public:
     // The next n bytes, or an empty span (and failure) when fewer remain.
     std::span<const uint8_t> Bytes(size_t n);
     void Skip(size_t n) { Bytes(n); }
-    // A reader over the next n bytes; the parent moves past them.
-    ByteReader Sub(size_t n) { return ByteReader(Bytes(n)); }
     // A short string of a field of `capacity` characters: the length byte is
     // clamped to the field so a damaged one cannot read past it.
     std::string ShortString(size_t capacity);

@@ -37,7 +37,6 @@ public:
     // Candidates for a map rectangle, widened by one cell, sorted ascending;
     // an object appears once per cell it occupies. Empty while inactive.
     const std::vector<int32_t>& Query(float x1, float y1, float x2, float y2);
-    const std::vector<int32_t>& Result() const { return m_result; }
     // A cell entry carries the object's catch box, so that a point query can
     // turn most candidates away without touching their records.
     struct TEntry {
