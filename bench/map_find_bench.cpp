@@ -78,14 +78,12 @@ void BM_FindAtVersusRTree(benchmark::State& state) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO boxes VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
     for (int32_t i = 0; i < c.map.ObjectCount(); ++i) {
-        const auto& b = c.map.Object(i).Bounds;
-        float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
-        float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
+        const urbis::TMapBox box = urbis::BoundsBox(c.map.Object(i));
         sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_double(insert, 2, minX);
-        sqlite3_bind_double(insert, 3, maxX);
-        sqlite3_bind_double(insert, 4, minY);
-        sqlite3_bind_double(insert, 5, maxY);
+        sqlite3_bind_double(insert, 2, box.MinX);
+        sqlite3_bind_double(insert, 3, box.MaxX);
+        sqlite3_bind_double(insert, 4, box.MinY);
+        sqlite3_bind_double(insert, 5, box.MaxY);
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }

@@ -44,12 +44,16 @@ const TMpxMapList* TMpxMapObjectMem::Children() const {
     return data ? &data->Children : nullptr;
 }
 
-TMapPoint CentreAsNew(const TMpxMapObjectMem& rec) {
+TMapBox BoundsBox(const TMpxMapObjectMem& rec) {
     const auto& b = rec.Bounds;
-    if (rec.Kind == cText || rec.Kind == cZametka) return b[0];
-    float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
-    float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
-    return {minX + std::fabs(minX - maxX) / 2, minY + std::fabs(minY - maxY) / 2};
+    return {std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
+            std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y})};
+}
+
+TMapPoint CentreAsNew(const TMpxMapObjectMem& rec) {
+    if (rec.Kind == cText || rec.Kind == cZametka) return rec.Bounds[0];
+    TMapBox box = BoundsBox(rec);
+    return {box.MinX + std::fabs(box.MinX - box.MaxX) / 2, box.MinY + std::fabs(box.MinY - box.MaxY) / 2};
 }
 
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec) {

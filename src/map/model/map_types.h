@@ -213,6 +213,12 @@ private:
     }
 };
 
+struct TMapBox {
+    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+};
+// The axis-aligned box of an object's four bounds corners.
+TMapBox BoundsBox(const TMpxMapObjectMem& rec);
+
 // The centre a new object takes: the anchor (first bounds corner) of a text
 // or note, the middle of the bounds box of anything else.
 TMapPoint CentreAsNew(const TMpxMapObjectMem& rec);

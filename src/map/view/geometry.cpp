@@ -94,6 +94,19 @@ std::array<TMapPoint, 13> EllipseBezier(std::span<const TMapPoint, 4> c) {
     return out;
 }
 
+TMapBox HitBox(const TMpxMapObjectMem& rec) {
+    TMapBox box = BoundsBox(rec);
+    if (box.MinX == box.MaxX) {
+        box.MinX -= 1;
+        box.MaxX += 1;
+    }
+    if (box.MinY == box.MaxY) {
+        box.MinY -= 1;
+        box.MaxY += 1;
+    }
+    return box;
+}
+
 double LineDistance(double ax, double ay, double bx, double by, double x, double y) {
     const double dx = bx - ax, dy = by - ay;
     const double base = std::hypot(dx, dy);

@@ -29,6 +29,10 @@ std::vector<TMapPoint> FlattenBezier(std::span<const TMapPoint> points, double s
 // (top-left, top-right, bottom-right, bottom-left): 13 points.
 std::array<TMapPoint, 13> EllipseBezier(std::span<const TMapPoint, 4> corners);
 
+// The box the hit test starts from: the bounds box, with a flat axis widened
+// by one map unit on each side so that it can still be hit.
+TMapBox HitBox(const TMpxMapObjectMem& rec);
+
 // Distance of a point from the line through a and b, rounded to whole units.
 double LineDistance(double ax, double ay, double bx, double by, double x, double y);
 

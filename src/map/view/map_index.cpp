@@ -1,5 +1,7 @@
 #include "map/view/map_index.h"
 
+#include "map/view/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,44 +66,26 @@ TIndexCellRect TMpxMapIndex::RectCells(float minX, float minY, float maxX, float
 
 TIndexCellRect TMpxMapIndex::CellRect(int32_t index) const {
     if (!m_map.InList(index)) return {};
-    const auto& b = m_map.Object(index).Bounds;
-    float minX = b[0].X, maxX = b[0].X, minY = b[0].Y, maxY = b[0].Y;
-    for (const auto& p : b) {
-        minX = std::min(minX, p.X);
-        maxX = std::max(maxX, p.X);
-        minY = std::min(minY, p.Y);
-        maxY = std::max(maxY, p.Y);
-    }
-    return RectCells(minX, minY, maxX, maxY);
+    const TMapBox box = BoundsBox(m_map.Object(index));
+    return RectCells(box.MinX, box.MinY, box.MaxX, box.MaxY);
 }
 
 void TMpxMapIndex::Add(int32_t index) {
     if (!m_active || !m_map.InList(index)) return;
     const TMpxMapObjectMem& rec = m_map.Object(index);
-    const auto& b = rec.Bounds;
-    TEntry entry{index, std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
-                 std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
-                 rec.Kind == cZametka};
+    const TMapBox bounds = BoundsBox(rec);
+    TEntry entry{index, bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY, rec.Kind == cZametka};
     if (!entry.Note) {
-        // The hit test widens a flat box by one unit on that axis, then by the
-        // object's height: the same steps in the same arithmetic, so that the
-        // index turns away nothing the test would catch.
-        if (entry.MinX == entry.MaxX) {
-            entry.MinX -= 1;
-            entry.MaxX += 1;
-        }
-        if (entry.MinY == entry.MaxY) {
-            entry.MinY -= 1;
-            entry.MaxY += 1;
-        }
+        // The hit test's own box, widened by the object's height in the same
+        // arithmetic, so that the index turns away nothing the test would catch.
+        const TMapBox box = HitBox(rec);
         const float h = rec.Height > 0 ? rec.Height : 0.0f;  // also false for an undefined height
-        entry.MinX = entry.MinX - h;
-        entry.MinY = entry.MinY - h;
-        entry.MaxX = entry.MaxX + h;
-        entry.MaxY = entry.MaxY + h;
+        entry.MinX = box.MinX - h;
+        entry.MinY = box.MinY - h;
+        entry.MaxX = box.MaxX + h;
+        entry.MaxY = box.MaxY + h;
     }
-    TIndexCellRect r = RectCells(std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
-                                 std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y}));
+    TIndexCellRect r = RectCells(bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY);
     // Cells grow in steps of about a tenth of the cell size, not per insert.
     const size_t step = static_cast<size_t>(std::max(1, m_cellWidth / 10 - 1));
     for (int32_t c = r.Left; c <= r.Right; ++c) {

@@ -55,19 +55,9 @@ int32_t TMapSearch::HitTest(float x, float y, int32_t i, const TMpxMapList& list
     const float h = EffectiveHeight(rec);
     if (!m_map.IsCategoryClickable(rec.Category)) return -1;
 
-    const auto& b = rec.Bounds;
-    float minX = std::min({b[0].X, b[1].X, b[2].X, b[3].X}), maxX = std::max({b[0].X, b[1].X, b[2].X, b[3].X});
-    float minY = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}), maxY = std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y});
-    if (minX == maxX) {
-        minX -= 1;
-        maxX += 1;
-    }
-    if (minY == maxY) {
-        minY -= 1;
-        maxY += 1;
-    }
     if (rec.Kind != cText && rec.Kind != cZametka) {
-        if (x < minX - h || x > maxX + h || y < minY - h || y > maxY + h) return -1;
+        const TMapBox box = HitBox(rec);
+        if (x < box.MinX - h || x > box.MaxX + h || y < box.MinY - h || y > box.MaxY + h) return -1;
     }
 
     const double scale = m_view.Scale();
