@@ -48,6 +48,16 @@ double FindAll(City& c) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Per-query times of two rivals measured in turn, and how many times the
+// second is slower than the first.
+void ReportPair(benchmark::State& state, const char* first, double firstSeconds, const char* second,
+                double secondSeconds, const char* ratio) {
+    const double n = static_cast<double>(state.iterations()) * kQueries;
+    state.counters[first] = firstSeconds * 1e6 / n;
+    state.counters[second] = secondSeconds * 1e6 / n;
+    state.counters[ratio] = secondSeconds / firstSeconds;
+}
+
 // FindAt with and without the index, in turn, over the same 10,000 points.
 void BM_FindAtIndexedVersusScan(benchmark::State& state) {
     City& c = TheCity();
@@ -58,10 +68,7 @@ void BM_FindAtIndexedVersusScan(benchmark::State& state) {
         c.search.SetUseIndex(false);
         scanned += FindAll(c);
     }
-    double n = static_cast<double>(state.iterations()) * kQueries;
-    state.counters["indexed_us"] = indexed * 1e6 / n;
-    state.counters["scan_us"] = scanned * 1e6 / n;
-    state.counters["speedup"] = scanned / indexed;
+    ReportPair(state, "indexed_us", indexed, "scan_us", scanned, "speedup");
 }
 BENCHMARK(BM_FindAtIndexedVersusScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -108,10 +115,7 @@ void BM_FindAtVersusRTree(benchmark::State& state) {
         rtree += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     sqlite3_finalize(query);
-    double n = static_cast<double>(state.iterations()) * kQueries;
-    state.counters["findat_us"] = ours * 1e6 / n;
-    state.counters["rtree_us"] = rtree * 1e6 / n;
-    state.counters["rtree_per_findat"] = rtree / ours;
+    ReportPair(state, "findat_us", ours, "rtree_us", rtree, "rtree_per_findat");
 }
 BENCHMARK(BM_FindAtVersusRTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
