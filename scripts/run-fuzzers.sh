@@ -5,10 +5,10 @@ set -euo pipefail
 build=$1
 seconds=$2
 corpus=$build/corpus
-mkdir -p "$corpus/map_stream" "$corpus/map_blob"
-"$build/bin/make_fuzz_seeds" "$corpus/map_stream" "$corpus/map_blob"
+mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library"
+"$build/bin/make_fuzz_seeds" "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library"
 status=0
-for target in map_stream map_blob; do
+for target in map_stream map_blob icon_library; do
   echo "== fuzz_$target for ${seconds}s"
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$build/" "$corpus/$target" >"$build/fuzz_$target.log" 2>&1; then

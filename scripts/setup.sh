@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   zlib1g-dev libsqlite3-dev
+  qt6-base-dev libqt6sql6-sqlite fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
 )

@@ -1,0 +1,18 @@
+// Text measurement with Qt's fonts, for the bounds of map texts, and the
+// font faces the maps name mapped onto the fonts a Linux desktop has.
+#pragma once
+
+#include "map/model/map_hooks.h"
+
+namespace urbis {
+
+// "Arial Cyr" and "Times New Roman Cyr" (and their plain names) resolve to
+// the metric-compatible Liberation Sans and Liberation Serif.
+void InstallFontSubstitutions();
+
+class TQtTextMeasurer : public TTextMeasurer {
+public:
+    TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) override;
+};
+
+}  // namespace urbis
