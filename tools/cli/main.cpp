@@ -23,6 +23,9 @@ const std::map<std::string, Command>& Commands() {
         {"map-find-address", {urbis::cli::MapFindAddress,
                               "map-find-address (--blob F | --stream F) [--words] [--category C] TOWN STREET HOUSE\n"
                               "    the objects at an address (JSON); empty parts are given as \"\""}},
+        {"render", {urbis::cli::Render, "render (--blob F | --stream F) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
+                                        "       [--3d] [--icons DIR] -o OUT.png\n"
+                                        "    draw one view of the map as the window does"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

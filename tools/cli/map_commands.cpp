@@ -19,10 +19,6 @@ namespace urbis::cli {
 
 namespace {
 
-int Fail(const std::string& message, int status = 1) {
-    std::fprintf(stderr, "urbis-cli: %s\n", message.c_str());
-    return status;
-}
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,28 +30,6 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
-}
-
-struct MapSourceArgs {
-    std::string blob, stream;
-    bool ok() const { return blob.empty() != stream.empty(); }
-};
-
-// Reads --blob/--stream FILE; other options are handed to `other`, which
-// returns how many arguments it took (0: unknown).
-template <class Other> bool ParseArgs(const Args& args, MapSourceArgs& src, Other&& other) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--blob" || a == "--stream") && i + 1 < args.size()) {
-            (a == "--blob" ? src.blob : src.stream) = args[++i];
-        } else if (size_t taken = other(args, i)) {
-            i += taken - 1;
-        } else {
-            std::fprintf(stderr, "urbis-cli: unexpected argument '%s'\n", a.c_str());
-            return false;
-        }
-    }
-    return src.ok();
 }
 
 void WriteObject(JsonWriter& j, const TDataMap& map, const TMpxMapObjectMem& rec) {
@@ -184,6 +158,11 @@ void PrintSummary(const TDataMap& map) {
 }
 
 }  // namespace
+
+int Fail(const std::string& message, int status) {
+    std::fprintf(stderr, "urbis-cli: %s\n", message.c_str());
+    return status;
+}
 
 // Loads the map named by --blob or --stream the way the program does.
 // Returns an exit status; 0 with `map` filled on success.

@@ -89,13 +89,15 @@ void BuildSampleCity(TDataMap& map, const TSampleCityOptions& options) {
             t.Size = uniform(8, 30);
             t.Text = cp1251::FromUtf8(std::string("ул. ") + kStreets[pick(16)]);
             map.SetText(t);
+            map.Buffer().Pen.Color = 0x202020;
+            map.Buffer().Brush.Style = 1;  // no box behind the label
         } else if (roll < 93) {  // a note
             post(cZametka, 400001, 20);
             TMpxMapZametka z;
             z.X = x0 + uniform(0, blockW);
             z.Y = y0 + uniform(0, blockH);
-            z.NameLib = "Znaki";
-            z.NamePic = "Note" + std::to_string(pick(12));
+            z.NameLib = "Default";  // the library built into the program
+            z.NamePic = std::to_string(pick(62));
             z.Text = cp1251::FromUtf8("Встреча у входа");
             map.SetZametka(z);
         } else if (roll < 96) {  // a park: an ellipse or a filled curve

@@ -18,6 +18,14 @@ struct tMpxMapOptions {
     bool View3D = false;
     float MinScale3D = 299;
     int32_t View3DAngle = 0;  // degrees
+    // Drawing.
+    int32_t ObjectView = 3;          // pixels: smaller objects are not drawn
+    float mpLineWidthMin = 0.0001f;  // a line with a width is drawn from this on-screen width on
+    uint8_t AlphaBlending = 255;
+    int32_t AntiAliasing = 0;        // smoothing mode 0..4 of the quality renderer
+    bool Texture = false;
+    bool ShowPointsObject = false;
+    int32_t SizeRect = 4;
     std::string FontSystem = "Arial Cyr";
     std::string FontSystem1 = "Arial Cyr";
 };

@@ -215,8 +215,12 @@ void TMapView::ScrollImage(int32_t direction, int32_t dx, int32_t dy) {
     if (right) { h.XWind += mx; px = -dx; }
     if (up) { h.YWind -= my; py = dy; }
     if (down) { h.YWind += my; py = -dy; }
-    m_map.MarkDirty();
-    if (auto redraw = m_map.RedrawHooks()) redraw->ScrollPicture(px, py);
+    // The screen shifts its picture and redraws the strips that came into
+    // view; without one, the picture is simply stale.
+    if (auto redraw = m_map.RedrawHooks())
+        redraw->ScrollPicture(px, py);
+    else
+        m_map.MarkDirty();
 }
 
 std::vector<double> TMapView::FlightScales(double from, double via, double to) {

@@ -1,0 +1,188 @@
+#include "map/render/draw_object.h"
+
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+
+namespace urbis {
+
+namespace {
+
+Qt::PenStyle PenStyleOf(uint8_t style) {
+    switch (style) {
+        case 1: return Qt::DashLine;
+        case 2: return Qt::DotLine;
+        case 3: return Qt::DashDotLine;
+        case 4: return Qt::DashDotDotLine;
+        case 5: return Qt::NoPen;
+        default: return Qt::SolidLine;  // solid and inside-frame
+    }
+}
+
+Qt::BrushStyle BrushStyleOf(uint8_t style) {
+    switch (style) {
+        case 0: return Qt::SolidPattern;
+        case 2: return Qt::HorPattern;
+        case 3: return Qt::VerPattern;
+        case 4: return Qt::FDiagPattern;
+        case 5: return Qt::BDiagPattern;
+        case 6: return Qt::CrossPattern;
+        case 7: return Qt::DiagCrossPattern;
+        default: return Qt::NoBrush;  // clear, and anything unknown
+    }
+}
+
+QPainterPath BezierPath(const QPolygon& points, bool close) {
+    QPainterPath path;
+    if (points.size() < 4) return path;
+    path.moveTo(points[0]);
+    for (int i = 1; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    if (close) path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
+void TDrawObject::Bind(QPainter* painter) {
+    m_painter = painter;
+    Apply();
+}
+
+void TDrawObject::SetQuality(bool quality) {
+    m_quality = quality;
+    Apply();
+}
+
+void TDrawObject::Apply() {
+    if (!m_painter) return;
+    // Smoothing modes 1 (high speed) and 3 (none) draw hard edges.
+    const bool smooth = m_quality && m_smoothing != 1 && m_smoothing != 3;
+    m_painter->setRenderHint(QPainter::Antialiasing, smooth);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, m_quality);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_quality);
+}
+
+void TDrawObject::SetPen(int32_t color, uint8_t style, int width) {
+    m_penColor = ColorOf(color);
+    m_penStyle = style;
+    m_penWidth = std::max(width, 1);
+    m_penClear = style == 5;
+}
+
+void TDrawObject::SetClearPen() { m_penClear = true; }
+
+void TDrawObject::SetBrush(int32_t color, uint8_t style) {
+    m_brushColor = ColorOf(color);
+    m_brushStyle = style;
+}
+
+void TDrawObject::SetClearBrush() { m_brushStyle = 1; }
+
+QPen TDrawObject::MakePen() const {
+    if (m_penClear) return QPen(Qt::NoPen);
+    QColor c = m_penColor;
+    c.setAlpha(m_alpha);
+    QPen pen(c, m_penWidth, PenStyleOf(m_penStyle), m_lineEnd ? Qt::SquareCap : Qt::RoundCap,
+             m_lineEnd ? Qt::MiterJoin : Qt::RoundJoin);
+    // One-pixel lines stay cosmetic so that the fast back-end draws them crisp.
+    if (m_penWidth <= 1) pen.setWidth(0);
+    return pen;
+}
+
+void TDrawObject::Polygon(const QPolygon& points) {
+    QColor c = m_brushColor;
+    c.setAlpha(m_alpha);
+    m_painter->setBrush(QBrush(c, BrushStyleOf(m_brushStyle)));
+    m_painter->setPen(MakePen());
+    m_painter->drawPolygon(points, Qt::OddEvenFill);
+}
+
+void TDrawObject::Polyline(const QPolygon& points) {
+    if (m_penClear) return;
+    m_painter->setPen(MakePen());
+    m_painter->drawPolyline(points);
+}
+
+void TDrawObject::BezierLine(const QPolygon& points) {
+    if (m_penClear) return;
+    m_painter->setPen(MakePen());
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawPath(BezierPath(points, false));
+}
+
+void TDrawObject::BezierShape(const QPolygon& points) {
+    QColor c = m_brushColor;
+    c.setAlpha(m_alpha);
+    m_painter->setPen(MakePen());
+    m_painter->setBrush(QBrush(c, BrushStyleOf(m_brushStyle)));
+    m_painter->drawPath(BezierPath(points, true));
+}
+
+void TDrawObject::Ellipse(const QRect& box) {
+    QColor c = m_brushColor;
+    c.setAlpha(m_alpha);
+    m_painter->setPen(MakePen());
+    m_painter->setBrush(QBrush(c, BrushStyleOf(m_brushStyle)));
+    m_painter->drawEllipse(box);
+}
+
+const QFont& TDrawObject::Font(const QString& face, int pixelSize, bool bold) {
+    std::string key = face.toStdString() + '\x1f' + std::to_string(pixelSize) + (bold ? "b" : "r");
+    auto it = m_fonts.find(key);
+    if (it != m_fonts.end()) return it->second;
+    if (m_fonts.size() >= 50) m_fonts.clear();  // a redraw rarely needs more than a handful
+    QFont font(face);
+    font.setPixelSize(std::max(pixelSize, 1));
+    font.setBold(bold);
+    return m_fonts.emplace(std::move(key), font).first->second;
+}
+
+void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, const QString& face, int pixelSize,
+                       QColor color, bool bold) {
+    QPainter& p = *m_painter;
+    p.save();
+    p.translate(x, y);
+    if (angle != 0) p.rotate(-angle / 10.0);
+    const QFont& font = Font(face, pixelSize, bold);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const QPoint origin(0, metrics.ascent());
+    color.setAlpha(m_alpha);
+    QColor back = m_brushColor;
+    back.setAlpha(m_alpha);
+    if (halo) {
+        QPainterPath path;
+        path.addText(origin, font, text);
+        p.setRenderHint(QPainter::Antialiasing, m_quality);
+        p.strokePath(path, QPen(back, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.fillPath(path, color);
+    } else {
+        if (m_brushStyle == 0) p.fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()), back);
+        p.setPen(color);
+        p.drawText(origin, text);
+    }
+    p.restore();
+}
+
+void TDrawObject::PictureRect(const QRect& rect, const QImage& picture) {
+    m_painter->save();
+    m_painter->setOpacity(m_alpha / 255.0);
+    m_painter->drawImage(rect, picture);
+    m_painter->restore();
+}
+
+void TDrawObject::PictureParallelogram(QPointF ul, QPointF ur, QPointF ll, const QImage& picture) {
+    if (picture.isNull()) return;
+    const double w = picture.width(), h = picture.height();
+    // The affine map taking the picture's corners to the parallelogram.
+    QTransform t((ur.x() - ul.x()) / w, (ur.y() - ul.y()) / w, (ll.x() - ul.x()) / h, (ll.y() - ul.y()) / h, ul.x(),
+                 ul.y());
+    m_painter->save();
+    m_painter->setOpacity(m_alpha / 255.0);
+    m_painter->setTransform(t, true);
+    m_painter->drawImage(QPointF(0, 0), picture);
+    m_painter->restore();
+}
+
+}  // namespace urbis

@@ -1,0 +1,80 @@
+// TDrawObject: the renderer every map drawing goes through, bound to one
+// QPainter at a time (the map image, a mini-map, a PNG file, a printer page).
+// Two back-ends: the fast one draws without antialiasing, the quality one
+// with antialiasing and smooth pictures.
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace urbis {
+
+// A colour as the map stores it: 0x00BBGGRR.
+inline QColor ColorOf(int32_t tcolor, int alpha = 255) {
+    return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF, alpha);
+}
+
+class TDrawObject {
+public:
+    void Bind(QPainter* painter);
+    QPainter* Painter() const { return m_painter; }
+
+    void SetQuality(bool quality);
+    bool Quality() const { return m_quality; }
+    void SetSmoothing(int mode) { m_smoothing = mode; Apply(); }
+    void SetAlpha(int alpha) { m_alpha = std::clamp(alpha, 0, 255); }
+    int Alpha() const { return m_alpha; }
+    // 0: round caps and joins; 1: square caps and mitred joins.
+    void SetLineEnd(int mode) { m_lineEnd = mode; }
+
+    // Pen and brush from the map's attributes, made once and kept.
+    void SetPen(int32_t color, uint8_t style, int width);
+    void SetBrush(int32_t color, uint8_t style);
+    void SetClearPen();
+    void SetClearBrush();
+    QColor PenColor() const { return m_penColor; }
+    QColor BrushColor() const { return m_brushColor; }
+    uint8_t BrushStyle() const { return m_brushStyle; }
+
+    void Polygon(const QPolygon& points);
+    void Polyline(const QPolygon& points);
+    void BezierLine(const QPolygon& points);
+    void BezierShape(const QPolygon& points);
+    void Ellipse(const QRect& box);
+    // (x, y) is the top-left of the unrotated text; angle in tenths of a
+    // degree, counter-clockwise. A halo outlines the text in the brush colour.
+    void Text(int x, int y, bool halo, const QString& text, int angle, const QString& face, int pixelSize,
+              QColor color, bool bold);
+    void PictureRect(const QRect& rect, const QImage& picture);
+    void PictureParallelogram(QPointF upperLeft, QPointF upperRight, QPointF lowerLeft, const QImage& picture);
+
+    size_t CachedFonts() const { return m_fonts.size(); }
+
+private:
+    void Apply();
+    QPen MakePen() const;
+    const QFont& Font(const QString& face, int pixelSize, bool bold);
+
+    QPainter* m_painter = nullptr;
+    bool m_quality = false;
+    int m_smoothing = 0;
+    int m_alpha = 255;
+    int m_lineEnd = 0;
+    QColor m_penColor = Qt::black;
+    uint8_t m_penStyle = 0;
+    int m_penWidth = 1;
+    bool m_penClear = false;
+    QColor m_brushColor = Qt::white;
+    uint8_t m_brushStyle = 1;
+    std::unordered_map<std::string, QFont> m_fonts;
+};
+
+}  // namespace urbis

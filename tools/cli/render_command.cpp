@@ -1,0 +1,110 @@
+// urbis-cli render: one view of a map drawn exactly as the window draws it.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli.h"
+#include "map/render/map_painter.h"
+#include "map/render/text_measurer.h"
+
+namespace urbis::cli {
+
+int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map);
+
+namespace {
+
+bool ParsePair(const std::string& text, char sep, double& a, double& b) {
+    const size_t at = text.find(sep);
+    if (at == std::string::npos) return false;
+    try {
+        size_t used1 = 0, used2 = 0;
+        a = std::stod(text.substr(0, at), &used1);
+        b = std::stod(text.substr(at + 1), &used2);
+        return used1 == at && used2 == text.size() - at - 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int Render(const Args& args) {
+    MapSourceArgs src;
+    std::optional<std::pair<double, double>> centre;
+    double scale = 0, width = 1024, height = 768;
+    bool quality = false, view3d = false;
+    std::string icons, out;
+    auto other = [&](const Args& a, size_t i) -> size_t {
+        const bool hasValue = i + 1 < a.size();
+        double x, y;
+        if (a[i] == "--quality") return quality = true, 1;
+        if (a[i] == "--3d") return view3d = true, 1;
+        if (!hasValue) return 0;
+        const std::string& v = a[i + 1];
+        if (a[i] == "--center" && ParsePair(v, ',', x, y)) return centre = std::make_pair(x, y), 2;
+        if (a[i] == "--size" && ParsePair(v, 'x', width, height)) return 2;
+        if (a[i] == "--scale") {
+            try {
+                scale = std::stod(v);
+            } catch (const std::exception&) {
+                return 0;
+            }
+            return 2;
+        }
+        if (a[i] == "--icons") return icons = v, 2;
+        if (a[i] == "-o") return out = v, 2;
+        return 0;
+    };
+    if (!ParseArgs(args, src, other) || out.empty() || width < 1 || height < 1 || width > 20000 || height > 20000 ||
+        scale < 0)
+        return Fail("usage: urbis-cli render (--blob F | --stream F) [--center X,Y] [--scale S] [--size WxH] "
+                    "[--quality] [--3d] [--icons DIR] -o OUT.png",
+                    2);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "urbis-cli";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    InstallFontSubstitutions();
+
+    TDataMap map;
+    TQtTextMeasurer measurer;
+    map.SetTextMeasurer(&measurer);
+    TMapView view(map);
+    TMapSearch search(map, view);
+    TMpxIcon iconLibraries;
+    TMapPainter painter(map, view, search);
+    view.SetClientSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    if (int status = LoadMapFromArgs(src, map)) return status;
+    if (!icons.empty()) {
+        // Library files are matched without regard to case.
+        const QDir dir(QString::fromStdString(icons));
+        for (const char* wanted : {"default.lib", "znaki.lib"})
+            for (const QString& file : dir.entryList(QDir::Files))
+                if (file.toLower() == wanted) iconLibraries.LoadLibrary(dir.filePath(file).toStdString());
+        painter.SetMpxMapIcon(&iconLibraries);
+    }
+    search.SetUseIndex(true);
+    map.Options.UseGDIPlus = quality;
+    map.Options.View3D = view3d;
+    painter.OptionsChanged();
+    if (scale > 0) view.SetScale(scale);
+    if (centre) {
+        TMapHeader& h = map.Header();
+        h.XWind = static_cast<float>(centre->first - width * 50.0 / view.Scale());
+        h.YWind = static_cast<float>(centre->second - height * 50.0 / view.Scale());
+    }
+    painter.FullRedraw();
+    if (!painter.MapImage().save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
+    std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
+                static_cast<int>(height), view.Scale(), static_cast<double>(view.XWind()),
+                static_cast<double>(view.YWind()));
+    return 0;
+}
+
+}  // namespace urbis::cli
