@@ -130,6 +130,11 @@ void TMapPainter::RedrawMap() {
 void TMapPainter::Redraw(QPainter& p, const QRectF& drawWindow, const QRectF& viewWindow) {
     using Clock = std::chrono::steady_clock;
     m_renderer.Bind(&p);
+    // Hatch patterns are anchored to the map, not to the picture, so that a
+    // shifted picture and a redrawn one agree.
+    float ox = 0, oy = 0;
+    m_view.MapToScreen(ox, oy);
+    p.setBrushOrigin(static_cast<int>(std::lround(ox)), static_cast<int>(std::lround(oy)));
     if (OnBeforeRisovan) OnBeforeRisovan(p);
     auto t0 = Clock::now();
     BuildLayerLists(static_cast<float>(drawWindow.left()), static_cast<float>(drawWindow.top()),

@@ -1,0 +1,290 @@
+// The paint pipeline: which objects reach the picture, in which order, in
+// which colours; and partial redraws that must give the pixels a full redraw gives.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "map/model/cp1251.h"
+#include "map/render/map_painter.h"
+#include "map/render/text_measurer.h"
+
+namespace urbis {
+namespace {
+
+constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000, kYellow = 0x00FFFF, kBlack = 0;
+
+class PainterTest : public ::testing::Test {
+protected:
+    PainterTest() {
+        map.SetTextMeasurer(&measurer);
+        view.SetClientSize(200, 150);
+        map.Options.mpLocked = false;
+    }
+
+    int32_t AddRect(float x, float y, float w, float h, int32_t brush, int32_t layer = 0, int32_t pen = kBlack) {
+        map.AppendObject();
+        auto& b = map.Buffer();
+        b.Kind = cPolygon;
+        b.Layer = layer;
+        b.Pen.Color = pen;
+        b.Brush.Color = brush;
+        b.Brush.Style = 0;
+        map.SetPoint(0, x, y);
+        map.SetPoint(1, x + w, y);
+        map.SetPoint(2, x + w, y + h);
+        map.SetPoint(3, x, y + h);
+        map.PostObject();
+        return map.CurrentIndex();
+    }
+
+    int32_t AddLine(std::vector<TMapPoint> pts, int32_t pen, float width = 0) {
+        map.AppendObject();
+        map.Buffer().Kind = cLine;
+        map.Buffer().Pen.Color = pen;
+        map.Buffer().Pen.Width = width;
+        for (size_t i = 0; i < pts.size(); ++i) map.SetPoint(static_cast<int32_t>(i), pts[i].X, pts[i].Y);
+        map.PostObject();
+        return map.CurrentIndex();
+    }
+
+    QColor At(int x, int y) {
+        painter.RedrawMap();
+        return painter.MapImage().pixelColor(x, y);
+    }
+
+    int Count(QColor c) {
+        painter.RedrawMap();
+        const QImage& img = painter.MapImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y).rgb() == c.rgb();
+        return n;
+    }
+
+    TQtTextMeasurer measurer;
+    TDataMap map;
+    TMapView view{map};
+    TMapSearch search{map, view};
+    TMapPainter painter{map, view, search};
+};
+
+// How many pixels two pictures of one size differ in.
+int Difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+TEST_F(PainterTest, AnEmptyMapIsTheBackgroundOnly) {
+    EXPECT_EQ(Count(QColor(0, 128, 0)), 200 * 150);
+    painter.SetBackgroundColor(Qt::white);
+    EXPECT_EQ(Count(Qt::white), 200 * 150);
+}
+
+TEST_F(PainterTest, PlanesDecideTheOrderAndTheListDecidesWithinAPlane) {
+    AddRect(10, 10, 50, 50, kRed, 64);
+    AddRect(20, 20, 50, 50, kBlue, -3);
+    EXPECT_EQ(At(40, 40), QColor(Qt::red));  // plane 64 over plane -3, although listed first
+    AddRect(30, 30, 50, 50, kYellow, 64);
+    EXPECT_EQ(At(45, 45), QColor(Qt::yellow));  // same plane: later in the list on top
+    EXPECT_EQ(At(15, 15), QColor(Qt::red));
+    EXPECT_EQ(At(75, 75), QColor(Qt::yellow));
+}
+
+TEST_F(PainterTest, SmallObjectsAndThinLinesFollowTheirRules) {
+    AddRect(10, 10, 2.5f, 2.5f, kRed);  // under three pixels both ways: left out
+    AddRect(50, 10, 5, 2, kBlue);       // wide enough one way: drawn
+    EXPECT_EQ(Count(Qt::red), 0);
+    EXPECT_GT(Count(Qt::blue), 0);
+    // A line of width 0 is one pixel wide whatever the scale, and is subject to the size rule only.
+    map.Options.mpLineWidthMin = 1000;
+    AddLine({{10, 100}, {150, 100}}, kYellow);
+    EXPECT_GT(Count(Qt::yellow), 100);
+    // A line with a width under the minimum on screen is left out.
+    AddLine({{10, 120}, {150, 120}}, kRed, 2);
+    EXPECT_EQ(Count(Qt::red), 0);
+}
+
+TEST_F(PainterTest, TheFilterHidesWhatItsCategoriesAndTheHostHide) {
+    int32_t a = AddRect(10, 10, 30, 30, kRed);
+    int32_t b = AddRect(60, 10, 30, 30, kBlue);
+    map.EditObject(b);
+    map.Buffer().Category = 512001;  // outside the category sets: never shown when filtered
+    map.PostObject();
+    map.SetFilter(true);
+    EXPECT_GT(Count(Qt::red), 0);
+    EXPECT_EQ(Count(Qt::blue), 0);
+    map.OnFilteredObject = [a](const TMpxMapObjectMem& rec, bool& visible) { visible = visible && rec.ID != a; };
+    painter.FullRedraw();
+    EXPECT_EQ(Count(Qt::red), 0);
+    map.SetFilter(false);
+    EXPECT_GT(Count(Qt::blue), 0);
+}
+
+TEST_F(PainterTest, BlinkingDrawsInvertedColoursInTheOnPhaseOnly) {
+    AddRect(10, 10, 50, 50, kRed, 0, kYellow);
+    search.SetBlink({0});
+    search.BlinkTick();  // phase on
+    ASSERT_TRUE(search.BlinkPhase());
+    EXPECT_EQ(At(30, 30), QColor(Qt::cyan));  // red's complement
+    int32_t seen = -1;
+    painter.OnBlinkObject = [&](const TMpxMapObjectMem& rec, int32_t&, int32_t& brush) {
+        seen = rec.Brush.Color;
+        brush = kBlue;
+    };
+    painter.FullRedraw();
+    EXPECT_EQ(seen, 0xFFFF00);
+    EXPECT_EQ(At(30, 30), QColor(Qt::blue));
+    EXPECT_EQ(map.Object(0).Brush.Color, kRed);  // the stored object is never changed
+    search.BlinkTick();  // phase off
+    EXPECT_EQ(At(30, 30), QColor(Qt::red));
+}
+
+TEST_F(PainterTest, TheHostCanHideAnyKindByItsAlpha) {
+    AddRect(10, 10, 40, 40, kRed);
+    AddLine({{10, 100}, {180, 100}}, kRed, 3);
+    map.AppendObject();
+    map.Buffer().Kind = cZametka;
+    map.SetZametka(TMpxMapZametka{.X = 150, .Y = 40, .NameLib = "nowhere", .NamePic = "x", .Text = ""});
+    map.PostObject();
+    EXPECT_GT(Count(Qt::red), 100);
+    painter.OnPaintObject = [](const TMpxMapObjectMem&, const TMpxMapObjectMem&, uint8_t& alpha, TDrawObject&, bool) {
+        alpha = 0;
+    };
+    painter.FullRedraw();
+    EXPECT_EQ(Count(QColor(0, 128, 0)), 200 * 150);
+}
+
+TEST_F(PainterTest, NotesShowTheirPictureOrErrorFromTheirAnchor) {
+    map.AppendObject();
+    map.Buffer().Kind = cZametka;
+    // The anchor lies left of the view; half of the 32-pixel picture reaches in.
+    map.SetZametka(TMpxMapZametka{.X = -4, .Y = 50, .NameLib = "no", .NamePic = "such", .Text = ""});
+    map.PostObject();
+    EXPECT_GT(Count(Qt::red), 100);  // the "Error!" picture
+    map.EditObject(0);
+    map.SetZametka(TMpxMapZametka{.X = 100, .Y = 50, .NameLib = "default", .NamePic = "0", .Text = ""});
+    map.PostObject();
+    painter.FullRedraw();
+    EXPECT_LT(Count(Qt::red), 20);  // a built-in pin, not the red square
+    view.SetScale(0.5);             // under MinScaleIcon: no notes at all
+    map.Options.MinScaleIcon = 1;
+    EXPECT_EQ(Count(QColor(0, 128, 0)), 200 * 150);
+}
+
+TEST_F(PainterTest, ABorderedPolygonIsOutlinedFirstAndFilledSecond) {
+    map.AppendObject();
+    auto& b = map.Buffer();
+    b.Kind = cPolygon;
+    b.Pen.Color = kYellow;
+    b.Pen.Width = 6;
+    b.Pen.Flags = 2;
+    b.Brush.Color = kBlue;
+    b.Brush.Style = 0;
+    for (auto [i, x, y] : {std::tuple{0, 40.f, 40.f}, {1, 160.f, 40.f}, {2, 160.f, 110.f}, {3, 40.f, 110.f}}) map.SetPoint(i, x, y);
+    map.PostObject();
+    // The outline is 8 pixels wide (width plus two); the fill covers its inner half.
+    EXPECT_EQ(At(37, 75), QColor(Qt::yellow));
+    EXPECT_EQ(At(43, 75), QColor(Qt::blue));
+    EXPECT_EQ(At(100, 75), QColor(Qt::blue));
+}
+
+TEST_F(PainterTest, TextsUnderFivePixelsAreNotDrawn) {
+    map.AppendObject();
+    map.Buffer().Kind = cText;
+    map.SetText(TMpxMapText{.X = 10, .Y = 10, .Size = 4, .Text = "WWWW"});
+    map.Buffer().Pen.Color = kRed;
+    map.PostObject();
+    EXPECT_EQ(Count(QColor(0, 128, 0)), 200 * 150);
+    map.EditObject(0);
+    map.SetText(TMpxMapText{.X = 10, .Y = 10, .Size = 12, .Text = "WWWW"});
+    map.PostObject();
+    painter.FullRedraw();
+    EXPECT_LT(Count(QColor(0, 128, 0)), 200 * 150 - 20);
+}
+
+TEST_F(PainterTest, ExtrudedBuildingsLeanTheirRoofsAlongTheAngle) {
+    AddRect(60, 60, 30, 30, kRed);
+    map.EditObject(0);
+    map.Buffer().Height = 10;
+    map.PostObject();
+    map.Options.View3D = true;
+    map.Options.MinScale3D = 100;
+    painter.FullRedraw();
+    // Angle 0 leans to the right: the roof (own colour) shifted 10 pixels, a darker wall left of it.
+    EXPECT_EQ(At(95, 75), QColor(Qt::red));
+    EXPECT_EQ(At(65, 75), QColor(191, 0, 0));
+    map.Options.MinScale3D = 101;  // just under the scale where extrusion starts
+    painter.FullRedraw();
+    EXPECT_EQ(At(95, 75), QColor(0, 128, 0));
+}
+
+// A map of rectangles and lines on whole units at scale 100, so that shifted
+// pixels and redrawn ones must agree exactly.
+void FillMap(TDataMap& map) {
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245 + 12345;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 120; ++i) {
+        map.AppendObject();
+        auto& b = map.Buffer();
+        const bool line = next(3) == 0;
+        b.Kind = line ? cLine : cPolygon;
+        b.Layer = next(5) - 2;
+        b.Pen.Color = next(0xFFFFFF);
+        b.Pen.Width = line ? static_cast<float>(next(4)) : 0;
+        b.Brush.Color = next(0xFFFFFF);
+        b.Brush.Style = static_cast<uint8_t>(next(3) == 0 ? 4 : 0);
+        const float x = static_cast<float>(next(400) - 100), y = static_cast<float>(next(300) - 80);
+        const float w = static_cast<float>(5 + next(60)), h = static_cast<float>(5 + next(60));
+        map.SetPoint(0, x, y);
+        map.SetPoint(1, x + w, y + (line ? h : 0));
+        if (!line) {
+            map.SetPoint(2, x + w, y + h);
+            map.SetPoint(3, x, y + h);
+        }
+        map.PostObject();
+    }
+}
+
+TEST_F(PainterTest, ScrollingByShiftingGivesThePixelsOfAFullRedraw) {
+    FillMap(map);
+    for (int32_t direction = 0; direction < 8; ++direction) {
+        painter.FullRedraw();
+        view.ScrollImage(direction, 17, 9);
+        TDataMap fresh;
+        FillMap(fresh);
+        TMapView freshView(fresh);
+        freshView.SetClientSize(200, 150);
+        fresh.Header().XWind = map.Header().XWind;
+        fresh.Header().YWind = map.Header().YWind;
+        TMapSearch freshSearch(fresh, freshView);
+        TMapPainter freshPainter(fresh, freshView, freshSearch);
+        freshPainter.RedrawMap();
+        // A thin slanted line cut by the picture's edge is stepped from the cut,
+        // so a pixel where it crossed the old edge may differ; nothing else may.
+        EXPECT_LE(Difference(painter.MapImage(), freshPainter.MapImage()), 2) << "direction " << direction;
+    }
+}
+
+TEST_F(PainterTest, RedrawingOneObjectGivesThePixelsOfAFullRedraw) {
+    FillMap(map);
+    search.SetUseIndex(true);
+    painter.RedrawMap();
+    map.EditObject(40);
+    map.Buffer().Brush.Color = kYellow;
+    map.Buffer().Brush.Style = 0;
+    map.PostObject();
+    const QImage before = painter.MapImage();
+    ASSERT_TRUE(painter.RedrawObject(40) || !view.InView(40));
+    const QImage partial = painter.MapImage();
+    painter.FullRedraw();
+    EXPECT_EQ(Difference(partial, painter.MapImage()), 0);
+}
+
+}  // namespace
+}  // namespace urbis
