@@ -46,6 +46,7 @@ fuzz: setup
 bench: build
 	$(BUILD)/bin/bench_map_load
 	$(BUILD)/bin/bench_map_find
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_map_render
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -181,11 +182,14 @@ void TMapPainter::ScrollPicture(int32_t dx, int32_t dy) {
         FullRedraw();
         return;
     }
-    const QImage before = m_image.copy();
-    {
-        QPainter p(&m_image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dx, dy, before);
+    // Shift the rows in place, in the order that reads each before it is overwritten.
+    const int bytesPerPixel = 4;
+    const int rowBytes = (size.width() - std::abs(dx)) * bytesPerPixel;
+    for (int k = 0; k < size.height() - std::abs(dy); ++k) {
+        const int y = dy > 0 ? size.height() - 1 - k : k;
+        const uchar* from = m_image.constScanLine(y - dy) + (dx < 0 ? -dx * bytesPerPixel : 0);
+        uchar* to = m_image.scanLine(y) + (dx > 0 ? dx * bytesPerPixel : 0);
+        std::memmove(to, from, static_cast<size_t>(rowBytes));
     }
     // The strips that came into view: a full-height column, and the rest of a row.
     std::vector<QRect> strips;
@@ -257,15 +261,17 @@ void TMapPainter::BuildLayerLists(float x0, float y0, float x1, float y1) {
     const int32_t n = m_map.ObjectCount();
     if (m_search.UseIndex()) {
         const double mx = m_view.ClientWidth() * 100.0 / scale / 3, my = m_view.ClientHeight() * 100.0 / scale / 3;
-        const std::vector<int32_t>& candidates = m_search.Index().Query(
-            static_cast<float>(x0 - mx), static_cast<float>(y0 - my), static_cast<float>(x1 + mx),
-            static_cast<float>(y1 + my));
-        int32_t last = -1;
-        for (int32_t i : candidates) {
-            if (i == last || i >= n) continue;
-            last = i;
-            consider(i);
-        }
+        // The candidates in list order, each once: marked in a bit set and
+        // read back in order, which costs less than sorting the cell entries.
+        m_candidates.assign((static_cast<size_t>(n) + 63) / 64, 0);
+        m_search.Index().ForEachCandidateAt(
+            static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2),
+            static_cast<float>((x1 - x0) / 2 + mx), static_cast<float>((y1 - y0) / 2 + my), 0, true, [&](int32_t i) {
+                if (i >= 0 && i < n) m_candidates[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+            });
+        for (size_t w = 0; w < m_candidates.size(); ++w)
+            for (uint64_t bits = m_candidates[w]; bits; bits &= bits - 1)
+                consider(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
     } else {
         for (int32_t i = 0; i < n; ++i) consider(i);
     }

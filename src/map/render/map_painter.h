@@ -132,6 +132,7 @@ private:
     bool m_inRedraw = false, m_inLists = false;
     std::array<std::vector<int32_t>, 129> m_flat, m_extruded;
     QRectF m_clip;
+    std::vector<uint64_t> m_candidates;  // one bit per object
     std::vector<int32_t> m_blinkSorted;
     bool m_blinkOn = false;
     bool m_hostSuppressed = false;
