@@ -92,6 +92,7 @@ int Render(const Args& args) {
     search.SetUseIndex(true);
     map.Options.UseGDIPlus = quality;
     map.Options.View3D = view3d;
+    map.Options.mpNumberDom = true;  // the window shows house numbers
     painter.OptionsChanged();
     if (scale > 0) view.SetScale(scale);
     if (centre) {

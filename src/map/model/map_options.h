@@ -1,6 +1,7 @@
 // The map's display and interaction settings that the core itself reads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,14 @@ struct tMpxMapOptions {
     bool Texture = false;
     bool ShowPointsObject = false;
     int32_t SizeRect = 4;
+    // House numbers.
+    double MinScaleAddress = 299.0;    // labels only above this scale
+    int32_t mpNumberDomSizeFont = 8;   // points; set through SetNumberDomSizeFont
+    bool mpNumberDomFill = true;
+    bool mpNumberDomBorder = true;
+    int32_t mpNumberDomBorderColor = 0xFFFFFF;
+    bool mpNumberDomBold = false;
+    void SetNumberDomSizeFont(int32_t points) { mpNumberDomSizeFont = std::max(points, 6); }
     std::string FontSystem = "Arial Cyr";
     std::string FontSystem1 = "Arial Cyr";
 };

@@ -67,6 +67,9 @@ void TMapPainter::OptionsChanged() {
     m_renderer.SetQuality(o.UseGDIPlus);
     m_renderer.SetAlpha(o.AlphaBlending);
     m_renderer.SetSmoothing(o.AntiAliasing);
+    QFont font(QString::fromStdString(o.FontSystem));
+    font.setPointSize(o.mpNumberDomSizeFont);
+    m_labelBox = QFontMetrics(font).size(0, "WWWWWWWWWWWWW");
     m_imageValid = false;
 }
 
@@ -387,6 +390,8 @@ void TMapPainter::PaintMapObject(const TMpxMapObjectMem& rec, int pass) {
         case cGroup: DrawGroup(rec); break;
         default: break;
     }
+    const bool pixelLine = rec.Kind == cLine && rec.Pen.Flags == -1 && OnPixelLineEvent;
+    if (rec.HasAddress && rec.Kind != cZametka && rec.Kind != cGroup && !pixelLine) DrawAddressLabel(rec);
     m_renderer.SetAlpha(savedAlpha);
 }
 
@@ -693,6 +698,80 @@ void TMapPainter::DrawGroup(const TMpxMapObjectMem& rec) {
     m_group = outer;
 }
 
+// ---------------------------------------------------------------- house numbers
+
+QPointF TMapPainter::LabelAnchor(const TMpxMapObjectMem& rec) const {
+    const auto& b = rec.Bounds;
+    const double minX = b[0].X, minY = b[0].Y, maxX = b[2].X, maxY = b[2].Y;
+    QPointF c(minX + std::fabs(maxX - minX) / 2, minY + std::fabs(maxY - minY) / 2);
+    if (rec.Kind != cPolygon) return c;
+    auto pts = rec.Points();
+    if (InPolygon(pts, static_cast<float>(c.x()), static_cast<float>(c.y()))) return c;
+    // A box centre outside the outline (an L-shaped building): the nearest
+    // point of a 10 x 10 grid over the box that lies inside.
+    const double dx = std::fabs(b[1].X - b[0].X) / 10, dy = std::fabs(b[3].Y - b[0].Y) / 10;
+    double best = -1;
+    QPointF found = c;
+    for (int i = 0; i <= 9; ++i)
+        for (int j = 1; j <= 10; ++j) {
+            const double x = minX + j * dx, y = minY + i * dy;
+            if (!InPolygon(pts, static_cast<float>(x), static_cast<float>(y))) continue;
+            const double d = std::hypot(x - c.x(), y - c.y());
+            if (best < 0 || d < best) {
+                best = d;
+                found = QPointF(x, y);
+            }
+        }
+    return found;
+}
+
+void TMapPainter::DrawAddressLabel(const TMpxMapObjectMem& rec) {
+    const tMpxMapOptions& o = m_map.Options;
+    if (!o.mpNumberDom || !(m_view.Scale() > o.MinScaleAddress)) return;
+    const TAdres address = m_map.DecodeAddress(rec);
+    std::string text = address.House;
+    if (!address.House1.empty()) text += "/" + address.House1;
+    QString label = ToQString(cp1251::Trim(text));
+
+    QFont font(QString::fromStdString(o.FontSystem));
+    font.setPointSize(o.mpNumberDomSizeFont);
+    font.setBold(o.mpNumberDomBold);
+    const QSize size = QFontMetrics(font).size(0, label);
+    QPointF anchor = LabelAnchor(rec);
+    float ax = static_cast<float>(anchor.x()), ay = static_cast<float>(anchor.y());
+    m_view.MapToScreen(ax, ay);
+    int x = static_cast<int>(std::lround(ax - size.width() / 2.0));
+    int y = static_cast<int>(std::lround(ay - size.height() / 2.0));
+    bool visible = true;
+    const int32_t objectColor = rec.Brush.Color;
+    int32_t background = objectColor, border = o.mpNumberDomBorderColor;
+    const int brightest = std::max({objectColor & 0xFF, (objectColor >> 8) & 0xFF, (objectColor >> 16) & 0xFF});
+    int32_t fontColor = brightest >= 150 ? 0x000000 : 0xFFFFFF;
+    int fontSize = o.mpNumberDomSizeFont;
+    if (OnPaintAddress) OnPaintAddress(rec, visible, x, y, objectColor, fontColor, background, border, fontSize, label);
+    if (!visible || label.isEmpty()) return;
+
+    m_renderer.SetBrush(background, o.mpNumberDomFill ? 0 : 1);
+    if (rec.Kind == cPolygon && View3D()) {
+        float h = rec.Height;
+        if (m_map.OnHeightObject) m_map.OnHeightObject(rec, h);
+        if (h > 0.000001f) {
+            float dx = static_cast<float>(std::lround(h * m_view.Scale() / 100 * WidthMultiplier)), dy = 0;
+            RotatePoint(dx, dy, o.View3DAngle, 0, 0);
+            x += static_cast<int>(std::lround(dx));
+            y += static_cast<int>(std::lround(dy));
+        }
+    }
+    if (o.mpNumberDomBorder) m_renderer.SetBrush(border, 6);
+    const int dpi = m_renderer.Painter() ? m_renderer.Painter()->device()->logicalDpiY() : 96;
+    const int pixels = (fontSize * dpi + 36) / 72 + (m_renderer.Quality() ? 2 : 4);
+    const int saved = m_renderer.Alpha();
+    m_renderer.SetAlpha(static_cast<int>(std::lround(o.AlphaBlending * rec.Alpha / 255.0)));
+    m_renderer.Text(x, y, o.mpNumberDomBorder, label, 0, QString::fromStdString(o.FontSystem), pixels, ColorOf(fontColor),
+                    o.mpNumberDomBold);
+    m_renderer.SetAlpha(saved);
+}
+
 bool TMapPainter::RedrawObject(int32_t index) {
     if (!m_map.InList(index)) return false;
     m_clip = ViewWindow();
@@ -751,6 +830,12 @@ QRect TMapPainter::ObjectRedrawRect(int32_t index) {
     }
     const int grow = m_map.Options.SizeRect + 8;
     QRect out = r.normalized().toAlignedRect().adjusted(-grow, -grow, grow, grow);
+    if (rec.HasAddress) {
+        // The house number is redrawn with its object.
+        const QPoint centre = out.center();
+        const int w = std::max(out.width(), m_labelBox.width()), h = std::max(out.height(), m_labelBox.height());
+        out = QRect(centre.x() - w / 2, centre.y() - h / 2, w, h);
+    }
     return out.intersected(QRect(0, 0, m_view.ClientWidth(), m_view.ClientHeight()));
 }
 

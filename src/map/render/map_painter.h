@@ -78,6 +78,12 @@ public:
         OnPaintObject;
     std::function<void(const TMpxMapObjectMem&, TMpxLine& style, QPolygon& points)> OnPaintPolyLineEvent;
     std::function<void(const TMpxMapObjectMem&, int x, int y, int number, double koef, QPainter&)> OnPixelLineEvent;
+    // The host's say over each house-number label, before it is drawn.
+    std::function<void(const TMpxMapObjectMem&, bool& visible, int& x, int& y, int32_t objectColor, int32_t& fontColor,
+                       int32_t& backgroundColor, int32_t& borderColor, int& fontSize, QString& text)>
+        OnPaintAddress;
+    // The label box: "WWWWWWWWWWWWW" in the label font, measured whenever the options change.
+    QSize LabelBoxSize() const { return m_labelBox; }
     // The screen should show the picture again (the widget repaints).
     std::function<void()> OnRepaint;
 
@@ -117,6 +123,8 @@ private:
     void DrawCurve(const TMpxMapObjectMem& rec, int pass);
     void DrawNote(const TMpxMapObjectMem& rec);
     void DrawGroup(const TMpxMapObjectMem& rec);
+    void DrawAddressLabel(const TMpxMapObjectMem& rec);
+    QPointF LabelAnchor(const TMpxMapObjectMem& rec) const;
     const QImage& NotePicture(const TMpxMapObjectMem& rec);
     QImage DecodePicture(const TBitmapData& bmp, double screenWidth);
 
@@ -139,6 +147,7 @@ private:
     bool m_flagBorder = false;
     const TMpxMapObjectMem* m_group = nullptr;
     std::vector<TScreenPoint> m_points;  // grows to the largest object drawn
+    QSize m_labelBox;
 };
 
 }  // namespace urbis

@@ -288,3 +288,121 @@ TEST_F(PainterTest, RedrawingOneObjectGivesThePixelsOfAFullRedraw) {
 
 }  // namespace
 }  // namespace urbis
+
+namespace urbis {
+namespace {
+
+// House numbers, observed through the host's hook.
+class LabelTest : public PainterTest {
+protected:
+    struct Seen {
+        QString text;
+        int x, y;
+        int32_t fontColor;
+    };
+
+    LabelTest() {
+        map.Options.mpNumberDom = true;
+        view.SetScale(300);
+        map.Header().XWind = map.Header().YWind = 0;
+        painter.OnPaintAddress = [this](const TMpxMapObjectMem&, bool& visible, int& x, int& y, int32_t, int32_t& fontColor,
+                                        int32_t&, int32_t&, int&, QString& text) {
+            seen.push_back({text, x, y, fontColor});
+            visible = show;
+        };
+    }
+
+    int32_t AddBuilding(std::vector<TMapPoint> pts, int32_t colour, const char* house, const char* house1 = "") {
+        map.AppendObject();
+        map.Buffer().Kind = cPolygon;
+        map.Buffer().Brush.Color = colour;
+        map.Buffer().Brush.Style = 0;
+        for (size_t i = 0; i < pts.size(); ++i) map.SetPoint(static_cast<int32_t>(i), pts[i].X, pts[i].Y);
+        const std::string second = house1;
+        map.BufferAddress() = {"", "MIRA", house, second.empty() ? "" : "LENINA", second};
+        map.PostObject();
+        return map.CurrentIndex();
+    }
+
+    std::vector<Seen> Draw() {
+        seen.clear();
+        painter.FullRedraw();
+        return seen;
+    }
+
+    std::vector<Seen> seen;
+    bool show = true;
+};
+
+TEST_F(LabelTest, LabelsAppearOnlyAboveTheirScaleAndSayBothHouses) {
+    AddBuilding({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 0xFFFFFF, "12", "3");
+    map.Options.MinScaleAddress = 300;
+    EXPECT_TRUE(Draw().empty());  // not at the scale itself
+    map.Options.MinScaleAddress = 299.9;
+    auto labels = Draw();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, "12/3");
+    map.Options.mpNumberDom = false;
+    EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(LabelTest, TheNumberColourFollowsTheBuilding) {
+    AddBuilding({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 100 | 120 << 8 | 140 << 16, "1");
+    AddBuilding({{40, 10}, {60, 10}, {60, 30}, {40, 30}}, 150, "2");
+    auto labels = Draw();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].fontColor, 0xFFFFFF);
+    EXPECT_EQ(labels[1].fontColor, 0x000000);
+}
+
+TEST_F(LabelTest, AnLShapedBuildingIsLabelledInsideItsOutline) {
+    // The box centre (10, 10) lies in the missing quarter.
+    AddBuilding({{0, 0}, {20, 0}, {20, 5}, {5, 5}, {5, 20}, {0, 20}}, 0xFFFFFF, "7");
+    auto labels = Draw();
+    ASSERT_EQ(labels.size(), 1u);
+    // Of the grid points inside, (10, 4) and (4, 10) are nearest to (10, 10);
+    // (10, 4) comes first row by row. At scale 300 that is pixel (30, 12).
+    QFont font("Arial Cyr");
+    font.setPointSize(8);
+    const QSize size = QFontMetrics(font).size(0, "7");
+    EXPECT_NEAR(labels[0].x + size.width() / 2.0, 30, 1);
+    EXPECT_NEAR(labels[0].y + size.height() / 2.0, 12, 1);
+    // A polygon too thin for any grid point keeps the box centre.
+    map.ClearMap();
+    view.SetScale(300);
+    map.Header().XWind = map.Header().YWind = 0;
+    AddBuilding({{0, 0}, {30, 0.01f}, {0, 0.02f}}, 0xFFFFFF, "8");
+    map.Options.ObjectView = 0;
+    labels = Draw();
+    ASSERT_EQ(labels.size(), 1u);
+    const QSize eight = QFontMetrics(font).size(0, "8");
+    EXPECT_NEAR(labels[0].x + eight.width() / 2.0, 45, 1);  // the box centre x = 15 units
+}
+
+TEST_F(LabelTest, TheHostHidesALabelButNotItsBuilding) {
+    AddBuilding({{10, 10}, {40, 10}, {40, 40}, {10, 40}}, 0x0000FF, "5");
+    show = false;
+    Draw();
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_GT(Count(Qt::red), 1000);  // the building itself
+    show = true;
+    map.EditObject(0);
+    map.BufferAddress().House = "";
+    map.BufferAddress().Street = "MIRA";
+    map.PostObject();
+    seen.clear();
+    painter.FullRedraw();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.isEmpty());  // an empty house draws nothing
+}
+
+TEST(LabelOptions, FontSizesBelowSixAreStoredAsSix) {
+    tMpxMapOptions o;
+    o.SetNumberDomSizeFont(4);
+    EXPECT_EQ(o.mpNumberDomSizeFont, 6);
+    o.SetNumberDomSizeFont(9);
+    EXPECT_EQ(o.mpNumberDomSizeFont, 9);
+}
+
+}  // namespace
+}  // namespace urbis
