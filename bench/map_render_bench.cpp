@@ -69,7 +69,7 @@ BENCHMARK(BM_FullRedraw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillis
 // A 50-pixel scroll by shifting, and a full redraw of the view it ends at, in turn.
 void BM_ScrollVersusFullRedraw(benchmark::State& state) {
     City& c = TheCity();
-    c.Show(false, state.range(0) == 1);
+    c.Show(state.range(0) == 1, state.range(1) == 1);
     c.painter.FullRedraw();
     double scroll = 0, full = 0;
     int direction = 2;
@@ -87,9 +87,9 @@ void BM_ScrollVersusFullRedraw(benchmark::State& state) {
     state.counters["scroll_ms"] = scroll * 1000 / n;
     state.counters["full_ms"] = full * 1000 / n;
     state.counters["scroll_per_full"] = scroll / full;
-    state.SetLabel(state.range(0) ? "quality" : "fast");
+    state.SetLabel(std::string(state.range(0) ? "whole city" : "street level") + (state.range(1) ? ", quality" : ", fast"));
 }
-BENCHMARK(BM_ScrollVersusFullRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollVersusFullRedraw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -263,7 +263,9 @@ void TMapPainter::BuildLayerLists(float x0, float y0, float x1, float y1) {
 
     const int32_t n = m_map.ObjectCount();
     if (m_search.UseIndex()) {
-        const double mx = m_view.ClientWidth() * 100.0 / scale / 3, my = m_view.ClientHeight() * 100.0 / scale / 3;
+        // The index answers every object whose cells meet the window, widened
+        // by a cell; whatever lies further out cannot meet the window.
+        const double mx = 0, my = 0;
         // The candidates in list order, each once: marked in a bit set and
         // read back in order, which costs less than sorting the cell entries.
         m_candidates.assign((static_cast<size_t>(n) + 63) / 64, 0);
