@@ -2,6 +2,7 @@
 // which colours; and partial redraws that must give the pixels a full redraw gives.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include "map/model/cp1251.h"
@@ -402,6 +403,116 @@ TEST(LabelOptions, FontSizesBelowSixAreStoredAsSix) {
     EXPECT_EQ(o.mpNumberDomSizeFont, 6);
     o.SetNumberDomSizeFont(9);
     EXPECT_EQ(o.mpNumberDomSizeFont, 9);
+}
+
+}  // namespace
+}  // namespace urbis
+
+namespace urbis {
+namespace {
+
+std::vector<uint8_t> Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return {bytes.begin(), bytes.end()};
+}
+
+// A picture whose left half is red and right half blue, so mirroring shows.
+QImage HalfAndHalf() {
+    QImage image(40, 20, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) image.setPixelColor(x, y, Qt::blue);
+    return image;
+}
+
+class PictureTest : public PainterTest {
+protected:
+    void AddPicture(std::array<TMapPoint, 4> corners, std::vector<uint8_t> image, uint8_t format = 0) {
+        map.AppendObject();
+        map.Buffer().Kind = cBitmap;
+        TMapBitmapData* bmp = map.GetBitmapData();
+        bmp->Corners = corners;
+        bmp->Format = format;
+        bmp->Image = std::move(image);
+        map.PostObject();
+    }
+};
+
+TEST_F(PictureTest, APictureIsStretchedIntoItsRectangleOrMirroredIntoItsParallelogram) {
+    AddPicture({TMapPoint{20, 20}, {100, 20}, {100, 60}, {20, 60}}, Encoded(HalfAndHalf(), "BMP"));
+    EXPECT_EQ(At(30, 40), QColor(Qt::red));
+    EXPECT_EQ(At(90, 40), QColor(Qt::blue));
+    map.EditObject(0);
+    // Mirrored left to right: the top edge runs from right to left.
+    map.GetBitmapData()->Corners = {TMapPoint{100, 80}, {20, 80}, {20, 120}, {100, 120}};
+    map.PostObject();
+    painter.FullRedraw();
+    EXPECT_EQ(At(90, 100), QColor(Qt::red));
+    EXPECT_EQ(At(30, 100), QColor(Qt::blue));
+}
+
+TEST_F(PictureTest, JpegPicturesDecodeAndAPictureWithoutImageShowsItsFrame) {
+    AddPicture({TMapPoint{20, 20}, {100, 20}, {100, 60}, {20, 60}}, Encoded(HalfAndHalf(), "JPEG"), 1);
+    const QColor left = At(30, 40);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    map.ClearMap();
+    AddPicture({TMapPoint{20, 20}, {100, 20}, {100, 60}, {20, 60}}, {});
+    painter.FullRedraw();
+    EXPECT_GT(Count(Qt::white), 100);  // dash-dot outline and both diagonals
+}
+
+TEST_F(PainterTest, APixelLineReportsEveryPixelInsideTheView) {
+    map.AppendObject();
+    map.Buffer().Kind = cLine;
+    map.Buffer().Pen.Flags = -1;
+    map.SetPoint(0, -50, 10);  // starts outside: clipped at the left edge
+    map.SetPoint(1, 30, 10);
+    map.SetPoint(2, 30, 20);
+    map.SetPoint(3, 500, 20);  // wholly outside but for its start
+    map.SetPoint(4, 600, 900);
+    map.PostObject();
+    std::vector<std::array<int, 3>> pixels;
+    painter.OnPixelLineEvent = [&](const TMpxMapObjectMem&, int x, int y, int n, double, QPainter&) {
+        pixels.push_back({x, y, n});
+    };
+    painter.FullRedraw();
+    ASSERT_GE(pixels.size(), 30u + 10u + 170u);
+    EXPECT_EQ(pixels.front(), (std::array<int, 3>{0, 10, 0}));
+    for (const auto& p : pixels) {
+        EXPECT_GE(p[0], 0);
+        EXPECT_LE(p[0], 200);
+    }
+    EXPECT_EQ(Count(QColor(0, 128, 0)), 200 * 150);  // nothing else is drawn
+}
+
+TEST_F(PainterTest, ARailwayIsASolidLineUnderADashedOne) {
+    map.AppendObject();
+    map.Buffer().Kind = cLine;
+    map.Buffer().Pen.Color = kBlack;
+    map.Buffer().Brush.Color = kYellow;
+    map.SetPoint(0, 10, 50);
+    map.SetPoint(1, 190, 50);
+    map.PostObject();
+    painter.OnPaintPolyLineEvent = [](const TMpxMapObjectMem&, TMpxLine& style, QPolygon&) {
+        style = TMpxLine::mpxLineRailRoad;
+    };
+    painter.FullRedraw();
+    int black = 0, yellow = 0;
+    for (int y = 45; y <= 55; ++y) {
+        const QColor c = At(100, y);
+        black += c == QColor(Qt::black);
+        yellow += c == QColor(Qt::yellow);
+    }
+    // Width 0: five pixels solid, three of them dashed over, somewhere along the line.
+    EXPECT_GE(black + yellow, 5);
+    int dashed = 0;
+    for (int x = 10; x < 190; ++x) dashed += At(x, 50) == QColor(Qt::yellow);
+    EXPECT_GT(dashed, 30);
+    EXPECT_LT(dashed, 170);
 }
 
 }  // namespace
