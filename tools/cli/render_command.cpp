@@ -92,7 +92,8 @@ int Render(const Args& args) {
     search.SetUseIndex(true);
     map.Options.UseGDIPlus = quality;
     map.Options.View3D = view3d;
-    map.Options.mpNumberDom = true;  // the window shows house numbers
+    map.Options.mpNumberDom = true;     // the window shows house numbers
+    map.Options.mpGuideLines = false;  // and no guide lines
     painter.OptionsChanged();
     if (scale > 0) view.SetScale(scale);
     if (centre) {
@@ -101,7 +102,7 @@ int Render(const Args& args) {
         h.YWind = static_cast<float>(centre->second - height * 50.0 / view.Scale());
     }
     painter.FullRedraw();
-    if (!painter.MapImage().save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
+    if (!painter.Compose().save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
     std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
                 static_cast<int>(height), view.Scale(), static_cast<double>(view.XWind()),
                 static_cast<double>(view.YWind()));

@@ -25,6 +25,7 @@ struct tMpxMapOptions {
     uint8_t AlphaBlending = 255;
     int32_t AntiAliasing = 0;        // smoothing mode 0..4 of the quality renderer
     bool Texture = false;
+    bool mpGuideLines = true;
     bool ShowPointsObject = false;
     int32_t SizeRect = 4;
     // House numbers.

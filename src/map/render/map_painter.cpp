@@ -2,7 +2,9 @@
 
 #include <QImageReader>
 #include <QBuffer>
+#include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <bit>
@@ -698,6 +700,77 @@ void TMapPainter::DrawGroup(const TMpxMapObjectMem& rec) {
             PaintMapObject(child, 1);
     }
     m_group = outer;
+}
+
+// ---------------------------------------------------------------- composition
+
+QImage TMapPainter::Compose() {
+    RedrawMap();
+    QImage screen = m_image.copy();
+    if (!m_paintingEnabled) return screen;
+    if (OnBeforePaint) OnBeforePaint(screen);
+    QPainter p(&screen);
+    DrawHints(p);
+    if (m_map.Options.mpGuideLines) DrawGuideLines(p);
+    return screen;
+}
+
+void TMapPainter::AddHint(float x, float y, const QString& text) { m_hints.push_back({{x, y}, text}); }
+
+void TMapPainter::DrawHints(QPainter& p) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setFont(MapHint.Font);
+    const QFontMetrics metrics(MapHint.Font);
+    for (const THintBubble& hint : m_hints) {
+        float x = hint.Anchor.X, y = hint.Anchor.Y;
+        m_view.MapToScreen(x, y);
+        const QStringList lines = hint.Text.split('\r');
+        int width = 0;
+        for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+        const int height = metrics.height() * static_cast<int>(lines.size());
+        // A rounded box above and right of the anchor, with a pointer down to it.
+        const QRectF box(x + 8, y - 12 - height - 8, width + 12, height + 8);
+        QPainterPath bubble;
+        bubble.addRoundedRect(box, 5, 5);
+        QPainterPath pointer;
+        pointer.moveTo(x, y);
+        pointer.lineTo(box.left() + 6, box.bottom() - 1);
+        pointer.lineTo(box.left() + 18, box.bottom() - 1);
+        pointer.closeSubpath();
+        bubble = bubble.united(pointer);
+        p.setPen(QPen(MapHint.BorderColor, 1));
+        p.setBrush(MapHint.BackgroundColor);
+        p.drawPath(bubble);
+        p.setPen(MapHint.Font.bold() ? MapHint.BorderColor : QColor(Qt::black));
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(QPointF(box.left() + 6, box.top() + 4 + metrics.ascent() + i * metrics.height()), lines[i]);
+    }
+    p.restore();
+}
+
+void TMapPainter::DrawGuideLines(QPainter& p) {
+    const int w = m_view.ClientWidth(), h = m_view.ClientHeight();
+    if (GuideStepX <= 0 || GuideStepY <= 0) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(GuideColor, 0, Qt::DotLine));
+    QFont font(QString::fromStdString(m_map.Options.FontSystem));
+    font.setPointSize(7);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const QLocale locale;
+    auto label = [&](double value) { return locale.toString(value, 'f', 2); };
+    for (int k = 0, x = 0; x <= w; ++k, x = k * GuideStepX) {
+        p.drawLine(x, 0, x, h);
+        if (GuideStepX > 20) p.drawText(x + 2, 1 + metrics.ascent(), label(k * GuideStepX * 100.0 / m_view.Scale() + m_view.XWind()));
+    }
+    for (int k = 1; k * GuideStepY <= h; ++k) {
+        const int y = k * GuideStepY;
+        p.drawLine(0, y, w, y);
+        if (GuideStepY > 20) p.drawText(2, y + 2 + metrics.ascent(), label(k * GuideStepY * 100.0 / m_view.Scale() + m_view.YWind()));
+    }
+    p.restore();
 }
 
 // ---------------------------------------------------------------- house numbers

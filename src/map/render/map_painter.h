@@ -22,6 +22,13 @@ namespace urbis {
 
 enum class TMpxLine { mpxLineStandart, mpxLineRailRoad };
 
+// How hint bubbles look.
+struct TMpxHint {
+    QColor BackgroundColor = QColor(255, 255, 225);
+    QColor BorderColor = Qt::black;
+    QFont Font = QFont("Arial Cyr", 9);
+};
+
 class TMapPainter : public TMapRedrawHooks {
 public:
     TMapPainter(TDataMap& map, TMapView& view, TMapSearch& search);
@@ -66,6 +73,18 @@ public:
     void PaintMapObject(const TMpxMapObjectMem& rec, int pass);
     TDrawObject& Renderer() { return m_renderer; }
     double WidthMultiplier = 1.0;
+
+    // ---- what the screen shows over the picture ----
+    // The picture with the layers that change without a redraw: the host's
+    // own drawing, hint bubbles and guide lines.
+    QImage Compose();
+    QColor GuideColor = QColor(0xC0, 0xC0, 0xC0);
+    int GuideStepX = 50, GuideStepY = 50;
+    TMpxHint MapHint;
+    // A bubble pointing at a map point; lines of the text are separated by "\r".
+    void AddHint(float x, float y, const QString& text);
+    void ClearHints() { m_hints.clear(); }
+    std::function<void(QImage&)> OnBeforePaint;
 
     // ---- host hooks ----
     std::function<void(QPainter&)> OnBeforeRisovan;
@@ -148,6 +167,13 @@ private:
     const TMpxMapObjectMem* m_group = nullptr;
     std::vector<TScreenPoint> m_points;  // grows to the largest object drawn
     QSize m_labelBox;
+    struct THintBubble {
+        TMapPoint Anchor;
+        QString Text;
+    };
+    std::vector<THintBubble> m_hints;
+    void DrawHints(QPainter& p);
+    void DrawGuideLines(QPainter& p);
 };
 
 }  // namespace urbis
