@@ -1,13 +1,14 @@
-// Rendering needs a Qt application for fonts; the tests run offscreen.
+// Rendering needs a Qt application for fonts (and widgets for the thumbnail
+// viewer); the tests run offscreen.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include "map/render/text_measurer.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     urbis::InstallFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
