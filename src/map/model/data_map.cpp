@@ -43,6 +43,25 @@ void TDataMap::ShowError(const std::string& utf8) {
         std::cerr << utf8 << '\n';
 }
 
+void TDataMap::SetOptions(const tMpxMapOptions& options) {
+    Options = options;
+    Options.SetNumberDomSizeFont(options.mpNumberDomSizeFont);
+    Options.SetView3DAngle(options.View3DAngle);
+    MarkDirty();
+    if (m_redraw) m_redraw->OptionsChanged();
+}
+
+void TDataMap::LockPainting(bool locked) {
+    if (m_redraw) m_redraw->SetPaintLocked(locked);
+    for (TDataMap* linked : m_linked) {
+        linked->LockPainting(locked);
+        if (!locked && linked->m_redraw) {
+            linked->m_redraw->FullRedraw();
+            linked->m_redraw->Repaint();
+        }
+    }
+}
+
 void TDataMap::SetFilter(bool on) {
     m_filter = on;
     SelectedObject = false;

@@ -50,6 +50,12 @@ public:
     TDataMap& operator=(const TDataMap&) = delete;
 
     tMpxMapOptions Options;
+    // Stores new options (font sizes and angles brought into range) and lets
+    // the screen apply them: renderer, labels, a full redraw.
+    void SetOptions(const tMpxMapOptions& options);
+    // Painting stops on this map and every map that follows it; unlocking
+    // refreshes the followers.
+    void LockPainting(bool locked);
 
     // ---- object access ----
     int32_t ObjectCount() const { return static_cast<int32_t>(m_list->size()); }

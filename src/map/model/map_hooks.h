@@ -49,6 +49,10 @@ public:
     virtual void ScrollPicture(int32_t dx, int32_t dy) = 0;  // shift and redraw the uncovered strips
     virtual void SetPaintLocked(bool locked) = 0;
     virtual void FullRedraw() = 0;
+    // The options changed: pick the renderer, measure the labels, redraw.
+    virtual void OptionsChanged() {}
+    // Whether an object can be drawn (the check pass asks before keeping it).
+    virtual bool CanDraw(const struct TMpxMapObjectMem&) { return true; }
 };
 
 // The view window (scale and origin) as the map's loading and clearing use it.

@@ -36,6 +36,8 @@ struct tMpxMapOptions {
     int32_t mpNumberDomBorderColor = 0xFFFFFF;
     bool mpNumberDomBold = false;
     void SetNumberDomSizeFont(int32_t points) { mpNumberDomSizeFont = std::max(points, 6); }
+    // Any angle turns into one within -359..359, keeping its sign.
+    void SetView3DAngle(int32_t degrees) { View3DAngle = degrees % 360; }
     std::string FontSystem = "Arial Cyr";
     std::string FontSystem1 = "Arial Cyr";
 };

@@ -79,21 +79,31 @@ void TDrawObject::SetBrush(int32_t color, uint8_t style) {
 
 void TDrawObject::SetClearBrush() { m_brushStyle = 1; }
 
-QPen TDrawObject::MakePen() const {
-    if (m_penClear) return QPen(Qt::NoPen);
+const QPen& TDrawObject::MakePen() {
+    static const QPen none(Qt::NoPen);
+    if (m_penClear) return none;
     QColor c = m_penColor;
     c.setAlpha(m_alpha);
-    QPen pen(c, m_penWidth, PenStyleOf(m_penStyle), m_lineEnd ? Qt::SquareCap : Qt::RoundCap,
-             m_lineEnd ? Qt::MiterJoin : Qt::RoundJoin);
-    // One-pixel lines stay cosmetic so that the fast back-end draws them crisp.
-    if (m_penWidth <= 1) pen.setWidth(0);
-    return pen;
+    const uint64_t key = static_cast<uint64_t>(c.rgba()) | static_cast<uint64_t>(std::min(m_penWidth, 0xFFFF)) << 32 |
+                         static_cast<uint64_t>(m_penStyle & 0xF) << 48 | static_cast<uint64_t>(m_lineEnd & 1) << 52;
+    return m_pens.Get(key, [&] {
+        QPen pen(c, m_penWidth, PenStyleOf(m_penStyle), m_lineEnd ? Qt::SquareCap : Qt::RoundCap,
+                 m_lineEnd ? Qt::MiterJoin : Qt::RoundJoin);
+        // One-pixel lines stay cosmetic so that the fast back-end draws them crisp.
+        if (m_penWidth <= 1) pen.setWidth(0);
+        return pen;
+    });
+}
+
+QBrush TDrawObject::MakeBrush() {
+    QColor c = m_brushColor;
+    c.setAlpha(m_alpha);
+    const uint64_t key = static_cast<uint64_t>(c.rgba()) | static_cast<uint64_t>(m_brushStyle) << 32;
+    return m_brushes.Get(key, [&] { return QBrush(c, BrushStyleOf(m_brushStyle)); });
 }
 
 void TDrawObject::Polygon(const QPolygon& points) {
-    QColor c = m_brushColor;
-    c.setAlpha(m_alpha);
-    m_painter->setBrush(QBrush(c, BrushStyleOf(m_brushStyle)));
+    m_painter->setBrush(MakeBrush());
     m_painter->setPen(MakePen());
     m_painter->drawPolygon(points, Qt::OddEvenFill);
 }
@@ -112,18 +122,14 @@ void TDrawObject::BezierLine(const QPolygon& points) {
 }
 
 void TDrawObject::BezierShape(const QPolygon& points) {
-    QColor c = m_brushColor;
-    c.setAlpha(m_alpha);
     m_painter->setPen(MakePen());
-    m_painter->setBrush(QBrush(c, BrushStyleOf(m_brushStyle)));
+    m_painter->setBrush(MakeBrush());
     m_painter->drawPath(BezierPath(points, true));
 }
 
 void TDrawObject::Ellipse(const QRect& box) {
-    QColor c = m_brushColor;
-    c.setAlpha(m_alpha);
     m_painter->setPen(MakePen());
-    m_painter->setBrush(QBrush(c, BrushStyleOf(m_brushStyle)));
+    m_painter->setBrush(MakeBrush());
     m_painter->drawEllipse(box);
 }
 

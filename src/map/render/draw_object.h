@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,41 @@ namespace urbis {
 inline QColor ColorOf(int32_t tcolor, int alpha = 255) {
     return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF, alpha);
 }
+
+// Drawing tools made once and kept: at most 50, the least used giving way.
+template <class T> class TToolCache {
+public:
+    template <class Make> const T& Get(uint64_t key, Make&& make) {
+        if (m_last && m_lastKey == key) {
+            ++m_last->Uses;
+            return m_last->Tool;
+        }
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            if (m_entries.size() >= 50) {
+                auto least = std::min_element(m_entries.begin(), m_entries.end(),
+                                              [](const auto& a, const auto& b) { return a.second.Uses < b.second.Uses; });
+                if (&least->second == m_last) m_last = nullptr;
+                m_entries.erase(least);
+            }
+            it = m_entries.emplace(key, Entry{make(), 0}).first;
+        }
+        ++it->second.Uses;
+        m_last = &it->second;
+        m_lastKey = key;
+        return it->second.Tool;
+    }
+    size_t Size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        T Tool;
+        uint32_t Uses;
+    };
+    std::unordered_map<uint64_t, Entry> m_entries;
+    Entry* m_last = nullptr;
+    uint64_t m_lastKey = 0;
+};
 
 class TDrawObject {
 public:
@@ -57,10 +93,13 @@ public:
     void PictureParallelogram(QPointF upperLeft, QPointF upperRight, QPointF lowerLeft, const QImage& picture);
 
     size_t CachedFonts() const { return m_fonts.size(); }
+    size_t CachedPens() const { return m_pens.Size(); }
+    size_t CachedBrushes() const { return m_brushes.Size(); }
 
 private:
     void Apply();
-    QPen MakePen() const;
+    const QPen& MakePen();
+    QBrush MakeBrush();
     const QFont& Font(const QString& face, int pixelSize, bool bold);
 
     QPainter* m_painter = nullptr;
@@ -75,6 +114,8 @@ private:
     QColor m_brushColor = Qt::white;
     uint8_t m_brushStyle = 1;
     std::unordered_map<std::string, QFont> m_fonts;
+    TToolCache<QPen> m_pens;
+    TToolCache<QBrush> m_brushes;
 };
 
 }  // namespace urbis

@@ -72,7 +72,26 @@ void TMapPainter::OptionsChanged() {
     QFont font(QString::fromStdString(o.FontSystem));
     font.setPointSize(o.mpNumberDomSizeFont);
     m_labelBox = QFontMetrics(font).size(0, "WWWWWWWWWWWWW");
-    m_imageValid = false;
+    FullRedraw();
+    Repaint();
+}
+
+bool TMapPainter::CanDraw(const TMpxMapObjectMem& rec) {
+    QImage scratch(500, 500, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    QPainter* bound = m_renderer.Painter();
+    const QRectF clip = m_clip;
+    m_renderer.Bind(&p);
+    m_clip = QRectF(-1e30, -1e30, 2e30, 2e30);
+    bool ok = true;
+    try {
+        PaintMapObject(rec, 0);
+    } catch (...) {
+        ok = false;
+    }
+    m_clip = clip;
+    m_renderer.Bind(bound);
+    return ok;
 }
 
 void TMapPainter::Repaint() {

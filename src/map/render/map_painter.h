@@ -58,8 +58,10 @@ public:
     void UnlockPainting() { m_paintingEnabled = true; }
     bool PaintingEnabled() const { return m_paintingEnabled; }
 
-    // Applies the renderer options (back-end, alpha, smoothing) and redraws.
-    void OptionsChanged();
+    // Applies the renderer options (back-end, alpha, smoothing, label box) and redraws.
+    void OptionsChanged() override;
+    // Draws the object on a scratch picture: whether that went through.
+    bool CanDraw(const TMpxMapObjectMem& rec) override;
 
     // ---- the layer lists (object numbers per Layer -64..64) ----
     static int32_t LayerSlot(int32_t layer) { return std::clamp(layer, -64, 64) + 64; }

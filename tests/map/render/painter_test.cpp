@@ -545,3 +545,55 @@ TEST_F(PainterTest, TheScreenGetsGuideLinesAndHintsOverAnUntouchedPicture) {
 
 }  // namespace
 }  // namespace urbis
+
+namespace urbis {
+namespace {
+
+TEST(Options, AnglesAndFontSizesAreBroughtIntoRange) {
+    tMpxMapOptions o;
+    for (auto [given, stored] : {std::pair{370, 10}, {-30, -30}, {720, 0}, {359, 359}, {-400, -40}}) {
+        o.SetView3DAngle(given);
+        EXPECT_EQ(o.View3DAngle, stored) << given;
+    }
+}
+
+TEST_F(PainterTest, NewOptionsAreAppliedAndRedrawn) {
+    AddRect(10, 10, 50, 50, kRed);
+    painter.RedrawMap();
+    const QSize smallBox = painter.LabelBoxSize();
+    tMpxMapOptions o = map.Options;
+    o.mpNumberDomSizeFont = 4;  // stored as 6
+    o.View3DAngle = 370;
+    o.AlphaBlending = 0;        // everything drawn see-through
+    map.SetOptions(o);
+    EXPECT_EQ(map.Options.mpNumberDomSizeFont, 6);
+    EXPECT_EQ(map.Options.View3DAngle, 10);
+    EXPECT_EQ(painter.MapImage().pixelColor(30, 30), QColor(0, 128, 0));  // redrawn at once
+    o.mpNumberDomSizeFont = 20;
+    o.AlphaBlending = 255;
+    map.SetOptions(o);
+    EXPECT_GT(painter.LabelBoxSize().width(), smallBox.width());
+    EXPECT_EQ(painter.MapImage().pixelColor(30, 30), QColor(Qt::red));
+}
+
+TEST_F(PainterTest, PensAndBrushesAreKeptNotMadePerObject) {
+    for (int i = 0; i < 300; ++i) AddRect(static_cast<float>(i % 20) * 10, static_cast<float>(i / 20) * 10, 8, 8, i * 977, 0, i * 31);
+    painter.FullRedraw();
+    EXPECT_LE(painter.Renderer().CachedPens(), 50u);
+    EXPECT_LE(painter.Renderer().CachedBrushes(), 50u);
+    EXPECT_GT(painter.Renderer().CachedBrushes(), 10u);
+}
+
+TEST_F(PainterTest, LockedPaintingLeavesThePictureAlone) {
+    painter.RedrawMap();
+    map.LockPainting(true);
+    AddRect(10, 10, 50, 50, kRed);
+    painter.RedrawMap();
+    EXPECT_EQ(painter.MapImage().pixelColor(30, 30), QColor(0, 128, 0));
+    map.LockPainting(false);
+    painter.RedrawMap();
+    EXPECT_EQ(painter.MapImage().pixelColor(30, 30), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace urbis
