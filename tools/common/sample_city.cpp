@@ -29,7 +29,7 @@ void BuildSampleCity(TDataMap& map, const TSampleCityOptions& options) {
     h.Mashtab = 100;
 
     // Blocks of 400 x 300 map units along a square grid of streets.
-    const int32_t side = std::max(4, static_cast<int32_t>(std::sqrt(options.ObjectCount / 6.0)));
+    const int32_t side = std::max(4, static_cast<int32_t>(std::sqrt(options.ObjectCount / 15.0)));
     const float blockW = 400, blockH = 300;
     const std::string town = cp1251::FromUtf8("Образцовск");
 

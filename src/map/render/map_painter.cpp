@@ -499,7 +499,31 @@ void TMapPainter::DrawLine(const TMpxMapObjectMem& rec, int pass) {
     TMpxLine style = TMpxLine::mpxLineStandart;
     if (OnPaintPolyLineEvent) OnPaintPolyLineEvent(rec, style, pts);
     if (style == TMpxLine::mpxLineStandart) {
-        m_renderer.Polyline(pts);
+        QPainter* p = m_renderer.Painter();
+        // (A dashed line keeps its pattern only when stroked whole.)
+        if (!p->hasClipping() || rec.Pen.Style != 0) {
+            m_renderer.Polyline(pts);
+            return;
+        }
+        // Redrawing a strip: only the runs of segments that can reach it are
+        // stroked, so a long road costs what crosses the strip.
+        const int reach = static_cast<int>(std::ceil(p->pen().widthF())) + 2;
+        const QRect area = p->clipBoundingRect().toAlignedRect().adjusted(-reach, -reach, reach, reach);
+        auto code = [&area](const QPoint& q) {
+            return (q.x() < area.left() ? 1 : q.x() > area.right() ? 2 : 0) |
+                   (q.y() < area.top() ? 4 : q.y() > area.bottom() ? 8 : 0);
+        };
+        QPolygon run;
+        for (int i = 0; i + 1 < pts.size(); ++i) {
+            if (code(pts[i]) & code(pts[i + 1])) {
+                if (run.size() > 1) m_renderer.Polyline(run);
+                run.clear();
+                continue;
+            }
+            if (run.isEmpty()) run << pts[i];
+            run << pts[i + 1];
+        }
+        if (run.size() > 1) m_renderer.Polyline(run);
         return;
     }
     // Railway: a solid line in the pen colour, a dashed one in the brush colour over it.
