@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+
+#include "map/render/text_measurer.h"
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct MapSourceArgs {
 };
 
 int Fail(const std::string& message, int status = 1);
+
+// Qt's offscreen application, made once, and a text measurer on its fonts.
+TQtTextMeasurer& QtTextMeasurer();
 
 // Reads --blob/--stream FILE; other options are handed to `other`, which
 // returns how many arguments it took (0: unknown).

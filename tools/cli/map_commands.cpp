@@ -167,6 +167,8 @@ int Fail(const std::string& message, int status) {
 // Loads the map named by --blob or --stream the way the program does.
 // Returns an exit status; 0 with `map` filled on success.
 int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
+    // Texts take their bounds from the desktop's fonts, as in the program.
+    map.SetTextMeasurer(&QtTextMeasurer());
     auto bytes = ReadFile(src.blob.empty() ? src.stream : src.blob);
     if (!bytes) return Fail("cannot read " + (src.blob.empty() ? src.stream : src.blob));
     TLoadReport report;

@@ -15,6 +15,21 @@ namespace urbis::cli {
 
 int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map);
 
+TQtTextMeasurer& QtTextMeasurer() {
+    static int argc = 1;
+    static char name[] = "urbis-cli";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* a = new QGuiApplication(argc, argv);  // lives as long as the process
+        InstallFontSubstitutions();
+        return a;
+    }();
+    (void)app;
+    static TQtTextMeasurer measurer;
+    return measurer;
+}
+
 namespace {
 
 bool ParsePair(const std::string& text, char sep, double& a, double& b) {
@@ -65,16 +80,8 @@ int Render(const Args& args) {
                     "[--quality] [--3d] [--icons DIR] -o OUT.png",
                     2);
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "urbis-cli";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    InstallFontSubstitutions();
-
+    QtTextMeasurer();  // Qt's application before any picture or font
     TDataMap map;
-    TQtTextMeasurer measurer;
-    map.SetTextMeasurer(&measurer);
     TMapView view(map);
     TMapSearch search(map, view);
     TMpxIcon iconLibraries;
