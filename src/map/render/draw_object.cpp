@@ -44,6 +44,15 @@ QPainterPath BezierPath(const QPolygon& points, bool close) {
 
 }  // namespace
 
+void MakeSeeThrough(QImage& image, int32_t tcolor) {
+    const QRgb key = ColorOf(tcolor).rgb() & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+    }
+}
+
 void TDrawObject::Bind(QPainter* painter) {
     m_painter = painter;
     Apply();

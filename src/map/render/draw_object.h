@@ -58,6 +58,9 @@ private:
     uint64_t m_lastKey = 0;
 };
 
+// Pixels of the given colour (0x00BBGGRR) become fully see-through.
+void MakeSeeThrough(QImage& argb32, int32_t tcolor);
+
 class TDrawObject {
 public:
     void Bind(QPainter* painter);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "map/model/cp1251.h"
+#include "map/render/draw_object.h"
 
 namespace urbis {
 
@@ -76,15 +77,7 @@ const QImage* TMpxIconList::Make(int32_t index) {
     QImage picture = QImage::fromData(e.Image.data(), static_cast<int>(e.Image.size()), "BMP");
     if (picture.isNull()) return nullptr;
     picture = picture.convertToFormat(QImage::Format_ARGB32);
-    if (e.Transparent) {
-        // TColor is 0x00BBGGRR.
-        const QRgb key = qRgb(e.TransparentColor & 0xFF, (e.TransparentColor >> 8) & 0xFF, (e.TransparentColor >> 16) & 0xFF);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
-        }
-    }
+    if (e.Transparent) MakeSeeThrough(picture, e.TransparentColor);
     TWorkBitmap* slot = nullptr;
     if (m_work.size() < kWorkBitmaps) {
         slot = &m_work.emplace_back();

@@ -418,6 +418,14 @@ void TMapPainter::PaintMapObject(const TMpxMapObjectMem& rec, int pass) {
     m_renderer.SetAlpha(savedAlpha);
 }
 
+// A bordered shape is outlined in the first pass and filled in the second.
+void TMapPainter::BorderPass(int pass) {
+    if (pass == 0)
+        m_renderer.SetClearBrush();
+    else
+        m_renderer.SetClearPen();
+}
+
 void TMapPainter::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
     float height = rec.Height;
     if (m_map.Options.View3D && m_map.OnHeightObject) m_map.OnHeightObject(rec, height);
@@ -435,10 +443,7 @@ void TMapPainter::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
             m_renderer.Polygon(pts);
         return;
     }
-    if (pass == 0)
-        m_renderer.SetClearBrush();
-    else
-        m_renderer.SetClearPen();
+    BorderPass(pass);
     Emit(rec);
     m_renderer.Polygon(pts);
 }
@@ -623,14 +628,7 @@ QImage TMapPainter::DecodePicture(const TBitmapData& bmp, double screenWidth) {
     QImage image = reader.read();
     if (image.isNull()) return image;
     image = image.convertToFormat(QImage::Format_ARGB32);
-    if (bmp.Transparent) {
-        const QRgb key = ColorOf(bmp.TransparentColor).rgb() & 0xFFFFFF;
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
-        }
-    }
+    if (bmp.Transparent) MakeSeeThrough(image, bmp.TransparentColor);
     return image;
 }
 
@@ -678,12 +676,7 @@ void TMapPainter::DrawCurve(const TMpxMapObjectMem& rec, int pass) {
     }
     SelectPen(rec, 0);
     m_renderer.SetBrush(rec.Brush.Color, rec.Brush.Style);
-    if (border) {
-        if (pass == 0)
-            m_renderer.SetClearBrush();
-        else
-            m_renderer.SetClearPen();
-    }
+    if (border) BorderPass(pass);
     Emit(rec);
     m_renderer.BezierShape(pts);
 }

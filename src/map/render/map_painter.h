@@ -134,6 +134,7 @@ private:
     void Emit(const TMpxMapObjectMem& rec, bool always = false);
     QPolygon Convert(const TMpxMapObjectMem& rec, bool reduced);
     QPolygon ConvertPoints(std::span<const TMapPoint> points, bool reduced);
+    void BorderPass(int pass);
     void DrawPolygon(const TMpxMapObjectMem& rec, int pass);
     void DrawExtruded(const QPolygon& base, int h);
     void DrawLine(const TMpxMapObjectMem& rec, int pass);
