@@ -20,6 +20,7 @@ struct MapSourceArgs {
 int Fail(const std::string& message, int status = 1);
 
 // Qt's offscreen application, made once, and a text measurer on its fonts.
+void EnsureApplication();
 TQtTextMeasurer& QtTextMeasurer();
 
 // Reads --blob/--stream FILE; other options are handed to `other`, which
@@ -45,5 +46,6 @@ int MapSample(const Args& args);
 int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
 int Render(const Args& args);
+int DbOpen(const Args& args);
 
 }  // namespace urbis::cli

@@ -26,6 +26,9 @@ const std::map<std::string, Command>& Commands() {
         {"render", {urbis::cli::Render, "render (--blob F | --stream F) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
                                         "       [--3d] [--icons DIR] -o OUT.png\n"
                                         "    draw one view of the map as the window does"}},
+        {"db-open", {urbis::cli::DbOpen, "db-open DIR\n"
+                                          "    open the data folder DIR (holding BASE) as the program does, creating and\n"
+                                          "    upgrading what is missing; print the tables' row counts (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

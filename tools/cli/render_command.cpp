@@ -15,7 +15,7 @@ namespace urbis::cli {
 
 int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map);
 
-TQtTextMeasurer& QtTextMeasurer() {
+void EnsureApplication() {
     static int argc = 1;
     static char name[] = "urbis-cli";
     static char* argv[] = {name, nullptr};
@@ -26,6 +26,10 @@ TQtTextMeasurer& QtTextMeasurer() {
         return a;
     }();
     (void)app;
+}
+
+TQtTextMeasurer& QtTextMeasurer() {
+    EnsureApplication();
     static TQtTextMeasurer measurer;
     return measurer;
 }

@@ -1,0 +1,506 @@
+#include "data/data_module.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "map/model/data_map.h"
+
+namespace urbis::data {
+
+// ---- the ID list -------------------------------------------------------------------------------
+
+bool TIdList::Contains(int32_t id) const {
+    if (!m_sortedValid) {
+        m_sorted = m_ids;
+        std::sort(m_sorted.begin(), m_sorted.end());
+        m_sortedValid = true;
+    }
+    return std::binary_search(m_sorted.begin(), m_sorted.end(), id);
+}
+
+void TIdList::Assign(std::vector<int32_t> ids) {
+    m_ids = std::move(ids);
+    Changed();
+}
+
+void TIdList::Append(int32_t id) {
+    m_ids.push_back(id);
+    Changed();
+}
+
+void TIdList::Changed() {
+    m_sortedValid = false;
+    m_sorted.clear();
+    if (OnChanged) OnChanged();
+}
+
+// ---- locations and settings -------------------------------------------------------------------
+
+QString FindBaseFolder(const QString& dataFolder) {
+    const QDir dir(dataFolder);
+    const QString base = FindNoCase(dataFolder, QStringLiteral("BASE"));
+    if (QFileInfo(dir.filePath(base)).isDir()) return QDir::cleanPath(dir.filePath(base));
+    if (QFileInfo::exists(dir.filePath(FindNoCase(dataFolder, QStringLiteral("data.dat")))))
+        return QDir::cleanPath(dataFolder);
+    return {};
+}
+
+QString DatabasePassword() {
+    QSettings settings(QStringLiteral("urbis"), QStringLiteral("urbis"));
+    return settings.value(QStringLiteral("database/password"), QStringLiteral("hT8!pxQv3Z")).toString();
+}
+
+QImage DecodePicture(const QByteArray& bytes) {
+    const char* format = "BMP";
+    if (bytes.startsWith("GIF")) format = "GIF";
+    else if (bytes.startsWith("\xFF\xD8\xFF")) format = "JPEG";
+    return QImage::fromData(bytes, format);
+}
+
+// ---- the module -------------------------------------------------------------------------------
+
+TDM::TDM(TDataMap* map) : m_map(map), m_tables(TableDesigns()) {
+    ResultIDs.OnChanged = [this] {
+        for (const char* name : {"MainTable", "MainTable1stShow"}) View(QString::fromLatin1(name))->FilterChanged();
+    };
+    PrefilterIDs.OnChanged = [this] { View(QStringLiteral("MainSearsh"))->FilterChanged(); };
+}
+
+TDM::~TDM() {
+    SetTablesActive(false);
+    m_views.clear();  // queries end before their connections close
+    for (auto& db : m_databases) db.reset();
+}
+
+void TDM::SetLocation(const QString& dataFolder, const QString& userFolder) {
+    m_dataFolder = dataFolder;
+    m_userFolder = userFolder;
+    m_baseFolder = FindBaseFolder(dataFolder);
+}
+
+QString TDM::DatabasePath(TDatabaseId db) const {
+    if (m_baseFolder.isEmpty()) return {};
+    const QDir base(m_baseFolder);
+    switch (db) {
+    case TDatabaseId::Main: return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("data.dat")));
+    case TDatabaseId::Photo: return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("photo.dat")));
+    case TDatabaseId::User: {
+        // The user's notes must be writable: beside the data when that folder
+        // can be written, otherwise in the user's own data folder.
+        if (QFileInfo(m_baseFolder).isWritable() || m_userFolder.isEmpty())
+            return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("user.dat")));
+        QDir().mkpath(m_userFolder);
+        return QDir(m_userFolder).filePath(FindNoCase(m_userFolder, QStringLiteral("user.dat")));
+    }
+    }
+    return {};
+}
+
+bool TDM::Fail(const QString& message) {
+    m_error = message;
+    return false;
+}
+
+TTableView* TDM::View(const QString& name) {
+    for (auto& v : m_views)
+        if (v->Name() == name) return v.get();
+    return nullptr;
+}
+
+int TDM::ConvertAutoIncFields() { return data::ConvertAutoIncFields(m_tables); }
+
+void TDM::CreateViews() {
+    m_views.clear();
+    for (const auto& design : ViewDesigns()) {
+        const TTableDesign* table = nullptr;
+        for (const auto& t : m_tables)
+            if (t.Name.compare(design.Table, Qt::CaseInsensitive) == 0) table = &t;
+        TDatabase* db = m_databases[static_cast<size_t>(table->Database)].get();
+        TViewDesign own = design;
+        own.Master.clear();
+        m_views.push_back(std::make_unique<TTableView>(own, *table, *db));
+        if (!design.Master.isEmpty())
+            m_views.back()->SetMaster(View(design.Master), design.DetailFields, design.MasterFields);
+    }
+    WireEvents();
+}
+
+void TDM::WireEvents() {
+    auto inResults = [this](const std::vector<QVariant>& v) { return ResultIDs.Contains(v[0].toInt()); };
+    for (const char* name : {"MainTable", "MainTable1stShow"}) {
+        TTableView* v = View(QString::fromLatin1(name));
+        v->SetFilterFunction({QStringLiteral("ID")}, inResults);
+        v->BeforeDelete = [this](TTableView& view) { MainTableBeforeDelete(view); };
+    }
+    View(QStringLiteral("MainSearsh"))->SetFilterFunction({QStringLiteral("ID")}, [this](const std::vector<QVariant>& v) {
+        return PrefilterIDs.Contains(v[0].toInt());
+    });
+    for (const char* name : {"AddressTable", "AddressTable1stShow", "ReklamaTable", "ReklamaTable1stShow",
+                             "TovarTable", "AddressSearsh"}) {
+        TTableView* v = View(QString::fromLatin1(name));
+        v->BeforeInsert = v->BeforeEdit = [this](TTableView& view) { AddressTableBeforeEdit(view); };
+    }
+    View(QStringLiteral("MainZametTable"))->BeforeDelete = [this](TTableView& v) { MainZametTableBeforeDelete(v); };
+    View(QStringLiteral("ZametTable"))->BeforeDelete = [this](TTableView& v) { ZametTableBeforeDelete(v); };
+}
+
+bool TDM::OpenDatabases() {
+    m_error.clear();
+    m_warnings.clear();
+    m_backupsMade.clear();
+    auto progress = [this](const char* step) {
+        if (OnProgress) OnProgress(QString::fromUtf8(step));
+    };
+    if (m_baseFolder.isEmpty())
+        return Fail(QStringLiteral("Нет папки данных BASE в %1").arg(QDir::toNativeSeparators(m_dataFolder)));
+    m_password = DatabasePassword();
+
+    // The main database comes from the publisher and is never made up empty;
+    // the user and photo databases start empty on a first run.
+    progress("Открытие баз данных");
+    for (TDatabaseId id : {TDatabaseId::Main, TDatabaseId::User, TDatabaseId::Photo}) {
+        auto db = std::make_unique<TDatabase>(id, DatabasePath(id));
+        QString why;
+        if (!db->Open(id != TDatabaseId::Main, &why)) return Fail(why);
+        m_databases[static_cast<size_t>(id)] = std::move(db);
+    }
+    CategoryScales.clear();
+    CreateViews();
+
+    progress("Проверка таблиц");
+    for (const auto& view : m_views) {
+        TDatabase& db = view->Database();
+        if (db.TableExists(view->Table().Name)) continue;
+        QString why;
+        if (!db.CreateTable(view->Table(), &why))
+            return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2: %3")
+                            .arg(view->Table().Name, QDir::toNativeSeparators(db.Path()), why));
+    }
+    if (!UpgradeTables()) return false;
+
+    progress("Открытие таблиц");
+    SetTablesActive(true);
+
+    progress("Загрузка справочника");
+    ApplyCategoryVisibility();
+    LoadListBanners();
+    BuildFirmCache();
+    LoadCategoryScales();
+    ShowAllFirms();
+
+    if (!ProjectComplete()) m_warnings << QStringLiteral("Данные города неполные: нет записи проекта или карты");
+    // This start went well: copies kept from an earlier restructure can go.
+    for (const auto& db : m_databases)
+        if (!m_backupsMade.contains(db->BackupPath()) && QFileInfo::exists(db->BackupPath()))
+            QFile::remove(db->BackupPath());
+    return true;
+}
+
+bool TDM::UpgradeTables() {
+    QStringList done;
+    for (const auto& view : m_views) {
+        const TTableDesign& design = view->Table();
+        if (!design.Upkeep || done.contains(design.Name)) continue;
+        done << design.Name;
+        TDatabase& db = view->Database();
+        const auto stored = db.ReadStructure(design.Name);
+        bool changed = false;
+        QString why = QStringLiteral("структура не читается");
+        if (!stored || !db.Restructure(design, *stored, &changed, &why)) {
+            for (auto& d : m_databases) d->RollbackUpkeep();
+            return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2: %3")
+                            .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));
+        }
+        if (changed && !m_backupsMade.contains(db.BackupPath())) m_backupsMade << db.BackupPath();
+    }
+    for (auto& d : m_databases) {
+        QString why;
+        if (!d->CommitUpkeep(&why))
+            return Fail(QStringLiteral("Не удалось обновить %1: %2").arg(QDir::toNativeSeparators(d->Path()), why));
+    }
+    return true;
+}
+
+void TDM::SetTablesActive(bool open) {
+    // A view that cannot be opened stays closed; the others go on.
+    for (auto& v : m_views) open ? (void)v->Open() : v->Close();
+}
+
+void TDM::InvalidateTable(const QString& table) {
+    for (auto& v : m_views)
+        if (v->Active() && v->Table().Name == table) v->Refresh();
+}
+
+// ---- project record and settings ---------------------------------------------------------------
+
+TProjectRecord TDM::Project() {
+    TProjectRecord p;
+    TTableView* t = View(QStringLiteral("ProjectTable"));
+    if (!t || !t->Active() || t->IsEmpty()) return p;
+    t->First();
+    auto real = [&](const char* field, double& out) {
+        if (!t->IsNull(QString::fromLatin1(field))) out = t->Float(QString::fromLatin1(field));
+    };
+    auto integer = [&](const char* field, int32_t& out) {
+        if (!t->IsNull(QString::fromLatin1(field))) out = t->Int(QString::fromLatin1(field));
+    };
+    auto flag = [&](const char* field, bool& out) {
+        if (!t->IsNull(QString::fromLatin1(field))) out = t->Bool(QString::fromLatin1(field));
+    };
+    p.NameProject = t->Text(QStringLiteral("NAMEPROJECT"));
+    p.DatePublic = t->Value(QStringLiteral("DATE_PUBLIC")).toDate();
+    real("PointX", p.PointX);
+    real("PointY", p.PointY);
+    real("Scale", p.Scale);
+    real("MinScaleAddress", p.MinScaleAddress);
+    real("MinScale3D", p.MinScale3D);
+    real("FindScale", p.FindScale);
+    integer("View3DAngle", p.View3DAngle);
+    integer("ColorSelect", p.ColorSelect);
+    integer("ColorBackground", p.ColorBackground);
+    integer("ColorSearch", p.ColorSearch);
+    integer("TimeBlink", p.TimeBlink);
+    integer("ObjectView", p.ObjectView);
+    flag("View3D", p.View3D);
+    real("MinScale", p.MinScale);
+    real("MaxScale", p.MaxScale);
+    flag("Fly", p.Fly);
+    flag("Clues", p.Clues);
+    // Values that would stop the map from showing anything fall back to the defaults.
+    const TProjectRecord defaults;
+    if (!(p.Scale > 0)) p.Scale = defaults.Scale;
+    if (!(p.MaxScale > 0)) p.MaxScale = defaults.MaxScale;
+    if (!(p.MinScale > 0) || p.MinScale > p.MaxScale) p.MinScale = std::min(defaults.MinScale, p.MaxScale);
+    if (p.TimeBlink <= 0) p.TimeBlink = defaults.TimeBlink;
+    if (!(p.FindScale > 0)) p.FindScale = defaults.FindScale;
+    return p;
+}
+
+QByteArray TDM::MapBlob() {
+    TTableView* t = View(QStringLiteral("ProjectTable"));
+    if (!t || !t->Active() || t->IsEmpty()) return {};
+    t->First();
+    return t->Bytes(QStringLiteral("DATA"));
+}
+
+bool TDM::ProjectComplete() {
+    TTableView* t = View(QStringLiteral("ProjectTable"));
+    if (!t || !t->Active() || t->IsEmpty()) return false;
+    t->First();
+    return !t->IsNull(QStringLiteral("DATA")) && !t->Bytes(QStringLiteral("DATA")).isEmpty();
+}
+
+bool TDM::Alias() {
+    TTableView* t = View(QStringLiteral("ConfigLocale"));
+    if (!t || !t->Active() || t->IsEmpty()) return false;
+    t->First();
+    return t->Bool(QStringLiteral("Alias"));
+}
+
+void TDM::SetAlias(bool on) {
+    TTableView* t = View(QStringLiteral("ConfigLocale"));
+    if (!t || !t->Active()) return;
+    t->First();
+    t->Edit();  // appends the row into an empty table
+    t->SetValue(QStringLiteral("Alias"), on);
+    t->Post();
+}
+
+void TDM::ApplyProjectSettings() {
+    const TProjectRecord p = Project();
+    const bool alias = Alias();
+    if (OnSetBackgroundColor) OnSetBackgroundColor(p.ColorBackground);
+    if (m_map) {
+        tMpxMapOptions o = m_map->Options;
+        o.ObjectView = p.ObjectView;
+        o.MinScaleAddress = p.MinScaleAddress;
+        o.MinScale3D = static_cast<float>(p.MinScale3D);
+        o.SetView3DAngle(p.View3DAngle);
+        o.View3D = p.View3D;
+        o.AntiAliasing = alias ? kSmoothingHighQuality : kSmoothingNone;
+        o.UseGDIPlus = alias;
+        m_map->SetOptions(o);
+    }
+    m_blinkIntervalMs = p.TimeBlink * 1000;
+    m_aliasCopy = alias;
+}
+
+void TDM::SaveProjectSettings() {
+    TTableView* t = View(QStringLiteral("ProjectTable"));
+    if (!t || !t->Active()) return;
+    t->First();
+    t->Edit();
+    if (OnGetBackgroundColor) t->SetValue(QStringLiteral("ColorBackground"), OnGetBackgroundColor());
+    if (m_map) {
+        const tMpxMapOptions& o = m_map->Options;
+        t->SetValue(QStringLiteral("ObjectView"), o.ObjectView);
+        t->SetValue(QStringLiteral("MinScaleAddress"), o.MinScaleAddress);
+        t->SetValue(QStringLiteral("MinScale3D"), static_cast<double>(o.MinScale3D));
+        t->SetValue(QStringLiteral("View3DAngle"), o.View3DAngle);
+    }
+    t->Post();
+}
+
+// ---- lists and caches ----------------------------------------------------------------------------
+
+void TDM::BuildFirmCache() {
+    ClearFirmCache();
+    TTableView* firms = View(QStringLiteral("MainTable"));
+    if (!firms->Active()) return;
+    FirmCache.reserve(static_cast<size_t>(firms->RecordCount()));
+    // Moving through the firms must not refresh the advert and category views.
+    TTableView* adverts = View(QStringLiteral("ReklamaTable"));
+    TTableView* categories = View(QStringLiteral("TovarTable"));
+    const bool advertsOpen = adverts->Active(), categoriesOpen = categories->Active();
+    adverts->Close();
+    categories->Close();
+
+    // The phones of every firm, its addresses in the address view's order
+    // (by firm, then as entered), read in one pass.
+    std::unordered_map<int32_t, QString> phones;
+    auto clean = [](QString s) { return s.remove(QLatin1Char('-')).trimmed(); };
+    QSqlQuery q(View(QStringLiteral("AddressTable"))->Database().Sql());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT \"Link\",\"Phone\",\"FAX\" FROM \"Address\" ORDER BY \"Link\",rowid"))) {
+        while (q.next()) {
+            QString& p = phones[q.value(0).toInt()];
+            if (p.size() > 255) continue;
+            p += QLatin1Char(' ') + clean(q.value(1).toString()) + QLatin1Char(' ') + clean(q.value(2).toString());
+        }
+    }
+    q = QSqlQuery();
+
+    firms->ForEach({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("WWW"), QStringLiteral("Email")},
+                   [&](const std::vector<QVariant>& v) {
+                       TTypeMainTable firm;
+                       firm.ID = v[0].toInt();
+                       firm.Name = v[1].toString().toUpper().left(128);
+                       firm.Web = v[2].toString().toUpper().left(64);
+                       firm.Email = v[3].toString().toUpper().left(64);
+                       if (auto it = phones.find(firm.ID); it != phones.end()) firm.Phones = it->second.left(255);
+                       FirmCache.push_back(std::move(firm));
+                   });
+    if (advertsOpen) adverts->Open();
+    if (categoriesOpen) categories->Open();
+}
+
+void TDM::ShowAllFirms() {
+    TTableView* search = View(QStringLiteral("MainSearsh"));
+    search->SetFilter(QString());
+    std::vector<int32_t> ids;
+    if (search->Active()) {
+        ids.reserve(static_cast<size_t>(search->RecordCount()));
+        const int from = std::max(search->RecNo(), 0);
+        int at = 0;
+        search->ForEach({QStringLiteral("ID")}, [&](const std::vector<QVariant>& v) {
+            if (at++ >= from) ids.push_back(v[0].toInt());
+        });
+    }
+    ResultIDs.Assign(std::move(ids));
+}
+
+void TDM::SetFavouritesMode(bool on) {
+    FavouritesMode = on;
+    View(QStringLiteral("MainTable"))->SetFilter(on ? QStringLiteral("Chosen>0") : QString());
+}
+
+void TDM::SelectAddonInfo(int32_t id) {
+    View(QStringLiteral("AddonTable"))->SetFilter(QStringLiteral("ID=?"), {id});
+}
+
+// ---- the map ---------------------------------------------------------------------------------------
+
+void TDM::ApplyCategoryVisibility() {
+    TTableView* t = View(QStringLiteral("MapKategTable"));
+    if (m_map && t->Active())
+        t->ForEach({QStringLiteral("ID"), QStringLiteral("Visible")}, [&](const std::vector<QVariant>& v) {
+            m_map->SetCategoryVisible(v[0].toInt(), v[1].toBool());
+        });
+    if (OnMapRedraw) OnMapRedraw();
+}
+
+void TDM::LoadCategoryScales() {
+    CategoryScales.clear();
+    TTableView* t = View(QStringLiteral("MapKategTable"));
+    if (t->Active())
+        t->ForEach({QStringLiteral("ID"), QStringLiteral("MinScale"), QStringLiteral("MaxScale"),
+                    QStringLiteral("Visible"), QStringLiteral("MouseEvent")},
+                   [&](const std::vector<QVariant>& v) {
+                       CategoryScales.push_back({v[0].toInt(), v[1].toDouble(), v[2].toDouble(), v[3].toBool()});
+                       if (m_map) m_map->SetCategoryClickable(v[0].toInt(), v[4].toBool());
+                   });
+    // Firm markers, real-estate markers and the user's notes answer clicks.
+    if (m_map)
+        for (int32_t code : {400000, 400003, 400001}) m_map->SetCategoryClickable(code, true);
+}
+
+void TDM::UpdateCategoryScaleVisibility(double scale) {
+    if (!m_map) return;
+    for (const auto& c : CategoryScales) {
+        const double upper = c.MaxScale < 0.0001 ? 1000000.0 : c.MaxScale;
+        m_map->SetCategoryVisible(c.ID, c.Visible && c.MinScale <= scale && scale <= upper);
+    }
+}
+
+void TDM::LoadListBanners() {
+    ListPictures = BasePictures;
+    TTableView* t = View(QStringLiteral("ReklamaTable1"));
+    if (!t->Active()) return;
+    const QString oldFilter = t->FilterText();
+    const bool oldFiltered = t->Filtered();
+    t->SetFilter(QStringLiteral("fBanner=1"));
+    t->SetFiltered(true);
+    t->ForEach({QStringLiteral("ID"), QStringLiteral("Banner")}, [&](const std::vector<QVariant>& v) {
+        const QByteArray bytes = v[1].typeId() == QMetaType::QByteArray ? v[1].toByteArray() : v[1].toString().toUtf8();
+        if (bytes.isEmpty()) return;
+        QImage picture = DecodePicture(bytes);
+        if (!picture.isNull()) ListPictures[QLatin1Char('#') + QString::number(v[0].toInt())] = std::move(picture);
+    });
+    t->SetFilter(oldFilter);
+    t->SetFiltered(oldFiltered);
+}
+
+// ---- detail rules ----------------------------------------------------------------------------------
+
+void TDM::AddressTableBeforeEdit(TTableView&) {
+    TTableView* firm = View(QStringLiteral("MainTable"));
+    if (firm->State() == TTableView::TState::Edit || firm->State() == TTableView::TState::Insert) firm->Post();
+}
+
+void TDM::MainTableBeforeDelete(TTableView& view) {
+    const QVariant id = view.Value(QStringLiteral("ID"));
+    if (id.isNull()) return;
+    TDatabase& db = view.Database();
+    for (const char* table : {"Address", "Reklama", "Tovar"}) {
+        QSqlQuery q(db.Sql());
+        q.prepare(QStringLiteral("DELETE FROM %1 WHERE \"Link\"=?").arg(Quoted(QString::fromLatin1(table))));
+        q.addBindValue(id.toInt());
+        q.exec();
+    }
+    for (const char* table : {"Address", "Reklama", "Tovar"}) InvalidateTable(QString::fromLatin1(table));
+}
+
+void TDM::MainZametTableBeforeDelete(TTableView& view) {
+    const QVariant id = view.Value(QStringLiteral("ID"));
+    if (id.isNull()) return;
+    TTableView* notes = View(QStringLiteral("ZametTable"));
+    // Each note goes through its own delete, so its map object goes too.
+    notes->First();
+    while (notes->Active() && !notes->IsEmpty())
+        if (!notes->Delete()) break;
+}
+
+void TDM::ZametTableBeforeDelete(TTableView& view) {
+    if (!m_map) return;
+    const int32_t index = m_map->FindByID(view.Int(QStringLiteral("ID")) + 1000000000, false);
+    if (index >= 0) m_map->DeleteObject(index, true);
+}
+
+}  // namespace urbis::data

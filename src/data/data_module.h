@@ -1,0 +1,192 @@
+// The data module: the one owner of the program's stored data — the three
+// databases, the table views, the project record and settings, the result
+// list, the firm text cache and the map category tables.
+#pragma once
+
+#include <QDate>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "data/database.h"
+#include "data/schema.h"
+#include "data/table_view.h"
+
+namespace urbis {
+class TDataMap;
+}
+
+namespace urbis::data {
+
+// A list of firm IDs that firm views filter on. Membership is answered from a
+// sorted copy, made again after each change.
+class TIdList {
+public:
+    const std::vector<int32_t>& Ids() const { return m_ids; }
+    int Size() const { return static_cast<int>(m_ids.size()); }
+    bool Empty() const { return m_ids.empty(); }
+    bool Contains(int32_t id) const;
+    void Assign(std::vector<int32_t> ids);
+    void Append(int32_t id);
+    void Clear() { Assign({}); }
+    std::function<void()> OnChanged;
+
+private:
+    void Changed();
+    std::vector<int32_t> m_ids;
+    mutable std::vector<int32_t> m_sorted;
+    mutable bool m_sortedValid = true;
+};
+
+// One firm of the text cache: what the extended search tests without the database.
+struct TTypeMainTable {
+    int32_t ID = 0;
+    QString Name;    // upper case, at most 128 characters
+    QString Web;     // upper case, at most 64
+    QString Email;   // upper case, at most 64
+    QString Phones;  // " phone fax" per address, dashes removed, at most 255
+};
+
+struct TCategoryScale {
+    int32_t ID = 0;
+    double MinScale = 0, MaxScale = 0;
+    bool Visible = false;
+};
+
+// The project record as the program uses it; missing values keep these defaults.
+struct TProjectRecord {
+    QString NameProject;
+    QDate DatePublic;
+    double PointX = 0, PointY = 0;
+    double Scale = 100;
+    double MinScaleAddress = 299, MinScale3D = 299, FindScale = 500;
+    int32_t View3DAngle = 0;
+    int32_t ColorSelect = 0x800000;      // navy, as 0x00BBGGRR
+    int32_t ColorBackground = 0xE1FFFF;  // light yellow
+    int32_t ColorSearch = 0x0000FF;      // red
+    int32_t TimeBlink = 3;
+    int32_t ObjectView = 3;
+    bool View3D = false;
+    double MinScale = 1, MaxScale = 5000;
+    bool Fly = false;
+    bool Clues = false;
+};
+
+// Smoothing modes of the quality renderer.
+constexpr int32_t kSmoothingHighQuality = 2;
+constexpr int32_t kSmoothingNone = 3;
+
+// The folder that holds the databases ("BASE", any case) inside a data folder,
+// or the folder itself when it holds "data.dat"; empty when neither.
+QString FindBaseFolder(const QString& dataFolder);
+
+// The databases' password. SQLite here does not encrypt, so it only travels
+// with the data; it is a setting (default: the publisher's), never logged.
+QString DatabasePassword();
+
+class TDM {
+public:
+    // `map` receives category visibility and options; it may be null.
+    explicit TDM(TDataMap* map = nullptr);
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Where the data lives: `dataFolder` holds "BASE"; the user database goes
+    // to `userFolder` when the base folder cannot be written.
+    void SetLocation(const QString& dataFolder, const QString& userFolder);
+    QString BaseFolder() const { return m_baseFolder; }
+    QString DatabasePath(TDatabaseId db) const;
+
+    // ---- the opening sequence ---------------------------------------------------------------
+    // Call ConvertAutoIncFields first, as the program does. False with
+    // LastError() when the data cannot be opened; Warnings() lists what was
+    // opened but is incomplete.
+    bool OpenDatabases();
+    int ConvertAutoIncFields();
+    void SetTablesActive(bool open);
+    bool UpgradeTables();
+    const QString& LastError() const { return m_error; }
+    const QStringList& Warnings() const { return m_warnings; }
+    // Each step of the opening sequence, for a progress display.
+    std::function<void(const QString& step)> OnProgress;
+
+    TDatabase* Database(TDatabaseId db) { return m_databases[static_cast<size_t>(db)].get(); }
+    TTableView* View(const QString& name);  // nullptr for a name the catalogue lacks
+    TTableView& operator[](const QString& name) { return *View(name); }
+    const std::vector<std::unique_ptr<TTableView>>& Views() const { return m_views; }
+
+    // ---- project record and settings ------------------------------------------------------------
+    TProjectRecord Project();
+    bool ProjectComplete();  // the record exists and carries a map
+    QByteArray MapBlob();
+    void ApplyProjectSettings();
+    void SaveProjectSettings();
+    bool Alias();  // smooth map drawing, from the settings table
+    void SetAlias(bool on);
+    int BlinkIntervalMs() const { return m_blinkIntervalMs; }
+    bool AliasCopy() const { return m_aliasCopy; }  // the main window's copy of the flag
+
+    // ---- lists and caches ---------------------------------------------------------------------
+    TIdList ResultIDs;
+    TIdList PrefilterIDs;
+    std::vector<TTypeMainTable> FirmCache;
+    std::vector<TCategoryScale> CategoryScales;
+    bool FavouritesMode = false;
+    QStringList SearchWords;
+
+    void BuildFirmCache();
+    void ClearFirmCache() { FirmCache.clear(); }
+    void ShowAllFirms();
+    void SetFavouritesMode(bool on);
+    void SelectAddonInfo(int32_t id);
+
+    // ---- the map ----------------------------------------------------------------------------
+    void ApplyCategoryVisibility();
+    void LoadCategoryScales();
+    void UpdateCategoryScaleVisibility(double scale);
+
+    // ---- pictures for the firm list ---------------------------------------------------------------
+    std::map<QString, QImage> BasePictures;  // the main window's fixed set
+    std::map<QString, QImage> ListPictures;
+    void LoadListBanners();
+
+    // ---- what the host does for the data module ---------------------------------------------------
+    std::function<void()> OnMapRedraw;  // mark dirty, redraw fully and repaint
+    std::function<void(int32_t color)> OnSetBackgroundColor;
+    std::function<int32_t()> OnGetBackgroundColor;
+
+private:
+    void CreateViews();
+    void WireEvents();
+    bool Fail(const QString& message);
+    void InvalidateTable(const QString& table);
+    void AddressTableBeforeEdit(TTableView&);
+    void MainTableBeforeDelete(TTableView&);
+    void MainZametTableBeforeDelete(TTableView&);
+    void ZametTableBeforeDelete(TTableView&);
+
+    TDataMap* m_map;
+    QString m_dataFolder, m_userFolder, m_baseFolder;
+    QString m_password;
+    std::vector<TTableDesign> m_tables;
+    std::unique_ptr<TDatabase> m_databases[3];
+    std::vector<std::unique_ptr<TTableView>> m_views;
+    QString m_error;
+    QStringList m_warnings;
+    QStringList m_backupsMade;
+    int m_blinkIntervalMs = 3000;
+    bool m_aliasCopy = false;
+};
+
+// Decodes a picture blob: GIF when it starts with "GIF", JPEG when with FF D8
+// FF, a Windows bitmap otherwise. A null image when it does not decode.
+QImage DecodePicture(const QByteArray& bytes);
+
+}  // namespace urbis::data

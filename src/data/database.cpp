@@ -1,0 +1,262 @@
+#include "data/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <atomic>
+
+namespace urbis::data {
+
+namespace {
+
+QString NextConnectionName(TDatabaseId id) {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("urbis-%1-%2").arg(LogicalName(id)).arg(counter++);
+}
+
+bool SameFields(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0) return false;
+    return true;
+}
+
+QString FieldList(const QStringList& fields) {
+    QStringList quoted;
+    for (const auto& f : fields) quoted << Quoted(f);
+    return quoted.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+QString FindNoCase(const QString& dir, const QString& name) {
+    const QDir d(dir);
+    if (d.exists(name)) return name;
+    const QStringList entries = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
+    return name;
+}
+
+TDatabase::TDatabase(TDatabaseId id, QString path)
+    : m_id(id), m_path(std::move(path)), m_connection(NextConnectionName(id)) {}
+
+TDatabase::~TDatabase() { Close(); }
+
+void TDatabase::Close() {
+    if (m_upkeep) RollbackUpkeep();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool TDatabase::Open(bool create, QString* error) {
+    Close();
+    const QFileInfo info(m_path);
+    const bool exists = info.exists();
+    if (!exists && !create) {
+        if (error) *error = QStringLiteral("Нет файла базы данных %1").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    if (exists && !info.isFile()) {
+        if (error) *error = QStringLiteral("%1 не является файлом базы данных").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    m_readOnly = exists && !info.isWritable();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    // An existing file is opened without the right to create one in its place.
+    const QString mode = m_readOnly ? QStringLiteral("ro") : exists ? QStringLiteral("rw") : QStringLiteral("rwc");
+    QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=") + mode);
+    m_db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!m_db.open()) {
+        if (error)
+            *error = QStringLiteral("Не удалось открыть базу данных %1: %2")
+                         .arg(QDir::toNativeSeparators(m_path), m_db.lastError().text());
+        Close();
+        return false;
+    }
+    // Reading the catalogue makes SQLite check the file header: a file that is
+    // not a database fails here, before anything is written.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
+        if (error)
+            *error = QStringLiteral("Файл %1 повреждён или не является базой данных (%2)")
+                         .arg(QDir::toNativeSeparators(m_path), probe.lastError().databaseText());
+        probe = QSqlQuery();
+        Close();
+        return false;
+    }
+    probe = QSqlQuery();
+    if (!exists && m_id == TDatabaseId::User)
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+bool TDatabase::Exec(const QString& sql, QString* error) {
+    QSqlQuery q(m_db);
+    if (q.exec(sql)) return true;
+    if (error) *error = q.lastError().text();
+    return false;
+}
+
+bool TDatabase::TableExists(const QString& table) {
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+std::optional<TStoredTable> TDatabase::ReadStructure(const QString& table) {
+    TStoredTable s;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)))) return std::nullopt;
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        if (auto f = FieldFromSql(name, q.value(2).toString(), q.value(5).toInt() > 0)) s.Fields.push_back(*f);
+        else s.UnknownFields << name;
+    }
+    if (s.Fields.empty() && s.UnknownFields.isEmpty()) return std::nullopt;
+    if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(Quoted(table)))) return std::nullopt;
+    std::vector<std::pair<QString, bool>> names;
+    while (q.next())
+        if (q.value(3).toString() == QLatin1String("c"))  // made by CREATE INDEX, not by a constraint
+            names.emplace_back(q.value(1).toString(), q.value(2).toInt() != 0);
+    for (const auto& [stored, unique] : names) {
+        TStoredIndex index{DesignedIndexName(table, stored), {}, unique};
+        if (!q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(Quoted(stored)))) return std::nullopt;
+        while (q.next()) index.Fields << q.value(2).toString();
+        s.Indexes.push_back(index);
+    }
+    return s;
+}
+
+namespace {
+
+QString CreateTableSql(const QString& name, const TTableDesign& design) {
+    QStringList columns;
+    for (const auto& f : design.Fields) columns << Quoted(f.Name) + QLatin1Char(' ') + SqlType(f);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(name), columns.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+bool TDatabase::CreateIndexes(const TTableDesign& design, QString* error) {
+    for (const auto& index : design.Indexes) {
+        const QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                .arg(index.Primary ? QStringLiteral("UNIQUE ") : QString(),
+                                     Quoted(StoredIndexName(design.Name, index.Name)), Quoted(design.Name),
+                                     FieldList(index.Fields));
+        if (!Exec(sql, error)) return false;
+    }
+    return true;
+}
+
+bool TDatabase::CreateTable(const TTableDesign& design, QString* error) {
+    return Exec(CreateTableSql(design.Name, design), error) && CreateIndexes(design, error);
+}
+
+bool DiffersFromDesign(const TTableDesign& design, const TStoredTable& stored) {
+    for (const auto& want : design.Fields) {
+        auto it = std::find_if(stored.Fields.begin(), stored.Fields.end(), [&](const TFieldDesign& f) {
+            return f.Name.compare(want.Name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == stored.Fields.end() || it->Type != want.Type || it->Size != want.Size) return true;
+    }
+    for (const auto& want : design.Indexes) {
+        auto it = std::find_if(stored.Indexes.begin(), stored.Indexes.end(), [&](const TStoredIndex& i) {
+            return i.Name.compare(want.Name, Qt::CaseInsensitive) == 0 && SameFields(i.Fields, want.Fields);
+        });
+        if (it == stored.Indexes.end()) return true;
+    }
+    return false;
+}
+
+bool TDatabase::BeginUpkeep(QString* error) {
+    if (m_upkeep) return true;
+    // The restructure drops fields that the design lacks; the copy keeps them
+    // until the next start that opens cleanly.
+    QFile::remove(BackupPath());
+    if (!QFile::copy(m_path, BackupPath())) {
+        if (error) *error = QStringLiteral("Не удалось сохранить копию %1").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    if (!m_db.transaction()) {
+        if (error) *error = m_db.lastError().text();
+        return false;
+    }
+    m_upkeep = true;
+    return true;
+}
+
+bool TDatabase::CommitUpkeep(QString* error) {
+    if (!m_upkeep) return true;
+    m_upkeep = false;
+    if (m_db.commit()) return true;
+    if (error) *error = m_db.lastError().text();
+    m_db.rollback();
+    return false;
+}
+
+void TDatabase::RollbackUpkeep() {
+    if (!m_upkeep) return;
+    m_upkeep = false;
+    m_db.rollback();
+}
+
+bool TDatabase::Restructure(const TTableDesign& design, const TStoredTable& stored, bool* changed, QString* error) {
+    *changed = false;
+    if (!DiffersFromDesign(design, stored)) return true;
+    if (m_readOnly) {
+        if (error) *error = QStringLiteral("файл открыт только для чтения");
+        return false;
+    }
+    if (!BeginUpkeep(error)) return false;
+    // Build the designed table beside the old one, move every row by field
+    // name, then put the new one in its place with the designed indexes.
+    const QString scratch = design.Name + QStringLiteral("$new");
+    QStringList into, from;
+    for (const auto& f : design.Fields) {
+        for (const auto& s : stored.Fields)
+            if (s.Name.compare(f.Name, Qt::CaseInsensitive) == 0) into << Quoted(f.Name), from << Quoted(s.Name);
+        for (const auto& s : stored.UnknownFields)
+            if (s.compare(f.Name, Qt::CaseInsensitive) == 0) into << Quoted(f.Name), from << Quoted(s);
+    }
+    QStringList oldIndexes;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
+                                 "AND sql IS NOT NULL"));
+        q.addBindValue(design.Name);
+        if (!q.exec()) {
+            if (error) *error = q.lastError().text();
+            return false;
+        }
+        while (q.next()) oldIndexes << q.value(0).toString();
+    }
+    TTableDesign fresh = design;
+    fresh.Indexes.clear();
+    bool ok = Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quoted(scratch)), error) &&
+              Exec(CreateTableSql(scratch, fresh), error);
+    if (ok && !into.isEmpty())
+        ok = Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                      .arg(Quoted(scratch), into.join(QLatin1Char(',')), from.join(QLatin1Char(',')),
+                           Quoted(design.Name)),
+                  error);
+    for (const auto& index : oldIndexes)
+        if (ok) ok = Exec(QStringLiteral("DROP INDEX %1").arg(Quoted(index)), error);
+    ok = ok && Exec(QStringLiteral("DROP TABLE %1").arg(Quoted(design.Name)), error) &&
+         Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quoted(scratch), Quoted(design.Name)), error);
+    ok = ok && CreateIndexes(design, error);
+    if (ok) *changed = true;
+    return ok;
+}
+
+}  // namespace urbis::data

@@ -1,0 +1,84 @@
+// One SQLite database file behind a Qt Sql connection of its own, with the
+// stored structure of its tables and the schema upkeep that brings them to
+// their designs.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "data/schema.h"
+
+namespace urbis::data {
+
+struct TStoredIndex {
+    QString Name;  // as designed (without the table prefix)
+    QStringList Fields;
+    bool Unique = false;
+};
+
+struct TStoredTable {
+    std::vector<TFieldDesign> Fields;  // a type no design knows leaves the field out
+    QStringList UnknownFields;         // stored fields of such types
+    std::vector<TStoredIndex> Indexes;
+};
+
+class TDatabase {
+public:
+    TDatabase(TDatabaseId id, QString path);
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    // Opens an existing file, or creates it when `create` is set. A file that
+    // is not a readable database is refused with a message naming it, and
+    // nothing is written into it.
+    bool Open(bool create, QString* error);
+    void Close();
+    bool IsOpen() const { return m_db.isOpen(); }
+
+    TDatabaseId Id() const { return m_id; }
+    const QString& Path() const { return m_path; }
+    bool ReadOnly() const { return m_readOnly; }
+    QSqlDatabase& Sql() { return m_db; }
+
+    bool TableExists(const QString& table);
+    std::optional<TStoredTable> ReadStructure(const QString& table);
+    bool CreateTable(const TTableDesign& design, QString* error);
+
+    // Upkeep of one table: brings a stored table that differs from its design
+    // to the design (*changed then set); false with *error on failure.
+    // Restructuring happens inside the open upkeep transaction, which
+    // `BeginUpkeep` starts after copying the file aside.
+    bool Restructure(const TTableDesign& design, const TStoredTable& stored, bool* changed, QString* error);
+    bool InUpkeep() const { return m_upkeep; }
+    bool BeginUpkeep(QString* error);
+    bool CommitUpkeep(QString* error);
+    void RollbackUpkeep();
+    // The copy made before the last restructure, if any.
+    QString BackupPath() const { return m_path + QStringLiteral(".bak"); }
+
+private:
+    bool Exec(const QString& sql, QString* error);
+    bool CreateIndexes(const TTableDesign& design, QString* error);
+
+    TDatabaseId m_id;
+    QString m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+    bool m_readOnly = false;
+    bool m_upkeep = false;
+};
+
+// Whether a stored table differs from its design: a designed field missing or
+// of another type or size, or a designed index missing under its name and
+// fields (names without regard to case). Extra stored fields do not count.
+bool DiffersFromDesign(const TTableDesign& design, const TStoredTable& stored);
+
+// The name of an existing file or folder in `dir` matched without regard to
+// case; `name` itself when none exists.
+QString FindNoCase(const QString& dir, const QString& name);
+
+}  // namespace urbis::data

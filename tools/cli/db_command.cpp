@@ -1,0 +1,41 @@
+// db-open: the data folder opened exactly as the program opens it.
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+#include "cli.h"
+#include "data/data_module.h"
+#include "json_writer.h"
+
+namespace urbis::cli {
+
+int DbOpen(const Args& args) {
+    if (args.size() != 1) return Fail("usage: urbis-cli db-open DIR", 2);
+    EnsureApplication();
+    QCoreApplication::setApplicationName(QStringLiteral("urbis"));
+    data::TDM dm;
+    dm.SetLocation(QString::fromStdString(args[0]),
+                   QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    dm.ConvertAutoIncFields();
+    if (!dm.OpenDatabases()) return Fail(dm.LastError().toStdString());
+    for (const QString& warning : dm.Warnings()) std::fprintf(stderr, "urbis-cli: %s\n", qPrintable(warning));
+
+    JsonWriter j;
+    j.BeginObject().Key("tables").BeginObject();
+    for (const auto& table : data::TableDesigns()) {
+        QSqlQuery q(dm.Database(table.Database)->Sql());
+        const bool counted = q.exec(QStringLiteral("SELECT count(*) FROM ") + data::Quoted(table.Name)) && q.next();
+        j.Key(table.Name.toStdString());
+        if (counted) j.Int(q.value(0).toLongLong()); else j.Null();
+    }
+    j.EndObject();
+    j.Key("firmCache").Int(static_cast<int64_t>(dm.FirmCache.size()));
+    j.Key("resultIDs").Int(dm.ResultIDs.Size());
+    j.EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+}  // namespace urbis::cli
