@@ -175,13 +175,21 @@ bool TDM::OpenDatabases() {
     CreateViews();
 
     progress("Проверка таблиц");
-    for (const auto& view : m_views) {
-        TDatabase& db = view->Database();
-        if (db.TableExists(view->Table().Name)) continue;
-        QString why;
-        if (!db.CreateTable(view->Table(), &why))
-            return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2: %3")
-                            .arg(view->Table().Name, QDir::toNativeSeparators(db.Path()), why));
+    // Missing tables of a database are made in one transaction: all or none.
+    for (const auto& db : m_databases) {
+        bool inTransaction = false;
+        for (const auto& view : m_views) {
+            if (&view->Database() != db.get() || db->TableExists(view->Table().Name)) continue;
+            if (!inTransaction) inTransaction = db->Sql().transaction();
+            QString why;
+            if (!db->CreateTable(view->Table(), &why)) {
+                if (inTransaction) db->Sql().rollback();
+                return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2: %3")
+                                .arg(view->Table().Name, QDir::toNativeSeparators(db->Path()), why));
+            }
+        }
+        if (inTransaction && !db->Sql().commit())
+            return Fail(QStringLiteral("Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
     }
     if (!UpgradeTables()) return false;
 
@@ -412,7 +420,7 @@ void TDM::SetFavouritesMode(bool on) {
 }
 
 void TDM::SelectAddonInfo(int32_t id) {
-    View(QStringLiteral("AddonTable"))->SetFilter(QStringLiteral("ID=?"), {id});
+    View(QStringLiteral("AddonTable"))->SetFilter(QStringLiteral("ID=%1").arg(id));
 }
 
 // ---- the map ---------------------------------------------------------------------------------------

@@ -1,0 +1,429 @@
+// The opening sequence on real files: first starts, damaged and missing files,
+// schema upkeep, the firm cache, map categories, project settings, banners.
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "data/database.h"
+#include "data_fixture.h"
+#include "map/model/data_map.h"
+
+namespace urbis::data {
+namespace {
+
+using testing::DataFolder;
+using testing::Sql;
+using testing::SqlValue;
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::optional<TStoredTable> Structure(const QString& path, TDatabaseId id, const char* table) {
+    TDatabase db(id, path);
+    QString why;
+    if (!db.Open(false, &why)) return std::nullopt;
+    return db.ReadStructure(QString::fromLatin1(table));
+}
+
+const TFieldDesign* StoredField(const TStoredTable& s, const char* name) {
+    for (const auto& f : s.Fields)
+        if (f.Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}
+
+using Opening = DataFolder;
+
+TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
+    MakeMain();
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(UserPath()));
+    EXPECT_TRUE(QFileInfo::exists(PhotoPath()));
+    EXPECT_EQ(QFileInfo(UserPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    for (const auto& t : TableDesigns()) {
+        const QString path = t.Database == TDatabaseId::Main ? MainPath()
+                             : t.Database == TDatabaseId::User ? UserPath() : PhotoPath();
+        EXPECT_EQ(SqlValue(path, ("SELECT count(*) FROM \"" + t.Name.toStdString() + "\"").c_str()), QVariant(0LL))
+            << t.Name.toStdString();
+    }
+    for (const auto& v : dm.Views()) EXPECT_TRUE(v->Active()) << v->Name().toStdString();
+    // Settings, notes and bookmarks work on the fresh file.
+    EXPECT_FALSE(dm.Alias());
+    dm.SetAlias(true);
+    EXPECT_TRUE(dm.Alias());
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT count(*) FROM config").toInt(), 1);
+    dm.SetAlias(false);
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT count(*) FROM config").toInt(), 1);
+    TTableView& tabs = dm["TabTable"];
+    tabs.Append();
+    tabs.SetValue("Name", "Центр");
+    tabs.SetValue("X", 1.5);
+    ASSERT_TRUE(tabs.Post());
+    EXPECT_EQ(tabs.Float("X"), 1.5);
+    // No row in the project record: sound defaults, and the start says so.
+    EXPECT_FALSE(dm.ProjectComplete());
+    EXPECT_FALSE(dm.Warnings().isEmpty());
+    const TProjectRecord p = dm.Project();
+    EXPECT_EQ(p.Scale, 100);
+    EXPECT_EQ(p.MaxScale, 5000);
+    EXPECT_EQ(p.TimeBlink, 3);
+}
+
+TEST_F(Opening, UserDatabaseMovesToTheUsersFolderWhenTheDataIsReadOnly) {
+    MakeMain();
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm));  // makes every main table while it can
+    }
+    QFile::remove(UserPath());
+    QFile(MainPath()).setPermissions(QFileDevice::ReadOwner);
+    QFile(Base()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(Base()).isWritable()) GTEST_SKIP() << "running as a user who writes anywhere";
+    TDM dm;
+    const bool opened = Open(dm);
+    QFile(Base()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(opened) << dm.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(UserFallback() + "/user.dat"));
+    EXPECT_FALSE(QFileInfo::exists(UserPath()));
+}
+
+TEST_F(Opening, MissingMainDatabaseIsAClearMessageAndNothingIsCreated) {
+    TDM dm;
+    EXPECT_FALSE(Open(dm));
+    EXPECT_TRUE(dm.LastError().contains("data.dat")) << dm.LastError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(MainPath()));
+    EXPECT_FALSE(QFileInfo::exists(UserPath()));
+    EXPECT_FALSE(QFileInfo::exists(PhotoPath()));
+
+    TDM nowhere;
+    nowhere.SetLocation(Folder() + "/none", UserFallback());
+    EXPECT_FALSE(nowhere.OpenDatabases());
+    EXPECT_FALSE(nowhere.LastError().isEmpty());
+}
+
+TEST_F(Opening, DamagedFilesAreNamedAndLeftUntouched) {
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+    };
+    QByteArray header("SQLite format 3\0", 16);
+    const Case cases[] = {
+        {"data.dat", QByteArray(3000, 'x')},
+        {"data.dat", header + QByteArray(5000, '\x7f')},
+        {"user.dat", QByteArray("not a database at all")},
+        {"photo.dat", header + QByteArray(100, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const char* f : {"data.dat", "user.dat", "photo.dat"}) QFile::remove(Base() + "/" + f);
+        MakeMain();
+        const QString path = Base() + "/" + c.file;
+        QFile::remove(path);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        TDM dm;
+        EXPECT_FALSE(Open(dm));
+        EXPECT_TRUE(dm.LastError().contains(c.file)) << dm.LastError().toStdString();
+        EXPECT_EQ(FileBytes(path), c.bytes);
+    }
+}
+
+TEST_F(Opening, NamesAreMatchedWithoutRegardToCase) {
+    QDir(Folder()).rename("BASE", "base");
+    Sql(Folder() + "/base/DATA.DAT", {"PRAGMA user_version=1"});
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(QFileInfo(dm.DatabasePath(TDatabaseId::Main)).fileName(), QStringLiteral("DATA.DAT"));
+    EXPECT_FALSE(QFileInfo::exists(Folder() + "/base/data.dat"));
+}
+
+using Upkeep = DataFolder;
+
+TEST_F(Upkeep, MainWithoutFirstShowIsRestructuredKeepingEveryFirm) {
+    MakeMain({
+        "CREATE TABLE Main (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(150), WWW VARCHAR(50), "
+        "Email VARCHAR(50), Favorit BOOLEAN, Raiting INTEGER, ReklamaFlag INTEGER, FavoritColor INTEGER, "
+        "BannerFirstLoad BOOLEAN, Chosen INTEGER, Statja TEXT, DateModify DATETIME, FlagModify CHAR(1), Old TEXT)",
+        "INSERT INTO Main (ID, Name, Raiting, Chosen, Statja, Old) VALUES (7, 'Первая', 2, 1, 'текст', 'x'), "
+        "(9, 'Вторая', 0, 0, NULL, 'y')",
+    });
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    auto s = Structure(MainPath(), TDatabaseId::Main, "Main");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(DiffersFromDesign(*FindTableDesign("Main"), *s));
+    EXPECT_EQ(StoredField(*s, "ID")->Type, TFieldType::Integer);  // the publisher's IDs, no longer numbered
+    EXPECT_EQ(StoredField(*s, "Old"), nullptr);  // not designed: dropped with the restructure
+    TTableView& firms = dm["MainTable"];
+    ASSERT_EQ(firms.RecordCount(), 2);
+    ASSERT_TRUE(firms.Locate("ID", 7));
+    EXPECT_EQ(firms.Text("Name"), QStringLiteral("Первая"));
+    EXPECT_EQ(firms.Int("Raiting"), 2);
+    EXPECT_EQ(firms.Text("Statja"), QStringLiteral("текст"));
+    EXPECT_TRUE(firms.IsNull("FirstShow"));
+    EXPECT_FALSE(firms.Bool("FirstShow"));
+    EXPECT_EQ(dm["MainTable1stShow"].RecordCount(), 0);
+    // The file as it was is kept aside until the next good start.
+    const QString backup = MainPath() + ".bak";
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    EXPECT_EQ(SqlValue(backup, "SELECT Old FROM Main WHERE ID=7").toString(), QStringLiteral("x"));
+    dm.SetTablesActive(false);
+    TDM next;
+    ASSERT_TRUE(Open(next));
+    EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+TEST_F(Upkeep, ExtraFieldAloneIsNoDifference) {
+    MakeMain({
+        "CREATE TABLE Town (ID INTEGER, NAME VARCHAR(50), DateModify DATETIME, FlagModify VARCHAR(1), Note TEXT)",
+        "CREATE UNIQUE INDEX \"Town$IDINDEX\" ON Town (ID)",
+        "CREATE INDEX \"Town$NAMEINDEX\" ON Town (NAME)",
+        "INSERT INTO Town VALUES (0, 'Астана', NULL, NULL, 'keep me')",
+    });
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(SqlValue(MainPath(), "SELECT Note FROM Town").toString(), QStringLiteral("keep me"));
+    EXPECT_FALSE(QFileInfo::exists(MainPath() + ".bak"));
+}
+
+TEST_F(Upkeep, DifferencesThatRestructure) {
+    struct Case {
+        const char* what;
+        const char* create;
+        const char* index;
+    };
+    const Case cases[] = {
+        {"index of another name", "CREATE TABLE Town (ID INTEGER, NAME VARCHAR(50), DateModify DATETIME, "
+                                  "FlagModify VARCHAR(1), Note TEXT)",
+         "CREATE INDEX NAMEIDX ON Town (NAME)"},
+        {"index on other fields", "CREATE TABLE Town (ID INTEGER, NAME VARCHAR(50), DateModify DATETIME, "
+                                  "FlagModify VARCHAR(1), Note TEXT)",
+         "CREATE INDEX \"Town$NAMEINDEX\" ON Town (ID)"},
+        {"shorter text", "CREATE TABLE Town (ID INTEGER, NAME VARCHAR(30), DateModify DATETIME, "
+                         "FlagModify VARCHAR(1), Note TEXT)",
+         "CREATE INDEX \"Town$NAMEINDEX\" ON Town (NAME)"},
+        {"other type", "CREATE TABLE Town (ID DOUBLE, NAME VARCHAR(50), DateModify DATETIME, "
+                       "FlagModify VARCHAR(1), Note TEXT)",
+         "CREATE INDEX \"Town$NAMEINDEX\" ON Town (NAME)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"data.dat", "user.dat", "photo.dat", "data.dat.bak"}) QFile::remove(Base() + "/" + f);
+        MakeMain({c.create, "CREATE UNIQUE INDEX \"Town$IDINDEX\" ON Town (ID)", c.index,
+                  "INSERT INTO Town VALUES (0, 'Астана', NULL, NULL, 'x'), (1, 'Косшы', NULL, NULL, 'y')"});
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        auto s = Structure(MainPath(), TDatabaseId::Main, "Town");
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(DiffersFromDesign(*FindTableDesign("Town"), *s));
+        EXPECT_EQ(s->Indexes.size(), 2u);
+        EXPECT_EQ(StoredField(*s, "Note"), nullptr);
+        TTableView& towns = dm["TownTable"];
+        ASSERT_EQ(towns.RecordCount(), 2);
+        EXPECT_EQ(towns.Text("NAME"), QStringLiteral("Астана"));
+        EXPECT_TRUE(QFileInfo::exists(MainPath() + ".bak"));
+    }
+}
+
+TEST_F(Upkeep, AFailedRestructureChangesNothing) {
+    MakeMain();
+    // Two bookmarks of one name cannot take the designed unique name index.
+    Sql(UserPath(), {"CREATE TABLE Tabs (Name VARCHAR(30), X DOUBLE, Y DOUBLE, X1 DOUBLE, Y1 DOUBLE, Bitmap TEXT)",
+                     "CREATE TABLE MainZamet (ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME VARCHAR(20))",
+                     "INSERT INTO MainZamet (NAME) VALUES ('группа')",
+                     "INSERT INTO Tabs (Name, X) VALUES ('Дом', 1), ('Дом', 2)"});
+    TDM dm;
+    EXPECT_FALSE(Open(dm));
+    EXPECT_TRUE(dm.LastError().contains("Tabs")) << dm.LastError().toStdString();
+    EXPECT_FALSE(dm["TabTable"].Active());  // nothing opened after a failed upkeep
+    EXPECT_TRUE(dm.FirmCache.empty());
+    // MainZamet was restructured earlier in the same transaction: rolled back too.
+    auto s = Structure(UserPath(), TDatabaseId::User, "MainZamet");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(StoredField(*s, "NAME")->Size, 20);
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT count(*) FROM Tabs").toInt(), 2);
+}
+
+class Caches : public DataFolder {
+protected:
+    void SetUp() override {
+        DataFolder::SetUp();
+        MakeMain();
+        TDM schema;
+        ASSERT_TRUE(Open(schema));
+    }
+};
+
+TEST_F(Caches, FirmCacheUpperCasesAndJoinsPhonesOfEveryAddress) {
+    const std::string longName(150, 'a');
+    const std::string insert = "INSERT INTO Main (ID, Name, WWW, Email, Raiting) VALUES "
+                               "(1, 'Аптека №1', 'www.apteka.kz', 'info@apteka.kz', 1), "
+                               "(2, '" + longName + "', NULL, NULL, 0), (3, 'Без адреса', '', '', 0)";
+    Sql(MainPath(), {insert.c_str(),
+                     "INSERT INTO Address (ID, Link, Phone, FAX) VALUES "
+                     "(10, 1, '8-7172-55-12-34', '55-12-35'), (11, 1, ' 22-33 ', NULL), (12, 1, '44', '5-5'), "
+                     "(13, 2, '1', '2')"});
+    TDM dm;
+    ASSERT_TRUE(Open(dm));
+    ASSERT_EQ(dm.FirmCache.size(), 3u);
+    // In the firm view's order: rating, then name.
+    EXPECT_EQ(dm.FirmCache[0].ID, 2);
+    EXPECT_EQ(dm.FirmCache[0].Name, QString(128, 'A'));
+    EXPECT_EQ(dm.FirmCache[0].Phones, QStringLiteral(" 1 2"));
+    EXPECT_EQ(dm.FirmCache[1].ID, 3);
+    EXPECT_EQ(dm.FirmCache[1].Phones, QString());
+    const TTypeMainTable& a = dm.FirmCache[2];
+    EXPECT_EQ(a.Name, QStringLiteral("АПТЕКА №1"));
+    EXPECT_EQ(a.Web, QStringLiteral("WWW.APTEKA.KZ"));
+    EXPECT_EQ(a.Email, QStringLiteral("INFO@APTEKA.KZ"));
+    EXPECT_EQ(a.Phones, QStringLiteral(" 87172551234 551235 2233  44 55"));
+}
+
+TEST_F(Caches, FirmCachePhonesStopAt255Characters) {
+    Sql(MainPath(), {"INSERT INTO Main (ID, Name) VALUES (1, 'x')"});
+    for (int i = 0; i < 30; ++i)
+        Sql(MainPath(), {("INSERT INTO Address (ID, Link, Phone, FAX) VALUES (" + std::to_string(100 + i) +
+                          ", 1, '1234567', '7654321')").c_str()});
+    TDM dm;
+    ASSERT_TRUE(Open(dm));
+    ASSERT_EQ(dm.FirmCache.size(), 1u);
+    EXPECT_EQ(dm.FirmCache[0].Phones.size(), 255);
+    EXPECT_TRUE(dm.FirmCache[0].Phones.startsWith(" 1234567 7654321 1234567"));
+}
+
+TEST_F(Caches, CategoryVisibilityFollowsScaleRangesAndFlags) {
+    Sql(MainPath(), {"INSERT INTO MapKateg (ID, MinScale, MaxScale, Visible, MouseEvent) VALUES "
+                     "(10, 50, 0, 1, 1), (11, 0, 100, 0, 0), (12, 100, 200, 1, 0), (13, 0, 0.00005, 1, 1)"});
+    TDataMap map;
+    TDM dm(&map);
+    int redraws = 0;
+    dm.OnMapRedraw = [&] { ++redraws; };
+    ASSERT_TRUE(Open(dm));
+    EXPECT_EQ(redraws, 1);
+    // Stored flags first.
+    EXPECT_TRUE(map.IsCategoryVisible(10));
+    EXPECT_FALSE(map.IsCategoryVisible(11));
+    // Clickability from the table, and the host's own markers.
+    EXPECT_TRUE(map.IsCategoryClickable(10));
+    EXPECT_FALSE(map.IsCategoryClickable(11));
+    EXPECT_FALSE(map.IsCategoryClickable(12));
+    for (int32_t code : {400000, 400001, 400003}) EXPECT_TRUE(map.IsCategoryClickable(code));
+    ASSERT_EQ(dm.CategoryScales.size(), 4u);
+
+    struct Step {
+        double scale;
+        bool c10, c11, c12, c13;
+    };
+    const Step steps[] = {
+        {49.9, false, false, false, true}, {50, true, false, false, true},   {100, true, false, true, true},
+        {200, true, false, true, true},    {200.1, true, false, false, true}, {999999, true, false, false, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.scale);
+        dm.UpdateCategoryScaleVisibility(s.scale);
+        EXPECT_EQ(map.IsCategoryVisible(10), s.c10);
+        EXPECT_EQ(map.IsCategoryVisible(11), s.c11);
+        EXPECT_EQ(map.IsCategoryVisible(12), s.c12);
+        EXPECT_EQ(map.IsCategoryVisible(13), s.c13);
+        EXPECT_TRUE(map.IsCategoryVisible(14));  // not in the table: untouched
+    }
+}
+
+TEST_F(Caches, ProjectSettingsReachTheMapAndGoBack) {
+    Sql(MainPath(), {"INSERT INTO Data (PointX, PointY, Scale, MinScaleAddress, MinScale3D, FindScale, View3DAngle, "
+                     "ColorBackground, TimeBlink, ObjectView, View3D, MinScale, MaxScale) VALUES "
+                     "(10, 20, 250, 150, 400, 800, 390, 12345, 5, 2, 1, 10, 3000)"});
+    TDataMap map;
+    TDM dm(&map);
+    int32_t background = 0;
+    dm.OnSetBackgroundColor = [&](int32_t c) { background = c; };
+    dm.OnGetBackgroundColor = [&] { return background; };
+    ASSERT_TRUE(Open(dm));
+    dm.SetAlias(true);
+    dm.ApplyProjectSettings();
+    EXPECT_EQ(background, 12345);
+    EXPECT_EQ(map.Options.MinScaleAddress, 150);
+    EXPECT_EQ(map.Options.MinScale3D, 400);
+    EXPECT_EQ(map.Options.View3DAngle, 30);
+    EXPECT_TRUE(map.Options.View3D);
+    EXPECT_EQ(map.Options.ObjectView, 2);
+    EXPECT_TRUE(map.Options.UseGDIPlus);
+    EXPECT_EQ(map.Options.AntiAliasing, kSmoothingHighQuality);
+    EXPECT_EQ(dm.BlinkIntervalMs(), 5000);
+    EXPECT_TRUE(dm.AliasCopy());
+    dm.SetAlias(false);
+    dm.ApplyProjectSettings();
+    EXPECT_FALSE(map.Options.UseGDIPlus);
+    EXPECT_EQ(map.Options.AntiAliasing, kSmoothingNone);
+
+    tMpxMapOptions o = map.Options;
+    o.ObjectView = 7;
+    o.MinScaleAddress = 333;
+    map.SetOptions(o);
+    background = 777;
+    dm.SaveProjectSettings();
+    EXPECT_EQ(SqlValue(MainPath(), "SELECT ObjectView FROM Data").toInt(), 7);
+    EXPECT_EQ(SqlValue(MainPath(), "SELECT MinScaleAddress FROM Data").toDouble(), 333);
+    EXPECT_EQ(SqlValue(MainPath(), "SELECT ColorBackground FROM Data").toInt(), 777);
+    EXPECT_EQ(SqlValue(MainPath(), "SELECT Scale FROM Data").toDouble(), 250);  // untouched
+    EXPECT_EQ(dm.Project().MaxScale, 3000);
+}
+
+TEST_F(Caches, ListPicturesTakeBannersOfEveryPictureKind) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    auto encode = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    // The smallest GIF: one white pixel.
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c000000000100010000"
+                                               "02024401003b");
+    TDM writer;
+    ASSERT_TRUE(Open(writer));
+    TTableView& adverts = writer["ReklamaTable1"];
+    const std::vector<std::pair<QByteArray, int>> rows = {
+        {encode("BMP"), 1}, {encode("JPEG"), 1}, {gif, 1}, {encode("BMP"), 0}, {QByteArray(), 1}, {"junk", 1}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        adverts.Append();
+        adverts.SetValue("ID", static_cast<int>(i + 1));
+        adverts.SetBytes("Banner", rows[i].first);
+        adverts.SetValue("fBanner", rows[i].second);
+        ASSERT_TRUE(adverts.Post());
+    }
+    writer.SetTablesActive(false);
+
+    TDM dm;
+    dm.BasePictures["phone"] = image;
+    ASSERT_TRUE(Open(dm));
+    QStringList names;
+    for (const auto& [name, picture] : dm.ListPictures) names << name;
+    EXPECT_EQ(names, (QStringList{"#1", "#2", "#3", "phone"}));
+    EXPECT_EQ(dm.ListPictures["#2"].size(), QSize(4, 3));
+    EXPECT_EQ(dm.ListPictures["#3"].size(), QSize(1, 1));
+    EXPECT_EQ(dm["ReklamaTable1"].FilterText(), QString());
+    EXPECT_EQ(dm["ReklamaTable1"].RecordCount(), 6);
+}
+
+TEST_F(Caches, ShowAllFirmsListsEveryFirmInStoredOrder) {
+    Sql(MainPath(), {"INSERT INTO Main (ID, Name, Raiting) VALUES (5, 'b', 0), (3, 'a', 9), (8, 'c', 1)"});
+    TDM dm;
+    ASSERT_TRUE(Open(dm));
+    EXPECT_EQ(dm.ResultIDs.Ids(), (std::vector<int32_t>{5, 3, 8}));
+    dm.PrefilterIDs.Assign({8});
+    TTableView& search = dm["MainSearsh"];
+    search.SetFiltered(true);
+    EXPECT_EQ(search.RecordCount(), 1);
+    dm.SelectAddonInfo(42);
+    EXPECT_EQ(dm["AddonTable"].FilterText(), QStringLiteral("ID=42"));
+}
+
+}  // namespace
+}  // namespace urbis::data
