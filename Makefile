@@ -47,6 +47,7 @@ bench: build
 	$(BUILD)/bin/bench_map_load
 	$(BUILD)/bin/bench_map_find
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_map_render
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_data_open
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

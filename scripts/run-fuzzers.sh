@@ -5,10 +5,17 @@ set -euo pipefail
 build=$1
 seconds=$2
 corpus=$build/corpus
-mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library"
+mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library" "$corpus/filter_expr"
 "$build/bin/make_fuzz_seeds" "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library"
+# Filters as the program writes them.
+i=0
+for f in "Chosen>0" "FirstShow=True" "(LINK=null) or (LINK=0)" "KATEG=?" "(STREET=? and HOUSE='1''a')" \
+         "fBanner=1" "(Town=0) and (Street>=2.5) or not Phone like '%7%'"; do
+  printf '%s' "$f" >"$corpus/filter_expr/seed$i"
+  i=$((i + 1))
+done
 status=0
-for target in map_stream map_blob icon_library; do
+for target in map_stream map_blob icon_library filter_expr; do
   echo "== fuzz_$target for ${seconds}s"
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$build/" "$corpus/$target" >"$build/fuzz_$target.log" 2>&1; then

@@ -362,7 +362,6 @@ void TDM::BuildFirmCache() {
     ClearFirmCache();
     TTableView* firms = View(QStringLiteral("MainTable"));
     if (!firms->Active()) return;
-    FirmCache.reserve(static_cast<size_t>(firms->RecordCount()));
     // Moving through the firms must not refresh the advert and category views.
     TTableView* adverts = View(QStringLiteral("ReklamaTable"));
     TTableView* categories = View(QStringLiteral("TovarTable"));
@@ -371,12 +370,12 @@ void TDM::BuildFirmCache() {
     categories->Close();
 
     // The phones of every firm, its addresses in the address view's order
-    // (by firm, then as entered), read in one pass.
+    // (by firm, then as entered), read in one pass in stored order.
     std::unordered_map<int32_t, QString> phones;
     auto clean = [](QString s) { return s.remove(QLatin1Char('-')).trimmed(); };
     QSqlQuery q(View(QStringLiteral("AddressTable"))->Database().Sql());
     q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT \"Link\",\"Phone\",\"FAX\" FROM \"Address\" ORDER BY \"Link\",rowid"))) {
+    if (q.exec(QStringLiteral("SELECT \"Link\",\"Phone\",\"FAX\" FROM \"Address\" ORDER BY rowid"))) {
         while (q.next()) {
             QString& p = phones[q.value(0).toInt()];
             if (p.size() > 255) continue;
@@ -404,8 +403,7 @@ void TDM::ShowAllFirms() {
     search->SetFilter(QString());
     std::vector<int32_t> ids;
     if (search->Active()) {
-        ids.reserve(static_cast<size_t>(search->RecordCount()));
-        const int from = std::max(search->RecNo(), 0);
+        const int from = search->Listed() ? std::max(search->RecNo(), 0) : 0;
         int at = 0;
         search->ForEach({QStringLiteral("ID")}, [&](const std::vector<QVariant>& v) {
             if (at++ >= from) ids.push_back(v[0].toInt());

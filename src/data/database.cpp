@@ -94,6 +94,10 @@ bool TDatabase::Open(bool create, QString* error) {
         Close();
         return false;
     }
+    // Reading a firm view in name order jumps through the whole table: let
+    // SQLite map the file instead of reading it page by page.
+    probe.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    probe.exec(QStringLiteral("PRAGMA cache_size=-16384"));
     probe = QSqlQuery();
     if (!exists && m_id == TDatabaseId::User)
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -468,39 +468,43 @@ QByteArray TTableView::Bytes(const QString& field) {
 bool TTableView::ForEach(const QStringList& fields, const std::function<void(const std::vector<QVariant>&)>& visit) {
     EnsureListed();
     if (!Active()) return false;
-    std::vector<int> index;
-    QStringList columns;
+    std::vector<const TFieldDesign*> designs;
+    QStringList columns{QStringLiteral("rowid")};
     for (const auto& f : fields) {
-        index.push_back(FieldIndex(f));
-        if (index.back() < 0) return Fail(QStringLiteral("no field ") + f);
+        const int i = FieldIndex(f);
+        if (i < 0) return Fail(QStringLiteral("no field ") + f);
+        designs.push_back(&m_table.Fields[static_cast<size_t>(i)]);
         columns << Quoted(f);
     }
-    const bool useFunction = m_design.Filtered && m_function;
-    std::vector<int> fnIndex;
-    if (useFunction)
-        for (const auto& f : m_functionFields) fnIndex.push_back(FieldIndex(f)), columns << Quoted(f);
+    if (m_rows.empty()) return true;
+    // The rows are read in stored order, one pass through the table rather
+    // than a jump per row along the view's index, and visited in the view's order.
+    std::unordered_map<qint64, size_t> position;
+    position.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) position.emplace(m_rows[i], i);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), Quoted(m_table.Name));
     QVariantList params;
     if (!BuildWhere(sql, params)) return true;
-    sql += QStringLiteral(" ORDER BY ") + OrderBy();
     QSqlQuery q(m_db.Sql());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) return Fail(q.lastError().text());
     Bind(q, params);
     if (!q.exec()) return Fail(q.lastError().text());
-    std::vector<QVariant> values(index.size()), fnValues(fnIndex.size());
-    const int base = static_cast<int>(index.size());
+    const size_t width = designs.size();
+    std::vector<QVariant> table(m_rows.size() * width);
+    std::vector<bool> found(m_rows.size(), false);
     while (q.next()) {
-        if (useFunction) {
-            for (size_t i = 0; i < fnIndex.size(); ++i)
-                fnValues[i] = fnIndex[i] >= 0 ? FromStored(m_table.Fields[static_cast<size_t>(fnIndex[i])],
-                                                           q.value(base + static_cast<int>(i)))
-                                              : QVariant();
-            if (!m_function(fnValues)) continue;
-        }
-        for (size_t i = 0; i < index.size(); ++i)
-            values[i] = FromStored(m_table.Fields[static_cast<size_t>(index[i])], q.value(static_cast<int>(i)));
-        visit(values);
+        auto it = position.find(q.value(0).toLongLong());
+        if (it == position.end()) continue;  // left out by the filter function
+        found[it->second] = true;
+        for (size_t k = 0; k < width; ++k)
+            table[it->second * width + k] = FromStored(*designs[k], q.value(static_cast<int>(k) + 1));
+    }
+    std::vector<QVariant> row(width);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!found[i]) continue;
+        for (size_t k = 0; k < width; ++k) row[k] = std::move(table[i * width + k]);
+        visit(row);
     }
     return true;
 }

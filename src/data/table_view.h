@@ -74,6 +74,7 @@ public:
     bool IsEmpty();
     int RecordCount();
     int RecNo();  // 0-based position, -1 when empty
+    bool Listed() const { return m_listed; }  // rows listed since the last change (else: at the first)
     // Moves to the first row (in order) whose field equals value.
     bool Locate(const QString& field, const QVariant& value);
 
