@@ -68,9 +68,12 @@ QImage DecodePicture(const QByteArray& bytes) {
 
 TDM::TDM(TDataMap* map) : m_map(map), m_tables(TableDesigns()) {
     ResultIDs.OnChanged = [this] {
-        for (const char* name : {"MainTable", "MainTable1stShow"}) View(QString::fromLatin1(name))->FilterChanged();
+        for (const char* name : {"MainTable", "MainTable1stShow"})
+            if (TTableView* v = View(QString::fromLatin1(name))) v->FilterChanged();
     };
-    PrefilterIDs.OnChanged = [this] { View(QStringLiteral("MainSearsh"))->FilterChanged(); };
+    PrefilterIDs.OnChanged = [this] {
+        if (TTableView* v = View(QStringLiteral("MainSearsh"))) v->FilterChanged();
+    };
 }
 
 TDM::~TDM() {
@@ -155,6 +158,7 @@ bool TDM::OpenDatabases() {
     m_error.clear();
     m_warnings.clear();
     m_backupsMade.clear();
+    m_views.clear();  // a second opening starts afresh
     auto progress = [this](const char* step) {
         if (OnProgress) OnProgress(QString::fromUtf8(step));
     };

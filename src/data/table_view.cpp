@@ -353,8 +353,7 @@ bool TTableView::Locate(const QString& field, const QVariant& value) {
     QString sql = QStringLiteral("SELECT rowid FROM ") + Quoted(m_table.Name);
     QVariantList params;
     if (!BuildWhere(sql, params)) return false;
-    sql += (params.isEmpty() && !sql.contains(QStringLiteral(" WHERE ")) ? QStringLiteral(" WHERE ")
-                                                                          : QStringLiteral(" AND ")) +
+    sql += (sql.contains(QStringLiteral(" WHERE ")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
            Quoted(m_table.Fields[static_cast<size_t>(f)].Name) +
            (stored.isNull() ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
     if (!stored.isNull()) params << stored;
