@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   zlib1g-dev libsqlite3-dev
-  qt6-base-dev libqt6sql6-sqlite fonts-liberation2
+  qt6-base-dev libqt6sql6-sqlite qt6-svg-dev fonts-liberation2
+  libosmium2-dev libprotozero-dev libbz2-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
 )

@@ -1,0 +1,246 @@
+#include "mvt_tile.h"
+
+#include <protozero/pbf_reader.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace urbis::mvt {
+
+namespace {
+
+// A value of the layer's value table, as text.
+std::string ReadValue(protozero::pbf_reader value) {
+    std::string out;
+    while (value.next()) {
+        switch (value.tag()) {
+        case 1: out = value.get_string(); break;
+        case 2: out = std::to_string(value.get_float()); break;
+        case 3: out = std::to_string(value.get_double()); break;
+        case 4: out = std::to_string(value.get_int64()); break;
+        case 5: out = std::to_string(value.get_uint64()); break;
+        case 6: out = std::to_string(value.get_sint64()); break;
+        case 7: out = value.get_bool() ? "yes" : "no"; break;
+        default: value.skip();
+        }
+    }
+    return out;
+}
+
+int32_t ZigZag(uint32_t v) { return static_cast<int32_t>((v >> 1) ^ (~(v & 1) + 1)); }
+
+// Geometry commands: MoveTo starts a part, LineTo extends it, ClosePath ends a ring.
+std::vector<std::vector<TPoint>> DecodeGeometry(const std::vector<uint32_t>& commands, int64_t originX,
+                                                int64_t originY) {
+    std::vector<std::vector<TPoint>> parts;
+    int64_t x = 0, y = 0;
+    size_t i = 0;
+    while (i < commands.size()) {
+        const uint32_t id = commands[i] & 7, count = commands[i] >> 3;
+        ++i;
+        if (id == 7) continue;  // ClosePath: rings are closed when written
+        if (id != 1 && id != 2) throw std::runtime_error("bad geometry command");
+        if (count > (commands.size() - i) / 2) throw std::runtime_error("geometry cut short");
+        for (uint32_t k = 0; k < count; ++k) {
+            x += ZigZag(commands[i++]);
+            y += ZigZag(commands[i++]);
+            if (id == 1) parts.emplace_back();
+            if (parts.empty()) throw std::runtime_error("LineTo without MoveTo");
+            parts.back().push_back({originX + x, originY + y});
+        }
+    }
+    return parts;
+}
+
+}  // namespace
+
+TTile ReadTile(std::string_view bytes, int zoom, int64_t x, int64_t y) {
+    TTile tile;
+    tile.Zoom = zoom;
+    tile.X = x;
+    tile.Y = y;
+    protozero::pbf_reader reader(protozero::data_view(bytes.data(), bytes.size()));
+    while (reader.next(3)) {
+        protozero::pbf_reader layer = reader.get_message();
+        std::vector<std::string> keys, values;
+        std::vector<protozero::data_view> features;
+        uint32_t extent = 4096;
+        while (layer.next()) {
+            switch (layer.tag()) {
+            case 2: features.push_back(layer.get_view()); break;
+            case 3: keys.push_back(layer.get_string()); break;
+            case 4: values.push_back(ReadValue(layer.get_message())); break;
+            case 5: extent = layer.get_uint32(); break;
+            default: layer.skip();
+            }
+        }
+        if (extent == 0 || extent > (1u << 24)) throw std::runtime_error("bad extent");
+        tile.Extent = extent;
+        for (const auto& view : features) {
+            protozero::pbf_reader f(view);
+            TFeature feature;
+            std::vector<uint32_t> tags, geometry;
+            while (f.next()) {
+                switch (f.tag()) {
+                case 2: { auto r = f.get_packed_uint32(); tags.assign(r.begin(), r.end()); break; }
+                case 3: feature.Geometry = static_cast<TGeometry>(f.get_enum()); break;
+                case 4: { auto r = f.get_packed_uint32(); geometry.assign(r.begin(), r.end()); break; }
+                default: f.skip();
+                }
+            }
+            for (size_t k = 0; k + 1 < tags.size(); k += 2) {
+                if (tags[k] >= keys.size() || tags[k + 1] >= values.size()) throw std::runtime_error("bad tag index");
+                const std::string& key = keys[tags[k]];
+                const std::string& value = values[tags[k + 1]];
+                if (key == "@id") feature.OsmId = std::strtoll(value.c_str(), nullptr, 10);
+                else if (key == "@timestamp") feature.Timestamp = std::strtoll(value.c_str(), nullptr, 10);
+                else if (key == "@type") feature.OsmType = value.empty() ? 0 : value[0] == 'r' ? 'r' : value[0] == 'w' ? 'w' : 'n';
+                else if (!key.empty() && key[0] != '@') feature.Tags.emplace_back(key, value);
+            }
+            feature.Parts = DecodeGeometry(geometry, x * extent, y * extent);
+            if (feature.Geometry >= TGeometry::Point && feature.Geometry <= TGeometry::Polygon && !feature.Parts.empty())
+                tile.Features.push_back(std::move(feature));
+        }
+    }
+    return tile;
+}
+
+double RingArea(const std::vector<TPoint>& ring) {
+    double sum = 0;
+    for (size_t i = 0, n = ring.size(); i < n; ++i) {
+        const TPoint& a = ring[i];
+        const TPoint& b = ring[(i + 1) % n];
+        sum += static_cast<double>(a.X) * static_cast<double>(b.Y) - static_cast<double>(b.X) * static_cast<double>(a.Y);
+    }
+    return sum;
+}
+
+namespace {
+
+// Liang–Barsky: the part of segment a–b inside the box, if any.
+bool ClipSegment(TPoint a, TPoint b, const TBox& box, TPoint& outA, TPoint& outB) {
+    double t0 = 0, t1 = 1;
+    const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(a.X - box.MinX), static_cast<double>(box.MaxX - a.X),
+                         static_cast<double>(a.Y - box.MinY), static_cast<double>(box.MaxY - a.Y)};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    auto at = [&](double t) {
+        return TPoint{a.X + static_cast<int64_t>(std::llround(dx * t)), a.Y + static_cast<int64_t>(std::llround(dy * t))};
+    };
+    outA = t0 == 0 ? a : at(t0);
+    outB = t1 == 1 ? b : at(t1);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::vector<TPoint>> ClipLine(const std::vector<TPoint>& line, const TBox& box) {
+    std::vector<std::vector<TPoint>> out;
+    std::vector<TPoint> current;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        TPoint a, b;
+        if (!ClipSegment(line[i], line[i + 1], box, a, b)) {
+            if (current.size() >= 2) out.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        if (current.empty() || !(current.back() == a)) {
+            if (current.size() >= 2) out.push_back(std::move(current));
+            current = {a};
+        }
+        current.push_back(b);
+        if (!(b == line[i + 1])) {  // left the box
+            if (current.size() >= 2) out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (current.size() >= 2) out.push_back(std::move(current));
+    return out;
+}
+
+std::vector<TPoint> ClipRing(const std::vector<TPoint>& ring, const TBox& box) {
+    // Sutherland–Hodgman against each edge of the box in turn.
+    std::vector<TPoint> poly = ring;
+    if (!poly.empty() && poly.front() == poly.back()) poly.pop_back();
+    for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+        auto in = [&](const TPoint& p) {
+            switch (edge) {
+            case 0: return p.X >= box.MinX;
+            case 1: return p.X <= box.MaxX;
+            case 2: return p.Y >= box.MinY;
+            default: return p.Y <= box.MaxY;
+            }
+        };
+        auto cross = [&](const TPoint& a, const TPoint& b) {
+            const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+            double t = 0;
+            switch (edge) {
+            case 0: t = (box.MinX - a.X) / dx; break;
+            case 1: t = (box.MaxX - a.X) / dx; break;
+            case 2: t = (box.MinY - a.Y) / dy; break;
+            default: t = (box.MaxY - a.Y) / dy; break;
+            }
+            return TPoint{a.X + static_cast<int64_t>(std::llround(dx * t)), a.Y + static_cast<int64_t>(std::llround(dy * t))};
+        };
+        std::vector<TPoint> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const TPoint& cur = poly[i];
+            const TPoint& prev = poly[(i + poly.size() - 1) % poly.size()];
+            if (in(cur)) {
+                if (!in(prev)) out.push_back(cross(prev, cur));
+                out.push_back(cur);
+            } else if (in(prev)) {
+                out.push_back(cross(prev, cur));
+            }
+        }
+        poly = std::move(out);
+    }
+    if (poly.size() < 3) return {};
+    return poly;
+}
+
+std::vector<std::vector<TPoint>> JoinLines(std::vector<std::vector<TPoint>> pieces, int64_t tolerance) {
+    auto near = [&](const TPoint& a, const TPoint& b) {
+        return std::llabs(a.X - b.X) <= tolerance && std::llabs(a.Y - b.Y) <= tolerance;
+    };
+    bool joined = true;
+    while (joined && pieces.size() > 1) {
+        joined = false;
+        for (size_t i = 0; i < pieces.size() && !joined; ++i)
+            for (size_t j = 0; j < pieces.size() && !joined; ++j) {
+                if (i == j) continue;
+                auto& a = pieces[i];
+                auto& b = pieces[j];
+                if (near(a.back(), b.front())) {
+                    a.insert(a.end(), b.begin() + 1, b.end());
+                } else if (near(a.back(), b.back())) {
+                    a.insert(a.end(), b.rbegin() + 1, b.rend());
+                } else {
+                    continue;
+                }
+                pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
+                joined = true;
+            }
+    }
+    return pieces;
+}
+
+std::pair<double, double> ToLonLat(const TPoint& p, int zoom, uint32_t extent) {
+    const double size = std::ldexp(static_cast<double>(extent), zoom);
+    const double lon = static_cast<double>(p.X) / size * 360.0 - 180.0;
+    const double n = M_PI * (1.0 - 2.0 * static_cast<double>(p.Y) / size);
+    const double lat = std::atan(std::sinh(n)) * 180.0 / M_PI;
+    return {lon, lat};
+}
+
+}  // namespace urbis::mvt
