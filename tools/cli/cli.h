@@ -1,6 +1,7 @@
 // Shared pieces of the urbis-cli subcommands.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "map/render/text_measurer.h"
@@ -11,10 +12,11 @@ namespace urbis::cli {
 
 using Args = std::vector<std::string>;
 
-// Where a map comes from: --blob FILE or --stream FILE.
+// Where a map comes from: --blob FILE, --stream FILE, or --data DIR (the
+// project record of a data folder, as the program reads it).
 struct MapSourceArgs {
-    std::string blob, stream;
-    bool ok() const { return blob.empty() != stream.empty(); }
+    std::string blob, stream, data;
+    bool ok() const { return (!blob.empty()) + (!stream.empty()) + (!data.empty()) == 1; }
 };
 
 int Fail(const std::string& message, int status = 1);
@@ -28,8 +30,8 @@ TQtTextMeasurer& QtTextMeasurer();
 template <class Other> bool ParseArgs(const Args& args, MapSourceArgs& src, Other&& other) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--blob" || a == "--stream") && i + 1 < args.size()) {
-            (a == "--blob" ? src.blob : src.stream) = args[++i];
+        if ((a == "--blob" || a == "--stream" || a == "--data") && i + 1 < args.size()) {
+            (a == "--blob" ? src.blob : a == "--stream" ? src.stream : src.data) = args[++i];
         } else if (size_t taken = other(args, i)) {
             i += taken - 1;
         } else {
@@ -47,5 +49,8 @@ int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
 int Render(const Args& args);
 int DbOpen(const Args& args);
+
+// The map blob of a data folder's project record; empty with *error set on failure.
+std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string* error);
 
 }  // namespace urbis::cli

@@ -1,5 +1,6 @@
 // db-open: the data folder opened exactly as the program opens it.
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -10,6 +11,28 @@
 #include "json_writer.h"
 
 namespace urbis::cli {
+
+std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string* error) {
+    EnsureApplication();
+    const QString base = data::FindBaseFolder(QString::fromStdString(dataFolder));
+    if (base.isEmpty()) {
+        *error = "no BASE folder in " + dataFolder;
+        return {};
+    }
+    data::TDatabase db(data::TDatabaseId::Main, QDir(base).filePath(data::FindNoCase(base, QStringLiteral("data.dat"))));
+    QString why;
+    if (!db.Open(false, &why)) {
+        *error = why.toStdString();
+        return {};
+    }
+    QSqlQuery q(db.Sql());
+    if (!q.exec(QStringLiteral("SELECT \"DATA\" FROM \"Data\" LIMIT 1")) || !q.next()) {
+        *error = "no map in the project record of " + base.toStdString();
+        return {};
+    }
+    const QByteArray blob = q.value(0).toByteArray();
+    return {blob.begin(), blob.end()};
+}
 
 int DbOpen(const Args& args) {
     if (args.size() != 1) return Fail("usage: urbis-cli db-open DIR", 2);

@@ -16,14 +16,14 @@ struct Command {
 
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
-        {"map-info", {urbis::cli::MapInfo, "map-info (--blob FILE | --stream FILE) [--json]\n"
+        {"map-info", {urbis::cli::MapInfo, "map-info (--blob FILE | --stream FILE | --data DIR) [--json]\n"
                                            "    load a map as the program does and describe it"}},
-        {"map-find-at", {urbis::cli::MapFindAt, "map-find-at (--blob F | --stream F) [--scale S] [--index N] [--filter] X Y\n"
+        {"map-find-at", {urbis::cli::MapFindAt, "map-find-at (--blob F | --stream F | --data DIR) [--scale S] [--index N] [--filter] X Y\n"
                                                 "    the objects under a map point, in drawing order (JSON)"}},
         {"map-find-address", {urbis::cli::MapFindAddress,
-                              "map-find-address (--blob F | --stream F) [--words] [--category C] TOWN STREET HOUSE\n"
+                              "map-find-address (--blob F | --stream F | --data DIR) [--words] [--category C] TOWN STREET HOUSE\n"
                               "    the objects at an address (JSON); empty parts are given as \"\""}},
-        {"render", {urbis::cli::Render, "render (--blob F | --stream F) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
+        {"render", {urbis::cli::Render, "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
                                         "       [--3d] [--icons DIR] -o OUT.png\n"
                                         "    draw one view of the map as the window does"}},
         {"db-open", {urbis::cli::DbOpen, "db-open DIR\n"

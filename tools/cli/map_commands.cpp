@@ -169,10 +169,17 @@ int Fail(const std::string& message, int status) {
 int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
     // Texts take their bounds from the desktop's fonts, as in the program.
     map.SetTextMeasurer(&QtTextMeasurer());
-    auto bytes = ReadFile(src.blob.empty() ? src.stream : src.blob);
-    if (!bytes) return Fail("cannot read " + (src.blob.empty() ? src.stream : src.blob));
+    std::optional<std::vector<uint8_t>> bytes;
+    if (!src.data.empty()) {
+        std::string error;
+        bytes = ReadProjectBlob(src.data, &error);
+        if (!error.empty()) return Fail(error);
+    } else {
+        bytes = ReadFile(src.blob.empty() ? src.stream : src.blob);
+        if (!bytes) return Fail("cannot read " + (src.blob.empty() ? src.stream : src.blob));
+    }
     TLoadReport report;
-    if (!src.blob.empty()) {
+    if (src.stream.empty()) {
         report = map.LoadMapBlob(*bytes);
     } else {
         ByteSource source(*bytes);
@@ -189,7 +196,7 @@ int MapInfo(const Args& args) {
     MapSourceArgs src;
     bool json = false;
     if (!ParseArgs(args, src, [&](const Args& a, size_t i) -> size_t { return a[i] == "--json" ? (json = true, 1) : 0; }))
-        return Fail("usage: urbis-cli map-info (--blob FILE | --stream FILE) [--json]", 2);
+        return Fail("usage: urbis-cli map-info (--blob FILE | --stream FILE | --data DIR) [--json]", 2);
     TDataMap map;
     TMapView view(map);
     if (int status = LoadMapFromArgs(src, map)) return status;

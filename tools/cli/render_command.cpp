@@ -8,6 +8,11 @@
 #include <string>
 
 #include "cli.h"
+#include "data/data_module.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <memory>
 #include "map/render/map_painter.h"
 #include "map/render/text_measurer.h"
 
@@ -80,7 +85,7 @@ int Render(const Args& args) {
     };
     if (!ParseArgs(args, src, other) || out.empty() || width < 1 || height < 1 || width > 20000 || height > 20000 ||
         scale < 0)
-        return Fail("usage: urbis-cli render (--blob F | --stream F) [--center X,Y] [--scale S] [--size WxH] "
+        return Fail("usage: urbis-cli render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] "
                     "[--quality] [--3d] [--icons DIR] -o OUT.png",
                     2);
 
@@ -92,6 +97,22 @@ int Render(const Args& args) {
     TMapPainter painter(map, view, search);
     view.SetClientSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
     if (int status = LoadMapFromArgs(src, map)) return status;
+    // A data folder is drawn as the program draws it: its categories by
+    // scale, its background, its icon libraries.
+    std::unique_ptr<data::TDM> dm;
+    if (!src.data.empty()) {
+        QCoreApplication::setApplicationName(QStringLiteral("urbis"));
+        dm = std::make_unique<data::TDM>(&map);
+        dm->SetLocation(QString::fromStdString(src.data),
+                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        dm->ConvertAutoIncFields();
+        if (!dm->OpenDatabases()) return Fail(dm->LastError().toStdString());
+        dm->OnSetBackgroundColor = [&](int32_t c) {
+            painter.BackgroundColor = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        };
+        dm->ApplyProjectSettings();
+        if (icons.empty()) icons = src.data;
+    }
     if (!icons.empty()) {
         // Library files are matched without regard to case.
         const QDir dir(QString::fromStdString(icons));
@@ -102,11 +123,12 @@ int Render(const Args& args) {
     }
     search.SetUseIndex(true);
     map.Options.UseGDIPlus = quality;
-    map.Options.View3D = view3d;
+    map.Options.View3D = view3d || (dm && map.Options.View3D);
     map.Options.mpNumberDom = true;     // the window shows house numbers
     map.Options.mpGuideLines = false;  // and no guide lines
     painter.OptionsChanged();
     if (scale > 0) view.SetScale(scale);
+    if (dm) dm->UpdateCategoryScaleVisibility(view.Scale());
     if (centre) {
         TMapHeader& h = map.Header();
         h.XWind = static_cast<float>(centre->first - width * 50.0 / view.Scale());

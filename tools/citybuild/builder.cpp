@@ -1,0 +1,808 @@
+#include "builder.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "data/data_module.h"
+#include "icons.h"
+#include "map/model/cp1251.h"
+#include "map/model/data_map.h"
+#include "map/model/map_stream.h"
+#include "map/view/geometry.h"
+#include "opening_hours.h"
+#include "presets.h"
+#include "translit.h"
+
+namespace urbis::citybuild {
+
+namespace {
+
+constexpr int32_t kFirstObjectId = 1000000;
+constexpr int32_t kFirstRouteMapId = 500000;
+const char* const kAttribution = "© OpenStreetMap contributors (ODbL)";
+
+// Metres east and south of the centre: a local projection, good for a city.
+struct Projection {
+    double lon0 = 0, lat0 = 0, kx = 1, ky = 1;
+    Projection(double lon, double lat)
+        : lon0(lon), lat0(lat), kx(111319.49 * std::cos(lat * M_PI / 180)), ky(111132.95) {}
+    TMapPoint operator()(const TLonLat& p) const {
+        return {static_cast<float>((p.Lon - lon0) * kx), static_cast<float>((lat0 - p.Lat) * ky)};
+    }
+};
+
+std::string Cp(const std::string& utf8) { return cp1251::FromUtf8(Transliterate(utf8)); }
+QString Q(const std::string& utf8) { return QString::fromStdString(Transliterate(utf8)); }
+
+// A building: its ring in map units, address and what it holds.
+struct Building {
+    std::vector<TMapPoint> Ring;
+    const TTags* Tags = nullptr;
+    std::string Street, House, Street1, House1;  // transliterated UTF-8
+    int Firms = 0;
+    int32_t MapId = 0;
+    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+};
+
+// Buildings by grid cell, to find the one under a point.
+class BuildingGrid {
+public:
+    explicit BuildingGrid(std::vector<Building>& buildings) : m_buildings(buildings) {
+        for (size_t i = 0; i < buildings.size(); ++i) {
+            const Building& b = buildings[i];
+            for (int cx = Cell(b.MinX); cx <= Cell(b.MaxX); ++cx)
+                for (int cy = Cell(b.MinY); cy <= Cell(b.MaxY); ++cy) m_cells[Key(cx, cy)].push_back(i);
+        }
+    }
+    Building* At(float x, float y) {
+        auto it = m_cells.find(Key(Cell(x), Cell(y)));
+        if (it == m_cells.end()) return nullptr;
+        for (size_t i : it->second) {
+            Building& b = m_buildings[i];
+            if (x >= b.MinX && x <= b.MaxX && y >= b.MinY && y <= b.MaxY && InPolygon(b.Ring, x, y)) return &b;
+        }
+        return nullptr;
+    }
+
+private:
+    static int Cell(float v) { return static_cast<int>(std::floor(v / 100)); }
+    static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
+    std::vector<Building>& m_buildings;
+    std::unordered_map<int64_t, std::vector<size_t>> m_cells;
+};
+
+struct Firm {
+    int32_t Id = 0;
+    const TTags* Tags = nullptr;
+    std::string Preset;
+    TMapPoint At;
+    std::string Street, House;
+};
+
+struct Stop {
+    int32_t Id = 0;
+    std::string Name;
+    TMapPoint At;
+};
+
+struct Route {
+    int32_t Id = 0, Type = 1, MapId = 0;
+    std::string Name;
+    std::vector<int32_t> Stops;
+    std::vector<TMapPoint> Line;
+};
+
+double Length(const std::vector<TMapPoint>& line) {
+    double sum = 0;
+    for (size_t i = 1; i < line.size(); ++i) sum += std::hypot(line[i].X - line[i - 1].X, line[i].Y - line[i - 1].Y);
+    return sum;
+}
+
+std::string FirstOf(const TTags& tags, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (auto v = Tag(tags, k); !v.empty()) return std::string(v);
+    return {};
+}
+
+class Builder {
+public:
+    Builder(const TOsmData& data, const TBuildOptions& options) : m_data(data), m_options(options) {}
+
+    TBuildReport Run() {
+        Prepare();
+        Step("здания и адреса");
+        CollectBuildings();
+        Step("организации");
+        CollectFirms();
+        FindHome();
+        Step("транспорт");
+        CollectTransport();
+        Step("карта");
+        DrawMap();
+        Step("база данных");
+        WriteDatabase();
+        Step("библиотеки значков");
+        WriteIconLibraries(QString::fromStdString(m_options.OutDir), m_options.MakiDir);
+        return m_report;
+    }
+
+private:
+    void Step(const char* what) {
+        if (m_options.Progress) m_options.Progress(what);
+    }
+
+    void Prepare() {
+        const QDir out(QString::fromStdString(m_options.OutDir));
+        const QString base = out.filePath(data::FindNoCase(out.path(), QStringLiteral("BASE")));
+        if (QFileInfo::exists(QDir(base).filePath(data::FindNoCase(base, QStringLiteral("user.dat")))))
+            throw std::runtime_error(QDir::toNativeSeparators(base).toStdString() +
+                                     "/user.dat exists: the user's notes live there; choose another folder");
+        if (!QDir().mkpath(base)) throw std::runtime_error("cannot make " + base.toStdString());
+        m_base = base;
+        for (const char* f : {"data.dat", "photo.dat", "data.dat.bak"}) QFile::remove(QDir(base).filePath(f));
+
+        // The centre of everything that is drawn.
+        double minLon = 1e9, maxLon = -1e9, minLat = 1e9, maxLat = -1e9;
+        auto extend = [&](const TLonLat& p) {
+            minLon = std::min(minLon, p.Lon), maxLon = std::max(maxLon, p.Lon);
+            minLat = std::min(minLat, p.Lat), maxLat = std::max(maxLat, p.Lat);
+        };
+        for (const auto& a : m_data.Areas)
+            for (const auto& r : a.Outers)
+                for (const auto& p : r) extend(p);
+        for (const auto& l : m_data.Lines)
+            for (const auto& p : l.Points) extend(p);
+        for (const auto& n : m_data.Nodes) extend(n.At);
+        if (minLon > maxLon) throw std::runtime_error("the input holds no map data");
+        m_projection = Projection((minLon + maxLon) / 2, (minLat + maxLat) / 2);
+        m_extent = std::max(m_projection({maxLon, minLat}).X - m_projection({minLon, minLat}).X,
+                            m_projection({minLon, minLat}).Y - m_projection({minLon, maxLat}).Y);
+        if (m_extent > 120000) throw std::runtime_error("the input covers more than a city (over 120 km across)");
+
+        m_town = m_options.Town;
+        if (m_town.empty())
+            for (const auto& n : m_data.Nodes)
+                if (Tag(n.Tags, "place") == "city" && !Name(n.Tags).empty()) {
+                    m_town = Name(n.Tags);
+                    break;
+                }
+        if (m_town.empty()) m_town = "Город";
+        m_town = Transliterate(m_town);
+    }
+
+    int32_t StreetCode(const std::string& name) {
+        auto [it, added] = m_streets.try_emplace(name, 0);
+        if (added) it->second = m_map.AddStreet(cp1251::FromUtf8(name));
+        return it->second;
+    }
+
+    void CollectBuildings() {
+        for (const auto& a : m_data.Areas) {
+            auto category = AreaCategory(a.Tags);
+            if (!category || (*category != kResidentialBuilding && *category != kBuilding)) continue;
+            for (const auto& ring : a.Outers) {
+                Building b;
+                b.Tags = &a.Tags;
+                for (const auto& p : ring) b.Ring.push_back(m_projection(p));
+                if (b.Ring.size() > 3 && b.Ring.front().X == b.Ring.back().X && b.Ring.front().Y == b.Ring.back().Y)
+                    b.Ring.pop_back();
+                b.MinX = b.MaxX = b.Ring[0].X;
+                b.MinY = b.MaxY = b.Ring[0].Y;
+                for (const auto& p : b.Ring) {
+                    b.MinX = std::min(b.MinX, p.X), b.MaxX = std::max(b.MaxX, p.X);
+                    b.MinY = std::min(b.MinY, p.Y), b.MaxY = std::max(b.MaxY, p.Y);
+                }
+                b.Street = Transliterate(Tag(a.Tags, "addr:street"));
+                b.House = Transliterate(Tag(a.Tags, "addr:housenumber"));
+                b.Street1 = Transliterate(FirstOf(a.Tags, {"addr2:street", "addr:street2"}));
+                b.House1 = Transliterate(FirstOf(a.Tags, {"addr2:housenumber", "addr:housenumber2"}));
+                if (b.Street.empty() || b.House.empty()) b.Street.clear(), b.House.clear();
+                if (b.Street1.empty() || b.House1.empty()) b.Street1.clear(), b.House1.clear();
+                m_buildings.push_back(std::move(b));
+            }
+        }
+        m_grid = std::make_unique<BuildingGrid>(m_buildings);
+    }
+
+    void CollectFirms() {
+        int32_t nextId = 1;
+        auto add = [&](const TTags& tags, const TMapPoint& at) {
+            auto preset = FirmPreset(tags);
+            if (!preset) return;
+            Firm f{nextId++, &tags, *preset, at, Transliterate(Tag(tags, "addr:street")),
+                   Transliterate(Tag(tags, "addr:housenumber"))};
+            Building* b = m_grid->At(at.X, at.Y);
+            // A point without an address of its own takes its building's.
+            if ((f.Street.empty() || f.House.empty()) && b && !b->Street.empty()) f.Street = b->Street, f.House = b->House;
+            if (f.Street.empty() || f.House.empty()) f.Street.clear(), f.House.clear();
+            if (b) ++b->Firms;
+            m_firms.push_back(std::move(f));
+        };
+        for (const auto& n : m_data.Nodes) add(n.Tags, m_projection(n.At));
+        for (const auto& a : m_data.Areas) {
+            double x = 0, y = 0;
+            for (const auto& p : a.Outers[0]) {
+                const TMapPoint q = m_projection(p);
+                x += q.X, y += q.Y;
+            }
+            const double n = static_cast<double>(a.Outers[0].size());
+            add(a.Tags, {static_cast<float>(x / n), static_cast<float>(y / n)});
+        }
+    }
+
+    // Stops and routes: real route relations first; made-up sample routes
+    // along real streets when asked for and the data has none.
+    void CollectTransport() {
+        std::unordered_map<int64_t, int32_t> stopOfNode;
+        auto stopFor = [&](const TOsmNode& n) {
+            auto [it, added] = stopOfNode.try_emplace(n.Id, 0);
+            if (added) {
+                it->second = static_cast<int32_t>(m_stops.size()) + 1;
+                std::string name = Name(n.Tags);
+                if (name.empty()) name = "Остановка " + std::to_string(it->second);
+                m_stops.push_back({it->second, Transliterate(name), m_projection(n.At)});
+            }
+            return it->second;
+        };
+        for (const auto& r : m_data.Routes) {
+            const std::string_view kind = Tag(r.Tags, "route");
+            int type = 0;
+            if (kind == "bus") type = 1;
+            else if (kind == "trolleybus") type = 2;
+            else if (kind == "tram") type = 3;
+            else if (kind == "share_taxi" || kind == "minibus") type = 4;
+            if (!type) continue;
+            Route route;
+            route.Id = static_cast<int32_t>(m_routes.size()) + 1;
+            route.Type = type;
+            route.MapId = kFirstRouteMapId + route.Id;
+            const std::string ref(Tag(r.Tags, "ref"));
+            std::string name = Name(r.Tags);
+            route.Name = Transliterate(!ref.empty() && name.find(ref) == std::string::npos ? "№" + ref + " " + name
+                                       : name.empty() ? "№" + ref : name);
+            for (const auto& m : r.Members) {
+                if (m.Type == 'n' && (m.Role.rfind("stop", 0) == 0 || m.Role.rfind("platform", 0) == 0)) {
+                    auto it = m_data.NodeIndex.find(m.Ref);
+                    if (it == m_data.NodeIndex.end()) continue;
+                    const int32_t stop = stopFor(m_data.Nodes[it->second]);
+                    if (std::find(route.Stops.begin(), route.Stops.end(), stop) == route.Stops.end())
+                        route.Stops.push_back(stop);
+                } else if (m.Type == 'w' && m.Role.empty()) {
+                    auto it = m_data.LineIndex.find(m.Ref);
+                    if (it == m_data.LineIndex.end()) continue;
+                    std::vector<TMapPoint> way;
+                    for (const auto& p : m_data.Lines[it->second].Points) way.push_back(m_projection(p));
+                    AppendWay(route.Line, way);
+                }
+            }
+            if (route.Stops.empty()) continue;
+            if (route.Line.size() < 2)
+                for (int32_t s : route.Stops) route.Line.push_back(m_stops[static_cast<size_t>(s - 1)].At);
+            m_routes.push_back(std::move(route));
+        }
+        if (m_routes.empty() && m_options.SampleTransport > 0) MakeSampleRoutes(stopFor);
+    }
+
+    // Joins the next way of a route to the line so far, turning it when its far end meets.
+    static void AppendWay(std::vector<TMapPoint>& line, std::vector<TMapPoint> way) {
+        auto dist = [](const TMapPoint& a, const TMapPoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); };
+        if (line.empty()) {
+            line = std::move(way);
+            return;
+        }
+        // The first way may itself run backwards.
+        if (line.size() >= 2 &&
+            std::min(dist(line.front(), way.front()), dist(line.front(), way.back())) + 1 <
+                std::min(dist(line.back(), way.front()), dist(line.back(), way.back())))
+            std::reverse(line.begin(), line.end());
+        if (dist(line.back(), way.back()) < dist(line.back(), way.front())) std::reverse(way.begin(), way.end());
+        line.insert(line.end(), way.begin() + (dist(line.back(), way.front()) < 0.5 ? 1 : 0), way.end());
+    }
+
+    template <class StopFor> void MakeSampleRoutes(StopFor& stopFor) {
+        // Stops within 40 m of a named street, ordered along it.
+        std::vector<const TOsmNode*> stopNodes;
+        for (const auto& n : m_data.Nodes)
+            if (Tag(n.Tags, "highway") == "bus_stop" || Tag(n.Tags, "public_transport") == "platform" ||
+                Tag(n.Tags, "public_transport") == "stop_position")
+                stopNodes.push_back(&n);
+        std::map<std::string, std::vector<std::vector<TMapPoint>>> streets;
+        for (const auto& l : m_data.Lines) {
+            auto cat = LineCategory(l.Tags);
+            if (!cat || cat->first > kStreet || Name(l.Tags).empty()) continue;
+            std::vector<TMapPoint> line;
+            for (const auto& p : l.Points) line.push_back(m_projection(p));
+            streets[Name(l.Tags)].push_back(std::move(line));
+        }
+        struct Candidate {
+            std::string street;
+            std::vector<std::pair<double, const TOsmNode*>> stops;  // position along the street's main axis
+        };
+        std::vector<Candidate> candidates;
+        for (auto& [name, lines] : streets) {
+            Candidate c{name, {}};
+            TMapPoint a = lines[0].front(), b = lines[0].back();
+            for (const auto& l : lines)
+                for (const auto& p : l) {
+                    if (std::hypot(p.X - a.X, p.Y - a.Y) > std::hypot(b.X - a.X, b.Y - a.Y)) b = p;
+                }
+            const double ax = b.X - a.X, ay = b.Y - a.Y, len = std::max(1.0, std::hypot(ax, ay));
+            for (const TOsmNode* n : stopNodes) {
+                const TMapPoint p = m_projection(n->At);
+                bool near = false;
+                for (const auto& l : lines)
+                    for (size_t i = 1; i < l.size() && !near; ++i)
+                        near = NearSegment(40, l[i - 1].X, l[i - 1].Y, l[i].X, l[i].Y, p.X, p.Y);
+                if (near) c.stops.push_back({((p.X - a.X) * ax + (p.Y - a.Y) * ay) / len, n});
+            }
+            if (c.stops.size() >= 3) candidates.push_back(std::move(c));
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& x, const Candidate& y) { return x.stops.size() > y.stops.size(); });
+        for (int k = 0; k < m_options.SampleTransport && k < static_cast<int>(candidates.size()); ++k) {
+            auto& c = candidates[static_cast<size_t>(k)];
+            std::sort(c.stops.begin(), c.stops.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            Route route;
+            route.Id = static_cast<int32_t>(m_routes.size()) + 1;
+            route.Type = 1;
+            route.MapId = kFirstRouteMapId + route.Id;
+            route.Name = Transliterate("Пример №" + std::to_string(route.Id) + " (" + c.street + ")");
+            for (const auto& [pos, node] : c.stops) {
+                const int32_t stop = stopFor(*node);
+                if (std::find(route.Stops.begin(), route.Stops.end(), stop) != route.Stops.end()) continue;
+                route.Stops.push_back(stop);
+                route.Line.push_back(m_stops[static_cast<size_t>(stop - 1)].At);
+            }
+            if (route.Stops.size() >= 2) m_routes.push_back(std::move(route));
+        }
+    }
+
+    // ---- the map ------------------------------------------------------------------------
+
+    void Begin(uint8_t kind, int32_t category) {
+        const TMapCategory& c = MapCategory(category);
+        m_map.AppendObject();
+        auto& b = m_map.Buffer();
+        b.Kind = kind;
+        b.Category = category;
+        b.Layer = c.Layer;
+        b.Pen.Color = c.LineColor;
+        b.Pen.Style = static_cast<uint8_t>(c.PenStyle);
+        b.Pen.Width = static_cast<float>(c.PenWidth);
+        b.Brush.Color = c.Color;
+        b.Brush.Style = static_cast<uint8_t>(c.BrushStyle);
+        // A cased road is stroked twice: wider in the brush colour (the
+        // casing), then in the pen colour (the road itself).
+        if (c.Border) {
+            b.Pen.Flags = 2 | 1;
+            b.Pen.Color = c.Color;
+            b.Brush.Color = c.LineColor;
+        }
+    }
+
+    void Points(const std::vector<TMapPoint>& points) {
+        for (size_t i = 0; i < points.size(); ++i)
+            m_map.SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
+    }
+
+    void DrawMap() {
+        TMapHeader& h = m_map.Header();
+        h.NameMap = Cp(m_town);
+        h.CreatedBy = cp1251::FromUtf8(kAttribution);
+        h.Mashtab = 1000;  // a map unit is a metre
+        h.NextID = kFirstObjectId;
+        h.CreationDate = QDate(1899, 12, 30).daysTo(QDate::currentDate());
+        m_map.AddTown(Cp(m_town));
+
+        for (const auto& a : m_data.Areas) {
+            auto category = AreaCategory(a.Tags);
+            if (!category || *category == kResidentialBuilding || *category == kBuilding) continue;
+            for (const auto& ring : a.Outers) {
+                std::vector<TMapPoint> pts;
+                for (const auto& p : ring) pts.push_back(m_projection(p));
+                Begin(cPolygon, *category);
+                Points(pts);
+                m_map.PostObject();
+                ++m_report.Polygons;
+            }
+        }
+        for (auto& b : m_buildings) {
+            Begin(cPolygon, b.Firms > 0 ? kFirmBuilding : MapCategory(*AreaCategory(*b.Tags)).Id);
+            Points(b.Ring);
+            m_map.Buffer().Height = static_cast<float>(BuildingHeight(*b.Tags));
+            if (!b.Street.empty()) {
+                TAdres& addr = m_map.BufferAddress();
+                addr.Town = Cp(m_town);
+                addr.Street = cp1251::FromUtf8(b.Street);
+                addr.House = cp1251::FromUtf8(b.House);
+                StreetCode(b.Street);
+                if (!b.Street1.empty()) {
+                    addr.Street1 = cp1251::FromUtf8(b.Street1);
+                    addr.House1 = cp1251::FromUtf8(b.House1);
+                    StreetCode(b.Street1);
+                }
+                ++m_report.BuildingsWithAddress;
+            }
+            b.MapId = m_map.Buffer().ID;
+            m_map.PostObject();
+            ++m_report.Buildings;
+            ++m_report.Polygons;
+        }
+        // Roads, railways, rivers, and the street names along them.
+        std::map<std::string, std::vector<TMapPoint>> labelled;
+        for (const auto& l : m_data.Lines) {
+            auto category = LineCategory(l.Tags);
+            if (!category) continue;
+            std::vector<TMapPoint> pts;
+            for (const auto& p : l.Points) pts.push_back(m_projection(p));
+            Begin(cLine, category->first);
+            m_map.Buffer().Pen.Width = static_cast<float>(category->second);
+            Points(pts);
+            m_map.PostObject();
+            ++m_report.Lines;
+            const std::string name = Transliterate(Name(l.Tags));
+            if (!name.empty() && category->first >= kMajorRoad && category->first <= kServiceRoad) {
+                StreetCode(name);
+                Label(name, pts, category->first, labelled[name]);
+            }
+        }
+        for (const auto& f : m_firms)
+            if (!f.Street.empty()) StreetCode(f.Street);
+        for (const auto& s : m_stops) {
+            Begin(cPixel, kStop);
+            m_map.Buffer().ID = s.Id;
+            m_map.SetPoint(0, s.At.X, s.At.Y);
+            m_map.PostObject();
+            ++m_report.Points;
+        }
+        for (const auto& r : m_routes) {
+            Begin(cLine, kRoute);
+            m_map.Buffer().ID = r.MapId;
+            Points(r.Line);
+            m_map.PostObject();
+            ++m_report.Lines;
+        }
+        m_report.Stops = static_cast<int>(m_stops.size());
+        m_report.Routes = static_cast<int>(m_routes.size());
+        h.Scale = 10;
+        h.XWind = 0;
+        h.YWind = 0;
+    }
+
+    // A street name along its road, at the middle of the longest stretch,
+    // no closer than 300 m to another label of the same name.
+    void Label(const std::string& name, const std::vector<TMapPoint>& line, int32_t category,
+               std::vector<TMapPoint>& placed) {
+        const double length = Length(line);
+        if (length < 60) return;
+        double half = length / 2, walked = 0;
+        for (size_t i = 1; i < line.size(); ++i) {
+            const TMapPoint& a = line[i - 1];
+            const TMapPoint& b = line[i];
+            const double seg = std::hypot(b.X - a.X, b.Y - a.Y);
+            if (walked + seg < half) {
+                walked += seg;
+                continue;
+            }
+            const double t = seg > 0 ? (half - walked) / seg : 0;
+            const TMapPoint at{static_cast<float>(a.X + (b.X - a.X) * t), static_cast<float>(a.Y + (b.Y - a.Y) * t)};
+            for (const auto& p : placed)
+                if (std::hypot(p.X - at.X, p.Y - at.Y) < 400) return;
+            placed.push_back(at);
+            // Screen angles turn counter-clockwise; texts never read upside down.
+            double angle = std::atan2(-(b.Y - a.Y), b.X - a.X) * 180 / M_PI;
+            if (angle > 90) angle -= 180;
+            if (angle < -90) angle += 180;
+            const float size = category <= kPrimaryRoad ? 30.0f : category == kStreet ? 24.0f : 18.0f;
+            Begin(cText, kStreetName);
+            TMpxMapText text;
+            text.Angle = static_cast<int32_t>(std::lround(angle * 10));
+            text.Size = size;
+            text.Text = cp1251::FromUtf8(name);
+            // The text's anchor is its top-left corner: move it back by half its
+            // length along the road and up by half its height.
+            const double rad = angle * M_PI / 180;
+            const double w = size * 0.55 * QString::fromStdString(name).size();
+            text.X = static_cast<float>(at.X - std::cos(rad) * w / 2 - std::sin(rad) * size / 2);
+            text.Y = static_cast<float>(at.Y + std::sin(rad) * w / 2 - std::cos(rad) * size / 2);
+            m_map.SetText(text);
+            m_map.PostObject();
+            ++m_report.Texts;
+            return;
+        }
+    }
+
+    // ---- the databases ---------------------------------------------------------------------
+
+    void WriteDatabase() {
+        const QString mainPath = QDir(m_base).filePath(QStringLiteral("data.dat"));
+        {
+            data::TDatabase create(data::TDatabaseId::Main, mainPath);
+            QString why;
+            if (!create.Open(true, &why)) throw std::runtime_error(why.toStdString());
+        }
+        data::TDM dm;
+        dm.SetLocation(QFileInfo(m_base).absolutePath(), QString());
+        if (!dm.OpenDatabases()) throw std::runtime_error(dm.LastError().toStdString());
+        QSqlDatabase db = dm.Database(data::TDatabaseId::Main)->Sql();
+        db.transaction();
+        m_db = &db;
+
+        const std::vector<uint8_t> stream = WriteMapStream(m_map);
+        const std::vector<uint8_t> blob = DeflateRaw(stream, 9);
+        m_report.BlobBytes = static_cast<int64_t>(blob.size());
+        QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
+        if (!date.isValid()) date = QDate::currentDate();
+        const double minScale = std::clamp(800.0 * 100 / std::max(1.0, m_extent), 0.5, 10.0);
+        Insert("Data",
+               {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
+                {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
+                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", m_home.X}, {"PointY", m_home.Y},
+                {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
+                {"FindScale", 250.0}, {"View3DAngle", 0}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
+                {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
+                {"MaxScale", 3000.0}, {"Fly", 1}, {"Clues", 0}});
+        Insert("Town", {{"ID", 0}, {"NAME", Q(m_town)}});
+        for (const auto& [name, code] : m_streets) Insert("Street", {{"ID", code}, {"NAME", QString::fromStdString(name)}});
+        for (const auto& c : MapCategories())
+            Insert("MapKateg", {{"ID", c.Id}, {"NAME", QString::fromUtf8(c.Name)}, {"MinScale", c.MinScale},
+                                {"MaxScale", c.MaxScale}, {"Visible", 1}, {"Color", c.Color}, {"LineColor", c.LineColor},
+                                {"Layer", c.Layer}, {"PenWidth", c.PenWidth}, {"PenStyle", c.PenStyle},
+                                {"BrushStyle", c.BrushStyle}, {"Border", c.Border ? 1 : 0},
+                                {"MouseEvent", c.MouseEvent ? 1 : 0}, {"Alpha", 255}});
+        for (const auto& b : m_buildings) {
+            const int levels = BuildingLevels(*b.Tags);
+            const std::string name = Name(*b.Tags);
+            if (levels > 0 || !name.empty())
+                Insert("AddonInfo", {{"ID", b.MapId}, {"Level", levels > 0 ? QVariant(levels) : QVariant()},
+                                     {"Name", Q(name)}});
+        }
+        WriteFirms();
+        WriteTransport();
+        WriteRealEstate();
+        WriteBanners();
+        m_inserts.clear();  // statements end before their connection
+        WritePhotos(dm.Database(data::TDatabaseId::Photo)->Sql());
+        if (!db.commit()) throw std::runtime_error("cannot write " + mainPath.toStdString() + ": " +
+                                                   db.lastError().text().toStdString());
+        m_db = nullptr;
+    }
+
+    void Insert(const char* table, std::initializer_list<std::pair<const char*, QVariant>> values) {
+        QStringList names, marks;
+        for (const auto& [name, value] : values) names << data::Quoted(QString::fromLatin1(name)), marks << "?";
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(data::Quoted(QString::fromLatin1(table)), names.join(','), marks.join(','));
+        QSqlQuery& q = m_inserts[sql];
+        if (q.lastQuery() != sql) {
+            q = QSqlQuery(*m_db);
+            q.prepare(sql);
+        }
+        int i = 0;
+        for (const auto& [name, value] : values) q.bindValue(i++, value);
+        if (!q.exec())
+            throw std::runtime_error(std::string("cannot write ") + table + ": " + q.lastError().text().toStdString());
+    }
+
+    void WriteFirms() {
+        std::map<std::string, int32_t> categoryIds = WriteCategories();
+        int32_t addressId = 1, tovarId = 1;
+        for (const auto& f : m_firms) {
+            const TTags& t = *f.Tags;
+            const std::string phone = FirstOf(t, {"phone", "contact:phone"});
+            const std::string fax = FirstOf(t, {"fax", "contact:fax"});
+            Insert("Main", {{"ID", f.Id}, {"Name", Q(Name(t))},
+                            {"WWW", Q(FirstOf(t, {"website", "contact:website", "url"}))},
+                            {"Email", Q(FirstOf(t, {"email", "contact:email"}))}, {"Raiting", 0}, {"Chosen", 0},
+                            {"FirstShow", 0}});
+            if (!phone.empty()) ++m_report.FirmsWithPhones;
+            const TOpeningHours hours = ParseOpeningHours(std::string(Tag(t, "opening_hours")));
+            auto time = [](int minutes) { return minutes < 0 ? QVariant() : QVariant(QTime(minutes / 60 % 24, minutes % 60)); };
+            auto day = [&](int d) { return hours.Known ? QVariant(hours.Days[d]) : QVariant(); };
+            Insert("Address", {{"ID", addressId++}, {"Link", f.Id}, {"Town", 0},
+                               {"Street", f.Street.empty() ? QVariant() : QVariant(StreetCode(f.Street))},
+                               {"House", QString::fromStdString(f.House)}, {"Phone", Q(phone)}, {"FAX", Q(fax)},
+                               {"StartWorkTime", time(hours.Start)}, {"EndWorkTime", time(hours.End)},
+                               {"1", day(0)}, {"2", day(1)}, {"3", day(2)}, {"4", day(3)}, {"5", day(4)},
+                               {"6", day(5)}, {"7", day(6)}, {"StartPereryv", time(hours.BreakStart)},
+                               {"EndPereryv", time(hours.BreakEnd)}});
+            for (int32_t kateg : CategoryPath(categoryIds, f.Preset))
+                Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg}, {"Child", 0}});
+        }
+        m_report.Firms = static_cast<int>(m_firms.size());
+    }
+
+    // The category tree of the firms present: the schema's presets by their
+    // keys ("amenity", "amenity/cafe", "amenity/place_of_worship/christian"),
+    // up to four levels, with Russian names and search terms.
+    std::map<std::string, int32_t> WriteCategories() {
+        TPresetNames names = LoadPresetNames(m_options.SchemaDir);
+        std::set<std::string> wanted;
+        for (auto& f : m_firms) {
+            f.Preset = names.Refine(f.Preset, *f.Tags);
+            for (const std::string& key : PresetAncestors(f.Preset)) wanted.insert(key);
+        }
+        std::map<std::string, int32_t> ids;
+        int32_t next = 1;
+        for (const std::string& key : wanted) {  // parents sort before their children
+            const std::vector<std::string> chain = PresetAncestors(key);
+            const int level = static_cast<int>(chain.size());
+            if (level > 4) continue;
+            const int32_t parent = level > 1 ? ids[chain[chain.size() - 2]] : 0;
+            const TPresetName name = names.Name(key);
+            ids[key] = next;
+            Insert("Kateg", {{"ID", next}, {"Link", parent}, {"NAME", Q(name.Name)}, {"Visible", 1},
+                             {"Child", 0}, {"Synonym", Q(name.Terms)}});
+            ++m_report.CategoriesByLevel[level - 1];
+            ++next;
+        }
+        return ids;
+    }
+
+    // The deepest category of a firm present in the tree (a firm is listed under
+    // its own category only; its parents show it through their children).
+    static std::vector<int32_t> CategoryPath(const std::map<std::string, int32_t>& ids, const std::string& preset) {
+        const std::vector<std::string> chain = PresetAncestors(preset);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (auto found = ids.find(*it); found != ids.end()) return {found->second};
+        return {};
+    }
+
+    void WriteTransport() {
+        static const char* const kTypes[] = {"Автобус", "Троллейбус", "Трамвай", "Маршрутное такси"};
+        for (int i = 0; i < 4; ++i) Insert("TypeTransport", {{"ID", i + 1}, {"Name", QString::fromUtf8(kTypes[i])}});
+        for (const auto& s : m_stops) Insert("Stop", {{"ID", s.Id}, {"Name", QString::fromStdString(s.Name)}});
+        int32_t rowId = 1;
+        for (const auto& r : m_routes) {
+            Insert("Transport", {{"ID", r.Id}, {"Typ", r.Type}, {"Name", QString::fromStdString(r.Name)},
+                                 {"Stop_Start", r.Stops.front()}, {"Stop_End", r.Stops.back()}, {"IdMap", r.MapId}});
+            for (int32_t s : r.Stops) Insert("StopMarch", {{"ID", rowId++}, {"LinkStop", s}, {"March_ID", r.Id}});
+        }
+    }
+
+    void WriteRealEstate() {
+        auto list = [&](const char* table, std::initializer_list<const char*> names) {
+            int32_t id = 1;
+            for (const char* n : names) Insert(table, {{"ID", id++}, {"Name", QString::fromUtf8(n)}});
+        };
+        list("Type_Nedvig", {"Квартира", "Дом", "Комната", "Офис", "Участок"});
+        list("Nedvig_Material", {"Кирпич", "Панель", "Монолит", "Дерево", "Блоки"});
+        list("Type_Sanuzel", {"Раздельный", "Совмещённый", "Два и более"});
+        list("Type_Appartment", {"Изолированная", "Смежная", "Студия"});
+        list("Type_Balkon", {"Нет", "Балкон", "Лоджия", "Два и более"});
+        list("Type_House", {"Малоэтажный", "Многоэтажный", "Новостройка", "Частный дом"});
+        list("TypeSdanya", {"Сдан", "Строится"});
+        list("Rajon", {"Весь город"});
+        if (m_options.SampleOffers <= 0) return;
+        Insert("Firm", {{"ID", 1}, {"Name", QStringLiteral("Пример: агентство недвижимости")},
+                        {"Phone", QStringLiteral("(пример)")}});
+        std::vector<const Building*> homes;
+        for (const auto& b : m_buildings)
+            if (!b.Street.empty() && *AreaCategory(*b.Tags) == kResidentialBuilding) homes.push_back(&b);
+        if (homes.empty())
+            for (const auto& b : m_buildings)
+                if (!b.Street.empty()) homes.push_back(&b);
+        std::mt19937 rng(2026);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int i = 0; i < m_options.SampleOffers && !homes.empty(); ++i) {
+            const Building& b = *homes[static_cast<size_t>(pick(static_cast<int>(homes.size())))];
+            const int levels = std::max(1, BuildingLevels(*b.Tags));
+            const int rooms = 1 + pick(4);
+            const int square = 25 + rooms * 15 + pick(20);
+            Insert("Nedvigimost",
+                   {{"ID", i + 1}, {"Type_Nedvig", 1}, {"Rieltor", 1}, {"Rajon", 1}, {"Street", StreetCode(b.Street)},
+                    {"House", QString::fromStdString(b.House)}, {"LevelVsego", levels}, {"Level", 1 + pick(levels)},
+                    {"Material", 1 + pick(5)}, {"Square_Sum", square}, {"Square_Live", square * 6 / 10},
+                    {"Square_Kitchen", 6 + pick(8)}, {"Type_Sanuzel", 1 + pick(3)}, {"Type_Appartment", 1 + pick(3)},
+                    {"Type_Balkon", 1 + pick(4)}, {"Type_Plan", 0}, {"Type_House", 2}, {"Phone", QStringLiteral("(пример)")},
+                    {"Agent", QStringLiteral("Пример объявления")}, {"Komnat", rooms},
+                    {"Cena", (8 + pick(30)) * 1000000}, {"Sdacha", QStringLiteral("Сдан")}, {"Novostroy", 0}});
+            ++m_report.Offers;
+        }
+    }
+
+    // Photos of buildings, named by the building's map object ID ("1000042.jpg").
+    void WritePhotos(QSqlDatabase photoDb) {
+        if (m_options.PhotosDir.empty()) return;
+        const QDir dir(QString::fromStdString(m_options.PhotosDir));
+        if (!dir.exists()) throw std::runtime_error(m_options.PhotosDir + ": no such folder");
+        photoDb.transaction();
+        QSqlQuery q(photoDb);
+        q.prepare(QStringLiteral("INSERT INTO \"photo\" (\"ID\",\"Name\",\"Photo\") VALUES (?,?,?)"));
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Name)) {
+            bool ok = false;
+            const int id = file.completeBaseName().toInt(&ok);
+            QFile f(file.filePath());
+            if (!ok || !f.open(QIODevice::ReadOnly)) continue;
+            q.addBindValue(id);
+            q.addBindValue(file.fileName());
+            q.addBindValue(f.readAll());
+            if (!q.exec()) throw std::runtime_error("cannot write photo.dat: " + q.lastError().text().toStdString());
+        }
+        q = QSqlQuery();
+        photoDb.commit();
+    }
+
+    // Banners say that the place is free; they never advertise a real firm.
+    void WriteBanners() {
+        constexpr int32_t kBannerFirm = 900000000;
+        Insert("Main", {{"ID", kBannerFirm}, {"Name", QStringLiteral("Здесь может быть ваша реклама")},
+                        {"Raiting", -1}, {"Chosen", 0}, {"FirstShow", 0}});
+        struct Kind {
+            const char* picture;
+            const char* flag;
+            int width, height;
+        };
+        const Kind kinds[] = {{"Banner", "fBanner", 468, 60},          {"VipBanner", "fVipBanner", 240, 400},
+                              {"BannerZastav", "fBannerZastav", 468, 60}, {"BannerRotator", "fBannerRotator", 240, 120},
+                              {"BannerExit", "fBannerExit", 468, 200},   {"BannerNedvi", "fBannerNedvi", 240, 120}};
+        int32_t id = 1;
+        for (const auto& k : kinds) {
+            QSqlQuery q(*m_db);
+            q.prepare(QStringLiteral("INSERT INTO \"Reklama\" (\"ID\",\"Link\",\"TypeReklama\",%1,%2) VALUES (?,?,0,?,1)")
+                          .arg(data::Quoted(QString::fromLatin1(k.picture)), data::Quoted(QString::fromLatin1(k.flag))));
+            q.addBindValue(id++);
+            q.addBindValue(kBannerFirm);
+            q.addBindValue(FreeBanner(k.width, k.height));
+            if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
+        }
+    }
+
+    // Where the program opens: the city's own point, else the middle of its firms.
+    void FindHome() {
+        for (const auto& n : m_data.Nodes)
+            if (Tag(n.Tags, "place") == "city" && Transliterate(Name(n.Tags)) == m_town) {
+                m_home = m_projection(n.At);
+                return;
+            }
+        if (m_firms.empty()) return;
+        std::vector<float> xs, ys;
+        for (const auto& f : m_firms) xs.push_back(f.At.X), ys.push_back(f.At.Y);
+        std::nth_element(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(xs.size() / 2), xs.end());
+        std::nth_element(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(ys.size() / 2), ys.end());
+        m_home = {xs[xs.size() / 2], ys[ys.size() / 2]};
+    }
+
+    const TOsmData& m_data;
+    const TBuildOptions& m_options;
+    TMapPoint m_home{0, 0};
+    TBuildReport m_report;
+    Projection m_projection{0, 0};
+    double m_extent = 0;
+    std::string m_town;
+    QString m_base;
+    TDataMap m_map;
+    std::map<std::string, int32_t> m_streets;
+    std::vector<Building> m_buildings;
+    std::unique_ptr<BuildingGrid> m_grid;
+    std::vector<Firm> m_firms;
+    std::vector<Stop> m_stops;
+    std::vector<Route> m_routes;
+    QSqlDatabase* m_db = nullptr;
+    std::map<QString, QSqlQuery> m_inserts;
+};
+
+}  // namespace
+
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
+    Builder builder(data, options);
+    TBuildReport report = builder.Run();
+    // Counts of what the map holds, by kind.
+    return report;
+}
+
+}  // namespace urbis::citybuild

@@ -1,0 +1,37 @@
+// A complete data folder from OpenStreetMap data: the map, the directory
+// tables, transport, the icon libraries.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "osm_input.h"
+
+namespace urbis::citybuild {
+
+struct TBuildOptions {
+    std::string OutDir;
+    std::string Town;        // the city's name; from the data's place=city when empty
+    std::string SchemaDir;   // the tagging schema's "dist" folder; categories stay flat without it
+    std::string MakiDir;     // the Maki icons' "icons" folder; the libraries get plain marks without it
+    std::string PhotosDir;   // building photos named by map object ID; none when empty
+    int SampleTransport = 0; // routes made up along real streets when the data has none
+    int SampleOffers = 0;    // real-estate offers marked as samples
+    std::function<void(const char* step)> Progress;
+};
+
+struct TBuildReport {
+    int Polygons = 0, Lines = 0, Texts = 0, Points = 0;
+    int Buildings = 0, BuildingsWithAddress = 0;
+    int Firms = 0, FirmsWithPhones = 0;
+    int CategoriesByLevel[4] = {0, 0, 0, 0};
+    int Stops = 0, Routes = 0, Offers = 0;
+    int64_t BlobBytes = 0;
+};
+
+// Throws std::runtime_error with a message for the user on any failure,
+// and refuses to touch a folder that already holds the user's database.
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options);
+
+}  // namespace urbis::citybuild

@@ -1,0 +1,76 @@
+// urbis-citybuild: a city's data folder from OpenStreetMap data.
+//
+// Usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]
+//                        [--schema DIR] [--maki DIR] [--town NAME] INPUT OUTDIR
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "builder.h"
+#include "map/render/text_measurer.h"
+#include "osm_input.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]\n"
+                 "                       [--schema DIR] [--maki DIR] [--town NAME] INPUT OUTDIR\n"
+                 "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
+                 "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
+                 "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
+                 "  --maki    the icons folder of @mapbox/maki (icon libraries)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    urbis::InstallFontSubstitutions();
+    urbis::citybuild::TBuildOptions options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--sample-transport") options.SampleTransport = std::atoi(value().c_str());
+        else if (a == "--sample-offers") options.SampleOffers = std::atoi(value().c_str());
+        else if (a == "--photos") options.PhotosDir = value();
+        else if (a == "--schema") options.SchemaDir = value();
+        else if (a == "--maki") options.MakiDir = value();
+        else if (a == "--town") options.Town = value();
+        else if (a == "-h" || a == "--help") return Usage();
+        else if (!a.empty() && a[0] == '-') return Usage();
+        else positional.push_back(a);
+    }
+    if (positional.size() != 2) return Usage();
+    options.OutDir = positional[1];
+    const auto start = std::chrono::steady_clock::now();
+    auto progress = [&](const char* step) {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "urbis-citybuild: [%6.1f s] %s\n", s, step);
+    };
+    options.Progress = progress;
+    try {
+        const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(positional[0], progress);
+        const auto r = urbis::citybuild::BuildCity(data, options);
+        progress("готово");
+        std::printf("objects: %d polygons, %d lines, %d texts, %d points\n", r.Polygons, r.Lines, r.Texts, r.Points);
+        std::printf("buildings: %d, with addresses: %d\n", r.Buildings, r.BuildingsWithAddress);
+        std::printf("firms: %d, with phones: %d\n", r.Firms, r.FirmsWithPhones);
+        std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
+                    r.CategoriesByLevel[2], r.CategoriesByLevel[3]);
+        std::printf("stops: %d, routes: %d, offers: %d\n", r.Stops, r.Routes, r.Offers);
+        std::printf("map blob: %lld bytes\n", static_cast<long long>(r.BlobBytes));
+        std::printf("build time: %.1f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "urbis-citybuild: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

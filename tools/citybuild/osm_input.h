@@ -1,0 +1,61 @@
+// An OpenStreetMap file (.osm, .osm.bz2, .osm.pbf) read into what the city
+// builder needs: tagged points, lines, areas and route relations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "classify.h"
+
+namespace urbis::citybuild {
+
+struct TLonLat {
+    double Lon = 0, Lat = 0;
+};
+
+struct TOsmNode {
+    int64_t Id = 0;
+    TTags Tags;
+    TLonLat At;
+};
+
+struct TOsmLine {
+    int64_t Id = 0;
+    TTags Tags;
+    std::vector<TLonLat> Points;
+};
+
+struct TOsmArea {
+    int64_t Id = 0;  // the way's or relation's id
+    TTags Tags;
+    std::vector<std::vector<TLonLat>> Outers;  // holes are left out
+};
+
+struct TOsmMember {
+    char Type = 'n';  // 'n', 'w', 'r'
+    int64_t Ref = 0;
+    std::string Role;
+};
+
+struct TOsmRoute {
+    int64_t Id = 0;
+    TTags Tags;
+    std::vector<TOsmMember> Members;  // in the relation's order
+};
+
+struct TOsmData {
+    std::vector<TOsmNode> Nodes;  // tagged nodes only
+    std::vector<TOsmLine> Lines;  // ways that can be roads, railways, waterways or route parts
+    std::vector<TOsmArea> Areas;
+    std::vector<TOsmRoute> Routes;  // type=route relations
+    std::string Timestamp;          // the data's date (ISO), empty when unknown
+    std::unordered_map<int64_t, size_t> NodeIndex, LineIndex;  // id → position
+};
+
+// Throws std::runtime_error with a readable message for a missing or unreadable file.
+TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress);
+
+}  // namespace urbis::citybuild
