@@ -507,7 +507,7 @@ private:
             double angle = std::atan2(-(b.Y - a.Y), b.X - a.X) * 180 / M_PI;
             if (angle > 90) angle -= 180;
             if (angle < -90) angle += 180;
-            const float size = category <= kPrimaryRoad ? 30.0f : category == kStreet ? 24.0f : 18.0f;
+            const float size = category <= kPrimaryRoad ? 26.0f : category == kStreet ? 20.0f : 16.0f;
             Begin(cText, kStreetName);
             TMpxMapText text;
             text.Angle = static_cast<int32_t>(std::lround(angle * 10));
@@ -553,7 +553,7 @@ private:
                 {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
                 {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", m_home.X}, {"PointY", m_home.Y},
                 {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
-                {"FindScale", 250.0}, {"View3DAngle", 0}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
+                {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
                 {"MaxScale", 3000.0}, {"Fly", 1}, {"Clues", 0}});
         Insert("Town", {{"ID", 0}, {"NAME", Q(m_town)}});
