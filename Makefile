@@ -5,7 +5,6 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
-SAMPLE     := $(BUILD)/demo/sample.blob
 
 .PHONY: all setup build run test test-asan fuzz bench clean
 
@@ -20,12 +19,15 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until the program has its window, running it shows the summary of a
-# generated sample city written and read back through the map stream.
+# The demo city (Astana, from OpenStreetMap) is built once into
+# $(BUILD)/demo/city. Until the program has its window, running it shows the
+# city's map and directory as the program opens them, and draws its centre.
+CITY := $(BUILD)/demo/city
 run: build
-	@mkdir -p $(dir $(SAMPLE))
-	$(BUILD)/bin/urbis-cli map-sample --objects 20000 --blob $(SAMPLE)
-	$(BUILD)/bin/urbis-cli map-info --blob $(SAMPLE)
+	bash scripts/demo-city.sh $(BUILD)
+	$(BUILD)/bin/urbis-cli map-info --data $(CITY)
+	$(BUILD)/bin/urbis-cli db-open $(CITY)
+	$(BUILD)/bin/urbis-cli render --data $(CITY) --quality --3d --scale 120 --size 1600x1000 -o $(BUILD)/demo/centre.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -5,7 +5,7 @@ set -euo pipefail
 build=$1
 seconds=$2
 corpus=$build/corpus
-mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library" "$corpus/filter_expr"
+mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library" "$corpus/filter_expr" "$corpus/mvt_tile"
 "$build/bin/make_fuzz_seeds" "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library"
 # Filters as the program writes them.
 i=0
@@ -15,7 +15,12 @@ for f in "Chosen>0" "FirstShow=True" "(LINK=null) or (LINK=0)" "KATEG=?" "(STREE
   i=$((i + 1))
 done
 status=0
-for target in map_stream map_blob icon_library filter_expr; do
+# A real vector tile when the demo city's package is at hand.
+for tile in build/demo/npm/mvt-fixtures/real-world/osm-qa-astana/12-2860-1367.mvt; do
+  [ -f "$tile" ] && cp "$tile" "$corpus/mvt_tile/"
+done
+printf '\x1a\x0c\x0a\x03osm\x28\x80\x20\x78\x02' >"$corpus/mvt_tile/seed0"
+for target in map_stream map_blob icon_library filter_expr mvt_tile; do
   echo "== fuzz_$target for ${seconds}s"
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$build/" "$corpus/$target" >"$build/fuzz_$target.log" 2>&1; then

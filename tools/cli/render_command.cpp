@@ -1,18 +1,17 @@
 // urbis-cli render: one view of a map drawn exactly as the window draws it.
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli.h"
 #include "data/data_module.h"
-
-#include <QCoreApplication>
-#include <QStandardPaths>
-#include <memory>
 #include "map/render/map_painter.h"
 #include "map/render/text_measurer.h"
 
@@ -127,6 +126,11 @@ int Render(const Args& args) {
     map.Options.mpNumberDom = true;     // the window shows house numbers
     map.Options.mpGuideLines = false;  // and no guide lines
     painter.OptionsChanged();
+    if (dm) {  // the program opens on the project's home point
+        const data::TProjectRecord p = dm->Project();
+        if (!centre) centre = std::pair{p.PointX, p.PointY};
+        if (scale <= 0) scale = p.Scale;
+    }
     if (scale > 0) view.SetScale(scale);
     if (dm) dm->UpdateCategoryScaleVisibility(view.Scale());
     if (centre) {

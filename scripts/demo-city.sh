@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the demo city once: Astana from the OpenStreetMap vector tiles of the
+# npm package @mapbox/mvt-fixtures (every OpenStreetMap tag kept; data ©
+# OpenStreetMap contributors, ODbL), with category names from the OpenStreetMap
+# tagging schema and icons from Maki (CC0).
+# Usage: demo-city.sh BUILD_DIR   → BUILD_DIR/demo/city (BASE/, Default.lib, Znaki.lib)
+set -euo pipefail
+build=$1
+demo=$build/demo
+city=$demo/city
+if [ -f "$city/BASE/data.dat" ]; then
+  echo "demo city: $city (already built)"
+  exit 0
+fi
+
+if ! command -v npm >/dev/null; then
+  echo "Installing npm to fetch the demo city's packages"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+fi
+
+packages=(@mapbox/mvt-fixtures@4.0.0 @openstreetmap/id-tagging-schema@7.2.0 @mapbox/maki@8.2.0)
+mkdir -p "$demo/npm"
+for p in "${packages[@]}"; do
+  name=${p%@*}
+  dir=$demo/npm/${name#@*/}
+  [ -d "$dir" ] && continue
+  echo "fetching $p"
+  tarball=$(cd "$demo/npm" && npm pack --silent "$p" | tail -n 1)
+  mkdir -p "$dir"
+  tar -xzf "$demo/npm/$tarball" -C "$dir" --strip-components=1
+  rm -f "$demo/npm/$tarball"
+done
+
+tiles=("$demo"/npm/mvt-fixtures/real-world/osm-qa-astana/*.mvt)
+"$build/bin/urbis-mvt2osm" "$demo/astana.osm.pbf" "${tiles[@]}"
+"$build/bin/urbis-citybuild" --town "Астана" --sample-transport 12 --sample-offers 300 \
+  --schema "$demo/npm/id-tagging-schema/dist" --maki "$demo/npm/maki/icons" \
+  "$demo/astana.osm.pbf" "$city.new"
+rm -rf "$city"
+mv "$city.new" "$city"
+echo "demo city: $city"

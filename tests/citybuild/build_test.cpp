@@ -1,0 +1,219 @@
+// Whole builds of small OpenStreetMap files written here, read back as the
+// program reads them: the map, the directory, the transport tables.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "builder.h"
+#include "data/data_module.h"
+#include "map/model/cp1251.h"
+#include "map/model/data_map.h"
+#include "map/view/map_search.h"
+#include "map/view/map_view.h"
+#include "osm_input.h"
+
+namespace urbis::citybuild {
+namespace {
+
+// A few blocks near 51.13 N, 71.43 E: one building with an address and a
+// pharmacy inside it without one, a cafe with its own address, a street, and
+// a bus route whose relation lists its stops out of their id order.
+const char* const kCity = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+  <node id="1" lat="51.1300" lon="71.4300"/>
+  <node id="2" lat="51.1300" lon="71.4310"/>
+  <node id="3" lat="51.1306" lon="71.4310"/>
+  <node id="4" lat="51.1306" lon="71.4300"/>
+  <node id="10" lat="51.1303" lon="71.4305">
+    <tag k="amenity" v="pharmacy"/><tag k="name" v="Дәріхана"/>
+    <tag k="phone" v="+7-7172-55-12-34"/><tag k="opening_hours" v="Mo-Fr 09:00-18:00"/>
+  </node>
+  <node id="11" lat="51.1320" lon="71.4400">
+    <tag k="amenity" v="cafe"/><tag k="name" v="Café Zürich"/>
+    <tag k="addr:street" v="улица Кенесары"/><tag k="addr:housenumber" v="40"/>
+  </node>
+  <node id="20" lat="51.1290" lon="71.4280"/>
+  <node id="21" lat="51.1290" lon="71.4340"/>
+  <node id="22" lat="51.1290" lon="71.4400"/>
+  <node id="31" lat="51.1291" lon="71.4400"><tag k="highway" v="bus_stop"/><tag k="name" v="Восток"/></node>
+  <node id="32" lat="51.1291" lon="71.4280"><tag k="highway" v="bus_stop"/><tag k="name" v="Запад"/></node>
+  <node id="33" lat="51.1291" lon="71.4340"><tag k="highway" v="bus_stop"/><tag k="name" v="Центр"/></node>
+  <way id="100">
+    <nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="building" v="apartments"/><tag k="building:levels" v="9"/>
+    <tag k="addr:street" v="улица Әбая"/><tag k="addr:housenumber" v="5"/>
+  </way>
+  <way id="200">
+    <nd ref="20"/><nd ref="21"/>
+    <tag k="highway" v="secondary"/><tag k="name" v="улица Әбая"/>
+  </way>
+  <way id="201">
+    <nd ref="22"/><nd ref="21"/>
+    <tag k="highway" v="secondary"/><tag k="name" v="улица Әбая"/>
+  </way>
+  <relation id="500">
+    <member type="node" ref="32" role="stop"/>
+    <member type="node" ref="33" role="stop"/>
+    <member type="node" ref="31" role="stop"/>
+    <member type="way" ref="200" role=""/>
+    <member type="way" ref="201" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="10"/><tag k="name" v="Запад — Восток"/>
+  </relation>
+</osm>
+)";
+
+class Build : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_input = m_dir.filePath("city.osm");
+        QFile f(m_input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kCity);
+    }
+    TBuildReport Run(TBuildOptions options = {}) {
+        options.OutDir = m_dir.filePath("out").toStdString();
+        if (options.Town.empty()) options.Town = "Астана";
+        return BuildCity(ReadOsm(m_input.toStdString(), [](const char*) {}), options);
+    }
+    QString Out() const { return m_dir.filePath("out"); }
+
+    QTemporaryDir m_dir;
+    QString m_input;
+};
+
+TEST_F(Build, AddressesFirmsAndMapAgree) {
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Buildings, 1);
+    EXPECT_EQ(report.BuildingsWithAddress, 1);
+    EXPECT_EQ(report.Firms, 2);
+    EXPECT_EQ(report.FirmsWithPhones, 1);
+    for (const char* f : {"BASE/data.dat", "BASE/user.dat", "BASE/photo.dat", "Default.lib", "Znaki.lib"})
+        EXPECT_TRUE(QFile::exists(QDir(Out()).filePath(f))) << f;
+
+    TDataMap map;
+    data::TDM dm(&map);
+    dm.SetLocation(Out(), m_dir.filePath("home"));
+    ASSERT_TRUE(dm.OpenDatabases()) << dm.LastError().toStdString();
+    EXPECT_TRUE(dm.Warnings().isEmpty());
+    ASSERT_TRUE(map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(dm.MapBlob().constData()),
+                                          static_cast<size_t>(dm.MapBlob().size())))
+                    .Ok);
+    EXPECT_EQ(cp1251::ToUtf8(map.Header().CreatedBy), "© OpenStreetMap contributors (ODbL)");
+
+    // The pharmacy has no address of its own: it takes its building's,
+    // with the Kazakh letter replaced in the map and the database alike.
+    data::TTableView& firms = dm["MainTable"];
+    data::TTableView& addresses = dm["AddressTable"];
+    ASSERT_TRUE(firms.Locate("Name", "Дарихана"));
+    EXPECT_EQ(addresses.Text("StreetStr"), QStringLiteral("улица Абая"));
+    EXPECT_EQ(addresses.Text("House"), QStringLiteral("5"));
+    EXPECT_EQ(addresses.Text("Phone"), QStringLiteral("+7-7172-55-12-34"));
+    EXPECT_EQ(addresses.Value("StartWorkTime").toTime(), QTime(9, 0));
+    EXPECT_TRUE(addresses.Bool("1"));
+    EXPECT_FALSE(addresses.Bool("7"));
+    EXPECT_EQ(dm["TovarTable"].Text("KATEGSTR"), QStringLiteral("pharmacy"));  // no schema given: the key
+    ASSERT_TRUE(firms.Locate("Name", "Cafe Zurich"));
+    EXPECT_EQ(addresses.Text("StreetStr"), QStringLiteral("улица Кенесары"));
+    EXPECT_EQ(addresses.Text("House"), QStringLiteral("40"));
+    // Phones are in the search cache without their dashes.
+    bool found = false;
+    for (const auto& f : dm.FirmCache) found |= f.Phones.contains("77172551234");
+    EXPECT_TRUE(found);
+
+    TMapView view(map);
+    TMapSearch search(map, view);
+    const int32_t building = search.FindAddress(-1, cp1251::FromUtf8("Астана"), cp1251::FromUtf8("улица Абая"), "5");
+    ASSERT_GE(building, 0);
+    const TMpxMapObjectMem& rec = map.Object(building);
+    EXPECT_EQ(rec.Category, kFirmBuilding);  // it houses a firm
+    EXPECT_NEAR(rec.Height, 27, 0.01);
+    data::TTableView& addon = dm["AddonTable"];
+    dm.SelectAddonInfo(rec.ID);
+    EXPECT_EQ(addon.Int("Level"), 9);
+    // Every map category has its row, the host's own codes included.
+    for (int32_t code : {49, 68, 69, 400000, 400001, 400002, 400003})
+        EXPECT_TRUE(dm["MapKategTable"].Locate("ID", code)) << code;
+    const data::TProjectRecord p = dm.Project();
+    EXPECT_GT(p.MaxScale, p.MinScale);
+    EXPECT_GE(p.Scale, p.MinScale);
+}
+
+TEST_F(Build, RouteStopsFollowTheRelationsOrder) {
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Routes, 1);
+    EXPECT_EQ(report.Stops, 3);
+    data::TDM dm;
+    dm.SetLocation(Out(), m_dir.filePath("home"));
+    ASSERT_TRUE(dm.OpenDatabases());
+    data::TTableView& routes = dm["TransportTable"];
+    ASSERT_EQ(routes.RecordCount(), 1);
+    EXPECT_EQ(routes.Text("TypeStr"), QStringLiteral("Автобус"));
+    EXPECT_TRUE(routes.Text("Name").contains("10"));
+    data::TTableView& stops = dm["StopTable1"];
+    auto stopName = [&](int id) {
+        return stops.Locate("ID", id) ? stops.Text("Name") : QString();
+    };
+    EXPECT_EQ(stopName(routes.Int("Stop_Start")), QStringLiteral("Запад"));
+    EXPECT_EQ(stopName(routes.Int("Stop_End")), QStringLiteral("Восток"));
+    // One row per stop of the route, numbered along it.
+    QStringList order;
+    QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(q.exec("SELECT LinkStop FROM StopMarch ORDER BY ID"));
+    std::vector<int> along;
+    while (q.next()) along.push_back(q.value(0).toInt());
+    q = QSqlQuery();
+    for (int id : along) order << stopName(id);
+    EXPECT_EQ(order, (QStringList{"Запад", "Центр", "Восток"}));
+    // The route's map line runs through the stops' street from west to east.
+    TDataMap map;
+    ASSERT_TRUE(map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(dm.MapBlob().constData()),
+                                          static_cast<size_t>(dm.MapBlob().size())))
+                    .Ok);
+    const int32_t line = map.FindByID(routes.Int("IdMap"), false);
+    ASSERT_GE(line, 0);
+    const TMpxMapObjectMem& rec = map.Object(line);
+    EXPECT_EQ(rec.Category, 69);
+    ASSERT_GE(rec.Count, 3);
+    EXPECT_LT(rec.Points().front().X, rec.Points().back().X);
+}
+
+TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
+    TBuildOptions options;
+    options.SampleOffers = 3;
+    const TBuildReport report = Run(options);
+    EXPECT_EQ(report.Offers, 3);
+    data::TDM dm;
+    dm.SetLocation(Out(), m_dir.filePath("home"));
+    ASSERT_TRUE(dm.OpenDatabases());
+    data::TTableView& offers = dm["Nedvigimost"];
+    ASSERT_EQ(offers.RecordCount(), 3);
+    EXPECT_TRUE(offers.Text("Agent").startsWith("Пример"));
+    EXPECT_EQ(offers.Text("StreetStr"), QStringLiteral("улица Абая"));
+    EXPECT_TRUE(offers.Text("RijeltorStr").startsWith("Пример"));
+    data::TTableView& banners = dm["VIPBANNER"];
+    ASSERT_EQ(banners.RecordCount(), 1);
+    EXPECT_FALSE(data::DecodePicture(banners.Bytes("VipBanner")).isNull());
+    data::TTableView& owner = dm["MainSearsh"];
+    ASSERT_TRUE(owner.Locate("ID", banners.Int("Link")));
+    EXPECT_EQ(owner.Text("Name"), QStringLiteral("Здесь может быть ваша реклама"));
+    EXPECT_EQ(dm.ListPictures.count(QStringLiteral("#%1").arg(dm["ReklamaTable1"].Int("ID"))), 1u);
+}
+
+TEST_F(Build, RefusesTheUsersFolderAndUnreadableInput) {
+    Run();
+    // A second build would overwrite user.dat, where the user's notes live.
+    EXPECT_THROW(Run(), std::runtime_error);
+    EXPECT_THROW(ReadOsm(m_dir.filePath("missing.osm").toStdString(), [](const char*) {}), std::runtime_error);
+    QFile junk(m_dir.filePath("junk.osm"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("<osm><node id=");
+    junk.close();
+    EXPECT_THROW(ReadOsm(junk.fileName().toStdString(), [](const char*) {}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace urbis::citybuild

@@ -1,0 +1,86 @@
+// Vector tiles back into OpenStreetMap geometry: decoding, clipping to the
+// tile and joining a way's pieces across tile edges.
+#include <gtest/gtest.h>
+
+#include <protozero/pbf_writer.hpp>
+
+#include "mvt_tile.h"
+
+namespace urbis::mvt {
+namespace {
+
+uint32_t Zig(int32_t v) { return static_cast<uint32_t>((v << 1) ^ (v >> 31)); }
+
+// One layer with one feature per entry: tags as key/value indexes into the tables.
+std::string Tile(const std::vector<std::tuple<int, std::vector<uint32_t>, std::vector<uint32_t>>>& features) {
+    std::string out;
+    protozero::pbf_writer tile(out);
+    protozero::pbf_writer layer(tile, 3);
+    layer.add_string(1, "osm");
+    for (const auto& [type, tags, geometry] : features) {
+        protozero::pbf_writer f(layer, 2);
+        f.add_packed_uint32(2, tags.begin(), tags.end());
+        f.add_enum(3, type);
+        f.add_packed_uint32(4, geometry.begin(), geometry.end());
+    }
+    for (const char* k : {"@id", "@type", "highway", "name"}) layer.add_string(3, k);
+    for (const char* v : {"42", "way", "residential", "улица", "7", "node"}) {
+        protozero::pbf_writer value(layer, 4);
+        value.add_string(1, v);
+    }
+    layer.add_uint32(5, 4096);
+    return out;
+}
+
+TEST(VectorTiles, DecodesFeaturesInGlobalPixels) {
+    // A line from (10,20) to (110,20), and a point (5,5).
+    const std::string bytes = Tile({{2, {0, 0, 1, 1, 2, 2, 3, 3}, {9, Zig(10), Zig(20), 10, Zig(100), Zig(0)}},
+                                    {1, {0, 4, 1, 5}, {9, Zig(5), Zig(5)}}});
+    const TTile t = ReadTile(bytes, 12, 3, 2);
+    ASSERT_EQ(t.Features.size(), 2u);
+    const TFeature& line = t.Features[0];
+    EXPECT_EQ(line.OsmId, 42);
+    EXPECT_EQ(line.OsmType, 'w');
+    EXPECT_EQ(line.Tags, (std::vector<std::pair<std::string, std::string>>{{"highway", "residential"}, {"name", "улица"}}));
+    ASSERT_EQ(line.Parts.size(), 1u);
+    EXPECT_EQ(line.Parts[0], (std::vector<TPoint>{{3 * 4096 + 10, 2 * 4096 + 20}, {3 * 4096 + 110, 2 * 4096 + 20}}));
+    EXPECT_EQ(t.Features[1].OsmType, 'n');
+    auto [lon, lat] = ToLonLat({0, 0}, 0, 4096);
+    EXPECT_NEAR(lon, -180, 1e-9);
+    EXPECT_NEAR(lat, 85.0511, 1e-3);
+}
+
+TEST(VectorTiles, DamagedTilesThrow) {
+    const std::string good = Tile({{2, {0, 0}, {9, Zig(10), Zig(20), 10, Zig(100), Zig(0)}}});
+    for (const std::string& bad : {Tile({{2, {0, 9}, {9, 0, 0}}}),              // tag value out of the table
+                                   Tile({{2, {}, {10, Zig(1), Zig(1)}}}),       // LineTo before MoveTo
+                                   Tile({{2, {}, {9 + 8 * 5, Zig(1), Zig(1)}}}),  // more points than given
+                                   Tile({{2, {}, {4}}}),                         // unknown command
+                                   good.substr(0, good.size() / 2)})
+        EXPECT_THROW(ReadTile(bad, 12, 0, 0), std::exception);
+}
+
+TEST(VectorTiles, ClippingAndJoiningAcrossATileEdge) {
+    const TBox left{0, 0, 100, 100}, right{100, 0, 200, 100};
+    const std::vector<TPoint> road = {{50, 50}, {150, 60}, {150, 90}};
+    auto a = ClipLine(road, left);
+    auto b = ClipLine(road, right);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].back(), (TPoint{100, 55}));
+    EXPECT_EQ(b[0].front(), (TPoint{100, 55}));
+    // Pieces met in either order and direction join into the one road.
+    std::reverse(b[0].begin(), b[0].end());
+    auto joined = JoinLines({b[0], a[0]}, 2);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].size(), 4u);
+    // A line leaving and re-entering gives two pieces.
+    EXPECT_EQ(ClipLine({{10, 10}, {150, 10}, {150, 50}, {10, 50}}, left).size(), 2u);
+    // A square half outside keeps its inside half.
+    const auto ring = ClipRing({{50, 10}, {150, 10}, {150, 90}, {50, 90}}, left);
+    EXPECT_EQ(RingArea(ring), RingArea({{50, 10}, {100, 10}, {100, 90}, {50, 90}}));
+    EXPECT_TRUE(ClipRing({{150, 10}, {190, 10}, {190, 90}}, left).empty());
+}
+
+}  // namespace
+}  // namespace urbis::mvt
