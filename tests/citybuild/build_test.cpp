@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include "data/data_module.h"
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
+#include "map/render/icon_file.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "osm_input.h"
@@ -93,6 +95,19 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     EXPECT_EQ(report.FirmsWithPhones, 1);
     for (const char* f : {"BASE/data.dat", "BASE/user.dat", "BASE/photo.dat", "Default.lib", "Znaki.lib"})
         EXPECT_TRUE(QFile::exists(QDir(Out()).filePath(f))) << f;
+    // The firm markers the firm list places come from library "ZNAK".
+    QFile signs(QDir(Out()).filePath("Znaki.lib"));
+    ASSERT_TRUE(signs.open(QIODevice::ReadOnly));
+    const QByteArray bytes = signs.readAll();
+    const TIconLibraryFile library =
+        ReadIconLibrary(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+    EXPECT_EQ(library.Name, "ZNAK");
+    ASSERT_GE(library.Entries.size(), 2u);
+    EXPECT_EQ(library.Entries[0].Name, "1");
+    EXPECT_EQ(library.Entries[1].Name, "0");
+    EXPECT_FALSE(QImage::fromData(QByteArray(reinterpret_cast<const char*>(library.Entries[0].Image.data()),
+                                             static_cast<qsizetype>(library.Entries[0].Image.size())))
+                     .isNull());
 
     TDataMap map;
     data::TDM dm(&map);
