@@ -20,14 +20,12 @@ build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo city (Astana, from OpenStreetMap) is built once into
-# $(BUILD)/demo/city. Until the program has its window, running it shows the
-# city's map and directory as the program opens them, and draws its centre.
-CITY := $(BUILD)/demo/city
+# $(BUILD)/demo/city and placed beside the program, which then starts on it.
+# Without a display the program makes a virtual one and says where a VNC
+# viewer finds it (127.0.0.1:5900).
 run: build
 	bash scripts/demo-city.sh $(BUILD)
-	$(BUILD)/bin/urbis-cli map-info --data $(CITY)
-	$(BUILD)/bin/urbis-cli db-open $(CITY)
-	$(BUILD)/bin/urbis-cli render --data $(CITY) --quality --3d --scale 120 --size 1600x1000 -o $(BUILD)/demo/centre.png
+	$(BUILD)/bin/urbis
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -50,6 +48,7 @@ bench: build
 	$(BUILD)/bin/bench_map_find
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_map_render
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_data_open
+	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_program_start
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

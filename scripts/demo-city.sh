@@ -8,7 +8,14 @@ set -euo pipefail
 build=$1
 demo=$build/demo
 city=$demo/city
+# The program finds its city beside itself.
+link_city() {
+  for item in BASE Default.lib Znaki.lib; do
+    ln -sfn "../demo/city/$item" "$build/bin/$item"
+  done
+}
 if [ -f "$city/BASE/data.dat" ]; then
+  link_city
   echo "demo city: $city (already built)"
   exit 0
 fi
@@ -41,4 +48,5 @@ tiles=("$demo"/npm/mvt-fixtures/real-world/osm-qa-astana/*.mvt)
   "$demo/astana.osm.pbf" "$city.new"
 rm -rf "$city"
 mv "$city.new" "$city"
+link_city
 echo "demo city: $city"

@@ -747,9 +747,11 @@ private:
             const char* flag;
             int width, height;
         };
-        const Kind kinds[] = {{"Banner", "fBanner", 468, 60},          {"VipBanner", "fVipBanner", 240, 400},
-                              {"BannerZastav", "fBannerZastav", 468, 60}, {"BannerRotator", "fBannerRotator", 240, 120},
-                              {"BannerExit", "fBannerExit", 468, 200},   {"BannerNedvi", "fBannerNedvi", 240, 120}};
+        const Kind kinds[] = {{"Banner", "fBanner", 468, 60},          {"VipBanner", "fVipBanner", 180, 41},
+                              {"BannerZastav", "fBannerZastav", 264, 168}, {"BannerZastav", "fBannerZastav", 264, 168},
+                              {"BannerZastav", "fBannerZastav", 264, 168}, {"BannerZastav", "fBannerZastav", 264, 168},
+                              {"BannerRotator", "fBannerRotator", 290, 70}, {"BannerExit", "fBannerExit", 468, 200},
+                              {"BannerNedvi", "fBannerNedvi", 180, 120}};
         int32_t id = 1;
         for (const auto& k : kinds) {
             QSqlQuery q(*m_db);

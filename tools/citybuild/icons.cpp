@@ -108,9 +108,12 @@ void WriteIconLibraries(const QString& outDir, const std::string& makiDir) {
 QByteArray FreeBanner(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter p(&image);
+    // Each banner in its own colours, so that a page of them reads as several.
+    static int made = 0;
+    const int hue = (made++ * 67) % 360;
     QLinearGradient g(0, 0, width, height);
-    g.setColorAt(0, QColor(250, 246, 230));
-    g.setColorAt(1, QColor(225, 235, 250));
+    g.setColorAt(0, QColor::fromHsv(hue, 30, 252));
+    g.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 60, 240));
     p.fillRect(image.rect(), g);
     p.setPen(QPen(QColor(120, 140, 170), 3));
     p.drawRect(image.rect().adjusted(1, 1, -2, -2));

@@ -122,6 +122,9 @@ public:
     bool IsCategoryVisible(int32_t code) const { return m_visible.Get(code); }
     void SetCategoryClickable(int32_t code, bool on) { m_clickable.Set(code, on); }
     bool IsCategoryClickable(int32_t code) const { return m_clickable.Get(code); }
+    // The whole visible set, to put aside and back (the mini-map shows every category).
+    const TCategorySet& VisibleCategories() const { return m_visible; }
+    void SetVisibleCategories(const TCategorySet& set) { m_visible = set; }
 
     // ---- extents and header ----
     float MinX() const { return m_minX; }

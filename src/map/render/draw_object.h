@@ -82,6 +82,8 @@ public:
     QColor PenColor() const { return m_penColor; }
     QColor BrushColor() const { return m_brushColor; }
     uint8_t BrushStyle() const { return m_brushStyle; }
+    uint8_t PenStyle() const { return m_penStyle; }
+    int PenWidth() const { return m_penWidth; }
 
     void Polygon(const QPolygon& points);
     void Polyline(const QPolygon& points);

@@ -1,0 +1,162 @@
+// The map control on the screen: the map, its view, search and picture in a
+// widget that paints the picture with its overlays, blinks found objects,
+// and turns mouse and keys into the instruments' actions — picking, dragging
+// the map, the lens, measuring — and edge scrolling.
+#pragma once
+
+#include <QCursor>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "map/model/data_map.h"
+#include "map/render/icon_library.h"
+#include "map/render/map_painter.h"
+#include "map/render/text_measurer.h"
+#include "map/view/map_search.h"
+#include "map/view/map_view.h"
+
+namespace urbis {
+
+enum TInstrument : uint8_t {
+    iNone = 0, iMeasure = 1, iPick = 2, iPolygon = 3, iRectangle = 4, iLine = 5, iPixel = 6, iBezier = 7,
+    iBezierFill = 8, iEllipse = 9, iText = 10, iBitmap = 11, iZametka = 12, iLinza = 13, iRegion = 14,
+    iRegionRect = 15, iDragMap = 16, iGraphVertex = 17, iGraphEdge = 18, iGraphModify = 19,
+};
+
+enum class TCancelAction { mpxRightButton, mpxDblClick };
+enum class TMeasureType { mpxMeasureLastSegment, mpxMeasureAllSegments, mpxMeasureHint };
+
+// Cursor numbers the control and its host use.
+enum TMapCursor : int {
+    crDefault = 0,
+    crRuler = 900, crPointer = 901,
+    crWest = 1000, crNorth = 1001, crEast = 1002, crSouth = 1003,
+    crNorthWest = 1004, crNorthEast = 1005, crSouthEast = 1006, crSouthWest = 1007,
+    crLens = 1008, crHand = 1020,
+};
+// Our own cursor pictures (a Qt resource), by number; the arrow cursor for unknown numbers.
+QCursor MapCursor(int number);
+
+// Interaction settings of the control.
+struct TInteractOptions {
+    TCancelAction CancelAction = TCancelAction::mpxRightButton;
+    int ZoneScroll = 30;     // pixels of the edge zones
+    int StepScroll = 50;     // pixels per edge-scroll step
+    int DelayScroll = 50;    // milliseconds between steps
+    bool NoScroll = false;
+    double StepLinza = 50.0; // percent of the scale per lens click
+    bool LinzaDouble = false;
+    bool ShowMeasure = true;
+    TMeasureType MeasureType = TMeasureType::mpxMeasureLastSegment;
+    QColor MeasureColor = QColor(20, 200, 20);
+    QColor MeasureHintColor = Qt::white;
+    int MeasureFontSize = 12;
+    int WidthRectLinza = 1;
+};
+
+class TMapWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMapWidget(QWidget* parent = nullptr);
+    ~TMapWidget() override;
+
+    TDataMap& Map() { return m_map; }
+    TMapView& View() { return *m_view; }
+    TMapSearch& Search() { return *m_search; }
+    TMapPainter& Painter() { return *m_painter; }
+    TInteractOptions Interact;
+
+    TInstrument Instrument() const { return m_instrument; }
+    void SetInstrument(TInstrument instrument);
+
+    // Rebuilds the picture and shows it now.
+    void RedrawNow();
+    // Zooms by a factor keeping the map point under the given client pixel put.
+    void ZoomAt(QPoint client, double factor);
+    // Centres the view on a map point at a scale.
+    void CentreOn(float x, float y, double scale);
+
+    // The measuring line (map points) and its length in metres.
+    const std::vector<TMapPoint>& MeasureLine() const { return m_measure; }
+    double MeasureLength(bool lastSegmentOnly) const;
+    QString MeasureText() const { return m_measureText; }
+
+    // The current mouse position over the map, in client pixels.
+    QPoint MousePosition() const { return m_mouse; }
+    // Client pixels to map units.
+    TMapPoint ToMap(QPointF client) const;
+    QPointF ToClient(const TMapPoint& p) const;
+
+    // ---- events for the host ----
+    std::function<void(QMouseEvent*)> OnMouseDown, OnMouseUp, OnMouseMove;
+    std::function<void(QWheelEvent*)> OnMouseWheel;
+    std::function<void()> OnMouseEnter, OnMouseLeave, OnChangeInstrument;
+    // Before each cursor change: set `active` to use `cursor` instead.
+    std::function<void(int& cursor, bool& active)> OnCursorChange;
+    std::function<void(double length, double lastSegment, QString& text)> OnMeasure;
+    std::function<void(int32_t index)> OnPick;  // after a pick press; -1: nothing there
+    std::function<void()> OnBeforeScroll, OnAfterScroll;
+    // After every change of the view (scale or position): the mini-map's frame follows.
+    std::function<void()> OnViewChanged;
+
+    int CurrentCursor() const { return m_cursor; }
+    bool EdgeScrolling() const { return m_edgeTimer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    double Dpr() const { return devicePixelRatioF(); }
+    QPoint DevicePixel(QPointF logical) const;
+    int EdgeZone(QPoint client) const;
+    void SetMapCursor(int cursor);
+    void IdleCursor();
+    void StopEdgeScroll();
+    void EdgeStep();
+    void MeasureChanged();
+    void FinishLens(QPoint at);
+    void DrawOverlays(QPainter& p);
+    void ViewChanged();
+
+    TQtTextMeasurer m_measurer;  // texts take their bounds from the screen's fonts
+    TDataMap m_map;
+    std::unique_ptr<TMapView> m_view;
+    std::unique_ptr<TMapSearch> m_search;
+    std::unique_ptr<TMapPainter> m_painter;
+    TInstrument m_instrument = iPick;
+    int m_cursor = -1;
+
+    QPoint m_mouse, m_press;
+    Qt::MouseButton m_button = Qt::NoButton;
+    bool m_pressed = false, m_skipNextPress = false;
+    // Dragging the map: the view centre and the client point at the press.
+    bool m_dragging = false;
+    TMapPoint m_dragCentre;
+    QPoint m_dragPress;
+    // The lens rectangle (map units) and whether it shows.
+    bool m_lensVisible = false;
+    TMapPoint m_lensA, m_lensB;
+    std::vector<TMapPoint> m_measure;
+    QString m_measureText;
+    // Edge scrolling runs from a timer while the button is held in a zone.
+    QTimer m_edgeTimer;
+    int m_edgeZone = 0;
+    bool m_edgeScrolled = false;
+    QTimer m_blinkTimer;
+};
+
+}  // namespace urbis

@@ -1,0 +1,97 @@
+// urbis: the program. One copy per user; a waiting picture at once; the
+// splash while the city opens; the main window after the user enters.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <memory>
+
+#include "map/render/text_measurer.h"
+#include "shell/app_paths.h"
+#include "shell/headless.h"
+#include "shell/main_window.h"
+#include "shell/splash.h"
+
+namespace {
+
+// The waiting picture: shown before anything else is made.
+QLabel* WaitingPicture() {
+    QPixmap picture(200, 100);
+    picture.fill(QColor(24, 56, 110));
+    QPainter p(&picture);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Урбис\nзагрузка…"));
+    p.end();
+    auto* label = new QLabel;
+    label->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    label->setPixmap(picture);
+    label->setFixedSize(200, 100);
+    return label;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Without a display the program runs on a virtual one that a VNC viewer
+    // on this machine can reach.
+    std::unique_ptr<urbis::shell::THeadlessDisplay> headless;
+    if (urbis::shell::NoDisplay()) {
+        headless = urbis::shell::THeadlessDisplay::Start(5900);
+        if (!headless) return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("urbis"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Урбис"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    urbis::InstallFontSubstitutions();
+
+    QLockFile lock(urbis::shell::InstanceLockPath());
+    if (!lock.tryLock(200)) {
+        std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
+        QMessageBox::information(nullptr, QStringLiteral("Урбис"), QStringLiteral("Урбис уже запущен!"));
+        return 0;
+    }
+
+    std::unique_ptr<QLabel> waiting(WaitingPicture());
+    waiting->show();
+    QApplication::processEvents();
+
+    urbis::shell::TSplash splash;
+    urbis::shell::TMainWindow window(urbis::shell::FindDataFolder(QCoreApplication::applicationDirPath()));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        splash.move(screen->availableGeometry().center() - splash.rect().center());
+    splash.show();
+    waiting.reset();
+    QApplication::processEvents();
+
+    const urbis::shell::TStartReport report = window.RunStartSequence(splash);
+    if (!report.DatabasesOpen) {
+        // Nothing to enter: say why, and let the user close the program.
+        splash.EnterButton()->setText(QStringLiteral("Выход"));
+        splash.OnEnter = [] { QApplication::quit(); };
+        splash.Arm(true);
+        QMessageBox::critical(&splash, QStringLiteral("Урбис"), report.Problems.join(QLatin1Char('\n')));
+    } else {
+        splash.OnEnter = [&] {
+            splash.hide();
+            window.Enter();
+        };
+        splash.Arm(true);
+        splash.SetReady();
+        if (!report.Problems.isEmpty())
+            QMessageBox::warning(&splash, QStringLiteral("Урбис"), report.Problems.join(QLatin1Char('\n')));
+    }
+    const int status = app.exec();
+    return status;
+}

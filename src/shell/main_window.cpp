@@ -1,0 +1,622 @@
+#include "shell/main_window.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "map/model/cp1251.h"
+#include "shell/app_paths.h"
+#include "shell/splash.h"
+
+static void InitShellResources() { Q_INIT_RESOURCE(icons); }
+
+namespace urbis::shell {
+
+namespace {
+
+QColor FromTColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+int32_t ToTColor(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+
+// A tool button with one of our own pictures (":/urbis/icons/NAME.svg", or a cursor's).
+QToolButton* ToolButton(const QString& picture, const QString& hint) {
+    auto* b = new QToolButton;
+    b->setIcon(QIcon(picture.startsWith(QLatin1Char(':')) ? picture
+                                                          : QStringLiteral(":/urbis/icons/") + picture + QStringLiteral(".svg")));
+    b->setIconSize(QSize(28, 28));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setMinimumSize(40, 40);
+    return b;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(QString dataFolder, QWidget* parent)
+    : QMainWindow(parent), m_dataFolder(std::move(dataFolder)) {
+    InitShellResources();
+    setMinimumSize(1010, 600);
+    BuildLayout();
+    BuildMenus();
+    WireMap();
+}
+
+TMainWindow::~TMainWindow() {
+    m_karta->Painter().SetMpxMapIcon(nullptr);
+    m_miniMap->SetMap(nullptr);
+    m_dm.reset();  // closes every table before the map goes
+    CleanPrivateTemp();
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void TMainWindow::BuildLayout() {
+    auto* central = new QWidget;
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Left: the tool strip over the map.
+    auto* left = new QWidget;
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(0);
+    auto* strip = new QFrame;
+    strip->setFixedHeight(48);
+    strip->setFrameShape(QFrame::StyledPanel);
+    auto* tools = new QHBoxLayout(strip);
+    tools->setContentsMargins(4, 2, 4, 2);
+    auto* vip = new QLabel;
+    vip->setObjectName(QStringLiteral("VIPBANNER"));
+    vip->setFixedSize(180, 41);
+    tools->addWidget(vip);
+    const std::pair<TInstrument, std::pair<const char*, const char*>> instruments[] = {
+        {iPick, {":/urbis/cursors/pointer.svg", "Выбрать объект"}},
+        {iDragMap, {":/urbis/cursors/hand.svg", "Переместить карту"}},
+        {iLinza, {":/urbis/cursors/lens.svg", "Увеличить/уменьшить карту"}},
+        {iMeasure, {":/urbis/cursors/ruler.svg", "Измерить расстояние"}},
+    };
+    for (const auto& [instrument, text] : instruments) {
+        QToolButton* b = ToolButton(QString::fromUtf8(text.first), QString::fromUtf8(text.second));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        connect(b, &QToolButton::clicked, this, [this, instrument = instrument] { ChooseInstrument(instrument); });
+        tools->addWidget(b);
+        m_instrumentButtons[instrument] = b;
+    }
+    m_instrumentButtons[iPick]->setChecked(true);
+    QToolButton* mini = ToolButton(QStringLiteral("minimap"), QStringLiteral("Миникарта"));
+    connect(mini, &QToolButton::clicked, this, [this] {
+        m_miniWindow->setVisible(!m_miniWindow->isVisible());
+        if (m_miniWindow->isVisible()) m_miniWindow->raise();
+    });
+    tools->addWidget(mini);
+    QToolButton* centre = ToolButton(QStringLiteral("centre"), QStringLiteral("Разместить карту по центру"));
+    connect(centre, &QToolButton::clicked, this, [this] {
+        TDataMap& map = m_karta->Map();
+        if (map.ObjectCount() == 0) return;
+        m_karta->View().FitRect(map.MinX(), map.MinY(), map.MaxX(), map.MaxY());
+        m_karta->RedrawNow();
+    });
+    tools->addWidget(centre);
+    tools->addStretch();
+    for (const auto& [text, hint] : {std::pair{"settings", "Настройки"}, std::pair{"print", "Печать"},
+                                    std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
+        QToolButton* b = ToolButton(QString::fromUtf8(text), QString::fromUtf8(hint));
+        b->setEnabled(false);  // the settings, printing and help windows are not part of this program yet
+        tools->addWidget(b);
+    }
+    leftColumn->addWidget(strip);
+    m_karta = new TMapWidget;
+    m_karta->setObjectName(QStringLiteral("Karta"));
+    leftColumn->addWidget(m_karta, 1);
+    row->addWidget(left, 1);
+
+    // Right: the directory column with its five sections.
+    auto* column = new QFrame;
+    column->setFixedWidth(297);
+    column->setFrameShape(QFrame::StyledPanel);
+    auto* rightColumn = new QVBoxLayout(column);
+    rightColumn->setContentsMargins(2, 2, 2, 2);
+    rightColumn->setSpacing(2);
+    auto* sections = new QFrame;
+    sections->setFixedHeight(58);
+    auto* sectionRow = new QHBoxLayout(sections);
+    sectionRow->setContentsMargins(0, 0, 0, 0);
+    const std::pair<int, std::pair<const char*, const char*>> kSections[] = {
+        {0, {"rubricator", "Рубрикатор"}}, {1, {"search", "Поиск"}}, {2, {"transport", "Транспорт"}},
+        {3, {"notebook", "Блокнот"}},     {4, {"realestate", "Недвижимость"}}};
+    for (const auto& [section, text] : kSections) {
+        QToolButton* b = ToolButton(QString::fromUtf8(text.first), QString::fromUtf8(text.second));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setMinimumSize(52, 52);
+        connect(b, &QToolButton::clicked, this, [this, section = section] { SetSection(section); });
+        sectionRow->addWidget(b);
+        m_sectionButtons.push_back(b);
+    }
+    m_sectionButtons[0]->setChecked(true);
+    rightColumn->addWidget(sections);
+    auto* rotator = new QLabel;
+    rotator->setObjectName(QStringLiteral("ROTATOR"));
+    rotator->setFixedHeight(70);
+    rightColumn->addWidget(rotator);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    auto* upper = new QFrame;
+    upper->setObjectName(QStringLiteral("AdvPanel5"));
+    auto* lower = new QFrame;
+    lower->setObjectName(QStringLiteral("AdvPanel6"));
+    splitter->addWidget(upper);
+    splitter->addWidget(lower);
+    rightColumn->addWidget(splitter, 1);
+    row->addWidget(column);
+    setCentralWidget(central);
+
+    // The mini-map's own small window, on top of the main one.
+    m_miniWindow = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint);
+    m_miniWindow->setWindowTitle(QStringLiteral("Миникарта"));
+    m_miniWindow->setWindowOpacity(240.0 / 255.0);
+    auto* miniLayout = new QVBoxLayout(m_miniWindow);
+    miniLayout->setContentsMargins(0, 0, 0, 0);
+    m_miniMap = new TMiniMap;
+    m_miniMap->setFixedSize(210, 169);
+    m_miniMap->Color = Qt::white;
+    // Route lines are not shown in the mini-map.
+    m_miniMap->OnFilteredObject = [](const TMpxMapObjectMem& rec, bool& visible) {
+        if (rec.Category == 69) visible = false;
+    };
+    miniLayout->addWidget(m_miniMap);
+    m_miniMap->SetMap(m_karta);
+}
+
+void TMainWindow::SetSection(int section) {
+    SelectedRouteMapID = -1;
+    if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
+    m_activeSection = section;
+    if (m_dm) m_dm->SetFavouritesMode(section == 2 || section == 4);
+    if (section >= 0 && section < static_cast<int>(m_sectionButtons.size()))
+        m_sectionButtons[static_cast<size_t>(section)]->setChecked(true);
+}
+
+void TMainWindow::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->addAction(QStringLiteral("Печать"))->setEnabled(false);
+    file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    auto* quality = new QActionGroup(this);
+    m_normalQuality = view->addAction(QStringLiteral("Обычное качество"), this, [this] { SetQuality(false); });
+    m_bestQuality = view->addAction(QStringLiteral("Наилучшее качество"), this, [this] { SetQuality(true); });
+    for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
+    m_normalQuality->setChecked(true);
+    menuBar()->addMenu(QStringLiteral("Настройки"))->addAction(QStringLiteral("Настройка программы"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("Помощь"))->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
+
+    m_mapMenu = new QMenu(this);
+    m_mapMenu->addAction(QStringLiteral("Поставить заметку"))->setEnabled(false);  // with the notes panel
+    m_mapMenu->addAction(QStringLiteral("Снять выделение"), this, [this] {
+        m_karta->Map().InvalidateBuffer();
+        m_selectedStreet = m_selectedTown = -1;
+        m_selectedHouse.clear();
+        m_karta->RedrawNow();
+    });
+    m_logosAction = m_mapMenu->addAction(QStringLiteral("Скрыть логотипы на карте"), this,
+                                         [this] { SetLogosVisible(!m_logosVisible); });
+    m_mapMenu->addAction(QStringLiteral("Убрать подсветку фирм"))->setEnabled(false);
+    m_notesAction = m_mapMenu->addAction(QStringLiteral("Скрыть заметки на карте"), this,
+                                         [this] { SetNotesVisible(!m_notesVisible); });
+    m_mapMenu->addAction(QStringLiteral("Печать фрагмента карты"))->setEnabled(false);
+}
+
+void TMainWindow::SetQuality(bool best) {
+    tMpxMapOptions o = m_karta->Map().Options;
+    o.UseGDIPlus = best;
+    o.AntiAliasing = best ? data::kSmoothingHighQuality : data::kSmoothingNone;
+    m_karta->Map().SetOptions(o);
+    (best ? m_bestQuality : m_normalQuality)->setChecked(true);
+}
+
+void TMainWindow::ShowAbout() {
+    QMessageBox::about(this, QStringLiteral("О программе"),
+                       QStringLiteral("<b>Урбис</b> — карта и справочник города.<br><br>Данные карты: %1")
+                           .arg(m_attribution.toHtmlEscaped()));
+}
+
+void TMainWindow::ChooseInstrument(TInstrument instrument) {
+    m_karta->SetInstrument(instrument);
+    if (QToolButton* b = InstrumentButton(instrument)) b->setChecked(true);
+}
+
+QToolButton* TMainWindow::InstrumentButton(TInstrument instrument) {
+    auto it = m_instrumentButtons.find(instrument);
+    return it == m_instrumentButtons.end() ? nullptr : it->second;
+}
+
+// ---- the map's glue -----------------------------------------------------------------------------
+
+double TMainWindow::MinScaleBound() const { return m_project.MinScale < 0.00001 ? 1 : m_project.MinScale; }
+double TMainWindow::MaxScaleBound() const { return m_project.MaxScale < 0.00001 ? 5000 : m_project.MaxScale; }
+
+void TMainWindow::WireMap() {
+    TMapWidget& k = *m_karta;
+    TDataMap& map = k.Map();
+    map.Options.mpLocked = true;
+    map.Options.mpNumberDom = true;
+    map.Options.mpGuideLines = false;
+    map.Options.LockScrollOutMap = true;
+    map.Options.mpLineWidthMin = 1.01f;
+    k.Interact.ZoneScroll = 20;
+    k.Interact.DelayScroll = 30;
+    k.Interact.StepLinza = 50;
+    k.Interact.CancelAction = TCancelAction::mpxDblClick;
+    k.Interact.MeasureType = TMeasureType::mpxMeasureHint;
+    k.Search().ScaleFind = 800;
+    map.SetFilter(true);
+
+    // Scale bounds, and what follows a change of scale.
+    k.View().OnBeforeChangeScale = [this](double& scale) {
+        if (!m_dm) return;
+        scale = std::clamp(scale, MinScaleBound(), MaxScaleBound());
+    };
+    k.View().OnChangeScale = [this] {
+        TDataMap& map = m_karta->Map();
+        // House numbers grow with the map; set without a redraw of its own.
+        map.Options.SetNumberDomSizeFont(static_cast<int32_t>(std::nearbyint(m_karta->View().Scale() * 10 / 100)));
+        if (m_dm) m_dm->UpdateCategoryScaleVisibility(m_karta->View().Scale());
+    };
+    k.OnBeforeScroll = [this] {
+        TDataMap& map = m_karta->Map();
+        m_smoothWanted = map.Options.UseGDIPlus || m_smoothWanted;
+        map.Options.UseGDIPlus = false;
+        m_karta->Painter().OptionsChanged();
+    };
+    k.OnAfterScroll = [this] {
+        if (m_karta->Map().Options.UseGDIPlus == m_smoothWanted) return;
+        m_karta->Map().Options.UseGDIPlus = m_smoothWanted;
+        m_karta->Painter().OptionsChanged();
+    };
+    k.OnMouseDown = [this](QMouseEvent* e) {
+        m_pressPoint = e->position().toPoint();
+        // A right drag pans the map and comes back to picking on release.
+        if (m_karta->Instrument() == iPick && e->button() == Qt::RightButton) {
+            m_tempDrag = true;
+            m_smoothWanted = m_karta->Map().Options.UseGDIPlus;
+            m_karta->SetInstrument(iDragMap);
+        }
+    };
+    k.OnMouseUp = [this](QMouseEvent* e) {
+        const QPoint at = e->position().toPoint();
+        const bool wasTemp = m_tempDrag;
+        if (m_tempDrag) {
+            m_karta->SetInstrument(iPick);
+            m_tempDrag = false;
+        }
+        if (wasTemp && e->button() == Qt::RightButton && std::abs(at.x() - m_pressPoint.x()) < 3 &&
+            std::abs(at.y() - m_pressPoint.y()) < 3)
+            m_mapMenu->popup(m_karta->mapToGlobal(at - QPoint(25, 5)));
+    };
+    k.OnMouseEnter = [this] { m_karta->setFocus(); };
+    k.OnCursorChange = [this](int& cursor, bool& active) {
+        if (m_karta->Instrument() == iMeasure && !(cursor >= crWest && cursor <= crSouthWest)) {
+            cursor = crRuler;
+            active = true;
+        } else if (cursor == crDefault) {
+            cursor = crPointer;
+            active = true;
+        }
+    };
+    k.OnMouseWheel = [this](QWheelEvent* e) {
+        m_wheelSum += e->angleDelta().y();
+        if (m_wheelSum < -200) ZoomStep(0.6, true), m_wheelSum = 0;
+        else if (m_wheelSum > 200) ZoomStep(1.4, false), m_wheelSum = 0;
+    };
+    k.OnPick = [this](int32_t index) {
+        // The picked building's address becomes the selection key.
+        m_selectedTown = m_selectedStreet = -1;
+        m_selectedHouse.clear();
+        if (index >= 0) {
+            const TMpxMapObjectMem& rec = m_karta->Map().Object(index);
+            if (rec.HasAddress) {
+                const TAdres a = m_karta->Map().DecodeAddress(rec);
+                m_selectedTown = m_karta->Map().TownCode(a.Town);
+                m_selectedStreet = m_karta->Map().StreetCode(a.Street);
+                m_selectedHouse = QString::fromStdString(cp1251::ToUtf8(a.House));
+            }
+        }
+        m_karta->RedrawNow();
+    };
+
+    // Which objects show, and how.
+    map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) {
+        if (m_flying && (rec.Kind == cText || rec.Kind == cBitmap || rec.Kind == cZametka)) visible = false;
+        else if (rec.Category == 400002) visible = m_logosVisible;
+        else if (rec.Category == 400001 && !m_notesVisible) visible = false;
+        else if (rec.Category == 69 && rec.ID != SelectedRouteMapID) visible = false;
+    };
+    TMapPainter& painter = k.Painter();
+    painter.OnPaintObject = [this](const TMpxMapObjectMem& group, const TMpxMapObjectMem& rec, uint8_t&,
+                                   TDrawObject& renderer, bool) {
+        const TMpxMapObjectMem& owner = group.Kind == cGroup ? group : rec;
+        if (m_selectedStreet < 0 || !owner.HasAddress) {
+            if (rec.Category == 69 && rec.ID == SelectedRouteMapID) renderer.SetPen(ToTColor(renderer.PenColor()), 0, 5);
+            return;
+        }
+        const TAdres a = m_karta->Map().DecodeAddress(owner);
+        const int32_t street = m_karta->Map().StreetCode(a.Street);
+        if (m_selectedHouse.isEmpty()) {
+            if (street == m_selectedStreet && !a.House.empty())
+                renderer.SetPen(0x008000, renderer.PenStyle(), renderer.PenWidth() + 1);
+            return;
+        }
+        if (street == m_selectedStreet && m_karta->Map().TownCode(a.Town) == m_selectedTown &&
+            QString::fromStdString(cp1251::ToUtf8(a.House)) == m_selectedHouse && m_karta->Map().BufferValid()) {
+            renderer.SetPen(m_project.ColorSelect, renderer.PenStyle(), renderer.PenWidth());
+            renderer.SetBrush(m_project.ColorSelect, renderer.BrushStyle());
+        }
+    };
+    painter.OnPaintPolyLineEvent = [](const TMpxMapObjectMem& rec, TMpxLine& style, QPolygon&) {
+        if (rec.Category == 49) style = TMpxLine::mpxLineRailRoad;
+    };
+    painter.OnBlinkObject = [this](const TMpxMapObjectMem&, int32_t& pen, int32_t& brush) {
+        pen = brush = m_project.ColorSearch;
+    };
+}
+
+void TMainWindow::ZoomAtMouse(double factor) {
+    m_karta->ZoomAt(m_karta->MousePosition(), factor);
+}
+
+void TMainWindow::ZoomStep(double factor, bool out) {
+    if (m_zoomBusy) return;
+    m_zoomBusy = true;
+    const double scale = m_karta->View().Scale();
+    if (out) {
+        if (scale * 0.7 >= MinScaleBound()) ZoomAtMouse(factor);
+        else m_karta->View().SetScale(MinScaleBound()), m_karta->RedrawNow();
+    } else {
+        if (scale * 1.3 > MaxScaleBound()) m_karta->View().SetScale(MaxScaleBound()), m_karta->RedrawNow();
+        else ZoomAtMouse(factor);
+    }
+    m_zoomBusy = false;
+}
+
+void TMainWindow::keyPressEvent(QKeyEvent* e) {
+    if (!m_karta->hasFocus()) {
+        QMainWindow::keyPressEvent(e);
+        return;
+    }
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    switch (e->key()) {
+    case Qt::Key_PageUp: ZoomStep(0.7, true); return;
+    case Qt::Key_PageDown: ZoomStep(1.3, false); return;
+    case Qt::Key_Minus:
+        if (keypad) return ZoomStep(0.7, true);
+        break;
+    case Qt::Key_Plus:
+        if (keypad) return ZoomStep(1.3, false);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: {
+        const int direction = e->key() == Qt::Key_Left ? sdLeft : e->key() == Qt::Key_Up ? sdUp
+                              : e->key() == Qt::Key_Right ? sdRight : sdDown;
+        const int step = static_cast<int>(std::lround(m_karta->Interact.StepScroll * m_karta->devicePixelRatioF()));
+        m_karta->View().ScrollImage(direction, step, step);
+        m_karta->update();
+        if (m_karta->OnViewChanged) m_karta->OnViewChanged();
+        return;
+    }
+    default: break;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* e) {
+    m_miniWindow->close();
+    e->accept();
+    QApplication::quit();
+}
+
+void TMainWindow::SetLogosVisible(bool visible) {
+    if (visible == m_logosVisible) return;
+    m_logosVisible = visible;
+    m_logosAction->setText(visible ? QStringLiteral("Скрыть логотипы на карте") : QStringLiteral("Показать логотипы на карте"));
+    m_karta->RedrawNow();
+}
+
+void TMainWindow::SetNotesVisible(bool visible) {
+    if (visible == m_notesVisible) return;
+    m_notesVisible = visible;
+    m_notesAction->setText(visible ? QStringLiteral("Скрыть заметки на карте") : QStringLiteral("Показать заметки на карте"));
+    m_karta->RedrawNow();
+}
+
+// The user's notes as map objects: every note of every group.
+void TMainWindow::PlaceNotesOnMap() {
+    if (!m_dm) return;
+    data::TTableView* groups = m_dm->View(QStringLiteral("MainZametTable"));
+    data::TTableView* notes = m_dm->View(QStringLiteral("ZametTable"));
+    if (!groups || !notes || !groups->Active() || !notes->Active()) return;
+    TDataMap& map = m_karta->Map();
+    for (groups->First(); !groups->Eof(); groups->Next()) {
+        for (notes->First(); !notes->Eof(); notes->Next()) {
+            map.AppendObject();
+            TMpxMapObjectMem& b = map.Buffer();
+            b.ID = notes->Int(QStringLiteral("ID")) + 1000000000;
+            b.Kind = cZametka;
+            b.Category = 400001;
+            b.Layer = 32;
+            TMpxMapZametka note;
+            note.X = static_cast<float>(notes->Float(QStringLiteral("X")));
+            note.Y = static_cast<float>(notes->Float(QStringLiteral("Y")));
+            note.NameLib = cp1251::FromUtf8(notes->Text(QStringLiteral("NameLIB")).left(30).toStdString());
+            note.NamePic = cp1251::FromUtf8(notes->Text(QStringLiteral("NamePic")).left(30).toStdString());
+            map.SetZametka(note);
+            map.PostObject();
+        }
+        if (groups->RecNo() == groups->RecordCount() - 1) break;
+    }
+    m_karta->RedrawNow();
+}
+
+// ---- the start sequence ---------------------------------------------------------------------------
+
+void TMainWindow::Step(TSplash& splash, TStartReport& report, int& counter, bool pump) {
+    splash.SetProgress(counter);
+    report.Progress.push_back(counter);
+    ++counter;
+    if (pump) QApplication::processEvents();
+}
+
+TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
+    TStartReport report;
+    auto problem = [&](const QString& text) {
+        report.Problems << text;
+        splash.ShowProblem(text);
+    };
+    CleanPrivateTemp();
+    m_activeSection = 0;
+
+    // The databases.
+    m_dm = std::make_unique<data::TDM>(&m_karta->Map());
+    m_dm->OnMapRedraw = [this] { m_karta->Map().MarkDirty(); m_karta->update(); };
+    m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
+    m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
+    m_dm->SetLocation(m_dataFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    m_dm->ConvertAutoIncFields();
+    if (m_dataFolder.isEmpty()) {
+        problem(QStringLiteral("Не найдена папка с данными города (BASE). Установите город рядом с программой "
+                               "или в %1.").arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+        m_dm.reset();
+        return report;
+    }
+    if (!m_dm->OpenDatabases()) {
+        problem(QStringLiteral("Базы данных не открыты: %1").arg(m_dm->LastError()));
+        m_dm.reset();
+        return report;
+    }
+    report.DatabasesOpen = true;
+    for (const QString& w : m_dm->Warnings()) problem(w);
+    m_project = m_dm->Project();
+    const QString date = QLocale(QLocale::Russian).toString(m_project.DatePublic, QLocale::ShortFormat);
+    splash.SetDate(date);
+    for (int id : {0, 1}) {
+        data::TTableView* towns = m_dm->View(QStringLiteral("TownTable"));
+        if (towns && towns->Locate(QStringLiteral("ID"), id)) {
+            const QString town = towns->Text(QStringLiteral("NAME"));
+            setWindowTitle(QStringLiteral("Урбис %1 (%2)").arg(town, date));
+            QApplication::setApplicationDisplayName(windowTitle());
+            splash.SetCity(town);
+            break;
+        }
+    }
+
+    // The splash banners, from the first four splash adverts.
+    if (data::TTableView* banners = m_dm->View(QStringLiteral("ZastavBanner")); banners && banners->Active()) {
+        int slot = 0;
+        for (banners->First(); !banners->Eof() && slot < 4; banners->Next(), ++slot) {
+            if (!banners->IsNull(QStringLiteral("BannerZastav")))
+                splash.SetBanner(slot, data::DecodePicture(banners->Bytes(QStringLiteral("BannerZastav"))),
+                                 banners->Int(QStringLiteral("Link")));
+            if (banners->RecNo() == banners->RecordCount() - 1) break;
+        }
+    }
+    // The VIP banner's first picture over the map (its rotation comes with the banners).
+    if (data::TTableView* vip = m_dm->View(QStringLiteral("VIPBANNER")); vip && vip->Active() && !vip->IsEmpty()) {
+        vip->First();
+        const QImage picture = data::DecodePicture(vip->Bytes(QStringLiteral("VipBanner")));
+        if (auto* label = findChild<QLabel*>(QStringLiteral("VIPBANNER")); label && !picture.isNull())
+            label->setPixmap(QPixmap::fromImage(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    splash.SetProgressMaximum(12);
+    int counter = 1;
+
+    // The icon libraries beside the data; a missing one shows its notes as "Error!".
+    const QDir folder(m_dataFolder);
+    for (const char* name : {"Default.lib", "Znaki.lib"}) {
+        const QString file = folder.filePath(data::FindNoCase(m_dataFolder, QString::fromLatin1(name)));
+        if (!QFile::exists(file)) problem(QStringLiteral("Нет библиотеки значков %1").arg(QString::fromLatin1(name)));
+        m_icons.LoadLibrary(file.toStdString());
+        if (std::string_view(name) == "Default.lib") Step(splash, report, counter);
+    }
+    m_karta->Painter().SetMpxMapIcon(&m_icons);
+    QApplication::processEvents();
+
+    m_dm->ApplyProjectSettings();
+    m_smoothWanted = m_dm->AliasCopy();
+    (m_smoothWanted ? m_bestQuality : m_normalQuality)->setChecked(true);
+    m_karta->Search().ScaleFind = m_project.FindScale;
+    Step(splash, report, counter);
+
+    // The map.
+    const QByteArray blob = m_dm->MapBlob();
+    TDataMap& map = m_karta->Map();
+    if (blob.isEmpty()) {
+        problem(QStringLiteral("В базе нет карты города: справочник работает, карта пуста."));
+    } else {
+        const TLoadReport load =
+            map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size())));
+        if (!load.Ok) problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
+        else if (load.DroppedEntries > 0 || load.Truncated)
+            problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
+        report.MapLoaded = load.Ok;
+    }
+    m_karta->Search().SetUseIndex(true);
+    m_karta->View().SetScale(m_project.Scale);
+    Step(splash, report, counter);
+    // The base map cannot be edited.
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) const_cast<TMpxMapObjectMem&>(map.Object(i)).Locked = true;
+    Step(splash, report, counter, false);
+
+    // The directory panels come with their own parts of the program.
+    for (int i = 0; i < 5; ++i) Step(splash, report, counter);
+    PlaceNotesOnMap();
+    Step(splash, report, counter);
+    splash.SetProgress(11);
+    report.Progress.push_back(11);
+    QApplication::processEvents();
+    m_flyToObjects = m_project.Fly;
+    m_flySpeed = 60;
+    splash.SetProgress(12);
+    report.Progress.push_back(12);
+    m_attribution = QString::fromStdString(cp1251::ToUtf8(map.Header().CreatedBy));
+    splash.SetAttribution(m_attribution);
+    return report;
+}
+
+void TMainWindow::Enter() {
+    showMaximized();
+    TMapView& view = m_karta->View();
+    // The window's size is known once it shows. Without a window manager (a
+    // virtual display) nothing maximises it: it fills the screen itself.
+    QApplication::processEvents();
+    if (QScreen* s = screen(); s && width() < s->availableGeometry().width() - 50) {
+        setGeometry(s->availableGeometry());
+        QApplication::processEvents();
+    }
+    view.SetClientSize(static_cast<int32_t>(m_karta->width() * m_karta->devicePixelRatioF()),
+                       static_cast<int32_t>(m_karta->height() * m_karta->devicePixelRatioF()));
+    if (m_dm) m_dm->UpdateCategoryScaleVisibility(view.Scale());
+    m_karta->CentreOn(static_cast<float>(m_project.PointX), static_cast<float>(m_project.PointY), view.Scale() * 1.1);
+    m_karta->setFocus();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    m_miniWindow->move(screen.left() + 10, screen.bottom() - m_miniWindow->sizeHint().height() - 60);
+}
+
+}  // namespace urbis::shell

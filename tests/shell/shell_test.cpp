@@ -1,0 +1,328 @@
+// The program's start and its map window, driven as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+#include "builder.h"
+#include "map/interact/map_widget.h"
+#include "map/interact/mini_map.h"
+#include "osm_input.h"
+#include "shell/app_paths.h"
+#include "shell/main_window.h"
+#include "shell/splash.h"
+
+namespace urbis::shell {
+namespace {
+
+// A small quarter: a grid of addressed buildings along two streets.
+QByteArray SmallCity() {
+    QByteArray osm = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n";
+    int node = 1, way = 1000;
+    auto nodeAt = [&](double lat, double lon, const QByteArray& tags = {}) {
+        osm += "<node id='" + QByteArray::number(node) + "' lat='" + QByteArray::number(lat, 'f', 6) + "' lon='" +
+               QByteArray::number(lon, 'f', 6) + "'>" + tags + "</node>\n";
+        return node++;
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const double lat = 51.1300 + row * 0.0010, lon = 71.4300 + col * 0.0016;
+            int a = nodeAt(lat, lon), b = nodeAt(lat, lon + 0.0008), c = nodeAt(lat + 0.0005, lon + 0.0008),
+                d = nodeAt(lat + 0.0005, lon);
+            osm += "<way id='" + QByteArray::number(way++) + "'><nd ref='" + QByteArray::number(a) + "'/><nd ref='" +
+                   QByteArray::number(b) + "'/><nd ref='" + QByteArray::number(c) + "'/><nd ref='" +
+                   QByteArray::number(d) + "'/><nd ref='" + QByteArray::number(a) +
+                   "'/><tag k='building' v='apartments'/><tag k='building:levels' v='5'/>"
+                   "<tag k='addr:street' v='улица Мира'/><tag k='addr:housenumber' v='" +
+                   QByteArray::number(row * 4 + col + 1) + "'/></way>\n";
+        }
+    const int s1 = nodeAt(51.1297, 71.4290), s2 = nodeAt(51.1297, 71.4370);
+    osm += "<way id='" + QByteArray::number(way++) + "'><nd ref='" + QByteArray::number(s1) + "'/><nd ref='" +
+           QByteArray::number(s2) + "'/><tag k='highway' v='secondary'/><tag k='name' v='улица Мира'/></way>\n";
+    nodeAt(51.1302, 71.4303, "<tag k='amenity' v='cafe'/><tag k='name' v='Кафе'/>");
+    osm += "<node id='9000' lat='51.1320' lon='71.4330'><tag k='place' v='city'/><tag k='name' v='Тестоград'/></node>\n";
+    return osm + "</osm>\n";
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath("home").toUtf8());
+        QDir().mkpath(m_dir.filePath("run"));
+        QFile::setPermissions(m_dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile f(m_dir.filePath("city.osm"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SmallCity());
+        f.close();
+        citybuild::TBuildOptions options;
+        options.OutDir = Folder().toStdString();
+        citybuild::BuildCity(citybuild::ReadOsm(f.fileName().toStdString(), [](const char*) {}), options);
+    }
+    QString Folder() const { return m_dir.filePath("city"); }
+
+    // Runs the start and enters, as the user's click on the splash does.
+    TStartReport Start() {
+        m_window = std::make_unique<TMainWindow>(Folder());
+        m_window->resize(1200, 800);
+        const TStartReport report = m_window->RunStartSequence(m_splash);
+        if (report.DatabasesOpen) m_window->Enter();
+        return report;
+    }
+    TMapWidget& Karta() { return m_window->Karta(); }
+    // A street-level view, smaller than the quarter, so that scrolling stays on the map.
+    void ZoomIn() {
+        const TDataMap& m = Karta().Map();
+        Karta().CentreOn((m.MinX() + m.MaxX()) / 2, (m.MinY() + m.MaxY()) / 2, 600);
+    }
+    double Scale() { return Karta().View().Scale(); }
+    TMapPoint Centre() { return Karta().View().ViewCentre(); }
+
+    static void Move(QWidget* w, QPoint to, Qt::MouseButtons buttons) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    static void Drag(QWidget* w, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(w, button, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) Move(w, from + (to - from) * i / 4, button);
+        QTest::mouseRelease(w, button, Qt::NoModifier, to);
+    }
+
+    QTemporaryDir m_dir;
+    TSplash m_splash;
+    std::unique_ptr<TMainWindow> m_window;
+};
+
+TEST_F(Program, StartsAndEntersOnTheHomePoint) {
+    const TStartReport report = Start();
+    EXPECT_TRUE(report.DatabasesOpen);
+    EXPECT_TRUE(report.MapLoaded);
+    EXPECT_TRUE(report.Problems.isEmpty()) << report.Problems.join("; ").toStdString();
+    EXPECT_EQ(report.Progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(m_splash.Progress(), 12);
+    EXPECT_EQ(m_splash.CityLabel()->text(), QStringLiteral("Тестоград"));
+    EXPECT_TRUE(m_window->windowTitle().contains(QStringLiteral("Тестоград")));
+    const data::TProjectRecord& p = m_window->Project();
+    EXPECT_NEAR(Scale(), std::clamp(p.Scale * 1.1, p.MinScale, p.MaxScale), 1e-6);
+    EXPECT_NEAR(Centre().X, p.PointX, 1.0);
+    EXPECT_NEAR(Centre().Y, p.PointY, 1.0);
+    // The base map is locked against editing.
+    TDataMap& map = Karta().Map();
+    ASSERT_GT(map.ObjectCount(), 0);
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) ASSERT_TRUE(map.Object(i).Locked);
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(Program, AMissingMapIsToldAndTheDirectoryStillOpens) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(Folder() + "/BASE/data.dat");
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("UPDATE Data SET DATA = NULL");
+    }
+    QSqlDatabase::removeDatabase("raw");
+    const TStartReport report = Start();
+    EXPECT_TRUE(report.DatabasesOpen);
+    EXPECT_FALSE(report.MapLoaded);
+    ASSERT_FALSE(report.Problems.isEmpty());
+    EXPECT_TRUE(report.Problems.join(' ').contains(QStringLiteral("карт")));
+    EXPECT_EQ(report.Progress.back(), 12);
+}
+
+TEST_F(Program, ADamagedDatabaseStopsTheStartWithAMessage) {
+    QFile f(Folder() + "/BASE/data.dat");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const TStartReport report = Start();
+    EXPECT_FALSE(report.DatabasesOpen);
+    ASSERT_EQ(report.Problems.size(), 1);
+    EXPECT_TRUE(report.Problems[0].contains("data.dat")) << report.Problems[0].toStdString();
+    EXPECT_TRUE(report.Progress.empty());
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(Program, KeysAndWheelZoomWithinTheScaleBounds) {
+    Start();
+    const data::TProjectRecord& p = m_window->Project();
+    QWidget* map = &Karta();
+    map->setFocus();
+    for (int i = 0; i < 40; ++i) QTest::keyClick(m_window.get(), Qt::Key_PageDown);
+    EXPECT_NEAR(Scale(), p.MaxScale, 1e-9);
+    for (int i = 0; i < 60; ++i) QTest::keyClick(m_window.get(), Qt::Key_PageUp);
+    EXPECT_NEAR(Scale(), p.MinScale, 1e-9);
+    // One wheel notch does nothing; the second zooms in by 1.4.
+    const QPoint at(300, 300);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(at, map->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(map, &e);
+    };
+    const double before = Scale();
+    wheel(120);
+    EXPECT_EQ(Scale(), before);
+    wheel(120);
+    EXPECT_NEAR(Scale(), before * 1.4, 1e-9);
+    // The map point under the mouse stays put.
+    QTest::mouseMove(map, at);
+    const TMapPoint under = Karta().ToMap(at);
+    wheel(120);
+    wheel(120);
+    const TMapPoint after = Karta().ToMap(at);
+    EXPECT_NEAR(after.X, under.X, 1.0);
+    EXPECT_NEAR(after.Y, under.Y, 1.0);
+}
+
+TEST_F(Program, InstrumentsActOnPressMoveRelease) {
+    Start();
+    QWidget* map = &Karta();
+    ZoomIn();
+    // Dragging the map moves the view against the mouse.
+    m_window->ChooseInstrument(iDragMap);
+    TMapPoint c0 = Centre();
+    double k = 100.0 / Scale() * map->devicePixelRatioF();
+    Drag(map, QPoint(400, 300), QPoint(500, 340));
+    EXPECT_NEAR(Centre().X, c0.X - 100 * k, 1.5);
+    EXPECT_NEAR(Centre().Y, c0.Y - 40 * k, 1.5);
+
+    // The lens: a click zooms in by half again at the point, a right click out,
+    // a rectangle fits the view to it.
+    m_window->ChooseInstrument(iLinza);
+    double s0 = Scale();
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    EXPECT_NEAR(Scale(), std::min(s0 * 1.5, m_window->Project().MaxScale), 1e-6);
+    s0 = Scale();
+    QTest::mouseClick(map, Qt::RightButton, Qt::NoModifier, QPoint(400, 300));
+    EXPECT_NEAR(Scale(), std::max(s0 * 0.5, m_window->Project().MinScale), 1e-6);
+    const TMapPoint a = Karta().ToMap(QPoint(300, 200)), b = Karta().ToMap(QPoint(500, 400));
+    Drag(map, QPoint(300, 200), QPoint(500, 400));
+    EXPECT_NEAR(Centre().X, (a.X + b.X) / 2, 2.0);
+    EXPECT_NEAR(Centre().Y, (a.Y + b.Y) / 2, 2.0);
+
+    // Measuring: two clicks make a line; its length is in metres.
+    m_window->ChooseInstrument(iMeasure);
+    QString measured;
+    Karta().OnMeasure = [&](double, double, QString& text) { measured = text; };
+    const TMapPoint m0 = Karta().ToMap(QPoint(200, 200)), m1 = Karta().ToMap(QPoint(500, 600));
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    QTest::mouseMove(map, QPoint(500, 600));
+    Move(map, QPoint(500, 600), Qt::NoButton);
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(500, 600));
+    ASSERT_EQ(Karta().MeasureLine().size(), 3u);
+    EXPECT_NEAR(Karta().MeasureLength(false), std::hypot(m1.X - m0.X, m1.Y - m0.Y), 1.0);
+    EXPECT_TRUE(measured.startsWith("L= "));
+    QTest::keyClick(map, Qt::Key_Backspace);  // takes back the last vertex
+    EXPECT_EQ(Karta().MeasureLine().size(), 2u);
+    m_window->ChooseInstrument(iPick);
+    EXPECT_TRUE(Karta().MeasureLine().empty());
+
+    // Picking a building selects it; an empty place selects nothing.
+    int32_t picked = -2;
+    Karta().OnPick = [&](int32_t i) { picked = i; };
+    const TDataMap& m = Karta().Map();
+    int32_t building = -1;
+    for (int32_t i = 0; i < m.ObjectCount() && building < 0; ++i)
+        if (m.Object(i).Kind == cPolygon && m.Object(i).HasAddress) building = i;
+    ASSERT_GE(building, 0);
+    Karta().CentreOn(m.Object(building).CenterX, m.Object(building).CenterY, 150);
+    const QPointF centre = Karta().ToClient({m.Object(building).CenterX, m.Object(building).CenterY});
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_EQ(picked, building);
+    EXPECT_TRUE(Karta().Map().BufferValid());
+    Karta().CentreOn(m.MaxX() + 5000, m.MaxY() + 5000, 150);
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    EXPECT_EQ(picked, -1);
+}
+
+TEST_F(Program, ARightDragPansAndAShortRightClickOpensTheMenu) {
+    Start();
+    QWidget* map = &Karta();
+    ZoomIn();
+    const TMapPoint c0 = Centre();
+    Drag(map, QPoint(400, 300), QPoint(300, 300), Qt::RightButton);
+    EXPECT_GT(Centre().X, c0.X);
+    EXPECT_EQ(Karta().Instrument(), iPick);  // back to picking on release
+    QTest::mouseClick(map, Qt::RightButton, Qt::NoModifier, QPoint(400, 300));
+    EXPECT_TRUE(m_window->MapMenu()->isVisible());
+    m_window->MapMenu()->hide();
+}
+
+TEST_F(Program, EdgeScrollingRunsWhileTheButtonIsHeld) {
+    Start();
+    QWidget* map = &Karta();
+    ZoomIn();
+    const TMapPoint c0 = Centre();
+    QCursor::setPos(map->mapToGlobal(QPoint(5, map->height() / 2)));
+    QTest::mousePress(map, Qt::LeftButton, Qt::NoModifier, QPoint(5, map->height() / 2));
+    EXPECT_TRUE(Karta().EdgeScrolling());
+    QTest::qWait(120);
+    QTest::mouseRelease(map, Qt::LeftButton, Qt::NoModifier, QPoint(5, map->height() / 2));
+    EXPECT_FALSE(Karta().EdgeScrolling());
+    EXPECT_LT(Centre().X, c0.X);  // scrolled west
+    EXPECT_NEAR(Centre().Y, c0.Y, 0.5);
+}
+
+TEST_F(Program, TheMiniMapFrameFollowsTheViewAndMovesIt) {
+    Start();
+    TMiniMap& mini = m_window->MiniMap();
+    ZoomIn();
+    m_window->MiniMapWindow()->show();
+    mini.repaint();
+    const QRect frame0 = mini.FrameRect();
+    ASSERT_FALSE(frame0.isEmpty());
+    m_window->ChooseInstrument(iDragMap);
+    Drag(&Karta(), QPoint(600, 400), QPoint(400, 400));
+    const QRect frame1 = mini.FrameRect();
+    EXPECT_GT(frame1.center().x(), frame0.center().x());  // the view went east
+    // A click in the mini-map centres the map there.
+    const TDataMap& m = Karta().Map();
+    QTest::mouseClick(&mini, Qt::LeftButton, Qt::NoModifier, QPoint(mini.width() / 2, mini.height() / 2));
+    EXPECT_NEAR(Centre().X, (m.MinX() + m.MaxX()) / 2, 100.0 / mini.width() * (m.MaxX() - m.MinX()) / 100 + 2);
+    EXPECT_NEAR(mini.FrameRect().center().x(), mini.width() / 2, 2);
+    // Its picture shows the map, not the background alone.
+    const QImage picture = mini.grab().toImage();
+    EXPECT_FALSE(mini.Picture().isNull());
+    ASSERT_FALSE(picture.isNull());
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 2u);
+}
+
+TEST_F(Program, ASecondCopyIsRefused) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
+    QProcess first, second;
+    first.setProcessEnvironment(env);
+    second.setProcessEnvironment(env);
+    first.start(URBIS_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first copy holds its lock once it runs.
+    for (int i = 0; i < 100 && !QFile::exists(m_dir.filePath("run/urbis.lock")); ++i) QTest::qWait(50);
+    ASSERT_TRUE(QFile::exists(m_dir.filePath("run/urbis.lock")));
+    second.start(URBIS_PROGRAM, {});
+    ASSERT_TRUE(second.waitForStarted());
+    QByteArray said;
+    for (int i = 0; i < 100 && !said.contains("уже запущен"); ++i) {
+        second.waitForReadyRead(50);
+        said += second.readAllStandardError();
+    }
+    EXPECT_TRUE(QString::fromUtf8(said).contains(QStringLiteral("Урбис уже запущен!"))) << said.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    for (QProcess* p : {&second, &first}) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+}  // namespace
+}  // namespace urbis::shell
