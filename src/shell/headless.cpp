@@ -2,7 +2,10 @@
 
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 namespace urbis::shell {
 
@@ -20,6 +23,9 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
         return nullptr;
     }
     auto d = std::unique_ptr<THeadlessDisplay>(new THeadlessDisplay);
+    // The display and its VNC server end with the program, however it ends.
+    for (QProcess* p : {&d->m_xvfb, &d->m_vnc})
+        p->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // Xvfb picks a free display number and writes it to its standard output.
     d->m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                            QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
@@ -38,8 +44,10 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     d->m_vnc.start(x11vnc, {QStringLiteral("-display"), display, QStringLiteral("-localhost"), QStringLiteral("-rfbport"),
                             QString::number(vncPort), QStringLiteral("-forever"), QStringLiteral("-shared"),
                             QStringLiteral("-nopw"), QStringLiteral("-quiet")});
-    if (!d->m_vnc.waitForStarted(5000)) {
-        std::fprintf(stderr, "urbis: there is no display, and x11vnc did not start\n");
+    // A VNC server that cannot listen (the port is taken) ends at once.
+    if (!d->m_vnc.waitForStarted(5000) || d->m_vnc.waitForFinished(1000)) {
+        std::fprintf(stderr, "urbis: there is no display, and the VNC server could not listen on 127.0.0.1:%d\n",
+                     vncPort);
         return nullptr;
     }
     qputenv("DISPLAY", display.toLatin1());
