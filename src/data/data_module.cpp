@@ -216,6 +216,7 @@ bool TDM::OpenDatabases() {
 }
 
 bool TDM::UpgradeTables() {
+    m_verifiedTables.clear();
     QStringList done;
     for (const auto& view : m_views) {
         const TTableDesign& design = view->Table();
@@ -231,6 +232,7 @@ bool TDM::UpgradeTables() {
                             .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));
         }
         if (changed && !m_backupsMade.contains(db.BackupPath())) m_backupsMade << db.BackupPath();
+        m_verifiedTables << design.Name;
     }
     for (auto& d : m_databases) {
         QString why;
@@ -241,8 +243,20 @@ bool TDM::UpgradeTables() {
 }
 
 void TDM::SetTablesActive(bool open) {
-    // A view that cannot be opened stays closed; the others go on.
-    for (auto& v : m_views) open ? (void)v->Open() : v->Close();
+    // A view that cannot be opened stays closed; the others go on. Views whose
+    // tables (and lookup tables) the upkeep has just checked need no probe.
+    for (auto& v : m_views) {
+        if (!open) {
+            v->Close();
+            continue;
+        }
+        bool verified = m_verifiedTables.contains(v->Table().Name);
+        for (const auto& design : ViewDesigns())
+            if (design.Name == v->Name())
+                for (const auto& lookup : design.Lookups)
+                    for (const auto& hop : lookup.Path) verified = verified && m_verifiedTables.contains(hop.first);
+        v->Open(verified);
+    }
 }
 
 void TDM::InvalidateTable(const QString& table) {
@@ -305,8 +319,9 @@ QByteArray TDM::MapBlob() {
 bool TDM::ProjectComplete() {
     TTableView* t = View(QStringLiteral("ProjectTable"));
     if (!t || !t->Active() || t->IsEmpty()) return false;
-    t->First();
-    return !t->IsNull(QStringLiteral("DATA")) && !t->Bytes(QStringLiteral("DATA")).isEmpty();
+    // The map's size, without reading the map.
+    QSqlQuery q(t->Database().Sql());
+    return q.exec(QStringLiteral("SELECT length(\"DATA\") FROM \"Data\" LIMIT 1")) && q.next() && q.value(0).toLongLong() > 0;
 }
 
 bool TDM::Alias() {

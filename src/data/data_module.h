@@ -181,6 +181,7 @@ private:
     QString m_error;
     QStringList m_warnings;
     QStringList m_backupsMade;
+    QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs
     int m_blinkIntervalMs = 3000;
     bool m_aliasCopy = false;
 };

@@ -101,10 +101,15 @@ int TTableView::LookupIndex(const QString& field) const {
     return -1;
 }
 
-bool TTableView::Open() {
+bool TTableView::Open(bool verified) {
     if (Active()) return true;
     if (!m_db.IsOpen()) return Fail(QStringLiteral("database closed"));
     if (!SetFilter(m_design.FilterText, m_filterParams)) return false;
+    if (verified) {
+        m_state = TState::Browse;
+        Invalidate();
+        return true;
+    }
     // Reading no row at all checks that every designed field and lookup is there.
     QStringList columns;
     for (const auto& f : m_table.Fields) columns << Quoted(f.Name);

@@ -42,7 +42,9 @@ public:
     const QString& LastError() const { return m_error; }
 
     // ---- opening ------------------------------------------------------------------------
-    bool Open();  // false (view stays closed) when the stored table cannot be read this way
+    // False (the view stays closed) when the stored table cannot be read this
+    // way; `verified`: the schema upkeep has just checked every field it reads.
+    bool Open(bool verified = false);
     void Close();
     bool Active() const { return m_state != TState::Inactive; }
     TState State() const { return m_state; }

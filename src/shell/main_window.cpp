@@ -601,6 +601,8 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
 }
 
 void TMainWindow::Enter() {
+    // The first picture is drawn once, on the home point: not before it.
+    m_karta->Painter().LockPainting();
     showMaximized();
     TMapView& view = m_karta->View();
     // The window's size is known once it shows. Without a window manager (a
@@ -613,6 +615,7 @@ void TMainWindow::Enter() {
     view.SetClientSize(static_cast<int32_t>(m_karta->width() * m_karta->devicePixelRatioF()),
                        static_cast<int32_t>(m_karta->height() * m_karta->devicePixelRatioF()));
     if (m_dm) m_dm->UpdateCategoryScaleVisibility(view.Scale());
+    m_karta->Painter().UnlockPainting();
     m_karta->CentreOn(static_cast<float>(m_project.PointX), static_cast<float>(m_project.PointY), view.Scale() * 1.1);
     m_karta->setFocus();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);

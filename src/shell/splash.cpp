@@ -79,8 +79,16 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
 }
 
 void TSplash::paintEvent(QPaintEvent*) {
-    // The background: an evening sky over a city skyline.
-    QPainter p(this);
+    if (m_background.size() != size()) {
+        m_background = QPixmap(size());
+        QPainter b(&m_background);
+        PaintBackground(b);
+    }
+    QPainter(this).drawPixmap(0, 0, m_background);
+}
+
+// The background: an evening sky over a city skyline.
+void TSplash::PaintBackground(QPainter& p) {
     QLinearGradient sky(0, 0, 0, height());
     sky.setColorAt(0, QColor(18, 46, 96));
     sky.setColorAt(0.7, QColor(52, 104, 170));

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -45,6 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PaintBackground(QPainter& p);
     QLabel* m_city;
     QLabel* m_date;
     QLabel* m_attribution;
@@ -54,6 +57,7 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_enter;
     bool m_armed = false;
+    QPixmap m_background;  // drawn once: the bar's steps repaint the window often
 };
 
 }  // namespace urbis::shell

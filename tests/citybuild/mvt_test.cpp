@@ -60,6 +60,30 @@ TEST(VectorTiles, DamagedTilesThrow) {
         EXPECT_THROW(ReadTile(bad, 12, 0, 0), std::exception);
 }
 
+TEST(VectorTiles, FieldsOfTheWrongTypeAreSkippedAndShortOnesRefused) {
+    // A layer name given as a number and a feature type given as text are
+    // read around; a bool whose byte is missing is refused, never read past.
+    std::string tile;
+    {
+        protozero::pbf_writer t(tile);
+        protozero::pbf_writer layer(t, 3);
+        layer.add_uint32(1, 7);
+        {
+            protozero::pbf_writer f(layer, 2);
+            f.add_string(3, "polygon");
+        }
+        layer.add_string(3, "k");
+    }
+    EXPECT_TRUE(ReadTile(tile, 12, 0, 0).Features.empty());
+    std::string shortBool;
+    {
+        protozero::pbf_writer t(shortBool);
+        protozero::pbf_writer layer(t, 3);
+        layer.add_string(4, std::string("\x38", 1));  // value field 7 (bool) with no byte after its key
+    }
+    EXPECT_THROW(ReadTile(shortBool, 12, 0, 0), std::exception);
+}
+
 TEST(VectorTiles, ClippingAndJoiningAcrossATileEdge) {
     const TBox left{0, 0, 100, 100}, right{100, 0, 200, 100};
     const std::vector<TPoint> road = {{50, 50}, {150, 60}, {150, 90}};

@@ -20,9 +20,10 @@ std::string Name(const TTags& tags) {
 const std::vector<TMapCategory>& MapCategories() {
     // Colours are 0x00BBGGRR. Scales are pixels per 100 metres.
     static const std::vector<TMapCategory> categories = {
-        {kResidentialBuilding, "Жилые дома", 0xC9D0D9, 0x9AA3AD, 0, 0, 0, 0, false, true, 8, 0},
-        {kBuilding, "Здания", 0xC4C8D0, 0x98A0A8, 0, 0, 0, 0, false, true, 8, 0},
-        {kFirmBuilding, "Здания с организациями", 0xA8CCF0, 0x7090B8, 1, 0, 0, 0, false, true, 4, 0},
+        // Buildings come in where they are a few pixels across; the city view shows its streets.
+        {kResidentialBuilding, "Жилые дома", 0xC9D0D9, 0x9AA3AD, 0, 0, 0, 0, false, true, 15, 0},
+        {kBuilding, "Здания", 0xC4C8D0, 0x98A0A8, 0, 0, 0, 0, false, true, 15, 0},
+        {kFirmBuilding, "Здания с организациями", 0xA8CCF0, 0x7090B8, 1, 0, 0, 0, false, true, 15, 0},
         {kWater, "Водоёмы", 0xDFD3AA, 0xC8B888, -8, 0, 5, 0, false, false, 0, 0},
         {kPark, "Парки и скверы", 0xC4EEC8, 0xA0D8A8, -7, 0, 5, 0, false, false, 0, 0},
         {kForest, "Лес", 0x9ED1AD, 0x8CC09C, -7, 0, 5, 0, false, false, 0, 0},

@@ -9,20 +9,25 @@ namespace urbis::mvt {
 
 namespace {
 
+using protozero::pbf_wire_type;
+
+// protozero trusts a field's wire type (and reads a bool's byte unchecked):
+// each field is read only when it has the type its number calls for.
+bool Is(const protozero::pbf_reader& r, pbf_wire_type type) { return r.wire_type() == type; }
+
 // A value of the layer's value table, as text.
 std::string ReadValue(protozero::pbf_reader value) {
     std::string out;
     while (value.next()) {
-        switch (value.tag()) {
-        case 1: out = value.get_string(); break;
-        case 2: out = std::to_string(value.get_float()); break;
-        case 3: out = std::to_string(value.get_double()); break;
-        case 4: out = std::to_string(value.get_int64()); break;
-        case 5: out = std::to_string(value.get_uint64()); break;
-        case 6: out = std::to_string(value.get_sint64()); break;
-        case 7: out = value.get_bool() ? "yes" : "no"; break;
-        default: value.skip();
-        }
+        const uint32_t tag = value.tag();
+        if (tag == 1 && Is(value, pbf_wire_type::length_delimited)) out = value.get_string();
+        else if (tag == 2 && Is(value, pbf_wire_type::fixed32)) out = std::to_string(value.get_float());
+        else if (tag == 3 && Is(value, pbf_wire_type::fixed64)) out = std::to_string(value.get_double());
+        else if (tag == 4 && Is(value, pbf_wire_type::varint)) out = std::to_string(value.get_int64());
+        else if (tag == 5 && Is(value, pbf_wire_type::varint)) out = std::to_string(value.get_uint64());
+        else if (tag == 6 && Is(value, pbf_wire_type::varint)) out = std::to_string(value.get_sint64());
+        else if (tag == 7 && Is(value, pbf_wire_type::varint)) out = value.get_uint64() != 0 ? "yes" : "no";
+        else value.skip();
     }
     return out;
 }
@@ -61,18 +66,22 @@ TTile ReadTile(std::string_view bytes, int zoom, int64_t x, int64_t y) {
     tile.Y = y;
     protozero::pbf_reader reader(protozero::data_view(bytes.data(), bytes.size()));
     while (reader.next(3)) {
+        if (!Is(reader, pbf_wire_type::length_delimited)) {
+            reader.skip();
+            continue;
+        }
         protozero::pbf_reader layer = reader.get_message();
         std::vector<std::string> keys, values;
         std::vector<protozero::data_view> features;
         uint32_t extent = 4096;
         while (layer.next()) {
-            switch (layer.tag()) {
-            case 2: features.push_back(layer.get_view()); break;
-            case 3: keys.push_back(layer.get_string()); break;
-            case 4: values.push_back(ReadValue(layer.get_message())); break;
-            case 5: extent = layer.get_uint32(); break;
-            default: layer.skip();
-            }
+            const uint32_t tag = layer.tag();
+            const bool delimited = Is(layer, pbf_wire_type::length_delimited);
+            if (tag == 2 && delimited) features.push_back(layer.get_view());
+            else if (tag == 3 && delimited) keys.push_back(layer.get_string());
+            else if (tag == 4 && delimited) values.push_back(ReadValue(layer.get_message()));
+            else if (tag == 5 && Is(layer, pbf_wire_type::varint)) extent = layer.get_uint32();
+            else layer.skip();
         }
         if (extent == 0 || extent > (1u << 24)) throw std::runtime_error("bad extent");
         tile.Extent = extent;
@@ -81,11 +90,18 @@ TTile ReadTile(std::string_view bytes, int zoom, int64_t x, int64_t y) {
             TFeature feature;
             std::vector<uint32_t> tags, geometry;
             while (f.next()) {
-                switch (f.tag()) {
-                case 2: { auto r = f.get_packed_uint32(); tags.assign(r.begin(), r.end()); break; }
-                case 3: feature.Geometry = static_cast<TGeometry>(f.get_enum()); break;
-                case 4: { auto r = f.get_packed_uint32(); geometry.assign(r.begin(), r.end()); break; }
-                default: f.skip();
+                const uint32_t tag = f.tag();
+                const bool delimited = Is(f, pbf_wire_type::length_delimited);
+                if (tag == 2 && delimited) {
+                    auto r = f.get_packed_uint32();
+                    tags.assign(r.begin(), r.end());
+                } else if (tag == 3 && Is(f, pbf_wire_type::varint)) {
+                    feature.Geometry = static_cast<TGeometry>(f.get_enum());
+                } else if (tag == 4 && delimited) {
+                    auto r = f.get_packed_uint32();
+                    geometry.assign(r.begin(), r.end());
+                } else {
+                    f.skip();
                 }
             }
             for (size_t k = 0; k + 1 < tags.size(); k += 2) {

@@ -36,7 +36,7 @@ struct TTile {
     std::vector<TFeature> Features;
 };
 
-// Decodes one tile. A damaged tile throws std::runtime_error (protozero's
+// Decodes one tile. A damaged tile throws a std::exception (protozero's
 // errors included); nothing is read beyond the given bytes.
 TTile ReadTile(std::string_view bytes, int zoom, int64_t x, int64_t y);
 
