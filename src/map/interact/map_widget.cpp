@@ -344,7 +344,6 @@ void TMapWidget::mousePressEvent(QMouseEvent* e) {
     // A press in an edge zone scrolls until the release instead.
     if (const int zone = EdgeZone(m_press)) {
         if (m_edgeTimer.isActive()) return;
-        m_edgeZone = zone;
         m_edgeScrolled = false;
         if (OnBeforeScroll) OnBeforeScroll();
         m_edgeTimer.setInterval(Interact.DelayScroll);

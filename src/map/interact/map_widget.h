@@ -154,7 +154,6 @@ private:
     QString m_measureText;
     // Edge scrolling runs from a timer while the button is held in a zone.
     QTimer m_edgeTimer;
-    int m_edgeZone = 0;
     bool m_edgeScrolled = false;
     QTimer m_blinkTimer;
 };
