@@ -89,6 +89,14 @@ bool TTableView::Fail(const QString& message) {
     return false;
 }
 
+// Runs a read with its bound values; on failure the reason is kept as the last error.
+bool TTableView::Query(QSqlQuery& q, const QString& sql, const QVariantList& params) {
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) return Fail(q.lastError().text());
+    Bind(q, params);
+    return q.exec() || Fail(q.lastError().text());
+}
+
 int TTableView::FieldIndex(const QString& field) const {
     for (size_t i = 0; i < m_table.Fields.size(); ++i)
         if (m_table.Fields[i].Name.compare(field, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
@@ -253,10 +261,7 @@ bool TTableView::ListRows() {
     if (!BuildWhere(sql, params)) return true;
     sql += QStringLiteral(" ORDER BY ") + OrderBy();
     QSqlQuery q(m_db.Sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) return Fail(q.lastError().text());
-    Bind(q, params);
-    if (!q.exec()) return Fail(q.lastError().text());
+    if (!Query(q, sql, params)) return false;
     std::vector<QVariant> values(fnFields.size());
     while (q.next()) {
         if (useFunction) {
@@ -364,10 +369,7 @@ bool TTableView::Locate(const QString& field, const QVariant& value) {
     if (!stored.isNull()) params << stored;
     sql += QStringLiteral(" ORDER BY ") + OrderBy();
     QSqlQuery q(m_db.Sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) return Fail(q.lastError().text());
-    Bind(q, params);
-    if (!q.exec()) return Fail(q.lastError().text());
+    if (!Query(q, sql, params)) return false;
     while (q.next()) {
         auto it = m_positions.find(q.value(0).toLongLong());
         if (it != m_positions.end()) {
@@ -396,13 +398,10 @@ void TTableView::LoadRecord() {
         if (!Lazy(m_table.Fields[i])) columns << Quoted(m_table.Fields[i].Name), which.push_back(i);
     if (columns.isEmpty()) return;
     QSqlQuery q(m_db.Sql());
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(columns.join(QLatin1Char(',')),
-                                                                    Quoted(m_table.Name)));
-    q.addBindValue(row);
-    if (!q.exec() || !q.next()) {
-        Fail(q.lastError().text());
+    if (!Query(q, QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(columns.join(QLatin1Char(',')), Quoted(m_table.Name)),
+               {row}) ||
+        !q.next())
         return;
-    }
     for (size_t k = 0; k < which.size(); ++k) {
         m_record.Values[which[k]] = FromStored(m_table.Fields[which[k]], q.value(static_cast<int>(k)));
         m_record.Loaded[which[k]] = true;
@@ -415,10 +414,10 @@ QVariant TTableView::ReadStored(int field) {
     const auto f = static_cast<size_t>(field);
     if (!m_record.Loaded[f]) {
         QSqlQuery q(m_db.Sql());
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(Quoted(m_table.Fields[f].Name),
-                                                                        Quoted(m_table.Name)));
-        q.addBindValue(m_record.RowId);
-        if (q.exec() && q.next()) m_record.Values[f] = FromStored(m_table.Fields[f], q.value(0));
+        if (Query(q, QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(Quoted(m_table.Fields[f].Name), Quoted(m_table.Name)),
+                  {m_record.RowId}) &&
+            q.next())
+            m_record.Values[f] = FromStored(m_table.Fields[f], q.value(0));
         m_record.Loaded[f] = true;
     }
     return m_record.Values[f];
@@ -449,10 +448,9 @@ QVariant TTableView::Value(const QString& field) {
         QStringList columns;
         for (const auto& lookup : m_design.Lookups) columns << LookupExpression(lookup);
         QSqlQuery q(m_db.Sql());
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 AS t WHERE rowid=?").arg(columns.join(QLatin1Char(',')),
-                                                                             Quoted(m_table.Name)));
-        q.addBindValue(m_record.RowId);
-        if (q.exec() && q.next())
+        if (Query(q, QStringLiteral("SELECT %1 FROM %2 AS t WHERE rowid=?").arg(columns.join(QLatin1Char(',')), Quoted(m_table.Name)),
+                  {m_record.RowId}) &&
+            q.next())
             for (size_t i = 0; i < m_design.Lookups.size(); ++i)
                 m_record.Lookups[i] = q.value(static_cast<int>(i)).toString();
     }
@@ -490,10 +488,7 @@ bool TTableView::ForEach(const QStringList& fields, const std::function<void(con
     QVariantList params;
     if (!BuildWhere(sql, params)) return true;
     QSqlQuery q(m_db.Sql());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) return Fail(q.lastError().text());
-    Bind(q, params);
-    if (!q.exec()) return Fail(q.lastError().text());
+    if (!Query(q, sql, params)) return false;
     const size_t width = designs.size();
     std::vector<QVariant> table(m_rows.size() * width);
     std::vector<bool> found(m_rows.size(), false);

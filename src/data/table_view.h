@@ -128,6 +128,7 @@ private:
     QVariant ReadStored(int field);
     QString LookupExpression(const TLookupDesign& lookup) const;
     bool Fail(const QString& message);
+    bool Query(QSqlQuery& q, const QString& sql, const QVariantList& params);
 
     TViewDesign m_design;
     const TTableDesign& m_table;
