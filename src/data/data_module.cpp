@@ -251,10 +251,8 @@ void TDM::SetTablesActive(bool open) {
             continue;
         }
         bool verified = m_verifiedTables.contains(v->Table().Name);
-        for (const auto& design : ViewDesigns())
-            if (design.Name == v->Name())
-                for (const auto& lookup : design.Lookups)
-                    for (const auto& hop : lookup.Path) verified = verified && m_verifiedTables.contains(hop.first);
+        for (const auto& lookup : v->Design().Lookups)
+            for (const auto& hop : lookup.Path) verified = verified && m_verifiedTables.contains(hop.first);
         v->Open(verified);
     }
 }

@@ -37,6 +37,7 @@ public:
     TTableView& operator=(const TTableView&) = delete;
 
     const QString& Name() const { return m_design.Name; }
+    const TViewDesign& Design() const { return m_design; }
     const TTableDesign& Table() const { return m_table; }
     TDatabase& Database() { return m_db; }
     const QString& LastError() const { return m_error; }
