@@ -414,12 +414,10 @@ void TMainWindow::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down: {
-        const int direction = e->key() == Qt::Key_Left ? sdLeft : e->key() == Qt::Key_Up ? sdUp
-                              : e->key() == Qt::Key_Right ? sdRight : sdDown;
-        const int step = static_cast<int>(std::lround(m_karta->Interact.StepScroll * m_karta->devicePixelRatioF()));
-        m_karta->View().ScrollImage(direction, step, step);
-        m_karta->update();
-        if (m_karta->OnViewChanged) m_karta->OnViewChanged();
+        m_karta->ScrollStep(e->key() == Qt::Key_Left    ? sdLeft
+                            : e->key() == Qt::Key_Up    ? sdUp
+                            : e->key() == Qt::Key_Right ? sdRight
+                                                        : sdDown);
         return;
     }
     default: break;

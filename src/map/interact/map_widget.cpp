@@ -309,10 +309,14 @@ void TMapWidget::EdgeStep() {
     static const std::map<int, int> kDirections = {
         {crWest, sdLeft},         {crNorth, sdUp},          {crEast, sdRight},          {crSouth, sdDown},
         {crNorthWest, sdLeftUp}, {crNorthEast, sdRightUp}, {crSouthEast, sdRightDown}, {crSouthWest, sdLeftDown}};
-    const int step = static_cast<int>(std::lround(Interact.StepScroll * Dpr()));
-    m_view->ScrollImage(kDirections.at(zone), step, step);
+    ScrollStep(kDirections.at(zone));
     m_edgeScrolled = true;
     SetMapCursor(zone);
+}
+
+void TMapWidget::ScrollStep(int direction) {
+    const int step = static_cast<int>(std::lround(Interact.StepScroll * Dpr()));
+    m_view->ScrollImage(direction, step, step);
     update();
     ViewChanged();
 }

@@ -77,6 +77,8 @@ public:
     void RedrawNow();
     // Zooms by a factor keeping the map point under the given client pixel put.
     void ZoomAt(QPoint client, double factor);
+    // Shifts the view by StepScroll pixels in a direction (TScrollDirection).
+    void ScrollStep(int direction);
     // Centres the view on a map point at a scale.
     void CentreOn(float x, float y, double scale);
 
