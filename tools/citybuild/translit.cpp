@@ -8,29 +8,17 @@ namespace urbis::citybuild {
 
 namespace {
 
-// Kazakh letters that the code page lacks, by their nearest Russian ones.
+// Kazakh letters that the code page lacks, by their nearest Russian ones
+// (small and capital).
 QChar Kazakh(QChar c) {
-    switch (c.unicode()) {
-    case 0x04D9: return QChar(0x0430);  // ә → а
-    case 0x04D8: return QChar(0x0410);
-    case 0x049B: return QChar(0x043A);  // қ → к
-    case 0x049A: return QChar(0x041A);
-    case 0x04E9: return QChar(0x043E);  // ө → о
-    case 0x04E8: return QChar(0x041E);
-    case 0x04AF: return QChar(0x0443);  // ү → у
-    case 0x04AE: return QChar(0x0423);
-    case 0x04B1: return QChar(0x0443);  // ұ → у
-    case 0x04B0: return QChar(0x0423);
-    case 0x0493: return QChar(0x0433);  // ғ → г
-    case 0x0492: return QChar(0x0413);
-    case 0x04A3: return QChar(0x043D);  // ң → н
-    case 0x04A2: return QChar(0x041D);
-    case 0x04BB: return QChar(0x0445);  // һ → х
-    case 0x04BA: return QChar(0x0425);
-    case 0x0456: return QChar(0x0438);  // і → и
-    case 0x0406: return QChar(0x0418);
-    default: return QChar();
-    }
+    static const std::pair<char16_t, char16_t> kNearest[] = {
+        {u'ә', u'а'}, {u'Ә', u'А'}, {u'қ', u'к'}, {u'Қ', u'К'}, {u'ө', u'о'}, {u'Ө', u'О'},
+        {u'ү', u'у'}, {u'Ү', u'У'}, {u'ұ', u'у'}, {u'Ұ', u'У'}, {u'ғ', u'г'}, {u'Ғ', u'Г'},
+        {u'ң', u'н'}, {u'Ң', u'Н'}, {u'һ', u'х'}, {u'Һ', u'Х'}, {u'і', u'и'}, {u'І', u'И'},
+    };
+    for (const auto& [from, to] : kNearest)
+        if (c.unicode() == from) return QChar(to);
+    return QChar();
 }
 
 bool Encodable(QChar c) {
