@@ -86,10 +86,8 @@ void TMiniMap::RenderSmallView() {
     map.SetFilter(filter);
     map.SetVisibleCategories(categories);
     map.Options = options;
+    // The map's own view kept its factors; only the header it reads changed.
     h.Scale = scale;
-    h.XWind = xw;
-    h.YWind = yw;
-    m_map->View().SetScale(scale);
     h.XWind = xw;
     h.YWind = yw;
     map.MarkDirty();
