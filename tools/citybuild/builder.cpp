@@ -800,11 +800,6 @@ private:
 
 }  // namespace
 
-TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
-    Builder builder(data, options);
-    TBuildReport report = builder.Run();
-    // Counts of what the map holds, by kind.
-    return report;
-}
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) { return Builder(data, options).Run(); }
 
 }  // namespace urbis::citybuild
