@@ -1,15 +1,19 @@
 // From launch to the entered main window on the demo city — the databases,
 // the icon libraries, the map, the window on its home point — against the map
 // load alone (reading the blob and LoadMapBlob), side by side in one run.
+// Each figure is taken in a fresh process, as a launch is: nothing the
+// previous round allocated, loaded or laid out is there to reuse.
 // The demo city comes from `make run` (build/demo/city, or URBIS_CITY).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "data/data_module.h"
 #include "map/render/text_measurer.h"
@@ -25,7 +29,48 @@ QString City() {
     return given.isEmpty() ? QStringLiteral("build/demo/city") : given;
 }
 
-double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double Millis(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// One start, timed from creating the windows to the entered, painted window.
+double TimeStart() {
+    const auto t0 = Clock::now();
+    urbis::shell::TSplash splash;
+    urbis::shell::TMainWindow window(City());
+    splash.show();
+    const auto report = window.RunStartSequence(splash);
+    if (!report.MapLoaded) return -1;
+    splash.hide();
+    window.Enter();
+    QApplication::processEvents();
+    return Millis(t0);
+}
+
+// The map load alone: the blob from the project record (not timed), inflated and read.
+double TimeMapLoad() {
+    QByteArray blob;
+    {
+        urbis::data::TDM dm;
+        dm.SetLocation(City(), QDir::tempPath());
+        if (!dm.OpenDatabases()) return -1;
+        blob = dm.MapBlob();
+    }
+    const auto t0 = Clock::now();
+    urbis::TDataMap map;
+    const auto r = map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()),
+                                             static_cast<size_t>(blob.size())));
+    const double ms = Millis(t0);
+    return r.Ok ? ms : -1;
+}
+
+// Runs this program again to take one figure in a fresh process.
+double InChild(const char* what) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), QString::fromLatin1(what)});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) return -1;
+    bool ok = false;
+    const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? ms : -1;
+}
 
 void BM_StartVersusMapLoad(benchmark::State& state) {
     if (urbis::data::FindBaseFolder(City()).isEmpty()) {
@@ -34,42 +79,44 @@ void BM_StartVersusMapLoad(benchmark::State& state) {
     }
     double start = 0, load = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        {
-            urbis::shell::TSplash splash;
-            urbis::shell::TMainWindow window(City());
-            splash.show();
-            const auto report = window.RunStartSequence(splash);
-            if (!report.MapLoaded) {
-                state.SkipWithError("the demo city did not open");
-                return;
-            }
-            splash.hide();
-            window.Enter();
-            QApplication::processEvents();
-            start += Seconds(t0);
+        const double s = InChild("start"), l = InChild("load");
+        if (s < 0 || l < 0) {
+            state.SkipWithError("the demo city did not open");
+            return;
         }
-        // The map load alone: the blob from the project record, inflated and read.
-        QByteArray blob;
-        {
-            urbis::data::TDM dm;
-            dm.SetLocation(City(), QDir::tempPath());
-            dm.OpenDatabases();
-            blob = dm.MapBlob();
-        }
-        t0 = Clock::now();
-        urbis::TDataMap map;
-        const auto r = map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()),
-                                                 static_cast<size_t>(blob.size())));
-        benchmark::DoNotOptimize(r.Ok);
-        load += Seconds(t0);
+        start += s;
+        load += l;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["start_ms"] = start * 1e3 / n;
-    state.counters["map_load_ms"] = load * 1e3 / n;
+    state.counters["start_ms"] = start / n;
+    state.counters["map_load_ms"] = load / n;
     state.counters["start_per_load"] = start / load;
 }
 BENCHMARK(BM_StartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same in this process, round after round: after the first round both
+// sides reuse what the earlier rounds allocated and laid out, as a program
+// that opens the city again would.
+void BM_WarmStartVersusMapLoad(benchmark::State& state) {
+    if (urbis::data::FindBaseFolder(City()).isEmpty()) {
+        state.SkipWithError("no demo city: run `make run` first or set URBIS_CITY");
+        return;
+    }
+    if (TimeStart() < 0 || TimeMapLoad() < 0) {
+        state.SkipWithError("the demo city did not open");
+        return;
+    }
+    double start = 0, load = 0;
+    for (auto _ : state) {
+        start += TimeStart();
+        load += TimeMapLoad();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["start_ms"] = start / n;
+    state.counters["map_load_ms"] = load / n;
+    state.counters["start_per_load"] = start / load;
+}
+BENCHMARK(BM_WarmStartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -80,6 +127,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urbis-bench"));
     urbis::InstallFontSubstitutions();
+    if (argc == 3 && std::strcmp(argv[1], "--once") == 0) {
+        const double ms = std::strcmp(argv[2], "start") == 0 ? TimeStart() : TimeMapLoad();
+        std::printf("%.3f\n", ms);
+        return ms < 0 ? 1 : 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -52,6 +52,11 @@ QString FindBaseFolder(const QString& dataFolder) {
     return {};
 }
 
+QString MainDatabasePath(const QString& dataFolder) {
+    const QString base = FindBaseFolder(dataFolder);
+    return base.isEmpty() ? QString() : QDir(base).filePath(FindNoCase(base, QStringLiteral("data.dat")));
+}
+
 QString DatabasePassword() {
     QSettings settings(QStringLiteral("urbis"), QStringLiteral("urbis"));
     return settings.value(QStringLiteral("database/password"), QStringLiteral("hT8!pxQv3Z")).toString();
@@ -92,7 +97,7 @@ QString TDM::DatabasePath(TDatabaseId db) const {
     if (m_baseFolder.isEmpty()) return {};
     const QDir base(m_baseFolder);
     switch (db) {
-    case TDatabaseId::Main: return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("data.dat")));
+    case TDatabaseId::Main: return MainDatabasePath(m_dataFolder);
     case TDatabaseId::Photo: return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("photo.dat")));
     case TDatabaseId::User: {
         // The user's notes must be writable: beside the data when that folder

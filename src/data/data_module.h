@@ -85,6 +85,9 @@ constexpr int32_t kSmoothingNone = 3;
 // The folder that holds the databases ("BASE", any case) inside a data folder,
 // or the folder itself when it holds "data.dat"; empty when neither.
 QString FindBaseFolder(const QString& dataFolder);
+// The main database file of a data folder ("data.dat", any case); empty when
+// the folder holds no databases.
+QString MainDatabasePath(const QString& dataFolder);
 
 // The databases' password. SQLite here does not encrypt, so it only travels
 // with the data; it is a setting (default: the publisher's), never logged.

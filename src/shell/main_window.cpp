@@ -50,6 +50,8 @@ QToolButton* ToolButton(const QString& picture, const QString& hint) {
 
 TMainWindow::TMainWindow(QString dataFolder, QWidget* parent)
     : QMainWindow(parent), m_dataFolder(std::move(dataFolder)) {
+    // The map is the longest step of the start: it loads beside everything else.
+    if (!m_dataFolder.isEmpty()) m_preload = PreloadMap(m_dataFolder);
     InitShellResources();
     setMinimumSize(1010, 600);
     BuildLayout();
@@ -562,24 +564,30 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     m_karta->Search().ScaleFind = m_project.FindScale;
     Step(splash, report, counter);
 
-    // The map.
-    const QByteArray blob = m_dm->MapBlob();
+    // The map, loaded beside the steps above; read here when that could not be.
     TDataMap& map = m_karta->Map();
-    if (blob.isEmpty()) {
-        problem(QStringLiteral("В базе нет карты города: справочник работает, карта пуста."));
+    TPreloadedMap preloaded = m_preload.valid() ? m_preload.get() : TPreloadedMap{};
+    TLoadReport load = preloaded.Report;
+    if (preloaded.BlobFound && SameTextLayout(map.Options)) {
+        map.AdoptLoaded(*preloaded.Map);
+        m_karta->Search().Index().TakeGrid(*preloaded.Index);
+    } else if (const QByteArray blob = m_dm->MapBlob(); !blob.isEmpty()) {
+        load = map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size())));
+        // The city's own map is never edited.
+        map.SetAllLocked(true);
     } else {
-        const TLoadReport load =
-            map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size())));
-        if (!load.Ok) problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
-        else if (load.DroppedEntries > 0 || load.Truncated)
-            problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
-        report.MapLoaded = load.Ok;
+        problem(QStringLiteral("В базе нет карты города: справочник работает, карта пуста."));
+        load.Ok = false;
+        load.Error.clear();
     }
+    if (!load.Ok && !load.Error.empty())
+        problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
+    else if (load.DroppedEntries > 0 || load.Truncated)
+        problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
+    report.MapLoaded = load.Ok;
     m_karta->Search().SetUseIndex(true);
     m_karta->View().SetScale(m_project.Scale);
     Step(splash, report, counter);
-    // The base map cannot be edited.
-    for (int32_t i = 0; i < map.ObjectCount(); ++i) const_cast<TMpxMapObjectMem&>(map.Object(i)).Locked = true;
     Step(splash, report, counter, false);
 
     // The directory panels come with their own parts of the program.

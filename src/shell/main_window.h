@@ -8,12 +8,14 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <future>
 #include <memory>
 
 #include "data/data_module.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/icon_library.h"
+#include "shell/map_preload.h"
 
 namespace urbis::shell {
 
@@ -81,6 +83,7 @@ private:
     QWidget* m_miniWindow = nullptr;
     TMiniMap* m_miniMap = nullptr;
     std::unique_ptr<data::TDM> m_dm;
+    std::future<TPreloadedMap> m_preload;
     TMpxIcon m_icons;
     data::TProjectRecord m_project;
     QMenu* m_mapMenu = nullptr;

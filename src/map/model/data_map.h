@@ -34,6 +34,10 @@ private:
     std::bitset<kMaxCategory + 1> m_bits;
 };
 
+// A blob read in pieces: each call gives the next piece, valid until the
+// next call; an empty piece ends the blob.
+using TBlobPieces = std::function<std::span<const uint8_t>()>;
+
 // What a load ended with. A rejected map leaves the map empty.
 struct TLoadReport {
     bool Ok = true;
@@ -63,6 +67,10 @@ public:
     const TMpxMapObjectMem& Object(int32_t index) const { return (*m_list)[static_cast<size_t>(index)]; }
     bool InList(int32_t index) const { return index >= 0 && index < ObjectCount(); }
     bool GetObjectRecord(int32_t index, TMpxMapObjectMem& rec) const;
+    // Locks every object against editing (the city's own map), or frees them.
+    void SetAllLocked(bool locked) {
+        for (auto& rec : *m_list) rec.Locked = locked;
+    }
     int32_t FindByID(int32_t id, bool fromEnd);
 
     // ---- the edit buffer ----
@@ -150,6 +158,13 @@ public:
     TLoadReport LoadMap(ByteSource& stream, bool check);
     // Inflates a raw-deflate blob as it parses it. This is how the host loads.
     TLoadReport LoadMapBlob(std::span<const uint8_t> blob);
+    // The same for a blob read piece by piece, `size` bytes in all.
+    TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next);
+    // Takes over what a map of its own has loaded (on another thread, say):
+    // objects, dictionaries, extents and header. This map keeps its options,
+    // categories and hooks, which hear of it as of a load. `loaded` should
+    // have loaded with this map's font options, which size its texts.
+    void AdoptLoaded(TDataMap& loaded);
     // Where the check pass writes "errors.log"; defaults to the user's data folder.
     std::string CheckLogDirectory;
 
@@ -197,6 +212,12 @@ public:
     std::function<void(const std::string& message)> OnError;
 
 private:
+    struct TLoadState {
+        bool Locked;
+        bool IndexWasActive;
+    };
+    TLoadState BeginLoad();
+    void EndLoad(const TLoadState& state);
     int32_t AddName(TNameDictionary& dict, int32_t& counter, std::string_view name);
     bool LockedOut(const TMpxMapObjectMem& rec) const { return rec.Locked && Options.mpLocked; }
     bool BufferIsPointKind() const;

@@ -19,10 +19,8 @@ constexpr size_t kInflateChunk = 256 * 1024;
 // Incremental raw inflation into a caller's buffer, bounded by a limit.
 class RawInflater {
 public:
-    RawInflater(std::span<const uint8_t> blob, uint64_t limit) : m_limit(limit) {
-        m_z.next_in = const_cast<Bytef*>(blob.data());
-        m_z.avail_in = static_cast<uInt>(blob.size());
-        m_good = blob.size() <= UINT32_MAX && inflateInit2(&m_z, -15) == Z_OK;
+    RawInflater(const TBlobPieces& next, uint64_t limit) : m_next(next), m_limit(limit) {
+        m_good = inflateInit2(&m_z, -15) == Z_OK;
         m_open = m_good;
         if (!m_good) m_error = "the map blob could not be read";
     }
@@ -45,6 +43,16 @@ public:
             size_t room = static_cast<size_t>(std::min<uint64_t>({goal - out.size(), m_limit - m_total, UINT32_MAX}));
             size_t at = out.size();
             out.resize(at + room);
+            if (m_z.avail_in == 0 && !m_inputEnded) {
+                const std::span<const uint8_t> piece = m_next();
+                if (piece.size() > UINT32_MAX) {
+                    Fail("the map blob could not be read");
+                    break;
+                }
+                m_inputEnded = piece.empty();
+                m_z.next_in = const_cast<Bytef*>(piece.data());
+                m_z.avail_in = static_cast<uInt>(piece.size());
+            }
             m_z.next_out = out.data() + at;
             m_z.avail_out = static_cast<uInt>(room);
             int rc = inflate(&m_z, Z_NO_FLUSH);
@@ -53,7 +61,7 @@ public:
             m_total += produced;
             if (rc == Z_STREAM_END) {
                 m_done = true;
-            } else if (rc == Z_BUF_ERROR && m_z.avail_in == 0) {
+            } else if (rc == Z_BUF_ERROR && m_z.avail_in == 0 && m_inputEnded) {
                 Fail("the map blob ends before its compressed data does");
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 Fail("the map blob is not raw deflate data");
@@ -72,6 +80,8 @@ private:
     }
 
     z_stream m_z{};
+    const TBlobPieces& m_next;
+    bool m_inputEnded = false;
     uint64_t m_limit;
     uint64_t m_total = 0;
     bool m_good = false;
@@ -80,10 +90,20 @@ private:
     std::string m_error;
 };
 
+// The whole blob as its one piece.
+TBlobPieces OnePiece(std::span<const uint8_t> blob) {
+    return [blob, given = false]() mutable {
+        if (given) return std::span<const uint8_t>();
+        given = true;
+        return blob;
+    };
+}
+
 }  // namespace
 
 bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::string& error, uint64_t limit) {
-    RawInflater inflater(blob, limit);
+    const TBlobPieces next = OnePiece(blob);
+    RawInflater inflater(next, limit);
     out.clear();
     while (inflater.More(out, kInflateChunk)) {
     }
@@ -105,12 +125,14 @@ std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
     return out;
 }
 
-TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob) {
+TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob) { return LoadMapBlob(blob.size(), OnePiece(blob)); }
+
+TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next) {
     // The stream is parsed while it is inflated, so the whole inflated stream
     // never sits in memory beside the objects built from it.
-    RawInflater inflater(blob, kMaxInflatedSize);
+    RawInflater inflater(next, kMaxInflatedSize);
     ByteSource source([&inflater](std::vector<uint8_t>& buffer, size_t wanted) { return inflater.More(buffer, wanted); });
-    source.SetSizeHint(std::min<uint64_t>(blob.size() * kMaxDeflateRatio, kMaxInflatedSize));
+    source.SetSizeHint(std::min<uint64_t>(size * kMaxDeflateRatio, kMaxInflatedSize));
     TLoadReport report = LoadMap(source, false);
     if (!inflater.Good()) {
         // A blob that is not raw deflate, is cut short or inflates without

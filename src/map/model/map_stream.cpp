@@ -342,21 +342,54 @@ void SetCentresAsNew(TMpxMapObjectMem& rec) {
 
 // ---------------------------------------------------------------- loading
 
-TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
-    TLoadReport report;
+TDataMap::TLoadState TDataMap::BeginLoad() {
     if (m_undo) m_undo->Clear();
-    bool locked = Options.mpLocked;
+    TLoadState state{Options.mpLocked, m_index && m_index->IsActive()};
     Options.mpLocked = false;
     if (OnBeforeLoad) OnBeforeLoad();
-
     ClearMap();
     if (m_index) m_index->Clear();
-    bool indexWasActive = m_index && m_index->IsActive();
-    if (indexWasActive) m_index->SetActive(false);
+    if (state.IndexWasActive) m_index->SetActive(false);
     m_streets.Clear();
     m_towns.Clear();
     m_minX = m_minY = m_maxX = m_maxY = 0;
     m_header = TMapHeader{};
+    return state;
+}
+
+void TDataMap::EndLoad(const TLoadState& state) {
+    if (state.IndexWasActive) m_index->SetActive(true);
+    SelectedObject = false;
+    if (m_view) {
+        if (Options.mpAllMapAfterLoad)
+            m_view->FitRect(m_minX, m_minY, m_maxX, m_maxY);
+        else
+            m_view->SetScale(m_header.Scale);
+    }
+    MarkDirty();
+    if (OnAfterLoad) OnAfterLoad();
+    Propagate();
+    Options.mpLocked = state.Locked;
+}
+
+void TDataMap::AdoptLoaded(TDataMap& loaded) {
+    const TLoadState state = BeginLoad();
+    *m_list = std::move(*loaded.m_list);
+    loaded.m_list->clear();
+    m_streets = std::move(loaded.m_streets);
+    m_towns = std::move(loaded.m_towns);
+    m_header = loaded.m_header;
+    m_minX = loaded.m_minX;
+    m_minY = loaded.m_minY;
+    m_maxX = loaded.m_maxX;
+    m_maxY = loaded.m_maxY;
+    if (OnProgress) OnProgress(100);
+    EndLoad(state);
+}
+
+TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
+    TLoadReport report;
+    const TLoadState state = BeginLoad();
     int32_t loaded = 0;
     int32_t progressTotal = 0;  // the declared object count
 
@@ -365,18 +398,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
             OnProgress(progressTotal > 0 ? static_cast<int32_t>(std::lround(loaded * 100.0 / progressTotal)) : 100);
         if (check) RunCheckPass();
         RecalcExtents();
-        if (indexWasActive) m_index->SetActive(true);
-        SelectedObject = false;
-        if (m_view) {
-            if (Options.mpAllMapAfterLoad)
-                m_view->FitRect(m_minX, m_minY, m_maxX, m_maxY);
-            else
-                m_view->SetScale(m_header.Scale);
-        }
-        MarkDirty();
-        if (OnAfterLoad) OnAfterLoad();
-        Propagate();
-        Options.mpLocked = locked;
+        EndLoad(state);
         return report;
     };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "map/model/cp1251.h"
 #include "map/render/draw_object.h"
@@ -128,7 +127,14 @@ bool TMpxIcon::LoadLibrary(const std::string& path, std::string* error) {
         AddEmptyLibrary(stem.substr(0, stem.rfind('.')));
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    // One read into a buffer of the file's size: a library is large enough
+    // that growing the buffer byte by byte shows in the start time.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     LoadLibrary(bytes);
     return true;
 }

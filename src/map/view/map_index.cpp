@@ -57,6 +57,16 @@ void TMpxMapIndex::Rebuild() {
     for (int32_t i = 0; i < m_map.ObjectCount(); ++i) Add(i);
 }
 
+void TMpxMapIndex::TakeGrid(TMpxMapIndex& built) {
+    if (!built.m_active || built.m_cellWidth != m_cellWidth || built.m_cellHeight != m_cellHeight) {
+        m_active ? Rebuild() : SetActive(true);
+        return;
+    }
+    m_cells.swap(built.m_cells);
+    m_active = true;
+    built.Clear();
+}
+
 int32_t TMpxMapIndex::Column(float x) const { return CellOf(x, m_cellWidth, m_columnOffset, m_columns); }
 int32_t TMpxMapIndex::Row(float y) const { return CellOf(y, m_cellHeight, m_rowOffset, m_rows); }
 

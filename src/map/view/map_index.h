@@ -26,6 +26,10 @@ public:
     void ShiftDown(int32_t index) override;
     void ShiftUp(int32_t index) override;
     void Rebuild();
+    // Becomes active with the grid another index built over a map holding the
+    // same objects in the same order (one this index's map has adopted).
+    // Another cell size, or an inactive `built`, means building afresh.
+    void TakeGrid(TMpxMapIndex& built);
 
     // Truncated to a multiple of 100, then clamped to 100..128000: a smaller
     // cell would be empty and a larger one would leave no grid.
