@@ -14,6 +14,9 @@
 #include "builder.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
+#include "map/render/text_measurer.h"
+#include "map/view/geometry.h"
+#include "map/view/map_index.h"
 #include "osm_input.h"
 #include "shell/app_paths.h"
 #include "shell/main_window.h"
@@ -119,6 +122,56 @@ TEST_F(Program, StartsAndEntersOnTheHomePoint) {
     ASSERT_GT(map.ObjectCount(), 0);
     for (int32_t i = 0; i < map.ObjectCount(); ++i) ASSERT_TRUE(map.Object(i).Locked);
     EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
+    QByteArray blob;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(Folder() + "/BASE/data.dat");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT DATA FROM Data") && q.next());
+        blob = q.value(0).toByteArray();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    // A window whose map sets its texts in other fonts cannot take the map
+    // loaded beside the start: it reads the map itself.
+    for (const char* font : {"", "Liberation Serif"}) {
+        SCOPED_TRACE(font);
+        m_window = std::make_unique<TMainWindow>(Folder());
+        TDataMap& map = Karta().Map();
+        if (*font) map.Options.FontSystem = map.Options.FontSystem1 = font;
+        TDataMap reference;
+        TQtTextMeasurer measurer;
+        reference.Options = map.Options;
+        reference.SetTextMeasurer(&measurer);
+        ASSERT_TRUE(reference.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()),
+                                                    static_cast<size_t>(blob.size()))).Ok);
+
+        const TStartReport report = m_window->RunStartSequence(m_splash);
+        ASSERT_TRUE(report.MapLoaded);
+        ASSERT_EQ(map.ObjectCount(), reference.ObjectCount());
+        int texts = 0;
+        for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+            ASSERT_EQ(map.Object(i).ID, reference.Object(i).ID);
+            ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
+            ASSERT_TRUE(map.Object(i).Locked);
+            texts += map.Object(i).Kind == cText;
+        }
+        EXPECT_GT(texts, 0);
+        // The grid answers as one built over the map on screen.
+        TMpxMapIndex fresh(map);
+        fresh.SetActive(true);
+        TMpxMapIndex& grid = Karta().Search().Index();
+        ASSERT_TRUE(grid.IsActive());
+        for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+            const TMapBox box = BoundsBox(map.Object(i));
+            const std::vector<int32_t> kept = grid.Query(box.MinX, box.MinY, box.MaxX, box.MaxY);
+            ASSERT_EQ(kept, fresh.Query(box.MinX, box.MinY, box.MaxX, box.MaxY)) << "object " << i;
+        }
+        m_window.reset();
+    }
 }
 
 TEST_F(Program, AMissingMapIsToldAndTheDirectoryStillOpens) {

@@ -1793,5 +1793,94 @@ TEST(MapCheckPass, SoundMapWritesAnEmptyLogAndNoCheckWritesNone) {
     }
 }
 
+// ------------------------------------------- a blob in pieces, a map adopted
+
+// The blob handed over in pieces of `size` bytes.
+TBlobPieces Pieces(const Bytes& blob, size_t size) {
+    return [&blob, size, at = size_t{0}]() mutable {
+        const size_t n = std::min(size, blob.size() - at);
+        const std::span<const uint8_t> piece(blob.data() + at, n);
+        at += n;
+        return piece;
+    };
+}
+
+TEST(MapBlobPieces, AnySplitLoadsWhatTheWholeBlobLoads) {
+    TDataMap original;
+    BuildRichCity(original);
+    const Bytes blob = DeflateRaw(WriteMapStream(original));
+    TDataMap whole;
+    ASSERT_TRUE(whole.LoadMapBlob(blob).Ok);
+    for (size_t size : {size_t{1}, size_t{7}, size_t{4096}, blob.size() - 1, blob.size()}) {
+        SCOPED_TRACE(size);
+        TDataMap map;
+        const TLoadReport report = map.LoadMapBlob(blob.size(), Pieces(blob, size));
+        EXPECT_TRUE(report.Ok) << report.Error;
+        EXPECT_EQ(map.ObjectCount(), original.ObjectCount());
+        EXPECT_TRUE(WriteMapStream(map) == WriteMapStream(whole));
+    }
+}
+
+TEST(MapBlobPieces, PiecesEndingEarlyRejectTheMap) {
+    TDataMap original;
+    BuildRichCity(original);
+    const Bytes blob = DeflateRaw(WriteMapStream(original));
+    const Bytes half(blob.begin(), blob.begin() + static_cast<ptrdiff_t>(blob.size() / 2));
+    for (size_t size : {size_t{1}, size_t{1000}, half.size()}) {
+        SCOPED_TRACE(size);
+        TDataMap map;
+        ASSERT_TRUE(map.LoadMapBlob(blob).Ok);
+        // The size promised is the whole blob's; the pieces stop at half.
+        const TLoadReport report = map.LoadMapBlob(blob.size(), Pieces(half, size));
+        EXPECT_FALSE(report.Ok);
+        EXPECT_FALSE(report.Error.empty());
+        EXPECT_EQ(map.ObjectCount(), 0);
+    }
+}
+
+TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
+    TDataMap original;
+    BuildRichCity(original);
+    const Bytes blob = DeflateRaw(WriteMapStream(original));
+    TDataMap reference, loaded;
+    ASSERT_TRUE(reference.LoadMapBlob(blob).Ok);
+    ASSERT_TRUE(loaded.LoadMapBlob(blob).Ok);
+
+    // A map on screen with contents of its own, an edit under way, its own
+    // categories and options, a grid index, a linked map and event handlers.
+    TDataMap map;
+    BuildSampleCity(map, TSampleCityOptions{300, 3, true});
+    map.EditObject(5);
+    map.SetCategoryVisible(49, false);
+    map.Options.mpNumberDom = !map.Options.mpNumberDom;
+    const bool numbers = map.Options.mpNumberDom;
+    map.Options.mpLocked = true;
+    CountingIndex index(map, true);
+    map.SetIndexHooks(&index);
+    TDataMap linked;
+    linked.SetMainDataMap(&map);
+    std::vector<std::string> events;
+    map.OnBeforeLoad = [&] { events.push_back("before-load"); };
+    map.OnAfterLoad = [&] { events.push_back("after-load " + std::to_string(map.ObjectCount())); };
+
+    map.AdoptLoaded(loaded);
+
+    EXPECT_TRUE(WriteMapStream(map) == WriteMapStream(reference));
+    EXPECT_EQ(map.MinX(), reference.MinX());
+    EXPECT_EQ(map.MaxY(), reference.MaxY());
+    EXPECT_FALSE(map.BufferValid());
+    EXPECT_EQ(events, (std::vector<std::string>{"before-load", "after-load " + std::to_string(reference.ObjectCount())}));
+    EXPECT_EQ(index.rebuildsAt, std::vector<int32_t>{reference.ObjectCount()});
+    EXPECT_FALSE(map.IsCategoryVisible(49));
+    EXPECT_EQ(map.Options.mpNumberDom, numbers);
+    EXPECT_TRUE(map.Options.mpLocked);
+    EXPECT_EQ(linked.ObjectCount(), reference.ObjectCount());
+    EXPECT_EQ(linked.MaxX(), reference.MaxX());
+    EXPECT_EQ(loaded.ObjectCount(), 0);
+
+    linked.SetMainDataMap(nullptr);
+    map.SetIndexHooks(nullptr);
+}
+
 }  // namespace
 }  // namespace urbis

@@ -1596,3 +1596,54 @@ TEST_F(SearchTest, LocateWithFilterTakesTheTopmostVisibleObject) {
 }
 
 }  // namespace
+
+// ------------------------------------------------- handing a built grid over
+
+// Cells where two indexes of the same cell size answer differently.
+int DifferingCells(TMpxMapIndex& a, TMpxMapIndex& b) {
+    const float cell = static_cast<float>(a.CellSize());
+    int differences = 0;
+    for (int32_t c = 0; c < a.Columns(); ++c)
+        for (int32_t r = 0; r < a.Rows(); ++r) {
+            const float x = static_cast<float>(c - a.Columns() / 2) * cell;
+            const float y = static_cast<float>(r - a.Rows() / 2) * cell;
+            const std::vector<int32_t> first = a.Query(x, y, x, y);
+            if (first != b.Query(x, y, x, y)) ++differences;
+        }
+    return differences;
+}
+
+TEST(GridHandOver, TakenGridAnswersAsOneBuiltOverTheMap) {
+    // Two maps with the same objects: the grid is built over one and taken
+    // by the index of the other, as a map adopted from another thread is.
+    urbis::TDataMap built, adopted;
+    urbis::BuildSampleCity(built, {800, 5, false});
+    urbis::BuildSampleCity(adopted, {800, 5, false});
+    TMpxMapIndex fresh(adopted);
+    fresh.SetActive(true);
+
+    struct Case {
+        const char* name;
+        int32_t builtCellSize;
+        bool builtActive;
+    } cases[] = {{"same cells", TMpxMapIndex::kDefaultCellSize, true},
+                 {"other cells: built afresh", 5000, true},
+                 {"nothing built: built afresh", TMpxMapIndex::kDefaultCellSize, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMpxMapIndex source(built);
+        source.SetCellSize(c.builtCellSize);
+        source.SetActive(c.builtActive);
+        TMpxMapIndex taker(adopted);
+        taker.TakeGrid(source);
+        EXPECT_TRUE(taker.IsActive());
+        EXPECT_EQ(taker.CellSize(), TMpxMapIndex::kDefaultCellSize);
+        EXPECT_EQ(DifferingCells(taker, fresh), 0);
+        // Editing goes on from the taken grid.
+        const int32_t last = adopted.ObjectCount() - 1;
+        const urbis::TMapBox box = urbis::BoundsBox(adopted.Object(last));
+        ASSERT_TRUE(std::ranges::count(taker.Query(box.MinX, box.MinY, box.MaxX, box.MaxY), last) > 0);
+        taker.Remove(taker.CellRect(last), last);
+        EXPECT_EQ(std::ranges::count(taker.Query(box.MinX, box.MinY, box.MaxX, box.MaxY), last), 0);
+    }
+}
