@@ -184,11 +184,19 @@ bool TDM::OpenDatabases() {
     CreateViews();
 
     progress("Проверка таблиц");
-    // Missing tables of a database are made in one transaction: all or none.
+    // The stored tables of each database, read at once; missing tables of a
+    // database are made in one transaction: all or none.
+    std::map<const TDatabase*, TStoredTables> stored;
+    for (const auto& db : m_databases) {
+        auto tables = db->ReadStructures();
+        if (!tables)
+            return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db->Path())));
+        stored[db.get()] = std::move(*tables);
+    }
     for (const auto& db : m_databases) {
         bool inTransaction = false;
         for (const auto& view : m_views) {
-            if (&view->Database() != db.get() || db->TableExists(view->Table().Name)) continue;
+            if (&view->Database() != db.get() || stored[db.get()].contains(view->Table().Name.toLower())) continue;
             if (!inTransaction) inTransaction = db->Sql().transaction();
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {
@@ -196,11 +204,18 @@ bool TDM::OpenDatabases() {
                 return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2: %3")
                                 .arg(view->Table().Name, QDir::toNativeSeparators(db->Path()), why));
             }
+            stored[db.get()][view->Table().Name.toLower()];  // made: read back below
         }
         if (inTransaction && !db->Sql().commit())
             return Fail(QStringLiteral("Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
+        if (inTransaction) {
+            auto tables = db->ReadStructures();
+            if (!tables)
+                return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db->Path())));
+            stored[db.get()] = std::move(*tables);
+        }
     }
-    if (!UpgradeTables()) return false;
+    if (!UpgradeTables(stored)) return false;
 
     progress("Открытие таблиц");
     SetTablesActive(true);
@@ -220,7 +235,7 @@ bool TDM::OpenDatabases() {
     return true;
 }
 
-bool TDM::UpgradeTables() {
+bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored) {
     m_verifiedTables.clear();
     QStringList done;
     for (const auto& view : m_views) {
@@ -228,10 +243,11 @@ bool TDM::UpgradeTables() {
         if (!design.Upkeep || done.contains(design.Name)) continue;
         done << design.Name;
         TDatabase& db = view->Database();
-        const auto stored = db.ReadStructure(design.Name);
+        const TStoredTables& tables = stored.at(&db);
+        const auto table = tables.find(design.Name.toLower());
         bool changed = false;
         QString why = QStringLiteral("структура не читается");
-        if (!stored || !db.Restructure(design, *stored, &changed, &why)) {
+        if (table == tables.end() || !db.Restructure(design, table->second, &changed, &why)) {
             for (auto& d : m_databases) d->RollbackUpkeep();
             return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2: %3")
                             .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));

@@ -114,7 +114,7 @@ public:
     bool OpenDatabases();
     int ConvertAutoIncFields();
     void SetTablesActive(bool open);
-    bool UpgradeTables();
+    bool UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored);
     const QString& LastError() const { return m_error; }
     const QStringList& Warnings() const { return m_warnings; }
     // Each step of the opening sequence, for a progress display.

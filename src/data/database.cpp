@@ -118,28 +118,49 @@ bool TDatabase::TableExists(const QString& table) {
     return q.exec() && q.next();
 }
 
-std::optional<TStoredTable> TDatabase::ReadStructure(const QString& table) {
-    TStoredTable s;
+std::optional<TStoredTables> TDatabase::ReadStructures(const QString& only) {
+    // Two queries for the whole database, however many tables it holds.
+    const QString where = QStringLiteral("m.type = 'table'") +
+                          (only.isEmpty() ? QString() : QStringLiteral(" AND m.name = ? COLLATE NOCASE"));
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)))) return std::nullopt;
+    auto run = [&](const QString& sql) {
+        if (!q.prepare(sql)) return false;
+        if (!only.isEmpty()) q.addBindValue(only);
+        return q.exec();
+    };
+    TStoredTables tables;
+    if (!run(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+                            "WHERE %1 ORDER BY m.name, p.cid").arg(where)))
+        return std::nullopt;
     while (q.next()) {
+        TStoredTable& s = tables[q.value(0).toString().toLower()];
         const QString name = q.value(1).toString();
-        if (auto f = FieldFromSql(name, q.value(2).toString(), q.value(5).toInt() > 0)) s.Fields.push_back(*f);
+        if (auto f = FieldFromSql(name, q.value(2).toString(), q.value(3).toInt() > 0)) s.Fields.push_back(*f);
         else s.UnknownFields << name;
     }
-    if (s.Fields.empty() && s.UnknownFields.isEmpty()) return std::nullopt;
-    if (!q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(Quoted(table)))) return std::nullopt;
-    std::vector<std::pair<QString, bool>> names;
-    while (q.next())
-        if (q.value(3).toString() == QLatin1String("c"))  // made by CREATE INDEX, not by a constraint
-            names.emplace_back(q.value(1).toString(), q.value(2).toInt() != 0);
-    for (const auto& [stored, unique] : names) {
-        TStoredIndex index{DesignedIndexName(table, stored), {}, unique};
-        if (!q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(Quoted(stored)))) return std::nullopt;
-        while (q.next()) index.Fields << q.value(2).toString();
-        s.Indexes.push_back(index);
+    // Indexes made by CREATE INDEX, not by a constraint, with their fields in order.
+    if (!run(QStringLiteral("SELECT m.name, il.name, il.\"unique\", ii.name FROM sqlite_master m "
+                            "JOIN pragma_index_list(m.name) il JOIN pragma_index_info(il.name) ii "
+                            "WHERE %1 AND il.origin = 'c' ORDER BY m.name, il.seq, ii.seqno").arg(where)))
+        return std::nullopt;
+    QString table, stored;
+    while (q.next()) {
+        const auto it = tables.find(q.value(0).toString().toLower());
+        if (it == tables.end()) continue;
+        if (q.value(0).toString() != table || q.value(1).toString() != stored) {
+            table = q.value(0).toString();
+            stored = q.value(1).toString();
+            it->second.Indexes.push_back({DesignedIndexName(table, stored), {}, q.value(2).toInt() != 0});
+        }
+        it->second.Indexes.back().Fields << q.value(3).toString();
     }
-    return s;
+    return tables;
+}
+
+std::optional<TStoredTable> TDatabase::ReadStructure(const QString& table) {
+    auto tables = ReadStructures(table);
+    if (!tables || tables->empty()) return std::nullopt;
+    return std::move(tables->begin()->second);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct TStoredTable {
     QStringList UnknownFields;         // stored fields of such types
     std::vector<TStoredIndex> Indexes;
 };
+
+// Stored tables by name in lower case.
+using TStoredTables = std::map<QString, TStoredTable>;
 
 class TDatabase {
 public:
@@ -46,6 +50,9 @@ public:
 
     bool TableExists(const QString& table);
     std::optional<TStoredTable> ReadStructure(const QString& table);
+    // Every table's stored structure (or only the named table's); nullopt
+    // when the database cannot be read.
+    std::optional<TStoredTables> ReadStructures(const QString& only = {});
     bool CreateTable(const TTableDesign& design, QString* error);
 
     // Upkeep of one table: brings a stored table that differs from its design

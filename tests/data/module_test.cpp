@@ -229,6 +229,38 @@ TEST_F(Upkeep, DifferencesThatRestructure) {
     }
 }
 
+TEST_F(Upkeep, EveryTablesStructureIsReadAtOnce) {
+    MakeMain({"CREATE TABLE Town (ID INTEGER, NAME VARCHAR(50) UNIQUE)",
+              "CREATE INDEX \"Town$BOTH\" ON Town (NAME, ID)",
+              "CREATE TABLE Street (ID INTEGER PRIMARY KEY, NAME CHAR(50))",
+              "CREATE UNIQUE INDEX \"Street$IDINDEX\" ON Street (ID)"});
+    TDatabase db(TDatabaseId::Main, MainPath());
+    QString why;
+    ASSERT_TRUE(db.Open(false, &why)) << why.toStdString();
+    const auto all = db.ReadStructures();
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(all->contains("town") && all->contains("street"));
+    const TStoredTable& town = all->at("town");
+    ASSERT_EQ(town.Fields.size(), 2u);
+    EXPECT_EQ(town.Fields[0].Name, QStringLiteral("ID"));
+    EXPECT_EQ(town.Fields[1].Name, QStringLiteral("NAME"));
+    // The UNIQUE constraint's own index is not one of the designed kind.
+    ASSERT_EQ(town.Indexes.size(), 1u);
+    EXPECT_EQ(town.Indexes[0].Name, QStringLiteral("BOTH"));
+    EXPECT_EQ(town.Indexes[0].Fields, (QStringList{"NAME", "ID"}));
+    EXPECT_FALSE(town.Indexes[0].Unique);
+    const TStoredTable& street = all->at("street");
+    ASSERT_EQ(street.Indexes.size(), 1u);
+    EXPECT_EQ(street.Indexes[0].Name, QStringLiteral("IDINDEX"));
+    EXPECT_TRUE(street.Indexes[0].Unique);
+    // One table alone, named in another case.
+    const auto one = db.ReadStructures(QStringLiteral("STREET"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->size(), 1u);
+    EXPECT_EQ(one->begin()->first, QStringLiteral("street"));
+    EXPECT_FALSE(db.ReadStructure(QStringLiteral("Nowhere")));
+}
+
 TEST_F(Upkeep, AFailedRestructureChangesNothing) {
     MakeMain();
     // Two bookmarks of one name cannot take the designed unique name index.
