@@ -94,29 +94,38 @@ void BM_StartVersusMapLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The same in this process, round after round: after the first round both
-// sides reuse what the earlier rounds allocated and laid out, as a program
-// that opens the city again would.
+// The same in this process, each side repeated on its own after a first,
+// untimed round: both then reuse what their earlier rounds allocated and
+// laid out, as the foundation's load benchmark does.
 void BM_WarmStartVersusMapLoad(benchmark::State& state) {
     if (urbis::data::FindBaseFolder(City()).isEmpty()) {
         state.SkipWithError("no demo city: run `make run` first or set URBIS_CITY");
         return;
     }
-    if (TimeStart() < 0 || TimeMapLoad() < 0) {
-        state.SkipWithError("the demo city did not open");
-        return;
-    }
+    constexpr int kRounds = 10;
     double start = 0, load = 0;
     for (auto _ : state) {
-        start += TimeStart();
-        load += TimeMapLoad();
+        for (int i = 0; i <= kRounds; ++i) {
+            const double ms = TimeStart();
+            if (ms < 0) {
+                state.SkipWithError("the demo city did not open");
+                return;
+            }
+            if (i > 0) start += ms;
+        }
+        for (int i = 0; i <= kRounds; ++i) {
+            const double ms = TimeMapLoad();
+            if (i > 0) load += ms;
+        }
     }
+    start /= kRounds;
+    load /= kRounds;
     const double n = static_cast<double>(state.iterations());
     state.counters["start_ms"] = start / n;
     state.counters["map_load_ms"] = load / n;
     state.counters["start_per_load"] = start / load;
 }
-BENCHMARK(BM_WarmStartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WarmStartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

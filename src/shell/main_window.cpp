@@ -568,9 +568,10 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     TDataMap& map = m_karta->Map();
     TPreloadedMap preloaded = m_preload.valid() ? m_preload.get() : TPreloadedMap{};
     TLoadReport load = preloaded.Report;
-    if (preloaded.BlobFound && SameTextLayout(map.Options)) {
+    if (preloaded.BlobFound) {
         map.AdoptLoaded(*preloaded.Map);
         m_karta->Search().Index().TakeGrid(*preloaded.Index);
+        map.RemeasureTexts();
     } else if (const QByteArray blob = m_dm->MapBlob(); !blob.isEmpty()) {
         load = map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size())));
         // The city's own map is never edited.
@@ -587,13 +588,14 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     report.MapLoaded = load.Ok;
     m_karta->Search().SetUseIndex(true);
     m_karta->View().SetScale(m_project.Scale);
-    Step(splash, report, counter);
+    Step(splash, report, counter, false);
     Step(splash, report, counter, false);
 
-    // The directory panels come with their own parts of the program.
-    for (int i = 0; i < 5; ++i) Step(splash, report, counter);
+    // The directory panels come with their own parts of the program; steps
+    // with nothing behind them are shown together.
+    for (int i = 0; i < 5; ++i) Step(splash, report, counter, false);
     PlaceNotesOnMap();
-    Step(splash, report, counter);
+    Step(splash, report, counter, false);
     splash.SetProgress(11);
     report.Progress.push_back(11);
     QApplication::processEvents();

@@ -2,7 +2,6 @@
 
 #include "data/data_module.h"
 #include "data/map_blob_stream.h"
-#include "map/render/text_measurer.h"
 
 namespace urbis::shell {
 
@@ -11,11 +10,10 @@ std::future<TPreloadedMap> PreloadMap(const QString& dataFolder) {
         TPreloadedMap result;
         data::TMapBlobStream blob(database);
         if (blob.Size() == 0) return result;
+        // Texts are measured by the map that adopts them: its thread has the
+        // fonts at hand, and it draws them in its own fonts.
         result.Map = std::make_unique<TDataMap>();
-        TQtTextMeasurer measurer;
-        result.Map->SetTextMeasurer(&measurer);
         result.Report = result.Map->LoadMapBlob(blob.Size(), [&blob] { return blob.Next(); });
-        result.Map->SetTextMeasurer(nullptr);
         // A failed read is no verdict on the map: the caller reads it again.
         result.BlobFound = !blob.Failed();
         // The city's own map is never edited.
@@ -24,11 +22,6 @@ std::future<TPreloadedMap> PreloadMap(const QString& dataFolder) {
         result.Index->SetActive(true);
         return result;
     });
-}
-
-bool SameTextLayout(const tMpxMapOptions& options) {
-    const tMpxMapOptions preload;
-    return options.FontSystem == preload.FontSystem && options.FontSystem1 == preload.FontSystem1;
 }
 
 }  // namespace urbis::shell

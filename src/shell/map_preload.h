@@ -17,14 +17,11 @@ namespace urbis::shell {
 struct TPreloadedMap {
     bool BlobFound = false;  // false: no map in the database, or it could not be read here
     TLoadReport Report;
-    std::unique_ptr<TDataMap> Map;  // loaded with the default font options, every object locked
+    std::unique_ptr<TDataMap> Map;  // every object locked; texts not yet measured
     std::unique_ptr<TMpxMapIndex> Index;  // over Map, cells of the default size
 };
 
 // Starts at once; the future's destructor waits for the thread.
 std::future<TPreloadedMap> PreloadMap(const QString& dataFolder);
-
-// Whether a map with these options lays its texts out as the preload did.
-bool SameTextLayout(const tMpxMapOptions& options);
 
 }  // namespace urbis::shell

@@ -135,8 +135,7 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         blob = q.value(0).toByteArray();
     }
     QSqlDatabase::removeDatabase("raw");
-    // A window whose map sets its texts in other fonts cannot take the map
-    // loaded beside the start: it reads the map itself.
+    // The texts take the sizes of the window's own fonts, whichever they are.
     for (const char* font : {"", "Liberation Serif"}) {
         SCOPED_TRACE(font);
         m_window = std::make_unique<TMainWindow>(Folder());

@@ -162,9 +162,12 @@ public:
     TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next);
     // Takes over what a map of its own has loaded (on another thread, say):
     // objects, dictionaries, extents and header. This map keeps its options,
-    // categories and hooks, which hear of it as of a load. `loaded` should
-    // have loaded with this map's font options, which size its texts.
+    // categories and hooks, which hear of it as of a load. Texts keep the
+    // bounds `loaded` gave them: RemeasureTexts sizes them by this map's fonts.
     void AdoptLoaded(TDataMap& loaded);
+    // Bounds of every text (and group) again, from this map's fonts and text
+    // measurer; the grid index and the extents follow.
+    void RemeasureTexts();
     // Where the check pass writes "errors.log"; defaults to the user's data folder.
     std::string CheckLogDirectory;
 

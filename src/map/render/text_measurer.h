@@ -2,6 +2,11 @@
 // font faces the maps name mapped onto the fonts a Linux desktop has.
 #pragma once
 
+#include <QFontMetricsF>
+
+#include <optional>
+#include <string>
+
 #include "map/model/map_hooks.h"
 
 namespace urbis {
@@ -13,6 +18,12 @@ void InstallFontSubstitutions();
 class TQtTextMeasurer : public TTextMeasurer {
 public:
     TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) override;
+
+private:
+    // The metrics of the face measured last: a map names one or two faces
+    // for thousands of texts.
+    std::string m_face;
+    std::optional<QFontMetricsF> m_metrics;
 };
 
 }  // namespace urbis

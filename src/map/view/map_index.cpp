@@ -54,7 +54,22 @@ void TMpxMapIndex::Clear() {
 void TMpxMapIndex::Rebuild() {
     Clear();
     if (!m_active) return;
-    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) Add(i);
+    // Each object enters once, so no cell is searched for it; counting first
+    // sizes every cell once instead of growing it step by step.
+    std::vector<uint32_t> counts(m_cells.size(), 0);
+    auto forEachCell = [this](int32_t index, auto&& f) {
+        const TMapBox box = BoundsBox(m_map.Object(index));
+        const TIndexCellRect r = RectCells(box.MinX, box.MinY, box.MaxX, box.MaxY);
+        for (int32_t c = r.Left; c <= r.Right; ++c)
+            for (int32_t row = r.Top; row <= r.Bottom; ++row)
+                f(static_cast<size_t>(c) * static_cast<size_t>(m_rows) + static_cast<size_t>(row));
+    };
+    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) forEachCell(i, [&](size_t cell) { ++counts[cell]; });
+    for (size_t cell = 0; cell < m_cells.size(); ++cell) m_cells[cell].reserve(counts[cell]);
+    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) {
+        const TEntry entry = MakeEntry(i);
+        forEachCell(i, [&](size_t cell) { m_cells[cell].push_back(entry); });
+    }
 }
 
 void TMpxMapIndex::TakeGrid(TMpxMapIndex& built) {
@@ -80,8 +95,7 @@ TIndexCellRect TMpxMapIndex::CellRect(int32_t index) const {
     return RectCells(box.MinX, box.MinY, box.MaxX, box.MaxY);
 }
 
-void TMpxMapIndex::Add(int32_t index) {
-    if (!m_active || !m_map.InList(index)) return;
+TMpxMapIndex::TEntry TMpxMapIndex::MakeEntry(int32_t index) const {
     const TMpxMapObjectMem& rec = m_map.Object(index);
     const TMapBox bounds = BoundsBox(rec);
     TEntry entry{index, bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY, rec.Kind == cZametka};
@@ -95,6 +109,13 @@ void TMpxMapIndex::Add(int32_t index) {
         entry.MaxX = box.MaxX + h;
         entry.MaxY = box.MaxY + h;
     }
+    return entry;
+}
+
+void TMpxMapIndex::Add(int32_t index) {
+    if (!m_active || !m_map.InList(index)) return;
+    const TEntry entry = MakeEntry(index);
+    const TMapBox bounds = BoundsBox(m_map.Object(index));
     TIndexCellRect r = RectCells(bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY);
     // Cells grow in steps of about a tenth of the cell size, not per insert.
     const size_t step = static_cast<size_t>(std::max(1, m_cellWidth / 10 - 1));

@@ -67,6 +67,7 @@ public:
 
 private:
     TIndexCellRect QueryCells(float x1, float y1, float x2, float y2) const;
+    TEntry MakeEntry(int32_t index) const;
     int32_t Column(float x) const;
     int32_t Row(float y) const;
     std::vector<TEntry>& Cell(int32_t column, int32_t row) {

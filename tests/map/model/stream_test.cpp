@@ -27,6 +27,8 @@
 #include "map/model/data_map.h"
 #include "map/model/map_stream.h"
 #include "map/model/map_types.h"
+#include "map/view/geometry.h"
+#include "map/view/map_index.h"
 #include "map/view/map_view.h"
 #include "map/printers.h"
 #include "sample_city.h"
@@ -1879,6 +1881,53 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
     EXPECT_EQ(loaded.ObjectCount(), 0);
 
     linked.SetMainDataMap(nullptr);
+    map.SetIndexHooks(nullptr);
+}
+
+// Sizes texts by a fixed rule, so that measured and unmeasured bounds differ.
+struct WideLetters : TTextMeasurer {
+    TTextExtent Measure(std::string_view, int32_t height, std::string_view text) override {
+        return {0.6 * height * static_cast<double>(text.size()), 1.2 * height};
+    }
+};
+
+TEST(MapAdoptLoaded, RemeasuredTextsAreAsLoadedWithTheMeasurerAndTheGridFollows) {
+    TDataMap original;
+    BuildRichCity(original);
+    const Bytes blob = DeflateRaw(WriteMapStream(original));
+    WideLetters measurer;
+    TDataMap reference, loaded, map;
+    reference.SetTextMeasurer(&measurer);
+    ASSERT_TRUE(reference.LoadMapBlob(blob).Ok);
+    ASSERT_TRUE(loaded.LoadMapBlob(blob).Ok);  // as on a thread without fonts
+
+    map.SetTextMeasurer(&measurer);
+    TMpxMapIndex grid(map);
+    map.SetIndexHooks(&grid);
+    map.AdoptLoaded(loaded);
+    grid.SetActive(true);
+    int texts = 0, differing = 0;
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+        texts += map.Object(i).Kind == cText;
+        differing += !(map.Object(i).Bounds == reference.Object(i).Bounds);
+    }
+    ASSERT_GT(texts, 0);
+    ASSERT_GT(differing, 0);
+
+    map.RemeasureTexts();
+    for (int32_t i = 0; i < map.ObjectCount(); ++i)
+        ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
+    EXPECT_EQ(map.MinX(), reference.MinX());
+    EXPECT_EQ(map.MinY(), reference.MinY());
+    EXPECT_EQ(map.MaxX(), reference.MaxX());
+    EXPECT_EQ(map.MaxY(), reference.MaxY());
+    TMpxMapIndex fresh(map);
+    fresh.SetActive(true);
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+        const TMapBox box = BoundsBox(map.Object(i));
+        const std::vector<int32_t> kept = grid.Query(box.MinX, box.MinY, box.MaxX, box.MaxY);
+        ASSERT_EQ(kept, fresh.Query(box.MinX, box.MinY, box.MaxX, box.MaxY)) << "object " << i;
+    }
     map.SetIndexHooks(nullptr);
 }
 
