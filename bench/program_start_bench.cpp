@@ -92,7 +92,9 @@ void BM_StartVersusMapLoad(benchmark::State& state) {
     state.counters["map_load_ms"] = load / n;
     state.counters["start_per_load"] = start / load;
 }
-BENCHMARK(BM_StartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+// This machine's timings wander from run to run: the medians of a few
+// repetitions are the figures to read.
+BENCHMARK(BM_StartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 // The same in this process, each side repeated on its own after a first,
 // untimed round: both then reuse what their earlier rounds allocated and
@@ -125,7 +127,7 @@ void BM_WarmStartVersusMapLoad(benchmark::State& state) {
     state.counters["map_load_ms"] = load / n;
     state.counters["start_per_load"] = start / load;
 }
-BENCHMARK(BM_WarmStartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WarmStartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

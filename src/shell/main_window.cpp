@@ -477,11 +477,15 @@ void TMainWindow::PlaceNotesOnMap() {
 
 // ---- the start sequence ---------------------------------------------------------------------------
 
-void TMainWindow::Step(TSplash& splash, TStartReport& report, int& counter, bool pump) {
-    splash.SetProgress(counter);
+void TMainWindow::Step(TSplash& splash, TStartReport& report, int& counter, bool show) {
+    // The bar repaints at once on every value: steps with nothing behind
+    // them wait for the next one shown.
     report.Progress.push_back(counter);
+    if (show) {
+        splash.SetProgress(counter);
+        QApplication::processEvents();
+    }
     ++counter;
-    if (pump) QApplication::processEvents();
 }
 
 TStartReport TMainWindow::RunStartSequence(TSplash& splash) {

@@ -76,7 +76,7 @@ private:
     void ZoomStep(double factor, bool out);
     void SetQuality(bool best);
     void ShowAbout();
-    void Step(TSplash& splash, TStartReport& report, int& counter, bool pump = true);
+    void Step(TSplash& splash, TStartReport& report, int& counter, bool show = true);
 
     QString m_dataFolder;
     TMapWidget* m_karta = nullptr;

@@ -27,11 +27,21 @@ TTextExtent TQtTextMeasurer::Measure(std::string_view face, int32_t height, std:
         font.setPixelSize(kMeasureSize);
         m_metrics.emplace(font);
         m_face = face;
+        m_advances.fill(-1);
     }
-    const std::string utf8 = cp1251::ToUtf8(cp1251Text);
+    // A text is as wide as its letters' advances together, without kerning,
+    // as Windows' text extents, which the maps were made with, measure it.
+    double width = 0;
+    for (const char c : cp1251Text) {
+        double& advance = m_advances[static_cast<uint8_t>(c)];
+        if (advance < 0) {
+            const std::string letter = cp1251::ToUtf8(std::string_view(&c, 1));
+            advance = m_metrics->horizontalAdvance(QString::fromUtf8(letter.data(), static_cast<int>(letter.size())));
+        }
+        width += advance;
+    }
     const double k = static_cast<double>(height) / kMeasureSize;
-    return {m_metrics->horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()))) * k,
-            m_metrics->height() * k};
+    return {width * k, m_metrics->height() * k};
 }
 
 }  // namespace urbis

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -20,10 +21,11 @@ public:
     TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) override;
 
 private:
-    // The metrics of the face measured last: a map names one or two faces
-    // for thousands of texts.
+    // The face measured last, with the advance of each letter shaped so far
+    // (negative: not yet): a map names one or two faces for thousands of texts.
     std::string m_face;
     std::optional<QFontMetricsF> m_metrics;
+    std::array<double, 256> m_advances{};
 };
 
 }  // namespace urbis
