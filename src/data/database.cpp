@@ -111,13 +111,6 @@ bool TDatabase::Exec(const QString& sql, QString* error) {
     return false;
 }
 
-bool TDatabase::TableExists(const QString& table) {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
-    q.addBindValue(table);
-    return q.exec() && q.next();
-}
-
 std::optional<TStoredTables> TDatabase::ReadStructures(const QString& only) {
     // Two queries for the whole database, however many tables it holds.
     const QString where = QStringLiteral("m.type = 'table'") +

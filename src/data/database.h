@@ -48,7 +48,6 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     QSqlDatabase& Sql() { return m_db; }
 
-    bool TableExists(const QString& table);
     std::optional<TStoredTable> ReadStructure(const QString& table);
     // Every table's stored structure (or only the named table's); nullopt
     // when the database cannot be read.
