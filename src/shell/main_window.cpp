@@ -500,6 +500,11 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     // The databases.
     m_dm = std::make_unique<data::TDM>(&m_karta->Map());
     m_dm->OnMapRedraw = [this] { m_karta->Map().MarkDirty(); m_karta->update(); };
+    // The map is read beside the opening; a change to the database's tables
+    // waits for that read, which would otherwise hold the change up.
+    m_dm->OnBeforeSchemaChange = [this] {
+        if (m_preload.valid()) m_preload.wait();
+    };
     m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
     m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
     m_dm->SetLocation(m_dataFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));

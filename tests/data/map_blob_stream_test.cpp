@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <memory>
+
 #include "data/map_blob_stream.h"
 #include "data_fixture.h"
 
@@ -66,6 +68,33 @@ TEST_F(MapBlobStream, MissingOrDamagedFileGivesAnEmptyStreamAndIsLeftAlone) {
     EXPECT_EQ(stream.Size(), 0u);
     EXPECT_TRUE(stream.Next().empty());
     EXPECT_EQ(QFileInfo(MainPath()).size(), 5000);
+}
+
+TEST_F(MapBlobStream, TheOpeningLetsAReaderFinishBeforeItChangesTables) {
+    // A main database whose tables must be made and brought to their
+    // designs, while its map is being read over a connection of its own.
+    MakeMain({"CREATE TABLE Data (DATA blob)", "INSERT INTO Data VALUES (randomblob(300000))"});
+    auto reader = std::make_unique<TMapBlobStream>(MainDatabasePath(Folder()));
+    ASSERT_GT(reader->Size(), 0u);
+    ASSERT_FALSE(reader->Next().empty());
+    {
+        TDM dm;  // nobody waits for the reader: the changes cannot be written
+        EXPECT_FALSE(Open(dm));
+    }
+    int calls = 0;
+    TDM dm;
+    dm.OnBeforeSchemaChange = [&] {
+        ++calls;
+        reader.reset();
+    };
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(calls, 1);
+    dm.SetTablesActive(false);
+    TDM again;
+    again.OnBeforeSchemaChange = [&] { ++calls; };
+    ASSERT_TRUE(Open(again));
+    EXPECT_EQ(calls, 1);  // nothing left to change
+    EXPECT_EQ(TMapBlobStream(MainDatabasePath(Folder())).Size(), 300000u);
 }
 
 }  // namespace

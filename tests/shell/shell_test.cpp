@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -171,6 +172,21 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         }
         m_window.reset();
     }
+}
+
+TEST_F(Program, AStartThatBringsTheMainDatabaseToItsDesignStillLoadsTheMap) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(Folder() + "/BASE/data.dat");
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("DROP INDEX \"Town$NAMEINDEX\""));
+    }
+    QSqlDatabase::removeDatabase("raw");
+    const TStartReport report = Start();
+    EXPECT_TRUE(report.DatabasesOpen) << report.Problems.join("; ").toStdString();
+    EXPECT_TRUE(report.MapLoaded);
+    EXPECT_GT(Karta().Map().ObjectCount(), 0);
+    EXPECT_TRUE(QFileInfo::exists(Folder() + "/BASE/data.dat.bak"));  // the upkeep did run
 }
 
 TEST_F(Program, AMissingMapIsToldAndTheDirectoryStillOpens) {
