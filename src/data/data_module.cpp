@@ -188,12 +188,15 @@ bool TDM::OpenDatabases() {
     // The stored tables of each database, read at once; missing tables of a
     // database are made in one transaction: all or none.
     std::map<const TDatabase*, TStoredTables> stored;
-    for (const auto& db : m_databases) {
-        auto tables = db->ReadStructures();
+    auto readStructures = [&](TDatabase& db) {
+        auto tables = db.ReadStructures();
         if (!tables)
-            return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db->Path())));
-        stored[db.get()] = std::move(*tables);
-    }
+            return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
+        stored[&db] = std::move(*tables);
+        return true;
+    };
+    for (const auto& db : m_databases)
+        if (!readStructures(*db)) return false;
     for (const auto& db : m_databases) {
         bool inTransaction = false;
         for (const auto& view : m_views) {
@@ -212,12 +215,7 @@ bool TDM::OpenDatabases() {
         }
         if (inTransaction && !db->Sql().commit())
             return Fail(QStringLiteral("Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
-        if (inTransaction) {
-            auto tables = db->ReadStructures();
-            if (!tables)
-                return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db->Path())));
-            stored[db.get()] = std::move(*tables);
-        }
+        if (inTransaction && !readStructures(*db)) return false;
     }
     if (!UpgradeTables(stored)) return false;
 
