@@ -56,8 +56,7 @@ double TimeMapLoad() {
     }
     const auto t0 = Clock::now();
     urbis::TDataMap map;
-    const auto r = map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()),
-                                             static_cast<size_t>(blob.size())));
+    const auto r = map.LoadMapBlob(urbis::data::AsBytes(blob));
     const double ms = Millis(t0);
     return r.Ok ? ms : -1;
 }

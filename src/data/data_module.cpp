@@ -52,9 +52,15 @@ QString FindBaseFolder(const QString& dataFolder) {
     return {};
 }
 
+namespace {
+QString MainDatabaseIn(const QString& baseFolder) {
+    return QDir(baseFolder).filePath(FindNoCase(baseFolder, QStringLiteral("data.dat")));
+}
+}  // namespace
+
 QString MainDatabasePath(const QString& dataFolder) {
     const QString base = FindBaseFolder(dataFolder);
-    return base.isEmpty() ? QString() : QDir(base).filePath(FindNoCase(base, QStringLiteral("data.dat")));
+    return base.isEmpty() ? QString() : MainDatabaseIn(base);
 }
 
 QString DatabasePassword() {
@@ -97,7 +103,7 @@ QString TDM::DatabasePath(TDatabaseId db) const {
     if (m_baseFolder.isEmpty()) return {};
     const QDir base(m_baseFolder);
     switch (db) {
-    case TDatabaseId::Main: return MainDatabasePath(m_dataFolder);
+    case TDatabaseId::Main: return MainDatabaseIn(m_baseFolder);
     case TDatabaseId::Photo: return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("photo.dat")));
     case TDatabaseId::User: {
         // The user's notes must be writable: beside the data when that folder

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "data/database.h"
@@ -85,6 +86,11 @@ constexpr int32_t kSmoothingNone = 3;
 // The folder that holds the databases ("BASE", any case) inside a data folder,
 // or the folder itself when it holds "data.dat"; empty when neither.
 QString FindBaseFolder(const QString& dataFolder);
+// The bytes of a byte array, as the map and picture readers take them.
+inline std::span<const uint8_t> AsBytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
+}
+
 // The main database file of a data folder ("data.dat", any case); empty when
 // the folder holds no databases.
 QString MainDatabasePath(const QString& dataFolder);

@@ -582,7 +582,7 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
         m_karta->Search().Index().TakeGrid(*preloaded.Index);
         map.RemeasureTexts();
     } else if (const QByteArray blob = m_dm->MapBlob(); !blob.isEmpty()) {
-        load = map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size())));
+        load = map.LoadMapBlob(data::AsBytes(blob));
         // The city's own map is never edited.
         map.SetAllLocked(true);
     } else {
