@@ -82,6 +82,11 @@ protected:
         return BuildCity(ReadOsm(m_input.toStdString(), [](const char*) {}), options);
     }
     QString Out() const { return m_dir.filePath("out"); }
+    // Opens the built city as the program does.
+    void OpenOut(data::TDM& dm) {
+        dm.SetLocation(Out(), m_dir.filePath("home"));
+        ASSERT_TRUE(dm.OpenDatabases()) << dm.LastError().toStdString();
+    }
 
     QTemporaryDir m_dir;
     QString m_input;
@@ -100,7 +105,7 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     ASSERT_TRUE(signs.open(QIODevice::ReadOnly));
     const QByteArray bytes = signs.readAll();
     const TIconLibraryFile library =
-        ReadIconLibrary(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+        ReadIconLibrary(data::AsBytes(bytes));
     EXPECT_EQ(library.Name, "ZNAK");
     ASSERT_GE(library.Entries.size(), 2u);
     EXPECT_EQ(library.Entries[0].Name, "1");
@@ -111,12 +116,9 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
 
     TDataMap map;
     data::TDM dm(&map);
-    dm.SetLocation(Out(), m_dir.filePath("home"));
-    ASSERT_TRUE(dm.OpenDatabases()) << dm.LastError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
     EXPECT_TRUE(dm.Warnings().isEmpty());
-    ASSERT_TRUE(map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(dm.MapBlob().constData()),
-                                          static_cast<size_t>(dm.MapBlob().size())))
-                    .Ok);
+    ASSERT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
     EXPECT_EQ(cp1251::ToUtf8(map.Header().CreatedBy), "© OpenStreetMap contributors (ODbL)");
 
     // The pharmacy has no address of its own: it takes its building's,
@@ -162,8 +164,7 @@ TEST_F(Build, RouteStopsFollowTheRelationsOrder) {
     EXPECT_EQ(report.Routes, 1);
     EXPECT_EQ(report.Stops, 3);
     data::TDM dm;
-    dm.SetLocation(Out(), m_dir.filePath("home"));
-    ASSERT_TRUE(dm.OpenDatabases());
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
     data::TTableView& routes = dm["TransportTable"];
     ASSERT_EQ(routes.RecordCount(), 1);
     EXPECT_EQ(routes.Text("TypeStr"), QStringLiteral("Автобус"));
@@ -185,9 +186,7 @@ TEST_F(Build, RouteStopsFollowTheRelationsOrder) {
     EXPECT_EQ(order, (QStringList{"Запад", "Центр", "Восток"}));
     // The route's map line runs through the stops' street from west to east.
     TDataMap map;
-    ASSERT_TRUE(map.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(dm.MapBlob().constData()),
-                                          static_cast<size_t>(dm.MapBlob().size())))
-                    .Ok);
+    ASSERT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
     const int32_t line = map.FindByID(routes.Int("IdMap"), false);
     ASSERT_GE(line, 0);
     const TMpxMapObjectMem& rec = map.Object(line);
@@ -202,8 +201,7 @@ TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
     const TBuildReport report = Run(options);
     EXPECT_EQ(report.Offers, 3);
     data::TDM dm;
-    dm.SetLocation(Out(), m_dir.filePath("home"));
-    ASSERT_TRUE(dm.OpenDatabases());
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
     data::TTableView& offers = dm["Nedvigimost"];
     ASSERT_EQ(offers.RecordCount(), 3);
     EXPECT_TRUE(offers.Text("Agent").startsWith("Пример"));

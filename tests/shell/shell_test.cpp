@@ -5,14 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 
 #include "builder.h"
+#include "data/data_fixture.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/text_measurer.h"
@@ -72,6 +71,7 @@ protected:
         citybuild::BuildCity(citybuild::ReadOsm(f.fileName().toStdString(), [](const char*) {}), options);
     }
     QString Folder() const { return m_dir.filePath("city"); }
+    QString MainDatabase() const { return Folder() + "/BASE/data.dat"; }
 
     // Runs the start and enters, as the user's click on the splash does.
     TStartReport Start() {
@@ -126,16 +126,8 @@ TEST_F(Program, StartsAndEntersOnTheHomePoint) {
 }
 
 TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
-    QByteArray blob;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(Folder() + "/BASE/data.dat");
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("SELECT DATA FROM Data") && q.next());
-        blob = q.value(0).toByteArray();
-    }
-    QSqlDatabase::removeDatabase("raw");
+    const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
+    ASSERT_FALSE(blob.isEmpty());
     // The texts take the sizes of the window's own fonts, whichever they are.
     for (const char* font : {"", "Liberation Serif"}) {
         SCOPED_TRACE(font);
@@ -146,8 +138,7 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         TQtTextMeasurer measurer;
         reference.Options = map.Options;
         reference.SetTextMeasurer(&measurer);
-        ASSERT_TRUE(reference.LoadMapBlob(std::span(reinterpret_cast<const uint8_t*>(blob.constData()),
-                                                    static_cast<size_t>(blob.size()))).Ok);
+        ASSERT_TRUE(reference.LoadMapBlob(data::AsBytes(blob)).Ok);
 
         const TStartReport report = m_window->RunStartSequence(m_splash);
         ASSERT_TRUE(report.MapLoaded);
@@ -175,13 +166,7 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
 }
 
 TEST_F(Program, AStartThatBringsTheMainDatabaseToItsDesignStillLoadsTheMap) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(Folder() + "/BASE/data.dat");
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec("DROP INDEX \"Town$NAMEINDEX\""));
-    }
-    QSqlDatabase::removeDatabase("raw");
+    data::testing::Sql(MainDatabase(), {"DROP INDEX \"Town$NAMEINDEX\""});
     const TStartReport report = Start();
     EXPECT_TRUE(report.DatabasesOpen) << report.Problems.join("; ").toStdString();
     EXPECT_TRUE(report.MapLoaded);
@@ -190,13 +175,7 @@ TEST_F(Program, AStartThatBringsTheMainDatabaseToItsDesignStillLoadsTheMap) {
 }
 
 TEST_F(Program, AMissingMapIsToldAndTheDirectoryStillOpens) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(Folder() + "/BASE/data.dat");
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec("UPDATE Data SET DATA = NULL");
-    }
-    QSqlDatabase::removeDatabase("raw");
+    data::testing::Sql(MainDatabase(), {"UPDATE Data SET DATA = NULL"});
     const TStartReport report = Start();
     EXPECT_TRUE(report.DatabasesOpen);
     EXPECT_FALSE(report.MapLoaded);
