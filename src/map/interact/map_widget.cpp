@@ -175,11 +175,13 @@ void TMapWidget::paintEvent(QPaintEvent*) {
     const QSize device = QSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
     if (m_view->ClientWidth() != device.width() || m_view->ClientHeight() != device.height())
         m_view->SetClientSize(device.width(), device.height());
-    m_painter->RedrawMap();
-    QImage picture = m_painter->Compose();
-    picture.setDevicePixelRatio(Dpr());
+    // Composed straight into the backing store, which is already the
+    // composition buffer: no copy of a whole screen on every paint.
     QPainter p(this);
-    p.drawImage(0, 0, picture);
+    p.save();
+    p.scale(1 / Dpr(), 1 / Dpr());
+    m_painter->Compose(p);
+    p.restore();
     DrawOverlays(p);
 }
 

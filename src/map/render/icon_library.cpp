@@ -1,7 +1,8 @@
 #include "map/render/icon_library.h"
 
+#include <QFile>
+
 #include <algorithm>
-#include <fstream>
 
 #include "map/model/cp1251.h"
 #include "map/render/draw_object.h"
@@ -120,22 +121,25 @@ void TMpxIcon::LoadLibrary(std::span<const uint8_t> bytes) {
 }
 
 bool TMpxIcon::LoadLibrary(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = "cannot open the icon library " + path;
         std::string stem = path.substr(path.find_last_of('/') + 1);
         AddEmptyLibrary(stem.substr(0, stem.rfind('.')));
         return false;
     }
-    // One read into a buffer of the file's size: a library is large enough
-    // that growing the buffer byte by byte shows in the start time.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    LoadLibrary(bytes);
+    // Read through a mapping of the file: its pages are already in memory,
+    // where a copy would take as many fresh ones, and the library is read at
+    // every start.
+    const qint64 size = file.size();
+    if (const uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        LoadLibrary(std::span<const uint8_t>(mapped, static_cast<size_t>(size)));
+        file.unmap(const_cast<uchar*>(mapped));
+    } else {
+        const QByteArray bytes = file.readAll();
+        LoadLibrary(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                             static_cast<size_t>(bytes.size())));
+    }
     return true;
 }
 

@@ -37,9 +37,6 @@ int32_t Scaled75(int32_t tcolor) {
 
 TMapPainter::TMapPainter(TDataMap& map, TMapView& view, TMapSearch& search)
     : m_map(map), m_view(view), m_search(search) {
-    LoadBuiltinIcons(m_builtin);
-    for (auto* lists : {&m_flat, &m_extruded})
-        for (auto& list : *lists) list.reserve(2000);
     m_map.SetRedrawHooks(this);
     OptionsChanged();
 }
@@ -47,6 +44,17 @@ TMapPainter::TMapPainter(TDataMap& map, TMapView& view, TMapSearch& search)
 TMapPainter::~TMapPainter() {
     SetMpxMapIcon(nullptr);
     m_map.SetRedrawHooks(nullptr);
+}
+
+TMpxIcon& TMapPainter::Icons() {
+    if (m_icons) return *m_icons;
+    // The built-in pictures stand in only while no library is given, which a
+    // started program always gives: they are read when first asked for.
+    if (!m_builtinLoaded) {
+        LoadBuiltinIcons(m_builtin);
+        m_builtinLoaded = true;
+    }
+    return m_builtin;
 }
 
 void TMapPainter::SetMpxMapIcon(TMpxIcon* icons) {
@@ -740,14 +748,20 @@ void TMapPainter::DrawGroup(const TMpxMapObjectMem& rec) {
 
 // ---------------------------------------------------------------- composition
 
-QImage TMapPainter::Compose() {
+void TMapPainter::Compose(QPainter& p) {
     RedrawMap();
-    QImage screen = m_image.copy();
-    if (!m_paintingEnabled) return screen;
-    if (OnBeforePaint) OnBeforePaint(screen);
-    QPainter p(&screen);
+    p.drawImage(0, 0, m_image);
+    if (!m_paintingEnabled) return;
+    if (OnBeforePaint) OnBeforePaint(p);
     DrawHints(p);
     if (m_map.Options.mpGuideLines) DrawGuideLines(p);
+}
+
+QImage TMapPainter::Compose() {
+    RedrawMap();
+    QImage screen(m_image.size(), m_image.format());
+    QPainter p(&screen);
+    Compose(p);
     return screen;
 }
 

@@ -44,7 +44,7 @@ public:
 
     // The icon component notes are drawn from; null: the built-in library.
     void SetMpxMapIcon(TMpxIcon* icons);
-    TMpxIcon& Icons() { return m_icons ? *m_icons : m_builtin; }
+    TMpxIcon& Icons();
 
     // Full redraw when the picture is stale or of another size than the view.
     void RedrawMap();
@@ -78,7 +78,11 @@ public:
 
     // ---- what the screen shows over the picture ----
     // The picture with the layers that change without a redraw: the host's
-    // own drawing, hint bubbles and guide lines.
+    // own drawing, hint bubbles and guide lines. The painter's target is the
+    // composition buffer (a widget's is its backing store), at one target
+    // pixel per picture pixel; the picture itself is never drawn on.
+    void Compose(QPainter& p);
+    // The same into a new image of the picture's size.
     QImage Compose();
     QColor GuideColor = QColor(0xC0, 0xC0, 0xC0);
     int GuideStepX = 50, GuideStepY = 50;
@@ -86,7 +90,7 @@ public:
     // A bubble pointing at a map point; lines of the text are separated by "\r".
     void AddHint(float x, float y, const QString& text);
     void ClearHints() { m_hints.clear(); }
-    std::function<void(QImage&)> OnBeforePaint;
+    std::function<void(QPainter&)> OnBeforePaint;
 
     // ---- host hooks ----
     std::function<void(QPainter&)> OnBeforeRisovan;
@@ -155,6 +159,7 @@ private:
     TMapSearch& m_search;
     TDrawObject m_renderer;
     TMpxIcon m_builtin;
+    bool m_builtinLoaded = false;
     TMpxIcon* m_icons = nullptr;
     QImage m_image;
     bool m_imageValid = false;

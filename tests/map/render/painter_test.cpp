@@ -525,18 +525,22 @@ TEST_F(PainterTest, TheScreenGetsGuideLinesAndHintsOverAnUntouchedPicture) {
     map.Options.mpGuideLines = true;
     painter.AddHint(100, 100, "Мира, 5\rАптека");
     int hostCalls = 0;
-    painter.OnBeforePaint = [&](QImage& buffer) {
+    painter.OnBeforePaint = [&](QPainter& p) {
         ++hostCalls;
-        EXPECT_EQ(buffer.size(), QSize(200, 150));
+        EXPECT_EQ(p.device()->width(), 200);
+        EXPECT_EQ(p.device()->height(), 150);
+        p.fillRect(QRect(190, 140, 10, 10), Qt::blue);
     };
     const QImage screen = painter.Compose();
     EXPECT_EQ(hostCalls, 1);
+    EXPECT_EQ(screen.pixelColor(195, 145), QColor(Qt::blue));
     int guide = 0;
     for (int y = 0; y < 150; ++y) guide += screen.pixelColor(50, y) == QColor(0xC0, 0xC0, 0xC0);
     EXPECT_GT(guide, 30);  // a dotted vertical line at x = 50
     EXPECT_EQ(screen.pixelColor(110, 80), QColor(255, 255, 225));  // inside the bubble
-    // The map picture itself holds neither.
+    // The map picture itself holds none of them.
     EXPECT_EQ(painter.MapImage().pixelColor(50, 10), QColor(0, 128, 0));
+    EXPECT_EQ(painter.MapImage().pixelColor(195, 145), QColor(0, 128, 0));
     EXPECT_EQ(painter.MapImage().pixelColor(110, 80), QColor(0, 128, 0));
     painter.ClearHints();
     map.Options.mpGuideLines = false;
