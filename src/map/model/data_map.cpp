@@ -174,9 +174,8 @@ void TDataMap::PostObject() {
         RecalcBounds(m_buffer);
         EncodeBufferAddress();
         if (existing) {
-            if (m_index) m_index->Remove(oldCells, m_currentIndex);
             (*m_list)[static_cast<size_t>(m_currentIndex)] = m_buffer;
-            if (m_index) m_index->Add(m_currentIndex);
+            if (m_index) m_index->Moved(oldCells, m_currentIndex);
         } else {
             m_currentIndex = ObjectCount();
             ReinitCentre();
@@ -223,10 +222,7 @@ void TDataMap::RemeasureTexts() {
         if (rec.Kind != cText && rec.Kind != cGroup) continue;  // a group may hold texts
         const TIndexCellRect cells = indexed ? m_index->CellRect(i) : TIndexCellRect{};
         RecalcBounds(rec);
-        if (indexed) {
-            m_index->Remove(cells, i);
-            m_index->Add(i);
-        }
+        if (indexed) m_index->Moved(cells, i);
     }
     RecalcExtents();
     MarkDirty();

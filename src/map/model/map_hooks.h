@@ -13,6 +13,7 @@ namespace urbis {
 
 struct TIndexCellRect {
     int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool operator==(const TIndexCellRect&) const = default;
 };
 
 class TMapIndexHooks {
@@ -25,6 +26,11 @@ public:
     virtual void Add(int32_t index) = 0;
     virtual TIndexCellRect CellRect(int32_t index) const = 0;
     virtual void Remove(const TIndexCellRect& cells, int32_t index) = 0;
+    // The object at index has new bounds; it was in the cells before.
+    virtual void Moved(const TIndexCellRect& before, int32_t index) {
+        Remove(before, index);
+        Add(index);
+    }
     virtual void ShiftDown(int32_t index) = 0;  // after a deletion at index
     virtual void ShiftUp(int32_t index) = 0;    // after an insertion at index
 };

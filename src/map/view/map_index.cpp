@@ -136,6 +136,20 @@ void TMpxMapIndex::Remove(const TIndexCellRect& r, int32_t index) {
             std::erase_if(Cell(c, row), [index](const TEntry& e) { return e.Index == index; });
 }
 
+void TMpxMapIndex::Moved(const TIndexCellRect& before, int32_t index) {
+    if (!m_active) return;
+    if (!(CellRect(index) == before) || !m_map.InList(index)) {
+        Remove(before, index);
+        Add(index);
+        return;
+    }
+    const TEntry entry = MakeEntry(index);
+    for (int32_t c = std::max(before.Left, 0); c <= std::min(before.Right, m_columns - 1); ++c)
+        for (int32_t row = std::max(before.Top, 0); row <= std::min(before.Bottom, m_rows - 1); ++row)
+            for (TEntry& e : Cell(c, row))
+                if (e.Index == index) e = entry;
+}
+
 void TMpxMapIndex::ShiftDown(int32_t index) {
     if (!m_active) return;
     for (auto& cell : m_cells)

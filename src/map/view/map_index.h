@@ -23,6 +23,8 @@ public:
     void Add(int32_t index) override;
     TIndexCellRect CellRect(int32_t index) const override;
     void Remove(const TIndexCellRect& cells, int32_t index) override;
+    // Kept in place when it stays in the same cells, as a remeasured text mostly does.
+    void Moved(const TIndexCellRect& before, int32_t index) override;
     void ShiftDown(int32_t index) override;
     void ShiftUp(int32_t index) override;
     void Rebuild();
