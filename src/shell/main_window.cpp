@@ -51,12 +51,13 @@ QToolButton* ToolButton(const QString& picture, const QString& hint) {
 TMainWindow::TMainWindow(QString dataFolder, QWidget* parent)
     : QMainWindow(parent), m_dataFolder(std::move(dataFolder)) {
     // The map is the longest step of the start: it loads beside everything else.
-    if (!m_dataFolder.isEmpty()) m_preload = PreloadMap(m_dataFolder);
+    if (!m_dataFolder.isEmpty()) m_preload.Start(m_dataFolder);
     InitShellResources();
     setMinimumSize(1010, 600);
     BuildLayout();
     BuildMenus();
     WireMap();
+    m_preload.SetTextFaces(m_karta->Map().Options);
 }
 
 TMainWindow::~TMainWindow() {
@@ -503,7 +504,7 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     // The map is read beside the opening; a change to the database's tables
     // waits for that read, which would otherwise hold the change up.
     m_dm->OnBeforeSchemaChange = [this] {
-        if (m_preload.valid()) m_preload.wait();
+        m_preload.Wait();
     };
     m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
     m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
@@ -575,12 +576,14 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
 
     // The map, loaded beside the steps above; read here when that could not be.
     TDataMap& map = m_karta->Map();
-    TPreloadedMap preloaded = m_preload.valid() ? m_preload.get() : TPreloadedMap{};
+    TPreloadedMap preloaded = m_preload.Take();
     TLoadReport load = preloaded.Report;
     if (preloaded.BlobFound) {
         map.AdoptLoaded(*preloaded.Map);
         m_karta->Search().Index().TakeGrid(*preloaded.Index);
-        map.RemeasureTexts();
+        // Measured again only when the map draws texts in other faces
+        // than those it was loaded with.
+        if (!preloaded.TextsMeasuredFor(map.Options)) map.RemeasureTexts();
     } else if (const QByteArray blob = m_dm->MapBlob(); !blob.isEmpty()) {
         load = map.LoadMapBlob(data::AsBytes(blob));
         // The city's own map is never edited.

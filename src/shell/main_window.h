@@ -83,7 +83,7 @@ private:
     QWidget* m_miniWindow = nullptr;
     TMiniMap* m_miniMap = nullptr;
     std::unique_ptr<data::TDM> m_dm;
-    std::future<TPreloadedMap> m_preload;
+    TMapPreload m_preload;
     TMpxIcon m_icons;
     data::TProjectRecord m_project;
     QMenu* m_mapMenu = nullptr;

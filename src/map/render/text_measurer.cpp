@@ -17,31 +17,61 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitution("Times New Roman", "Liberation Serif");
 }
 
+namespace {
+
+// Glyphs scale linearly: measured at a size fonts handle well and scaled,
+// huge or tiny stored sizes cost nothing and overflow nothing.
+constexpr int kMeasureSize = 256;
+
+QFontMetricsF FaceMetrics(std::string_view face) {
+    QFont font(QString::fromUtf8(face.data(), static_cast<int>(face.size())));
+    font.setPixelSize(kMeasureSize);
+    return QFontMetricsF(font);
+}
+
+double LetterAdvance(const QFontMetricsF& metrics, char c) {
+    const std::string letter = cp1251::ToUtf8(std::string_view(&c, 1));
+    return metrics.horizontalAdvance(QString::fromUtf8(letter.data(), static_cast<int>(letter.size())));
+}
+
+// A text is as wide as its letters' advances together, without kerning, as
+// Windows' text extents, which the maps were made with, measure it.
+template <typename Advance>
+TTextExtent Extent(int32_t height, std::string_view cp1251Text, double faceHeight, Advance&& advance) {
+    double width = 0;
+    for (const char c : cp1251Text) width += advance(c);
+    const double k = static_cast<double>(height) / kMeasureSize;
+    return {width * k, faceHeight * k};
+}
+
+}  // namespace
+
 TTextExtent TQtTextMeasurer::Measure(std::string_view face, int32_t height, std::string_view cp1251Text) {
     if (height <= 0 || cp1251Text.empty()) return {};
-    // Glyphs scale linearly: measure at a size fonts handle well and scale,
-    // so that huge or tiny stored sizes cost nothing and overflow nothing.
-    constexpr int kMeasureSize = 256;
     if (!m_metrics || face != m_face) {
-        QFont font(QString::fromUtf8(face.data(), static_cast<int>(face.size())));
-        font.setPixelSize(kMeasureSize);
-        m_metrics.emplace(font);
+        m_metrics.emplace(FaceMetrics(face));
         m_face = face;
         m_advances.fill(-1);
     }
-    // A text is as wide as its letters' advances together, without kerning,
-    // as Windows' text extents, which the maps were made with, measure it.
-    double width = 0;
-    for (const char c : cp1251Text) {
+    return Extent(height, cp1251Text, m_metrics->height(), [this](char c) {
         double& advance = m_advances[static_cast<uint8_t>(c)];
-        if (advance < 0) {
-            const std::string letter = cp1251::ToUtf8(std::string_view(&c, 1));
-            advance = m_metrics->horizontalAdvance(QString::fromUtf8(letter.data(), static_cast<int>(letter.size())));
-        }
-        width += advance;
-    }
-    const double k = static_cast<double>(height) / kMeasureSize;
-    return {width * k, m_metrics->height() * k};
+        if (advance < 0) advance = LetterAdvance(*m_metrics, c);
+        return advance;
+    });
+}
+
+TFaceLetters MeasureFaceLetters(std::string_view face) {
+    const QFontMetricsF metrics = FaceMetrics(face);
+    TFaceLetters letters{std::string(face), {}, metrics.height()};
+    for (int c = 0; c < 256; ++c) letters.Advances[static_cast<size_t>(c)] = LetterAdvance(metrics, static_cast<char>(c));
+    return letters;
+}
+
+TTextExtent TLetterTableMeasurer::Measure(std::string_view face, int32_t height, std::string_view cp1251Text) {
+    if (height <= 0 || cp1251Text.empty()) return {};
+    const auto it = std::find_if(m_faces.begin(), m_faces.end(), [face](const TFaceLetters& f) { return f.Face == face; });
+    if (it == m_faces.end()) return {};
+    return Extent(height, cp1251Text, it->Height, [&it](char c) { return it->Advances[static_cast<uint8_t>(c)]; });
 }
 
 }  // namespace urbis

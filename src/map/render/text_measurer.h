@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "map/model/map_hooks.h"
 
@@ -26,6 +27,27 @@ private:
     std::string m_face;
     std::optional<QFontMetricsF> m_metrics;
     std::array<double, 256> m_advances{};
+};
+
+// Every letter of a face measured beforehand, as TQtTextMeasurer measures
+// them: texts measured from it have the very same sizes.
+struct TFaceLetters {
+    std::string Face;
+    std::array<double, 256> Advances{};
+    double Height = 0;
+};
+// Uses Qt's fonts: on the thread the fonts are used on.
+TFaceLetters MeasureFaceLetters(std::string_view face);
+
+// Measures from letter tables alone, so that a thread that loads a map
+// needs no fonts. A face without a table measures as nothing.
+class TLetterTableMeasurer : public TTextMeasurer {
+public:
+    explicit TLetterTableMeasurer(std::vector<TFaceLetters> faces) : m_faces(std::move(faces)) {}
+    TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) override;
+
+private:
+    std::vector<TFaceLetters> m_faces;
 };
 
 }  // namespace urbis

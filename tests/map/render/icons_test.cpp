@@ -221,5 +221,27 @@ TEST(TextMeasurer, MeasuresInMapUnitsLinearly) {
     EXPECT_EQ(m.Measure("Arial Cyr", 12, "").Width, 0);
 }
 
+TEST(TextMeasurer, LetterTablesMeasureAsTheFontsDo) {
+    TLetterTableMeasurer tables({MeasureFaceLetters("Arial Cyr"), MeasureFaceLetters("Times New Roman Cyr")});
+    TQtTextMeasurer fonts;
+    // Faces alternating, so that the font measurer changes face each time.
+    for (const char* face : {"Arial Cyr", "Times New Roman Cyr", "Arial Cyr"}) {
+        for (const int32_t height : {1, 12, 130, 5000}) {
+            for (const char* text : {"Ленина, 12", "ЁёЇї №5 «Юг» — Wi", "x"}) {
+                SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + " " + text);
+                const std::string cp = cp1251::FromUtf8(text);
+                const TTextExtent a = tables.Measure(face, height, cp), b = fonts.Measure(face, height, cp);
+                EXPECT_GT(a.Width, 0);
+                EXPECT_EQ(a.Width, b.Width);
+                EXPECT_EQ(a.Height, b.Height);
+            }
+        }
+    }
+    // A face it has no table for measures as nothing; so do empty texts.
+    EXPECT_EQ(tables.Measure("Liberation Mono", 12, "abc").Width, 0);
+    EXPECT_EQ(tables.Measure("Arial Cyr", 12, "").Height, 0);
+    EXPECT_EQ(tables.Measure("Arial Cyr", 0, "abc").Width, 0);
+}
+
 }  // namespace
 }  // namespace urbis
