@@ -34,8 +34,8 @@ double Millis(Clock::time_point t0) { return std::chrono::duration<double, std::
 // One start, timed from creating the windows to the entered, painted window.
 double TimeStart() {
     const auto t0 = Clock::now();
-    urbis::shell::TSplash splash;
     urbis::shell::TMainWindow window(City());
+    urbis::shell::TSplash splash;
     splash.show();
     const auto report = window.RunStartSequence(splash);
     if (!report.MapLoaded) return -1;

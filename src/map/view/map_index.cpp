@@ -11,8 +11,9 @@ namespace {
 
 int32_t CellOf(float v, int32_t cellSize, int32_t offset, int32_t count) {
     // Rounded to nearest (ties to even); far-off and undefined coordinates
-    // land in the border cells.
-    double c = std::nearbyint(static_cast<double>(v) / cellSize) + offset;
+    // land in the border cells. rint rounds as nearbyint does, without its
+    // library call per coordinate.
+    double c = std::rint(static_cast<double>(v) / cellSize) + offset;
     if (!(c >= 0)) return 0;
     if (c > count - 1) return count - 1;
     return static_cast<int32_t>(c);
