@@ -29,9 +29,14 @@ QFontMetricsF FaceMetrics(std::string_view face) {
     return QFontMetricsF(font);
 }
 
+// A letter's own advance, as its glyph has it: shaping a one-letter text
+// gives the same at many times the cost. Controls and the soft hyphen,
+// which shaping treats as layout rather than glyphs, are shaped.
 double LetterAdvance(const QFontMetricsF& metrics, char c) {
     const std::string letter = cp1251::ToUtf8(std::string_view(&c, 1));
-    return metrics.horizontalAdvance(QString::fromUtf8(letter.data(), static_cast<int>(letter.size())));
+    const QString text = QString::fromUtf8(letter.data(), static_cast<int>(letter.size()));
+    const bool glyph = text.size() == 1 && text.front().isPrint() && text.front() != QChar(0xAD);
+    return glyph ? metrics.horizontalAdvance(text.front()) : metrics.horizontalAdvance(text);
 }
 
 // A text is as wide as its letters' advances together, without kerning, as

@@ -221,6 +221,23 @@ TEST(TextMeasurer, MeasuresInMapUnitsLinearly) {
     EXPECT_EQ(m.Measure("Arial Cyr", 12, "").Width, 0);
 }
 
+TEST(TextMeasurer, EveryLetterMeasuresAsShapingItAloneDoes) {
+    // Controls, the soft hyphen and printable letters alike.
+    for (const char* face : {"Arial Cyr", "Times New Roman Cyr"}) {
+        QFont font(QString::fromLatin1(face));
+        font.setPixelSize(256);
+        const QFontMetricsF metrics(font);
+        TQtTextMeasurer m;
+        for (int c = 1; c < 256; ++c) {
+            const std::string letter(1, static_cast<char>(c));
+            const std::string utf8 = cp1251::ToUtf8(letter);
+            EXPECT_EQ(m.Measure(face, 256, letter).Width,
+                      metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()))))
+                << face << " letter " << c;
+        }
+    }
+}
+
 TEST(TextMeasurer, LetterTablesMeasureAsTheFontsDo) {
     TLetterTableMeasurer tables({MeasureFaceLetters("Arial Cyr"), MeasureFaceLetters("Times New Roman Cyr")});
     TQtTextMeasurer fonts;
