@@ -13,9 +13,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -34,12 +37,32 @@ namespace {
 QColor FromTColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 int32_t ToTColor(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
 
+// One of our SVG pictures drawn at an icon's size for the screen's density,
+// here rather than by Qt's SVG icon plugin: that is one package less to be
+// missing, and no plugin to load at start.
+QIcon SvgIcon(const QString& file, int size) {
+    const qreal dpr = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer svg(file);
+    QSizeF drawn = svg.defaultSize().isEmpty() ? QSizeF(pixmap.size()) : QSizeF(svg.defaultSize());
+    drawn.scale(pixmap.size(), Qt::KeepAspectRatio);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.render(&p, QRectF(QPointF((pixmap.width() - drawn.width()) / 2, (pixmap.height() - drawn.height()) / 2), drawn));
+    p.end();
+    pixmap.setDevicePixelRatio(dpr);
+    return QIcon(pixmap);
+}
+
 // A tool button with one of our own pictures (":/urbis/icons/NAME.svg", or a cursor's).
 QToolButton* ToolButton(const QString& picture, const QString& hint) {
+    constexpr int kIconSize = 28;
     auto* b = new QToolButton;
-    b->setIcon(QIcon(picture.startsWith(QLatin1Char(':')) ? picture
-                                                          : QStringLiteral(":/urbis/icons/") + picture + QStringLiteral(".svg")));
-    b->setIconSize(QSize(28, 28));
+    b->setIcon(SvgIcon(picture.startsWith(QLatin1Char(':')) ? picture
+                                                            : QStringLiteral(":/urbis/icons/") + picture + QStringLiteral(".svg"),
+                       kIconSize));
+    b->setIconSize(QSize(kIconSize, kIconSize));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setMinimumSize(40, 40);
