@@ -67,9 +67,8 @@ int main(int argc, char** argv) {
     waiting->show();
     QApplication::processEvents();
 
-    // The window first: it sets the map loading, the longest step of the start.
-    urbis::shell::TMainWindow window(urbis::shell::FindDataFolder(QCoreApplication::applicationDirPath()));
     urbis::shell::TSplash splash;
+    urbis::shell::TMainWindow window(urbis::shell::FindDataFolder(QCoreApplication::applicationDirPath()));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash.move(screen->availableGeometry().center() - splash.rect().center());
     splash.show();
