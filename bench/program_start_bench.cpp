@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +36,8 @@ double Millis(Clock::time_point t0) { return std::chrono::duration<double, std::
 // One start, timed from creating the windows to the entered, painted window.
 double TimeStart() {
     const auto t0 = Clock::now();
-    urbis::shell::TMainWindow window(City());
     urbis::shell::TSplash splash;
+    urbis::shell::TMainWindow window(City());
     splash.show();
     const auto report = window.RunStartSequence(splash);
     if (!report.MapLoaded) return -1;
@@ -95,28 +97,33 @@ void BM_StartVersusMapLoad(benchmark::State& state) {
 // repetitions are the figures to read.
 BENCHMARK(BM_StartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->DisplayAggregatesOnly(true);
 
-// The same in this process, each side repeated on its own after a first,
-// untimed round: both then reuse what their earlier rounds allocated and
-// laid out, as the foundation's load benchmark does.
+// The same in this process, repeated after a first, untimed round of each:
+// both then reuse what their earlier rounds allocated and laid out, as the
+// foundation's load benchmark does. The two alternate, so that neither finds
+// the heap only as its own kind of round leaves it.
 void BM_WarmStartVersusMapLoad(benchmark::State& state) {
     if (urbis::data::FindBaseFolder(City()).isEmpty()) {
         state.SkipWithError("no demo city: run `make run` first or set URBIS_CITY");
         return;
     }
+    // Freed memory kept for reuse whatever its size. Left to itself, the C
+    // library keeps or gives back large blocks by what was freed before, and
+    // the same load then takes 16 ms or 35 ms on a machine where fresh pages
+    // are slow to touch: "warm" would mean either.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     constexpr int kRounds = 10;
     double start = 0, load = 0;
     for (auto _ : state) {
         for (int i = 0; i <= kRounds; ++i) {
-            const double ms = TimeStart();
-            if (ms < 0) {
+            const double s = TimeStart(), l = TimeMapLoad();
+            if (s < 0 || l < 0) {
                 state.SkipWithError("the demo city did not open");
                 return;
             }
-            if (i > 0) start += ms;
-        }
-        for (int i = 0; i <= kRounds; ++i) {
-            const double ms = TimeMapLoad();
-            if (i > 0) load += ms;
+            if (i == 0) continue;
+            start += s;
+            load += l;
         }
     }
     start /= kRounds;
