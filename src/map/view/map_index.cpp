@@ -58,18 +58,11 @@ void TMpxMapIndex::Rebuild() {
     // Each object enters once, so no cell is searched for it; counting first
     // sizes every cell once instead of growing it step by step.
     std::vector<uint32_t> counts(m_cells.size(), 0);
-    auto forEachCell = [this](int32_t index, auto&& f) {
-        const TMapBox box = BoundsBox(m_map.Object(index));
-        const TIndexCellRect r = RectCells(box.MinX, box.MinY, box.MaxX, box.MaxY);
-        for (int32_t c = r.Left; c <= r.Right; ++c)
-            for (int32_t row = r.Top; row <= r.Bottom; ++row)
-                f(static_cast<size_t>(c) * static_cast<size_t>(m_rows) + static_cast<size_t>(row));
-    };
-    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) forEachCell(i, [&](size_t cell) { ++counts[cell]; });
+    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) ForEachCell(CellRect(i), [&](size_t cell) { ++counts[cell]; });
     for (size_t cell = 0; cell < m_cells.size(); ++cell) m_cells[cell].reserve(counts[cell]);
     for (int32_t i = 0; i < m_map.ObjectCount(); ++i) {
         const TEntry entry = MakeEntry(i);
-        forEachCell(i, [&](size_t cell) { m_cells[cell].push_back(entry); });
+        ForEachCell(CellRect(i), [&](size_t cell) { m_cells[cell].push_back(entry); });
     }
 }
 
@@ -116,39 +109,33 @@ TMpxMapIndex::TEntry TMpxMapIndex::MakeEntry(int32_t index) const {
 void TMpxMapIndex::Add(int32_t index) {
     if (!m_active || !m_map.InList(index)) return;
     const TEntry entry = MakeEntry(index);
-    const TMapBox bounds = BoundsBox(m_map.Object(index));
-    TIndexCellRect r = RectCells(bounds.MinX, bounds.MinY, bounds.MaxX, bounds.MaxY);
     // Cells grow in steps of about a tenth of the cell size, not per insert.
     const size_t step = static_cast<size_t>(std::max(1, m_cellWidth / 10 - 1));
-    for (int32_t c = r.Left; c <= r.Right; ++c) {
-        for (int32_t row = r.Top; row <= r.Bottom; ++row) {
-            auto& cell = Cell(c, row);
-            if (std::any_of(cell.begin(), cell.end(), [index](const TEntry& e) { return e.Index == index; })) continue;
-            if (cell.size() == cell.capacity()) cell.reserve(cell.capacity() + step);
-            cell.push_back(entry);
-        }
-    }
+    ForEachCell(CellRect(index), [&](size_t at) {
+        auto& cell = m_cells[at];
+        if (std::any_of(cell.begin(), cell.end(), [index](const TEntry& e) { return e.Index == index; })) return;
+        if (cell.size() == cell.capacity()) cell.reserve(cell.capacity() + step);
+        cell.push_back(entry);
+    });
 }
 
 void TMpxMapIndex::Remove(const TIndexCellRect& r, int32_t index) {
     if (!m_active) return;
-    for (int32_t c = std::max(r.Left, 0); c <= std::min(r.Right, m_columns - 1); ++c)
-        for (int32_t row = std::max(r.Top, 0); row <= std::min(r.Bottom, m_rows - 1); ++row)
-            std::erase_if(Cell(c, row), [index](const TEntry& e) { return e.Index == index; });
+    ForEachCell(r, [&](size_t cell) { std::erase_if(m_cells[cell], [index](const TEntry& e) { return e.Index == index; }); });
 }
 
 void TMpxMapIndex::Moved(const TIndexCellRect& before, int32_t index) {
     if (!m_active) return;
-    if (!(CellRect(index) == before) || !m_map.InList(index)) {
+    if (!m_map.InList(index) || CellRect(index) != before) {
         Remove(before, index);
         Add(index);
         return;
     }
     const TEntry entry = MakeEntry(index);
-    for (int32_t c = std::max(before.Left, 0); c <= std::min(before.Right, m_columns - 1); ++c)
-        for (int32_t row = std::max(before.Top, 0); row <= std::min(before.Bottom, m_rows - 1); ++row)
-            for (TEntry& e : Cell(c, row))
-                if (e.Index == index) e = entry;
+    ForEachCell(before, [&](size_t cell) {
+        for (TEntry& e : m_cells[cell])
+            if (e.Index == index) e = entry;
+    });
 }
 
 void TMpxMapIndex::ShiftDown(int32_t index) {
@@ -175,10 +162,9 @@ TIndexCellRect TMpxMapIndex::QueryCells(float x1, float y1, float x2, float y2) 
 const std::vector<int32_t>& TMpxMapIndex::Query(float x1, float y1, float x2, float y2) {
     m_result.clear();
     if (!m_active) return m_result;
-    TIndexCellRect r = QueryCells(x1, y1, x2, y2);
-    for (int32_t c = r.Left; c <= r.Right; ++c)
-        for (int32_t row = r.Top; row <= r.Bottom; ++row)
-            for (const TEntry& e : Cell(c, row)) m_result.push_back(e.Index);
+    ForEachCell(QueryCells(x1, y1, x2, y2), [&](size_t cell) {
+        for (const TEntry& e : m_cells[cell]) m_result.push_back(e.Index);
+    });
     if (m_result.size() > 1) std::sort(m_result.begin(), m_result.end());
     return m_result;
 }

@@ -2,6 +2,7 @@
 // here" and "what lies under this point" to the objects of a few cells.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,13 +56,12 @@ public:
     // results. Boxes ignore heights set by the 3-D view: pass all = true then.
     template <class F> void ForEachCandidateAt(float x, float y, float a, float b, float noteMargin, bool all, F&& f) const {
         if (!m_active) return;
-        TIndexCellRect r = QueryCells(x - a, y - b, x + a, y + b);
-        for (int32_t c = r.Left; c <= r.Right; ++c)
-            for (int32_t row = r.Top; row <= r.Bottom; ++row)
-                for (const TEntry& e : m_cells[static_cast<size_t>(c) * static_cast<size_t>(m_rows) + static_cast<size_t>(row)]) {
-                    const float m = e.Note ? noteMargin : 0;
-                    if (all || (x >= e.MinX - m && x <= e.MaxX + m && y >= e.MinY - m && y <= e.MaxY + m)) f(e.Index);
-                }
+        ForEachCell(QueryCells(x - a, y - b, x + a, y + b), [&](size_t cell) {
+            for (const TEntry& e : m_cells[cell]) {
+                const float m = e.Note ? noteMargin : 0;
+                if (all || (x >= e.MinX - m && x <= e.MaxX + m && y >= e.MinY - m && y <= e.MaxY + m)) f(e.Index);
+            }
+        });
     }
 
     // The cells of a map rectangle (not widened), as objects are entered.
@@ -72,8 +72,11 @@ private:
     TEntry MakeEntry(int32_t index) const;
     int32_t Column(float x) const;
     int32_t Row(float y) const;
-    std::vector<TEntry>& Cell(int32_t column, int32_t row) {
-        return m_cells[static_cast<size_t>(column) * static_cast<size_t>(m_rows) + static_cast<size_t>(row)];
+    // Calls f with the position in m_cells of each cell of r inside the grid.
+    template <class F> void ForEachCell(const TIndexCellRect& r, F&& f) const {
+        for (int32_t c = std::max(r.Left, 0); c <= std::min(r.Right, m_columns - 1); ++c)
+            for (int32_t row = std::max(r.Top, 0); row <= std::min(r.Bottom, m_rows - 1); ++row)
+                f(static_cast<size_t>(c) * static_cast<size_t>(m_rows) + static_cast<size_t>(row));
     }
     void Resize();
 
