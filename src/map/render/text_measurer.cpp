@@ -39,31 +39,7 @@ double LetterAdvance(const QFontMetricsF& metrics, char c) {
     return glyph ? metrics.horizontalAdvance(text.front()) : metrics.horizontalAdvance(text);
 }
 
-// A text is as wide as its letters' advances together, without kerning, as
-// Windows' text extents, which the maps were made with, measure it.
-template <typename Advance>
-TTextExtent Extent(int32_t height, std::string_view cp1251Text, double faceHeight, Advance&& advance) {
-    double width = 0;
-    for (const char c : cp1251Text) width += advance(c);
-    const double k = static_cast<double>(height) / kMeasureSize;
-    return {width * k, faceHeight * k};
-}
-
 }  // namespace
-
-TTextExtent TQtTextMeasurer::Measure(std::string_view face, int32_t height, std::string_view cp1251Text) {
-    if (height <= 0 || cp1251Text.empty()) return {};
-    if (!m_metrics || face != m_face) {
-        m_metrics.emplace(FaceMetrics(face));
-        m_face = face;
-        m_advances.fill(-1);
-    }
-    return Extent(height, cp1251Text, m_metrics->height(), [this](char c) {
-        double& advance = m_advances[static_cast<uint8_t>(c)];
-        if (advance < 0) advance = LetterAdvance(*m_metrics, c);
-        return advance;
-    });
-}
 
 TFaceLetters MeasureFaceLetters(std::string_view face) {
     const QFontMetricsF metrics = FaceMetrics(face);
@@ -75,8 +51,14 @@ TFaceLetters MeasureFaceLetters(std::string_view face) {
 TTextExtent TLetterTableMeasurer::Measure(std::string_view face, int32_t height, std::string_view cp1251Text) {
     if (height <= 0 || cp1251Text.empty()) return {};
     const auto it = std::find_if(m_faces.begin(), m_faces.end(), [face](const TFaceLetters& f) { return f.Face == face; });
-    if (it == m_faces.end()) return {};
-    return Extent(height, cp1251Text, it->Height, [&it](char c) { return it->Advances[static_cast<uint8_t>(c)]; });
+    const TFaceLetters* letters = it != m_faces.end() ? &*it : MissingFace(face);
+    if (!letters) return {};
+    // A text is as wide as its letters' advances together, without kerning,
+    // as Windows' text extents, which the maps were made with, measure it.
+    double width = 0;
+    for (const char c : cp1251Text) width += letters->Advances[static_cast<uint8_t>(c)];
+    const double k = static_cast<double>(height) / kMeasureSize;
+    return {width * k, letters->Height * k};
 }
 
 }  // namespace urbis

@@ -2,10 +2,7 @@
 // font faces the maps name mapped onto the fonts a Linux desktop has.
 #pragma once
 
-#include <QFontMetricsF>
-
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,37 +14,36 @@ namespace urbis {
 // the metric-compatible Liberation Sans and Liberation Serif.
 void InstallFontSubstitutions();
 
-class TQtTextMeasurer : public TTextMeasurer {
-public:
-    TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) override;
-
-private:
-    // The face measured last, with the advance of each letter shaped so far
-    // (negative: not yet): a map names one or two faces for thousands of texts.
-    std::string m_face;
-    std::optional<QFontMetricsF> m_metrics;
-    std::array<double, 256> m_advances{};
-};
-
-// Every letter of a face measured beforehand, as TQtTextMeasurer measures
-// them: texts measured from it have the very same sizes.
+// Every letter of a face measured with Qt's fonts (on the thread the fonts
+// are used on): a text is measured from these alone.
 struct TFaceLetters {
     std::string Face;
     std::array<double, 256> Advances{};
     double Height = 0;
 };
-// Uses Qt's fonts: on the thread the fonts are used on.
 TFaceLetters MeasureFaceLetters(std::string_view face);
 
-// Measures from letter tables alone, so that a thread that loads a map
-// needs no fonts. A face without a table measures as nothing.
+// Measures from letter tables, so that a thread that loads a map needs no
+// fonts. A face without a table measures as nothing.
 class TLetterTableMeasurer : public TTextMeasurer {
 public:
-    explicit TLetterTableMeasurer(std::vector<TFaceLetters> faces) : m_faces(std::move(faces)) {}
-    TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) override;
+    explicit TLetterTableMeasurer(std::vector<TFaceLetters> faces = {}) : m_faces(std::move(faces)) {}
+    TTextExtent Measure(std::string_view face, int32_t height, std::string_view cp1251Text) final;
 
-private:
+protected:
+    // The table for a face not among those held: none here.
+    virtual const TFaceLetters* MissingFace(std::string_view) { return nullptr; }
     std::vector<TFaceLetters> m_faces;
+};
+
+// Measures with Qt's fonts, each face's letters measured at its first text:
+// a map names one or two faces for thousands of texts.
+class TQtTextMeasurer : public TLetterTableMeasurer {
+protected:
+    const TFaceLetters* MissingFace(std::string_view face) override {
+        m_faces.push_back(MeasureFaceLetters(face));
+        return &m_faces.back();
+    }
 };
 
 }  // namespace urbis

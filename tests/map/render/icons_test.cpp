@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include "map/model/byte_reader.h"
@@ -241,7 +243,7 @@ TEST(TextMeasurer, EveryLetterMeasuresAsShapingItAloneDoes) {
 TEST(TextMeasurer, LetterTablesMeasureAsTheFontsDo) {
     TLetterTableMeasurer tables({MeasureFaceLetters("Arial Cyr"), MeasureFaceLetters("Times New Roman Cyr")});
     TQtTextMeasurer fonts;
-    // Faces alternating, so that the font measurer changes face each time.
+    // Faces alternating, as the texts of a map do.
     for (const char* face : {"Arial Cyr", "Times New Roman Cyr", "Arial Cyr"}) {
         for (const int32_t height : {1, 12, 130, 5000}) {
             for (const char* text : {"Ленина, 12", "ЁёЇї №5 «Юг» — Wi", "x"}) {
