@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include <future>
 #include <memory>
 
 #include "data/data_module.h"

@@ -22,12 +22,9 @@ void TMapPreload::Start(const QString& dataFolder) {
         // A failed read is no verdict on the map: the caller reads it again.
         result.BlobFound = !blob.Failed();
         // The texts measured before the grid takes their bounds, from the
-        // letters that came in while the map loaded.
-        std::vector<TFaceLetters> faces;
-        try {
-            faces = letters.get();
-        } catch (const std::future_error&) {
-        }
+        // letters that came in while the map loaded (none when the owner
+        // waited without giving them).
+        const std::vector<TFaceLetters>& faces = letters.get();
         if (faces.empty()) {
             // The texts stay unmeasured, and the map's faces unlike any.
             result.Map->Options.FontSystem.clear();
@@ -35,7 +32,7 @@ void TMapPreload::Start(const QString& dataFolder) {
         } else {
             result.Map->Options.FontSystem = faces.front().Face;
             result.Map->Options.FontSystem1 = faces.back().Face;
-            TLetterTableMeasurer measurer(std::move(faces));
+            TLetterTableMeasurer measurer(faces);
             result.Map->SetTextMeasurer(&measurer);
             result.Map->RemeasureTexts();
             result.Map->SetTextMeasurer(nullptr);
