@@ -1,8 +1,9 @@
 // From launch to the entered main window on the demo city — the databases,
 // the icon libraries, the map, the window on its home point — against the map
 // load alone (reading the blob and LoadMapBlob), side by side in one run.
-// Each figure is taken in a fresh process, as a launch is: nothing the
-// previous round allocated, loaded or laid out is there to reuse.
+// Two forms: each figure taken in a fresh process, as a launch is, with
+// nothing a previous round allocated, loaded or laid out there to reuse; and
+// both repeated in one process.
 // The demo city comes from `make run` (build/demo/city, or URBIS_CITY).
 #include <benchmark/benchmark.h>
 
