@@ -10,6 +10,26 @@
 
 namespace urbis::shell {
 
+namespace {
+
+const QColor kPale(0xdf, 0xe8, 0xf5);
+
+// Fonts and colours set straight on the widgets: style sheets would cost the
+// start a style of their own and a polish of every widget they touch.
+QLabel* Caption(const QString& text, int pixelSize, bool bold, QColor color) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
 TSplash::TSplash(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Урбис"));
     setFixedSize(560, 480);
@@ -19,16 +39,13 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Урбис"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 30px; font-weight: bold;"));
+    auto* title = Caption(QStringLiteral("Урбис"), 30, true, Qt::white);
     top->addWidget(title);
     top->addStretch();
     auto* right = new QVBoxLayout;
-    m_city = new QLabel(QStringLiteral("City"));
-    m_city->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold;"));
+    m_city = Caption(QStringLiteral("City"), 20, true, Qt::white);
     m_city->setAlignment(Qt::AlignRight);
-    m_date = new QLabel(QStringLiteral("Date"));
-    m_date->setStyleSheet(QStringLiteral("color: #dfe8f5; font-size: 13px;"));
+    m_date = Caption(QStringLiteral("Date"), 13, false, kPale);
     m_date->setAlignment(Qt::AlignRight);
     right->addWidget(m_city);
     right->addWidget(m_date);
@@ -41,16 +58,19 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
         auto* banner = new QLabel;
         banner->setFixedSize(264, 168);
         banner->setAlignment(Qt::AlignCenter);
-        banner->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); border: 1px solid rgba(255,255,255,90);"));
         banner->setCursor(Qt::PointingHandCursor);
         banner->installEventFilter(this);
         grid->addWidget(banner, i / 2, i % 2);
         m_banners[static_cast<size_t>(i)] = banner;
     }
     layout->addLayout(grid);
-    m_problem = new QLabel;
+    m_problem = Caption(QString(), 13, false, QColor(0xff, 0xd0, 0xd0));
     m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("color: #ffd0d0; background: rgba(120,0,0,170); padding: 4px;"));
+    m_problem->setMargin(4);
+    m_problem->setAutoFillBackground(true);
+    QPalette alarm = m_problem->palette();
+    alarm.setColor(QPalette::Window, QColor(120, 0, 0, 170));
+    m_problem->setPalette(alarm);
     m_problem->hide();
     layout->addWidget(m_problem);
     layout->addStretch();
@@ -63,8 +83,7 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_progress);
 
     auto* bottom = new QHBoxLayout;
-    m_attribution = new QLabel;
-    m_attribution->setStyleSheet(QStringLiteral("color: #dfe8f5; font-size: 11px;"));
+    m_attribution = Caption(QString(), 11, false, kPale);
     bottom->addWidget(m_attribution);
     bottom->addStretch();
     m_enter = new QPushButton(QStringLiteral("Подождите…"));
@@ -84,7 +103,12 @@ void TSplash::paintEvent(QPaintEvent*) {
         QPainter b(&m_background);
         PaintBackground(b);
     }
-    QPainter(this).drawPixmap(0, 0, m_background);
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_background);
+    // The banners' frames, under their pictures.
+    p.setPen(QColor(255, 255, 255, 90));
+    p.setBrush(QColor(255, 255, 255, 40));
+    for (const QLabel* banner : m_banners) p.drawRect(banner->geometry().adjusted(0, 0, -1, -1));
 }
 
 // The background: an evening sky over a city skyline.
