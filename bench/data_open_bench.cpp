@@ -122,7 +122,7 @@ double OpenAll(const City& c, size_t& firms) {
     dm.SetLocation(c.Folder(), c.Folder() + "/home");
     dm.ConvertAutoIncFields();
     if (!dm.OpenDatabases()) std::abort();
-    firms = dm.FirmCache.size();
+    firms = dm.FirmCache().size();
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 

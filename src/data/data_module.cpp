@@ -231,7 +231,7 @@ bool TDM::OpenDatabases() {
     progress("Загрузка справочника");
     ApplyCategoryVisibility();
     LoadListBanners();
-    BuildFirmCache();
+    m_firmCacheDue = true;
     LoadCategoryScales();
     ShowAllFirms();
 
@@ -411,22 +411,29 @@ void TDM::SaveProjectSettings() {
 
 // ---- lists and caches ----------------------------------------------------------------------------
 
+const std::vector<TTypeMainTable>& TDM::FirmCache() {
+    if (m_firmCacheDue) BuildFirmCache();
+    return m_firmCache;
+}
+
+void TDM::ClearFirmCache() {
+    m_firmCache.clear();
+    m_firmCacheDue = false;
+}
+
 void TDM::BuildFirmCache() {
     ClearFirmCache();
     TTableView* firms = View(QStringLiteral("MainTable"));
     if (!firms->Active()) return;
-    // Moving through the firms must not refresh the advert and category views.
-    TTableView* adverts = View(QStringLiteral("ReklamaTable"));
-    TTableView* categories = View(QStringLiteral("TovarTable"));
-    const bool advertsOpen = adverts->Active(), categoriesOpen = categories->Active();
-    adverts->Close();
-    categories->Close();
+    // Every firm, in name order (rating, then name), whatever the firm view
+    // is filtered or sorted by when the cache is asked for; read with queries
+    // of their own, so no view moves and a card shown keeps its records.
 
     // The phones of every firm, its addresses in the address view's order
     // (by firm, then as entered), read in one pass in stored order.
     std::unordered_map<int32_t, QString> phones;
     auto clean = [](QString s) { return s.remove(QLatin1Char('-')).trimmed(); };
-    QSqlQuery q(View(QStringLiteral("AddressTable"))->Database().Sql());
+    QSqlQuery q(firms->Database().Sql());
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT \"Link\",\"Phone\",\"FAX\" FROM \"Address\" ORDER BY rowid"))) {
         while (q.next()) {
@@ -435,20 +442,23 @@ void TDM::BuildFirmCache() {
             p += QLatin1Char(' ') + clean(q.value(1).toString()) + QLatin1Char(' ') + clean(q.value(2).toString());
         }
     }
-    q = QSqlQuery();
 
-    firms->ForEach({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("WWW"), QStringLiteral("Email")},
-                   [&](const std::vector<QVariant>& v) {
-                       TTypeMainTable firm;
-                       firm.ID = v[0].toInt();
-                       firm.Name = v[1].toString().toUpper().left(128);
-                       firm.Web = v[2].toString().toUpper().left(64);
-                       firm.Email = v[3].toString().toUpper().left(64);
-                       if (auto it = phones.find(firm.ID); it != phones.end()) firm.Phones = it->second.left(255);
-                       FirmCache.push_back(std::move(firm));
-                   });
-    if (advertsOpen) adverts->Open();
-    if (categoriesOpen) categories->Open();
+    QStringList order;
+    if (const TIndexDesign* byName = firms->Table().Index(QStringLiteral("NAMEINDEX")))
+        for (const QString& field : byName->Fields) order << Quoted(field);
+    order << QStringLiteral("rowid");
+    if (!q.exec(QStringLiteral("SELECT \"ID\",\"Name\",\"WWW\",\"Email\" FROM \"Main\" ORDER BY ") +
+                order.join(QLatin1Char(','))))
+        return;
+    while (q.next()) {
+        TTypeMainTable firm;
+        firm.ID = q.value(0).toInt();
+        firm.Name = q.value(1).toString().toUpper().left(128);
+        firm.Web = q.value(2).toString().toUpper().left(64);
+        firm.Email = q.value(3).toString().toUpper().left(64);
+        if (auto it = phones.find(firm.ID); it != phones.end()) firm.Phones = it->second.left(255);
+        m_firmCache.push_back(std::move(firm));
+    }
 }
 
 void TDM::ShowAllFirms() {

@@ -149,13 +149,16 @@ public:
     // ---- lists and caches ---------------------------------------------------------------------
     TIdList ResultIDs;
     TIdList PrefilterIDs;
-    std::vector<TTypeMainTable> FirmCache;
     std::vector<TCategoryScale> CategoryScales;
     bool FavouritesMode = false;
     QStringList SearchWords;
 
+    // The firms' upper-cased texts for the free-word search. An opening
+    // leaves it to be built when first asked for: only the search reads it,
+    // and building it was a seventh of the program's start.
+    const std::vector<TTypeMainTable>& FirmCache();
     void BuildFirmCache();
-    void ClearFirmCache() { FirmCache.clear(); }
+    void ClearFirmCache();
     void ShowAllFirms();
     void SetFavouritesMode(bool on);
     void SelectAddonInfo(int32_t id);
@@ -194,6 +197,8 @@ private:
     std::vector<std::unique_ptr<TTableView>> m_views;
     QString m_error;
     QStringList m_warnings;
+    std::vector<TTypeMainTable> m_firmCache;
+    bool m_firmCacheDue = false;  // opened, and the cache not built since
     QStringList m_backupsMade;
     bool m_schemaChangeAnnounced = false;
     QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs

@@ -138,7 +138,7 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     EXPECT_EQ(addresses.Text("House"), QStringLiteral("40"));
     // Phones are in the search cache without their dashes.
     bool found = false;
-    for (const auto& f : dm.FirmCache) found |= f.Phones.contains("77172551234");
+    for (const auto& f : dm.FirmCache()) found |= f.Phones.contains("77172551234");
     EXPECT_TRUE(found);
 
     TMapView view(map);

@@ -272,7 +272,7 @@ TEST_F(Upkeep, AFailedRestructureChangesNothing) {
     EXPECT_FALSE(Open(dm));
     EXPECT_TRUE(dm.LastError().contains("Tabs")) << dm.LastError().toStdString();
     EXPECT_FALSE(dm["TabTable"].Active());  // nothing opened after a failed upkeep
-    EXPECT_TRUE(dm.FirmCache.empty());
+    EXPECT_TRUE(dm.FirmCache().empty());
     // MainZamet was restructured earlier in the same transaction: rolled back too.
     auto s = Structure(UserPath(), TDatabaseId::User, "MainZamet");
     ASSERT_TRUE(s);
@@ -301,14 +301,14 @@ TEST_F(Caches, FirmCacheUpperCasesAndJoinsPhonesOfEveryAddress) {
                      "(13, 2, '1', '2')"});
     TDM dm;
     ASSERT_TRUE(Open(dm));
-    ASSERT_EQ(dm.FirmCache.size(), 3u);
+    ASSERT_EQ(dm.FirmCache().size(), 3u);
     // In the firm view's order: rating, then name.
-    EXPECT_EQ(dm.FirmCache[0].ID, 2);
-    EXPECT_EQ(dm.FirmCache[0].Name, QString(128, 'A'));
-    EXPECT_EQ(dm.FirmCache[0].Phones, QStringLiteral(" 1 2"));
-    EXPECT_EQ(dm.FirmCache[1].ID, 3);
-    EXPECT_EQ(dm.FirmCache[1].Phones, QString());
-    const TTypeMainTable& a = dm.FirmCache[2];
+    EXPECT_EQ(dm.FirmCache()[0].ID, 2);
+    EXPECT_EQ(dm.FirmCache()[0].Name, QString(128, 'A'));
+    EXPECT_EQ(dm.FirmCache()[0].Phones, QStringLiteral(" 1 2"));
+    EXPECT_EQ(dm.FirmCache()[1].ID, 3);
+    EXPECT_EQ(dm.FirmCache()[1].Phones, QString());
+    const TTypeMainTable& a = dm.FirmCache()[2];
     EXPECT_EQ(a.Name, QStringLiteral("АПТЕКА №1"));
     EXPECT_EQ(a.Web, QStringLiteral("WWW.APTEKA.KZ"));
     EXPECT_EQ(a.Email, QStringLiteral("INFO@APTEKA.KZ"));
@@ -322,9 +322,9 @@ TEST_F(Caches, FirmCachePhonesStopAt255Characters) {
                           ", 1, '1234567', '7654321')").c_str()});
     TDM dm;
     ASSERT_TRUE(Open(dm));
-    ASSERT_EQ(dm.FirmCache.size(), 1u);
-    EXPECT_EQ(dm.FirmCache[0].Phones.size(), 255);
-    EXPECT_TRUE(dm.FirmCache[0].Phones.startsWith(" 1234567 7654321 1234567"));
+    ASSERT_EQ(dm.FirmCache().size(), 1u);
+    EXPECT_EQ(dm.FirmCache()[0].Phones.size(), 255);
+    EXPECT_TRUE(dm.FirmCache()[0].Phones.startsWith(" 1234567 7654321 1234567"));
 }
 
 TEST_F(Caches, CategoryVisibilityFollowsScaleRangesAndFlags) {

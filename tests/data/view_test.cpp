@@ -64,6 +64,26 @@ TEST_F(Views, OrderByIndexAndMasterLinkFollowTheCurrentRecord) {
     EXPECT_EQ(firms.Int("ID"), 2);
 }
 
+// The search cache is built when first asked for, by then the firm view may
+// show favourites in another order, with a card open on its details.
+TEST_F(Views, FirmCacheHasEveryFirmInNameOrderAndMovesNoView) {
+    TTableView& firms = m_dm["MainTable"];
+    TTableView& addresses = m_dm["AddressTable"];
+    m_dm.SetFavouritesMode(true);
+    firms.SetFiltered(true);
+    ASSERT_TRUE(firms.SetIndexName(QStringLiteral("WWW")));
+    ASSERT_TRUE(firms.Locate("ID", 1));
+    addresses.Last();  // address 11 of firm 1
+    const auto& cache = m_dm.FirmCache();
+    EXPECT_EQ(firms.Int("ID"), 1);
+    EXPECT_EQ(addresses.Int("ID"), 11);  // the card stays where it was
+    std::vector<int> ids;
+    for (const auto& firm : cache) ids.push_back(firm.ID);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(cache[0].Phones, QStringLiteral(" 111  222 "));
+    EXPECT_EQ(Ids(firms), (std::vector<int>{1, 3}));  // the view still filtered
+}
+
 TEST_F(Views, LookupsFollowTheirKeysAndCutToWidth) {
     TTableView& firms = m_dm["MainTable"];
     TTableView& addresses = m_dm["AddressTable"];

@@ -54,7 +54,7 @@ int DbOpen(const Args& args) {
         if (counted) j.Int(q.value(0).toLongLong()); else j.Null();
     }
     j.EndObject();
-    j.Key("firmCache").Int(static_cast<int64_t>(dm.FirmCache.size()));
+    j.Key("firmCache").Int(static_cast<int64_t>(dm.FirmCache().size()));
     j.Key("resultIDs").Int(dm.ResultIDs.Size());
     j.EndObject();
     std::printf("%s\n", j.Text().c_str());
