@@ -202,7 +202,9 @@ private:
         t.X = r.F32();
         t.Y = r.F32();
         t.Angle = r.I32();
-        if (m_v == 5) t.Angle *= 10;  // whole degrees in version 5
+        // Whole degrees in version 5: the same turn in tenths, whatever the
+        // number of whole turns (which could overflow tenths).
+        if (m_v == 5) t.Angle = t.Angle % 360 * 10;
         t.Font = r.U8();
         t.Size = static_cast<float>(r.I32());
         t.Text = r.ShortString(70);

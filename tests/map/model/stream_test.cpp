@@ -766,6 +766,34 @@ TEST_P(OlderStreamVersion, KindDataConverts) {
 INSTANTIATE_TEST_SUITE_P(Versions1To14, OlderStreamVersion, ::testing::Range(1, 15),
                          [](const auto& info) { return "V" + std::to_string(info.param); });
 
+// Version 5's whole degrees become tenths as the same turn, however many
+// turns a damaged or hostile stream gives: no overflow on the way.
+TEST(OlderStreamVersion5, TextAnglesOfAnySizeBecomeTenthsOfTheSameTurn) {
+    const std::pair<int32_t, int32_t> angles[] = {
+        {45, 450}, {-90, -900}, {359, 3590}, {1216209987, (1216209987 % 360) * 10}, {INT32_MIN, (INT32_MIN % 360) * 10}};
+    ByteWriter body;
+    int32_t id = 1;
+    for (const auto& [degrees, tenths] : angles) {
+        Fixed f;
+        f.id = id++;
+        f.kind = cText;
+        f.count = 88;
+        WriteFixed(body, 5, f);
+        WriteOldTextBlock(body, 5, 6, degrees, 1, 12, "A");
+    }
+    ByteWriter w;
+    HeaderValues h;
+    h.objects = static_cast<int32_t>(std::size(angles));
+    WriteHeader(w, 5, h);
+    w.Bytes(body.Data());
+    TDataMap map;
+    const TLoadReport report = LoadBytes(map, w.Data());
+    ASSERT_TRUE(report.Ok) << report.Error;
+    ASSERT_EQ(map.ObjectCount(), h.objects);
+    for (int32_t i = 0; i < h.objects; ++i)
+        EXPECT_EQ(DecodeText(map.Object(i).BlockData()->Bytes).Angle, angles[i].second) << angles[i].first;
+}
+
 // ------------------------------------------------------------------ edge cases
 
 TEST(MapStreamEdgeCases, ZeroObjectCountReadsNoDictionariesAndReportsFullProgress) {
