@@ -443,12 +443,9 @@ void TDM::BuildFirmCache() {
         }
     }
 
-    QStringList order;
-    if (const TIndexDesign* byName = firms->Table().Index(QStringLiteral("NAMEINDEX")))
-        for (const QString& field : byName->Fields) order << Quoted(field);
-    order << QStringLiteral("rowid");
+    const TIndexDesign* byName = firms->Table().Index(QStringLiteral("NAMEINDEX"));
     if (!q.exec(QStringLiteral("SELECT \"ID\",\"Name\",\"WWW\",\"Email\" FROM \"Main\" ORDER BY ") +
-                order.join(QLatin1Char(','))))
+                OrderByFields(byName ? byName->Fields : QStringList())))
         return;
     while (q.next()) {
         TTypeMainTable firm;

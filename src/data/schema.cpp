@@ -390,6 +390,13 @@ QString Quoted(const QString& identifier) {
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+QString OrderByFields(const QStringList& fields) {
+    QStringList quoted;
+    for (const auto& f : fields) quoted << Quoted(f);
+    quoted << QStringLiteral("rowid");
+    return quoted.join(QLatin1Char(','));
+}
+
 QString StoredIndexName(const QString& table, const QString& index) { return table + QLatin1Char('$') + index; }
 
 QString DesignedIndexName(const QString& table, const QString& stored) {

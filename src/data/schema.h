@@ -97,6 +97,9 @@ std::optional<TFieldDesign> FieldFromSql(const QString& name, const QString& dec
 
 // "Name" with embedded quotes doubled.
 QString Quoted(const QString& identifier);
+// An ORDER BY list: the fields quoted, then the row id, so that equal keys
+// keep the order they were stored in.
+QString OrderByFields(const QStringList& fields);
 
 // Stored index names carry their table, since SQLite's index names are shared
 // by a whole database; the designed name is what follows the separator.

@@ -214,15 +214,8 @@ void TTableView::SetMaster(TTableView* master, QStringList detailFields, QString
 }
 
 QString TTableView::OrderBy() const {
-    QStringList fields;
-    if (const TIndexDesign* index = m_design.IndexName.isEmpty() ? nullptr : m_table.Index(m_design.IndexName))
-        fields = index->Fields;
-    else
-        fields = m_design.OrderFields;
-    QStringList quoted;
-    for (const auto& f : fields) quoted << Quoted(f);
-    quoted << QStringLiteral("rowid");
-    return quoted.join(QLatin1Char(','));
+    const TIndexDesign* index = m_design.IndexName.isEmpty() ? nullptr : m_table.Index(m_design.IndexName);
+    return OrderByFields(index ? index->Fields : m_design.OrderFields);
 }
 
 // False when the view shows no rows at all (a master without a record).
