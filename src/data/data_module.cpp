@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "map/model/categories.h"
 #include "map/model/data_map.h"
 
 namespace urbis::data {
@@ -504,7 +505,8 @@ void TDM::LoadCategoryScales() {
                    });
     // Firm markers, real-estate markers and the user's notes answer clicks.
     if (m_map)
-        for (int32_t code : {400000, 400003, 400001}) m_map->SetCategoryClickable(code, true);
+        for (int32_t code : {category::kFirmBuilding, category::kRealEstate, category::kUserNote})
+            m_map->SetCategoryClickable(code, true);
 }
 
 void TDM::UpdateCategoryScaleVisibility(double scale) {
@@ -565,7 +567,7 @@ void TDM::MainZametTableBeforeDelete(TTableView& view) {
 
 void TDM::ZametTableBeforeDelete(TTableView& view) {
     if (!m_map) return;
-    const int32_t index = m_map->FindByID(view.Int(QStringLiteral("ID")) + 1000000000, false);
+    const int32_t index = m_map->FindByID(view.Int(QStringLiteral("ID")) + category::kNoteIdBase, false);
     if (index >= 0) m_map->DeleteObject(index, true);
 }
 

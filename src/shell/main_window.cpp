@@ -25,6 +25,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/app_paths.h"
 #include "shell/splash.h"
@@ -216,14 +217,14 @@ void TMainWindow::BuildLayout() {
     m_miniMap->Color = Qt::white;
     // Route lines are not shown in the mini-map.
     m_miniMap->OnFilteredObject = [](const TMpxMapObjectMem& rec, bool& visible) {
-        if (rec.Category == 69) visible = false;
+        if (rec.Category == category::kRouteLine) visible = false;
     };
     miniLayout->addWidget(m_miniMap);
     m_miniMap->SetMap(m_karta);
 }
 
 void TMainWindow::SetSection(int section) {
-    SelectedRouteMapID = -1;
+    m_city.State.SelectedRouteMapID = -1;
     if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
     m_activeSection = section;
     if (m_dm) m_dm->SetFavouritesMode(section == 2 || section == 4);
@@ -248,15 +249,15 @@ void TMainWindow::BuildMenus() {
     m_mapMenu->addAction(QStringLiteral("Поставить заметку"))->setEnabled(false);  // with the notes panel
     m_mapMenu->addAction(QStringLiteral("Снять выделение"), this, [this] {
         m_karta->Map().InvalidateBuffer();
-        m_selectedStreet = m_selectedTown = -1;
-        m_selectedHouse.clear();
+        m_city.State.SelectedStreet = m_city.State.SelectedTown = -1;
+        m_city.State.SelectedHouse.clear();
         m_karta->RedrawNow();
     });
     m_logosAction = m_mapMenu->addAction(QStringLiteral("Скрыть логотипы на карте"), this,
-                                         [this] { SetLogosVisible(!m_logosVisible); });
+                                         [this] { SetLogosVisible(!m_city.State.LogosVisible); });
     m_mapMenu->addAction(QStringLiteral("Убрать подсветку фирм"))->setEnabled(false);
     m_notesAction = m_mapMenu->addAction(QStringLiteral("Скрыть заметки на карте"), this,
-                                         [this] { SetNotesVisible(!m_notesVisible); });
+                                         [this] { SetNotesVisible(!m_city.State.NotesVisible); });
     m_mapMenu->addAction(QStringLiteral("Печать фрагмента карты"))->setEnabled(false);
 }
 
@@ -292,11 +293,8 @@ double TMainWindow::MaxScaleBound() const { return m_project.MaxScale < 0.00001 
 void TMainWindow::WireMap() {
     TMapWidget& k = *m_karta;
     TDataMap& map = k.Map();
-    map.Options.mpLocked = true;
-    map.Options.mpNumberDom = true;
-    map.Options.mpGuideLines = false;
-    map.Options.LockScrollOutMap = true;
-    map.Options.mpLineWidthMin = 1.01f;
+    TCityStyle::SetMapOptions(map.Options);
+    k.Painter().OptionsChanged();
     k.Interact.ZoneScroll = 20;
     k.Interact.DelayScroll = 30;
     k.Interact.StepLinza = 50;
@@ -313,7 +311,7 @@ void TMainWindow::WireMap() {
     k.View().OnChangeScale = [this] {
         TDataMap& map = m_karta->Map();
         // House numbers grow with the map; set without a redraw of its own.
-        map.Options.SetNumberDomSizeFont(static_cast<int32_t>(std::nearbyint(m_karta->View().Scale() * 10 / 100)));
+        TCityStyle::FollowScale(map.Options, m_karta->View().Scale());
         if (m_dm) m_dm->UpdateCategoryScaleVisibility(m_karta->View().Scale());
     };
     k.OnBeforeScroll = [this] {
@@ -364,54 +362,25 @@ void TMainWindow::WireMap() {
     };
     k.OnPick = [this](int32_t index) {
         // The picked building's address becomes the selection key.
-        m_selectedTown = m_selectedStreet = -1;
-        m_selectedHouse.clear();
+        TCityDrawState& state = m_city.State;
+        state.SelectedTown = state.SelectedStreet = -1;
+        state.SelectedHouse.clear();
         if (index >= 0) {
             const TMpxMapObjectMem& rec = m_karta->Map().Object(index);
             if (rec.HasAddress) {
                 const TAdres a = m_karta->Map().DecodeAddress(rec);
-                m_selectedTown = m_karta->Map().TownCode(a.Town);
-                m_selectedStreet = m_karta->Map().StreetCode(a.Street);
-                m_selectedHouse = QString::fromStdString(cp1251::ToUtf8(a.House));
+                state.SelectedTown = m_karta->Map().TownCode(a.Town);
+                state.SelectedStreet = m_karta->Map().StreetCode(a.Street);
+                state.SelectedHouse = a.House;
             }
         }
         m_karta->RedrawNow();
     };
 
-    // Which objects show, and how.
-    map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) {
-        if (m_flying && (rec.Kind == cText || rec.Kind == cBitmap || rec.Kind == cZametka)) visible = false;
-        else if (rec.Category == 400002) visible = m_logosVisible;
-        else if (rec.Category == 400001 && !m_notesVisible) visible = false;
-        else if (rec.Category == 69 && rec.ID != SelectedRouteMapID) visible = false;
-    };
-    TMapPainter& painter = k.Painter();
-    painter.OnPaintObject = [this](const TMpxMapObjectMem& group, const TMpxMapObjectMem& rec, uint8_t&,
-                                   TDrawObject& renderer, bool) {
-        const TMpxMapObjectMem& owner = group.Kind == cGroup ? group : rec;
-        if (m_selectedStreet < 0 || !owner.HasAddress) {
-            if (rec.Category == 69 && rec.ID == SelectedRouteMapID) renderer.SetPen(ToTColor(renderer.PenColor()), 0, 5);
-            return;
-        }
-        const TAdres a = m_karta->Map().DecodeAddress(owner);
-        const int32_t street = m_karta->Map().StreetCode(a.Street);
-        if (m_selectedHouse.isEmpty()) {
-            if (street == m_selectedStreet && !a.House.empty())
-                renderer.SetPen(0x008000, renderer.PenStyle(), renderer.PenWidth() + 1);
-            return;
-        }
-        if (street == m_selectedStreet && m_karta->Map().TownCode(a.Town) == m_selectedTown &&
-            QString::fromStdString(cp1251::ToUtf8(a.House)) == m_selectedHouse && m_karta->Map().BufferValid()) {
-            renderer.SetPen(m_project.ColorSelect, renderer.PenStyle(), renderer.PenWidth());
-            renderer.SetBrush(m_project.ColorSelect, renderer.BrushStyle());
-        }
-    };
-    painter.OnPaintPolyLineEvent = [](const TMpxMapObjectMem& rec, TMpxLine& style, QPolygon&) {
-        if (rec.Category == 49) style = TMpxLine::mpxLineRailRoad;
-    };
-    painter.OnBlinkObject = [this](const TMpxMapObjectMem&, int32_t& pen, int32_t& brush) {
-        pen = brush = m_project.ColorSearch;
-    };
+    // Which objects show, and how: the city's drawing rules, which the
+    // mini-map, printing and the command-line renderer share.
+    map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) { m_city.Filter(rec, visible); };
+    k.Painter().Rules = m_city.Rules(map);
 }
 
 void TMainWindow::ZoomAtMouse(double factor) {
@@ -469,15 +438,15 @@ void TMainWindow::closeEvent(QCloseEvent* e) {
 }
 
 void TMainWindow::SetLogosVisible(bool visible) {
-    if (visible == m_logosVisible) return;
-    m_logosVisible = visible;
+    if (visible == m_city.State.LogosVisible) return;
+    m_city.State.LogosVisible = visible;
     m_logosAction->setText(visible ? QStringLiteral("Скрыть логотипы на карте") : QStringLiteral("Показать логотипы на карте"));
     m_karta->RedrawNow();
 }
 
 void TMainWindow::SetNotesVisible(bool visible) {
-    if (visible == m_notesVisible) return;
-    m_notesVisible = visible;
+    if (visible == m_city.State.NotesVisible) return;
+    m_city.State.NotesVisible = visible;
     m_notesAction->setText(visible ? QStringLiteral("Скрыть заметки на карте") : QStringLiteral("Показать заметки на карте"));
     m_karta->RedrawNow();
 }
@@ -493,9 +462,9 @@ void TMainWindow::PlaceNotesOnMap() {
         for (notes->First(); !notes->Eof(); notes->Next()) {
             map.AppendObject();
             TMpxMapObjectMem& b = map.Buffer();
-            b.ID = notes->Int(QStringLiteral("ID")) + 1000000000;
+            b.ID = notes->Int(QStringLiteral("ID")) + category::kNoteIdBase;
             b.Kind = cZametka;
-            b.Category = 400001;
+            b.Category = category::kUserNote;
             b.Layer = 32;
             TMpxMapZametka note;
             note.X = static_cast<float>(notes->Float(QStringLiteral("X")));
@@ -558,6 +527,8 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     report.DatabasesOpen = true;
     for (const QString& w : m_dm->Warnings()) problem(w);
     m_project = m_dm->Project();
+    m_city.State.ColorSelect = m_project.ColorSelect;
+    m_city.State.ColorSearch = m_project.ColorSearch;
     const QString date = QLocale(QLocale::Russian).toString(m_project.DatePublic, QLocale::ShortFormat);
     splash.SetDate(date);
     for (int id : {0, 1}) {

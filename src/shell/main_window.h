@@ -13,6 +13,7 @@
 #include "data/data_module.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
+#include "map/render/city_style.h"
 #include "map/render/icon_library.h"
 #include "shell/map_preload.h"
 
@@ -51,16 +52,19 @@ public:
     void ZoomAtMouse(double factor);
     void SetLogosVisible(bool visible);
     void SetNotesVisible(bool visible);
-    bool LogosVisible() const { return m_logosVisible; }
-    bool NotesVisible() const { return m_notesVisible; }
+    bool LogosVisible() const { return m_city.State.LogosVisible; }
+    bool NotesVisible() const { return m_city.State.NotesVisible; }
     void PlaceNotesOnMap();
     // Shows the four instruments' buttons, as a click on one would.
     void ChooseInstrument(TInstrument instrument);
     QToolButton* InstrumentButton(TInstrument instrument);
     int ActiveSection() const { return m_activeSection; }
     void SetSection(int section);
-    // The route the transport panel shows (category 69 with this ID); -1: none.
-    int32_t SelectedRouteMapID = -1;
+    // The route the transport panel shows (a route line with this ID); -1: none.
+    int32_t SelectedRouteMapID() const { return m_city.State.SelectedRouteMapID; }
+    void SetSelectedRouteMapID(int32_t id) { m_city.State.SelectedRouteMapID = id; }
+    // How the city is drawn, with what the window changes while it runs.
+    const TCityStyle& CityStyle() const { return m_city; }
 
 protected:
     void keyPressEvent(QKeyEvent*) override;
@@ -95,10 +99,8 @@ private:
     QString m_attribution;
 
     int m_activeSection = 0;
-    int32_t m_selectedTown = -1, m_selectedStreet = -1;
-    QString m_selectedHouse;
-    bool m_logosVisible = true, m_notesVisible = true;
-    bool m_flyToObjects = false, m_flying = false, m_zoomBusy = false;
+    TCityStyle m_city;
+    bool m_flyToObjects = false, m_zoomBusy = false;
     int m_flySpeed = 60;
     int m_wheelSum = 0;
     bool m_tempDrag = false, m_smoothWanted = false;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/model/categories.h"
+
 namespace urbis::citybuild {
 
 using TTags = std::vector<std::pair<std::string, std::string>>;
@@ -35,8 +37,9 @@ enum : int32_t {
     kIndustrialLand = 7, kCemetery = 8, kSports = 9,
     kMajorRoad = 10, kPrimaryRoad = 11, kStreet = 12, kLocalStreet = 13, kServiceRoad = 14, kFootway = 15,
     kTrack = 16, kWaterway = 20, kStreetName = 21,
-    kRailway = 49, kStop = 68, kRoute = 69,
-    kFirmBuilding = 400000, kNote = 400001, kMapBanner = 400002, kRealEstate = 400003,
+    kRailway = category::kRailway, kStop = category::kTransportStop, kRoute = category::kRouteLine,
+    kFirmBuilding = category::kFirmBuilding, kNote = category::kUserNote, kMapBanner = category::kMapBanner,
+    kRealEstate = category::kRealEstate,
 };
 
 const std::vector<TMapCategory>& MapCategories();

@@ -1,8 +1,10 @@
-// urbis-cli render: one view of a map drawn exactly as the window draws it.
+// urbis-cli render: one view of a map drawn exactly as the window draws it:
+// the same render job, with the same city rules.
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -12,7 +14,10 @@
 
 #include "cli.h"
 #include "data/data_module.h"
-#include "map/render/map_painter.h"
+#include "map/render/city_style.h"
+#include "map/render/render_job.h"
+#include "map/view/map_search.h"
+#include "map/view/map_view.h"
 #include "map/render/text_measurer.h"
 
 namespace urbis::cli {
@@ -93,9 +98,13 @@ int Render(const Args& args) {
     TMapView view(map);
     TMapSearch search(map, view);
     TMpxIcon iconLibraries;
-    TMapPainter painter(map, view, search);
-    view.SetClientSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    // The city is drawn by the program's own rules, options first: the data
+    // folder's project settings are laid over them as the program lays them.
+    TCityStyle city;
+    TCityStyle::SetMapOptions(map.Options);
+    map.SetFilter(true);
     if (int status = LoadMapFromArgs(src, map)) return status;
+    QColor background(0, 128, 0);
     // A data folder is drawn as the program draws it: its categories by
     // scale, its background, its icon libraries.
     std::unique_ptr<data::TDM> dm;
@@ -106,10 +115,11 @@ int Render(const Args& args) {
                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         dm->ConvertAutoIncFields();
         if (!dm->OpenDatabases()) return Fail(dm->LastError().toStdString());
-        dm->OnSetBackgroundColor = [&](int32_t c) {
-            painter.BackgroundColor = QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        };
+        dm->OnSetBackgroundColor = [&](int32_t c) { background = ColorOf(c); };
         dm->ApplyProjectSettings();
+        const data::TProjectRecord p = dm->Project();
+        city.State.ColorSelect = p.ColorSelect;
+        city.State.ColorSearch = p.ColorSearch;
         if (icons.empty()) icons = src.data;
     }
     if (!icons.empty()) {
@@ -118,31 +128,43 @@ int Render(const Args& args) {
         for (const char* wanted : {"default.lib", "znaki.lib"})
             for (const QString& file : dir.entryList(QDir::Files))
                 if (file.toLower() == wanted) iconLibraries.LoadLibrary(dir.filePath(file).toStdString());
-        painter.SetMpxMapIcon(&iconLibraries);
     }
     search.SetUseIndex(true);
     map.Options.UseGDIPlus = quality;
     map.Options.View3D = view3d || (dm && map.Options.View3D);
-    map.Options.mpNumberDom = true;     // the window shows house numbers
-    map.Options.mpGuideLines = false;  // and no guide lines
-    painter.OptionsChanged();
     if (dm) {  // the program opens on the project's home point
         const data::TProjectRecord p = dm->Project();
         if (!centre) centre = std::pair{p.PointX, p.PointY};
         if (scale <= 0) scale = p.Scale;
     }
-    if (scale > 0) view.SetScale(scale);
-    if (dm) dm->UpdateCategoryScaleVisibility(view.Scale());
+    if (scale <= 0) scale = map.Header().Scale > 0 ? map.Header().Scale : 100;
+    if (dm) dm->UpdateCategoryScaleVisibility(scale);
+
+    TMapRenderSettings settings;
+    settings.Size = QSize(static_cast<int>(width), static_cast<int>(height));
+    settings.Scale = scale;
     if (centre) {
-        TMapHeader& h = map.Header();
-        h.XWind = static_cast<float>(centre->first - width * 50.0 / view.Scale());
-        h.YWind = static_cast<float>(centre->second - height * 50.0 / view.Scale());
+        settings.XWind = static_cast<float>(centre->first - width * 50.0 / scale);
+        settings.YWind = static_cast<float>(centre->second - height * 50.0 / scale);
+    } else {
+        settings.XWind = map.Header().XWind;
+        settings.YWind = map.Header().YWind;
     }
-    painter.FullRedraw();
-    if (!painter.Compose().save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
+    settings.Options = map.Options;
+    settings.BackgroundColor = background;
+    settings.VisibleCategories = &map.VisibleCategories();
+    city.Apply(settings, map);
+
+    QImage picture(settings.Size, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        TMapRenderJob job(map, settings, iconLibraries.LibraryCount() > 0 ? &iconLibraries : nullptr, &search.Index());
+        job.Render(p);
+    }
+    if (!picture.save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
     std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
-                static_cast<int>(height), view.Scale(), static_cast<double>(view.XWind()),
-                static_cast<double>(view.YWind()));
+                static_cast<int>(height), settings.Scale, static_cast<double>(settings.XWind),
+                static_cast<double>(settings.YWind));
     return 0;
 }
 

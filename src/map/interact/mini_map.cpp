@@ -8,6 +8,7 @@
 namespace urbis {
 
 TMiniMap::TMiniMap(QWidget* parent) : QWidget(parent) {
+    m_follower.Owner = this;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(40, 30);
 }
@@ -15,9 +16,9 @@ TMiniMap::TMiniMap(QWidget* parent) : QWidget(parent) {
 TMiniMap::~TMiniMap() { SetMap(nullptr); }
 
 void TMiniMap::SetMap(TMapWidget* map) {
-    if (m_map) m_map->OnViewChanged = nullptr;
+    if (m_map) m_map->Map().RemoveRedrawListener(&m_follower);
     m_map = map;
-    if (m_map) m_map->OnViewChanged = [this] { UpdateFrame(); };
+    if (m_map) m_map->Map().AddRedrawListener(&m_follower);
     m_rendered = QSize();
     update();
 }
@@ -40,58 +41,41 @@ TMiniMap::Fit TMiniMap::Fitting(QSize size) const {
     return f;
 }
 
-void TMiniMap::RenderSmallView() {
-    if (!CanShow()) return;
-    TDataMap& map = m_map->Map();
-    TMapHeader& h = map.Header();
+TMapRenderSettings TMiniMap::SmallViewSettings() const {
+    TMapRenderSettings s = m_map->Painter().Settings();
     const QSize size(std::max(width(), 1), std::max(height(), 1));
     const Fit fit = Fitting(size);
-    // The map's own view and display options are put back afterwards; the
-    // reduced picture shows no extrusion, no house numbers, no vertex marks.
-    const double scale = h.Scale;
-    const float xw = h.XWind, yw = h.YWind;
-    const tMpxMapOptions options = map.Options;
-    const bool filter = map.Filter();
-    auto filtered = map.OnFilteredObject;
-    // Every category shows; only the mini-map's own filter (and no notes) leaves objects out.
-    const TCategorySet categories = map.VisibleCategories();
-    TCategorySet all;
-    map.SetVisibleCategories(all);
-    map.Options.View3D = map.Options.mpNumberDom = map.Options.ShowPointsObject = false;
+    s.Size = size;
+    s.Scale = fit.Scale;
+    s.XWind = static_cast<float>(fit.Left);
+    s.YWind = static_cast<float>(fit.Top);
+    s.OutputFactor = 1;
+    s.Options.View3D = s.Options.mpNumberDom = s.Options.ShowPointsObject = false;
     // The main roads stay visible as hairlines in so small a picture.
-    map.Options.mpLineWidthMin = std::min(map.Options.mpLineWidthMin, 0.12f);
-    map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) {
+    s.Options.mpLineWidthMin = std::min(s.Options.mpLineWidthMin, 0.12f);
+    // Every category shows; only the mini-map's own filter (and no notes) leaves objects out.
+    s.Filter = true;
+    s.VisibleCategories = nullptr;
+    s.ObjectFilter = [filter = OnFilteredObject](const TMpxMapObjectMem& rec, bool& visible) {
         if (rec.Kind == cZametka) visible = false;
-        else if (OnFilteredObject) OnFilteredObject(rec, visible);
+        else if (filter) filter(rec, visible);
     };
-    map.SetFilter(true);
-    {
-        TMapView view(map);
-        view.SetClientSize(size.width(), size.height());
-        TMapPainter painter(map, view, m_map->Search());
-        painter.BackgroundColor = m_map->Painter().BackgroundColor;
-        painter.OnPaintPolyLineEvent = nullptr;  // lines in the standard style
-        h.Scale = fit.Scale;
-        h.XWind = static_cast<float>(fit.Left);
-        h.YWind = static_cast<float>(fit.Top);
-        view.SetScale(fit.Scale);
-        map.MarkDirty();
-        painter.FullRedraw();
-        m_picture = painter.MapImage().copy();
-    }
-    // The reduced view and painter have left the map's hooks: give them back.
-    map.SetViewHooks(&m_map->View());
-    map.SetRedrawHooks(&m_map->Painter());
-    map.OnFilteredObject = filtered;
-    map.SetFilter(filter);
-    map.SetVisibleCategories(categories);
-    map.Options = options;
-    // The map's own view kept its factors; only the header it reads changed.
-    h.Scale = scale;
-    h.XWind = xw;
-    h.YWind = yw;
-    map.MarkDirty();
-    m_rendered = size;
+    s.Blink.clear();
+    s.Rules.OnPaintPolyLineEvent = nullptr;  // lines in the standard style
+    return s;
+}
+
+void TMiniMap::RenderSmallView() {
+    if (!CanShow()) return;
+    const TMapRenderSettings settings = SmallViewSettings();
+    m_picture = QImage(settings.Size, QImage::Format_RGB32);
+    QPainter p(&m_picture);
+    TMapRenderJob(m_map->Map(), settings, &m_map->Painter().Icons()).Render(p);
+    p.end();
+    const TDataMap& map = m_map->Map();
+    m_rendered = settings.Size;
+    m_renderedCount = map.ObjectCount();
+    m_renderedExtents = {map.MinX(), map.MinY(), map.MaxX(), map.MaxY()};
     update();
 }
 
@@ -126,7 +110,9 @@ void TMiniMap::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), m_map->Painter().BackgroundColor);
         return;
     }
-    if (m_rendered != size() && !m_busy) {
+    const TDataMap& map = m_map->Map();
+    const std::array<float, 4> extents{map.MinX(), map.MinY(), map.MaxX(), map.MaxY()};
+    if ((m_rendered != size() || m_renderedCount != map.ObjectCount() || m_renderedExtents != extents) && !m_busy) {
         m_busy = true;
         RenderSmallView();
         m_busy = false;

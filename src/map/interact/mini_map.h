@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 #include "map/interact/map_widget.h"
@@ -17,8 +18,8 @@ public:
     explicit TMiniMap(QWidget* parent = nullptr);
     ~TMiniMap() override;
 
-    // Joins the mini-map to a map (null: none). The map's view changes
-    // redraw the frame from then on.
+    // Joins the mini-map to a map (null: none). Every change of the map's
+    // view moves the frame from then on.
     void SetMap(TMapWidget* map);
     TMapWidget* Map() const { return m_map; }
 
@@ -26,8 +27,12 @@ public:
     // Objects the mini-map leaves out (it never shows notes).
     std::function<void(const TMpxMapObjectMem&, bool& visible)> OnFilteredObject;
 
-    // Renders the whole map into the mini-map picture, then the frame.
+    // Renders the whole map into the mini-map picture, drawn by the map's
+    // own render settings reduced to the mini-map: every category but notes,
+    // no extrusion, house numbers or vertex marks. The map is left as it is.
     void RenderSmallView();
+    // The settings RenderSmallView draws with.
+    TMapRenderSettings SmallViewSettings() const;
     // Redraws the frame of the map's current view over the picture.
     void UpdateFrame();
     // Moves the map's view so that the map point under this pixel is its centre.
@@ -50,9 +55,20 @@ private:
     bool CanShow() const;
     Fit Fitting(QSize size) const;
 
+    // Hears the map's view changes while joined.
+    struct TFrameFollower : TMapRedrawHooks {
+        TMiniMap* Owner = nullptr;
+        void ViewChanged() override { Owner->UpdateFrame(); }
+        void ScrollPicture(int32_t, int32_t) override {}
+    };
+
     TMapWidget* m_map = nullptr;
+    TFrameFollower m_follower;
     QImage m_picture;
     QSize m_rendered;
+    // What the picture was drawn from: a map with other objects or extents is drawn again.
+    int32_t m_renderedCount = -1;
+    std::array<float, 4> m_renderedExtents{};
     bool m_pressed = false, m_busy = false;
 };
 

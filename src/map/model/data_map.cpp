@@ -48,17 +48,18 @@ void TDataMap::SetOptions(const tMpxMapOptions& options) {
     Options.SetNumberDomSizeFont(options.mpNumberDomSizeFont);
     Options.SetView3DAngle(options.View3DAngle);
     MarkDirty();
-    if (m_redraw) m_redraw->OptionsChanged();
+    ForEachRedrawListener([](TMapRedrawHooks& l) { l.OptionsChanged(); });
 }
 
 void TDataMap::LockPainting(bool locked) {
-    if (m_redraw) m_redraw->SetPaintLocked(locked);
+    ForEachRedrawListener([locked](TMapRedrawHooks& l) { l.SetPaintLocked(locked); });
     for (TDataMap* linked : m_linked) {
         linked->LockPainting(locked);
-        if (!locked && linked->m_redraw) {
-            linked->m_redraw->FullRedraw();
-            linked->m_redraw->Repaint();
-        }
+        if (!locked)
+            linked->ForEachRedrawListener([](TMapRedrawHooks& l) {
+                l.FullRedraw();
+                l.Repaint();
+            });
     }
 }
 
@@ -66,15 +67,21 @@ void TDataMap::SetFilter(bool on) {
     m_filter = on;
     SelectedObject = false;
     MarkDirty();
-    if (m_redraw) {
-        m_redraw->FullRedraw();
-        m_redraw->Repaint();
-    }
+    ForEachRedrawListener([](TMapRedrawHooks& l) {
+        l.FullRedraw();
+        l.Repaint();
+    });
 }
+
+void TDataMap::AddRedrawListener(TMapRedrawHooks* listener) {
+    if (listener && std::find(m_redraw.begin(), m_redraw.end(), listener) == m_redraw.end()) m_redraw.push_back(listener);
+}
+
+void TDataMap::RemoveRedrawListener(TMapRedrawHooks* listener) { std::erase(m_redraw, listener); }
 
 void TDataMap::MarkDirty() {
     m_dirty = true;
-    if (m_redraw) m_redraw->ViewDirty();
+    ForEachRedrawListener([](TMapRedrawHooks& l) { l.ViewDirty(); });
 }
 
 bool TDataMap::GetObjectRecord(int32_t index, TMpxMapObjectMem& rec) const {
@@ -696,7 +703,6 @@ void TDataMap::ClearMap() {
     m_list->clear();
     m_streets.Clear();
     m_towns.Clear();
-    if (m_redraw) m_redraw->ClearDrawingLists();
     m_header = TMapHeader{};
     m_minX = m_minY = m_maxX = m_maxY = 0;
     m_header.XWind = m_header.YWind = 0;
@@ -713,7 +719,7 @@ void TDataMap::ClearMap() {
     else
         m_header.Scale = 100;
     MarkDirty();
-    if (m_redraw) m_redraw->Repaint();
+    ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
     Propagate();
 }
 
@@ -740,7 +746,7 @@ void TDataMap::Propagate() {
             linked->m_bufferValid = m_bufferValid;
         }
         linked->MarkDirty();
-        if (linked->m_redraw) linked->m_redraw->Repaint();
+        linked->ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
     }
 }
 

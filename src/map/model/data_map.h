@@ -4,6 +4,7 @@
 // index and the undo history attach through the hooks of map_hooks.h.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -182,8 +183,17 @@ public:
     }
     TMapIndexHooks* IndexHooks() const { return m_index; }
     void SetUndoHooks(TMapUndoHooks* hooks) { m_undo = hooks; }
-    void SetRedrawHooks(TMapRedrawHooks* hooks) { m_redraw = hooks; }
-    TMapRedrawHooks* RedrawHooks() const { return m_redraw; }
+    // Pictures of the map hear of its changes; a listener leaves before it goes.
+    void AddRedrawListener(TMapRedrawHooks* listener);
+    void RemoveRedrawListener(TMapRedrawHooks* listener);
+    bool HasRedrawListeners() const { return !m_redraw.empty(); }
+    // Calls f for every listener, in the order they came; a listener may
+    // leave (or another come) during the call.
+    template <class F> void ForEachRedrawListener(F&& f) const {
+        const std::vector<TMapRedrawHooks*> listeners = m_redraw;
+        for (TMapRedrawHooks* l : listeners)
+            if (std::find(m_redraw.begin(), m_redraw.end(), l) != m_redraw.end()) f(*l);
+    }
     void SetViewHooks(TMapViewHooks* hooks) { m_view = hooks; }
     void SetTextMeasurer(TTextMeasurer* measurer) { m_measurer = measurer; }
 
@@ -256,7 +266,7 @@ private:
     TMapIndexHooks* m_index = nullptr;
     TMapIndexHooks* m_ownIndex = nullptr;
     TMapUndoHooks* m_undo = nullptr;
-    TMapRedrawHooks* m_redraw = nullptr;
+    std::vector<TMapRedrawHooks*> m_redraw;
     TMapViewHooks* m_view = nullptr;
     TTextMeasurer* m_measurer = nullptr;
 

@@ -43,22 +43,22 @@ public:
     virtual void Clear() = 0;
 };
 
-// The screen side of the map: the paint pipeline and the mini-map.
+// The screen side of the map: pictures of it (the window's, the mini-map's)
+// listen to its changes. Any number may listen; each hears every change.
 class TMapRedrawHooks {
 public:
     virtual ~TMapRedrawHooks() = default;
-    virtual void ViewDirty() = 0;             // the picture must be rebuilt before the next paint
-    virtual void Repaint() = 0;
-    virtual void RebuildDrawingLists() = 0;
-    virtual void ClearDrawingLists() = 0;
-    virtual void UpdateMiniMapFrame() = 0;
-    virtual void ScrollPicture(int32_t dx, int32_t dy) = 0;  // shift and redraw the uncovered strips
-    virtual void SetPaintLocked(bool locked) = 0;
-    virtual void FullRedraw() = 0;
+    virtual void ViewDirty() {}    // the picture must be rebuilt before the next paint
+    virtual void Repaint() {}
+    // The view window moved or changed its scale (a mini-map's frame follows).
+    virtual void ViewChanged() {}
+    // The view scrolled by whole pixels: shift the picture and redraw the
+    // uncovered strips; a listener without a picture just marks it stale.
+    virtual void ScrollPicture(int32_t, int32_t) { ViewDirty(); }
+    virtual void SetPaintLocked(bool) {}
+    virtual void FullRedraw() {}
     // The options changed: pick the renderer, measure the labels, redraw.
     virtual void OptionsChanged() {}
-    // Whether an object can be drawn (the check pass asks before keeping it).
-    virtual bool CanDraw(const struct TMpxMapObjectMem&) { return true; }
 };
 
 // The view window (scale and origin) as the map's loading and clearing use it.

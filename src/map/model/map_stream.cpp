@@ -534,7 +534,7 @@ void TDataMap::RunCheckPass() {
     std::string lastKindName;
     for (int32_t i = 0; i < ObjectCount();) {
         const TMpxMapObjectMem& rec = Object(i);
-        if (ObjectIsSound(rec) && (!m_redraw || m_redraw->CanDraw(rec))) {
+        if (ObjectIsSound(rec)) {
             ++i;
             continue;
         }

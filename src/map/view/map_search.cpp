@@ -303,10 +303,10 @@ void TMapSearch::ClearBlink() {
     if (m_map.BlinkList().empty()) return;
     m_map.BlinkList().clear();
     m_map.MarkDirty();
-    if (auto redraw = m_map.RedrawHooks()) {
-        redraw->FullRedraw();
-        redraw->Repaint();
-    }
+    m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+        l.FullRedraw();
+        l.Repaint();
+    });
 }
 
 void TMapSearch::BlinkTick() {
@@ -317,10 +317,10 @@ void TMapSearch::BlinkTick() {
     if (m_map.BlinkList().empty()) return;
     m_blinkPhase = !m_blinkPhase;
     m_map.MarkDirty();
-    if (auto redraw = m_map.RedrawHooks()) {
-        redraw->FullRedraw();
-        redraw->Repaint();
-    }
+    m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+        l.FullRedraw();
+        l.Repaint();
+    });
 }
 
 int32_t TMapSearch::Locate(float x, float y) {

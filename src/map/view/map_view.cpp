@@ -5,14 +5,6 @@
 
 namespace urbis {
 
-namespace {
-
-constexpr float kClampLimit = 16000;
-
-float Clamp16(float v) { return std::clamp(v, -kClampLimit, kClampLimit); }
-
-}  // namespace
-
 TMapView::TMapView(TDataMap& map, bool clampCoordinates) : m_map(map), m_clamp(clampCoordinates) {
     m_k = Scale() / 100.0;
     m_map.SetViewHooks(this);
@@ -29,11 +21,10 @@ void TMapView::SetClientSize(int32_t width, int32_t height) {
 
 void TMapView::ViewChanged() {
     m_map.MarkDirty();
-    if (auto redraw = m_map.RedrawHooks()) {
-        redraw->UpdateMiniMapFrame();
-        redraw->RebuildDrawingLists();
-        redraw->Repaint();
-    }
+    m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+        l.ViewChanged();
+        l.Repaint();
+    });
 }
 
 TMapPoint TMapView::ViewCentre() {
@@ -73,15 +64,7 @@ void TMapView::ScreenToMap(float& x, float& y) const {
     y = static_cast<float>(y * 100.0 / Scale() + YWind());
 }
 
-void TMapView::MapToScreen(float& x, float& y) const {
-    double k = m_k * OutputFactor;
-    x = static_cast<float>((x - XWind()) * k);
-    y = static_cast<float>((y - YWind()) * k);
-    if (m_clamp) {
-        x = Clamp16(x);
-        y = Clamp16(y);
-    }
-}
+void TMapView::MapToScreen(float& x, float& y) const { Transform().MapToScreen(x, y); }
 
 float TMapView::MouseMapX() const {
     float x = static_cast<float>(m_mouseX), y = static_cast<float>(m_mouseY);
@@ -95,43 +78,12 @@ float TMapView::MouseMapY() const {
     return y;
 }
 
-TScreenPoint TMapView::Pixel(const TMapPoint& p, double k) const {
-    double x = std::nearbyint((p.X - XWind()) * k);
-    double y = std::nearbyint((p.Y - YWind()) * k);
-    // Far-off points still convert to a finite pixel: int32 overflow is undefined.
-    constexpr double kLimit = 1e9;
-    if (m_clamp) {
-        x = std::clamp(x, -double(kClampLimit), double(kClampLimit));
-        y = std::clamp(y, -double(kClampLimit), double(kClampLimit));
-    } else {
-        x = std::clamp(x, -kLimit, kLimit);
-        y = std::clamp(y, -kLimit, kLimit);
-    }
-    return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
-}
-
 int32_t TMapView::MapToScreenPoints(std::span<const TMapPoint> points, TScreenPoint* pixels) const {
-    double k = m_k * OutputFactor;
-    for (size_t i = 0; i < points.size(); ++i) pixels[i] = Pixel(points[i], k);
-    return static_cast<int32_t>(points.size());
+    return Transform().MapToScreenPoints(points, pixels);
 }
 
 int32_t TMapView::MapToScreenReduced(std::span<const TMapPoint> points, TScreenPoint* pixels) const {
-    double k = m_k * OutputFactor;
-    size_t n = points.size();
-    if (n <= (m_clamp ? 5u : 10u)) return MapToScreenPoints(points, pixels);
-    int32_t kept = 1;
-    pixels[0] = Pixel(points[0], k);
-    for (size_t i = 1; i < n; ++i) {
-        TScreenPoint p = Pixel(points[i], k);
-        const TScreenPoint& last = pixels[kept - 1];
-        bool keep = m_clamp ? (p.X != last.X || p.Y != last.Y)
-                            : (std::abs(p.X - last.X) + std::abs(p.Y - last.Y) > 1);
-        // A point not kept is overwritten by the next candidate.
-        pixels[kept] = p;
-        if (keep) ++kept;
-    }
-    return kept;
+    return Transform().MapToScreenReduced(points, pixels);
 }
 
 void TMapView::SetViewRect(float left, float top, float right, float bottom) {
@@ -180,10 +132,10 @@ void TMapView::MoveTo(double newScale, float x, float y) {
         if (direction >= 0)
             ScrollImage(direction, static_cast<int32_t>(std::lround(std::fabs(dx))),
                         static_cast<int32_t>(std::lround(std::fabs(dy))));
-        if (auto redraw = m_map.RedrawHooks()) {
-            redraw->Repaint();
-            redraw->UpdateMiniMapFrame();
-        }
+        m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+            l.Repaint();
+            l.ViewChanged();
+        });
         return;
     }
     if (!std::isfinite(newScale) || newScale <= 0) return;
@@ -217,8 +169,11 @@ void TMapView::ScrollImage(int32_t direction, int32_t dx, int32_t dy) {
     if (down) { h.YWind += my; py = -dy; }
     // The screen shifts its picture and redraws the strips that came into
     // view; without one, the picture is simply stale.
-    if (auto redraw = m_map.RedrawHooks())
-        redraw->ScrollPicture(px, py);
+    if (m_map.HasRedrawListeners())
+        m_map.ForEachRedrawListener([px, py](TMapRedrawHooks& l) {
+            l.ScrollPicture(px, py);
+            l.ViewChanged();
+        });
     else
         m_map.MarkDirty();
 }
@@ -257,23 +212,25 @@ void TMapView::FlyTo(float x, float y, double newScale, int32_t speed) {
         return TMapPoint{static_cast<float>(c.X + ddx * along), static_cast<float>(c.Y + ddy * along)};
     };
 
-    auto redraw = m_map.RedrawHooks();
+    auto lockPainting = [this](bool locked) {
+        m_map.ForEachRedrawListener([locked](TMapRedrawHooks& l) { l.SetPaintLocked(locked); });
+    };
     tMpxMapOptions& o = m_map.Options;
     bool gdiPlus = o.UseGDIPlus, numbers = o.mpNumberDom;
-    if (redraw) redraw->SetPaintLocked(true);
+    lockPainting(true);
     o.UseGDIPlus = false;
     o.mpNumberDom = false;
-    if (redraw) redraw->SetPaintLocked(false);
+    lockPainting(false);
 
     auto restore = [&] {
-        if (redraw) redraw->SetPaintLocked(true);
+        lockPainting(true);
         o.UseGDIPlus = gdiPlus;
         o.mpNumberDom = numbers;
-        if (redraw) {
-            redraw->SetPaintLocked(false);
-            redraw->FullRedraw();
-            redraw->Repaint();
-        }
+        lockPainting(false);
+        m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+            l.FullRedraw();
+            l.Repaint();
+        });
     };
     try {
         auto apply = [&](size_t i) {

@@ -7,14 +7,9 @@
 #include <span>
 
 #include "map/model/data_map.h"
+#include "map/view/view_transform.h"
 
 namespace urbis {
-
-struct TScreenPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    friend bool operator==(const TScreenPoint&, const TScreenPoint&) = default;
-};
 
 enum TScrollDirection : int32_t {
     sdLeft = 0, sdUp = 1, sdRight = 2, sdDown = 3,
@@ -49,6 +44,8 @@ public:
     void SetXWind(float value);
     void SetYWind(float value);
 
+    // The conversion the view stands for now (with OutputFactor).
+    TViewTransform Transform() const { return {m_k * OutputFactor, XWind(), YWind(), m_clamp}; }
     void ScreenToMap(float& x, float& y) const;
     void MapToScreen(float& x, float& y) const;
     // Exact conversion (Bézier control points): one pixel per point.
@@ -82,7 +79,6 @@ public:
 
 private:
     void ViewChanged();
-    TScreenPoint Pixel(const TMapPoint& p, double k) const;
 
     TDataMap& m_map;
     bool m_clamp;

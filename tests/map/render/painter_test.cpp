@@ -131,7 +131,7 @@ TEST_F(PainterTest, BlinkingDrawsInvertedColoursInTheOnPhaseOnly) {
     ASSERT_TRUE(search.BlinkPhase());
     EXPECT_EQ(At(30, 30), QColor(Qt::cyan));  // red's complement
     int32_t seen = -1;
-    painter.OnBlinkObject = [&](const TMpxMapObjectMem& rec, int32_t&, int32_t& brush) {
+    painter.Rules.OnBlinkObject = [&](const TMpxMapObjectMem& rec, int32_t&, int32_t& brush) {
         seen = rec.Brush.Color;
         brush = kBlue;
     };
@@ -151,7 +151,7 @@ TEST_F(PainterTest, TheHostCanHideAnyKindByItsAlpha) {
     map.SetZametka(TMpxMapZametka{.X = 150, .Y = 40, .NameLib = "nowhere", .NamePic = "x", .Text = ""});
     map.PostObject();
     EXPECT_GT(Count(Qt::red), 100);
-    painter.OnPaintObject = [](const TMpxMapObjectMem&, const TMpxMapObjectMem&, uint8_t& alpha, TDrawObject&, bool) {
+    painter.Rules.OnPaintObject = [](const TMpxMapObjectMem&, const TMpxMapObjectMem&, uint8_t& alpha, TDrawObject&, bool) {
         alpha = 0;
     };
     painter.FullRedraw();
@@ -306,7 +306,7 @@ protected:
         map.Options.mpNumberDom = true;
         view.SetScale(300);
         map.Header().XWind = map.Header().YWind = 0;
-        painter.OnPaintAddress = [this](const TMpxMapObjectMem&, bool& visible, int& x, int& y, int32_t, int32_t& fontColor,
+        painter.Rules.OnPaintAddress = [this](const TMpxMapObjectMem&, bool& visible, int& x, int& y, int32_t, int32_t& fontColor,
                                         int32_t&, int32_t&, int&, QString& text) {
             seen.push_back({text, x, y, fontColor});
             visible = show;
@@ -476,7 +476,7 @@ TEST_F(PainterTest, APixelLineReportsEveryPixelInsideTheView) {
     map.SetPoint(4, 600, 900);
     map.PostObject();
     std::vector<std::array<int, 3>> pixels;
-    painter.OnPixelLineEvent = [&](const TMpxMapObjectMem&, int x, int y, int n, double, QPainter&) {
+    painter.Rules.OnPixelLineEvent = [&](const TMpxMapObjectMem&, int x, int y, int n, double, QPainter&) {
         pixels.push_back({x, y, n});
     };
     painter.FullRedraw();
@@ -497,7 +497,7 @@ TEST_F(PainterTest, ARailwayIsASolidLineUnderADashedOne) {
     map.SetPoint(0, 10, 50);
     map.SetPoint(1, 190, 50);
     map.PostObject();
-    painter.OnPaintPolyLineEvent = [](const TMpxMapObjectMem&, TMpxLine& style, QPolygon&) {
+    painter.Rules.OnPaintPolyLineEvent = [](const TMpxMapObjectMem&, TMpxLine& style, QPolygon&) {
         style = TMpxLine::mpxLineRailRoad;
     };
     painter.FullRedraw();

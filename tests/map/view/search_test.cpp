@@ -58,9 +58,6 @@ struct ScreenLog : urbis::TMapRedrawHooks {
     int dirty = 0, repaints = 0, fullRedraws = 0;
     void ViewDirty() override { ++dirty; }
     void Repaint() override { ++repaints; }
-    void RebuildDrawingLists() override {}
-    void ClearDrawingLists() override {}
-    void UpdateMiniMapFrame() override {}
     void ScrollPicture(int32_t, int32_t) override {}
     void SetPaintLocked(bool) override {}
     void FullRedraw() override { ++fullRedraws; }
@@ -1482,7 +1479,7 @@ TEST_F(SearchTest, BlinkListAndTimerTicks) {
     AddRect(0, 0, 10, 10);
     AddRect(20, 0, 30, 10);
     ScreenLog screen;
-    map.SetRedrawHooks(&screen);
+    map.AddRedrawListener(&screen);
 
     // A tick with nothing to blink changes nothing.
     search.BlinkTick();
@@ -1516,18 +1513,18 @@ TEST_F(SearchTest, BlinkListAndTimerTicks) {
     search.BlinkTick();
     EXPECT_FALSE(search.BlinkPhase());
     EXPECT_EQ(screen.repaints, 3);
-    map.SetRedrawHooks(nullptr);
+    map.RemoveRedrawListener(&screen);
 }
 
 TEST_F(SearchTest, BlinkTickOnAnEmptyMapEmptiesTheList) {
     ScreenLog screen;
-    map.SetRedrawHooks(&screen);
+    map.AddRedrawListener(&screen);
     search.SetBlink({0, 3});
     search.BlinkTick();
     EXPECT_TRUE(map.BlinkList().empty());
     EXPECT_FALSE(search.BlinkPhase());
     EXPECT_EQ(screen.repaints, 0);
-    map.SetRedrawHooks(nullptr);
+    map.RemoveRedrawListener(&screen);
 }
 
 // ============================================================== Locate

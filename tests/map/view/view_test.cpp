@@ -27,7 +27,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Stands in for the paint pipeline and the mini-map: records what the view asks of them.
 struct ScreenLog : urbis::TMapRedrawHooks {
-    int dirty = 0, repaints = 0, rebuilds = 0, miniFrames = 0, fullRedraws = 0;
+    int dirty = 0, repaints = 0, viewChanges = 0, fullRedraws = 0;
     std::vector<TScreenPoint> scrolls;
     std::vector<std::string> events;
 
@@ -36,9 +36,7 @@ struct ScreenLog : urbis::TMapRedrawHooks {
         ++repaints;
         events.push_back("repaint");
     }
-    void RebuildDrawingLists() override { ++rebuilds; }
-    void ClearDrawingLists() override {}
-    void UpdateMiniMapFrame() override { ++miniFrames; }
+    void ViewChanged() override { ++viewChanges; }
     void ScrollPicture(int32_t dx, int32_t dy) override { scrolls.push_back({dx, dy}); }
     void SetPaintLocked(bool locked) override { events.push_back(locked ? "lock" : "unlock"); }
     void FullRedraw() override {
@@ -59,7 +57,7 @@ double Tol(double v) { return 1e-3 + 1e-6 * std::fabs(v); }
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        map.SetRedrawHooks(&screen);
+        map.AddRedrawListener(&screen);
         view.SetClientSize(800, 600);
         view.SetScale(100);
         view.SetXWind(0);
@@ -119,8 +117,7 @@ TEST_F(ViewTest, SetScaleDoublingKeepsCentreOf800x600Client) {
     EXPECT_FLOAT_EQ(c.Y, 300);
     // Redrawing follows a scale change.
     EXPECT_GT(screen.dirty, 0);
-    EXPECT_GT(screen.miniFrames, 0);
-    EXPECT_GT(screen.rebuilds, 0);
+    EXPECT_GT(screen.viewChanges, 0);
     EXPECT_GT(screen.repaints, 0);
 }
 
@@ -554,7 +551,7 @@ TEST_P(MoveToNearTest, ScrollsTowardsTheTargetAtTheSameScale) {
     view.SetScale(200);  // centre (400, 300), window at (200, 150), two pixels per unit
     int changes = 0;
     view.OnChangeScale = [&] { ++changes; };
-    const int repaints = screen.repaints, frames = screen.miniFrames;
+    const int repaints = screen.repaints, frames = screen.viewChanges;
     screen.scrolls.clear();
 
     view.MoveTo(200, 400 + c.mx, 300 + c.my);
@@ -572,7 +569,7 @@ TEST_P(MoveToNearTest, ScrollsTowardsTheTargetAtTheSameScale) {
                                                    static_cast<int32_t>(-2 * c.wantDy)}));
     }
     EXPECT_GT(screen.repaints, repaints);
-    EXPECT_GT(screen.miniFrames, frames);
+    EXPECT_GT(screen.viewChanges, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,93 @@
+#include "map/render/city_style.h"
+
+#include <cmath>
+
+#include "map/model/categories.h"
+
+namespace urbis {
+
+void TCityStyle::SetMapOptions(tMpxMapOptions& o) {
+    o.mpLocked = true;
+    o.LockScrollOutMap = true;
+    o.mpGuideLines = false;
+    o.Texture = false;
+    o.mpLineWidthMin = 1.01f;
+    o.ObjectView = 3;
+    o.MinScaleIcon = 1;
+    o.MinScale3D = 299;
+    o.View3DAngle = 0;
+    o.MinScaleAddress = 150;
+    o.SizeRect = 4;
+    o.ZoneFindLine = 3;
+    // House numbers: plain text in a contrasting colour, no box.
+    o.mpNumberDom = true;
+    o.SetNumberDomSizeFont(8);
+    o.mpNumberDomFill = false;
+    o.mpNumberDomBold = false;
+    o.mpNumberDomBorder = false;
+    o.mpNumberDomBorderColor = 0x0000FF;  // red
+    o.FontSystem = "Arial Cyr";
+    o.FontSystem1 = "Times New Roman Cyr";
+}
+
+void TCityStyle::FollowScale(tMpxMapOptions& o, double scale) {
+    o.SetNumberDomSizeFont(static_cast<int32_t>(std::nearbyint(scale * 10 / 100)));
+}
+
+void TCityStyle::Filter(const TMpxMapObjectMem& rec, bool& visible) const {
+    if (State.Flying && (rec.Kind == cText || rec.Kind == cBitmap || rec.Kind == cZametka))
+        visible = false;
+    else if (rec.Category == category::kMapBanner)
+        visible = State.LogosVisible;
+    else if (rec.Category == category::kUserNote && !State.NotesVisible)
+        visible = false;
+    else if (rec.Category == category::kRouteLine && rec.ID != State.SelectedRouteMapID)
+        visible = false;
+}
+
+TMapDrawRules TCityStyle::Rules(const TDataMap& map) const {
+    TMapDrawRules rules;
+    const TCityDrawState* state = &State;
+    const TDataMap* m = &map;
+    rules.OnPaintObject = [state, m](const TMpxMapObjectMem& group, const TMpxMapObjectMem& rec, uint8_t&,
+                                     TDrawObject& renderer, bool) {
+        const TMpxMapObjectMem& owner = group.Kind == cGroup ? group : rec;
+        if (state->SelectedStreet < 0 || !owner.HasAddress) {
+            // The chosen route: solid and five pixels wide.
+            if (rec.Category == category::kRouteLine && rec.ID == state->SelectedRouteMapID) {
+                const QColor c = renderer.PenColor();
+                renderer.SetPen(c.red() | c.green() << 8 | c.blue() << 16, 0, 5);
+            }
+            return;
+        }
+        const TAdres a = m->DecodeAddress(owner);
+        const int32_t street = m->StreetCode(a.Street);
+        if (state->SelectedHouse.empty()) {
+            // A street picked: every building with a house number on it.
+            if (street == state->SelectedStreet && !a.House.empty())
+                renderer.SetPen(0x008000, renderer.PenStyle(), renderer.PenWidth() + 1);
+            return;
+        }
+        if (street == state->SelectedStreet && m->TownCode(a.Town) == state->SelectedTown && a.House == state->SelectedHouse &&
+            m->BufferValid()) {
+            renderer.SetPen(state->ColorSelect, renderer.PenStyle(), renderer.PenWidth());
+            renderer.SetBrush(state->ColorSelect, renderer.BrushStyle());
+        }
+    };
+    rules.OnPaintPolyLineEvent = [](const TMpxMapObjectMem& rec, TMpxLine& style, QPolygon&) {
+        if (rec.Category == category::kRailway) style = TMpxLine::mpxLineRailRoad;
+    };
+    rules.OnBlinkObject = [state](const TMpxMapObjectMem&, int32_t& pen, int32_t& brush) {
+        pen = brush = state->ColorSearch;
+    };
+    return rules;
+}
+
+void TCityStyle::Apply(TMapRenderSettings& s, const TDataMap& map) const {
+    FollowScale(s.Options, s.Scale);
+    s.Filter = true;
+    s.ObjectFilter = [this](const TMpxMapObjectMem& rec, bool& visible) { Filter(rec, visible); };
+    s.Rules = Rules(map);
+}
+
+}  // namespace urbis

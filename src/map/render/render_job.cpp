@@ -1,0 +1,735 @@
+#include "map/render/render_job.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "map/model/cp1251.h"
+#include "map/render/builtin_icons.h"
+#include "map/view/geometry.h"
+
+namespace urbis {
+
+namespace {
+
+constexpr int32_t kBorderBit = 2;
+constexpr int kPixelRadius = 2;  // pixels around each vertex of a point-mark object
+
+QString ToQString(std::string_view cp1251Text) {
+    const std::string utf8 = cp1251::ToUtf8(cp1251Text);
+    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+int32_t Scaled75(int32_t tcolor) {
+    auto part = [&](int shift) { return static_cast<int32_t>(std::lround(((tcolor >> shift) & 0xFF) * 0.75)) << shift; };
+    return part(0) | part(8) | part(16);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings
+
+QRectF TMapRenderSettings::ViewWindow() const { return WindowOf(QRect(QPoint(0, 0), Size)); }
+
+QRectF TMapRenderSettings::WindowOf(const QRect& pixels) const {
+    const double perPixel = 100.0 / (Scale * OutputFactor);
+    return QRectF(XWind + pixels.left() * perPixel, YWind + pixels.top() * perPixel, pixels.width() * perPixel,
+                  pixels.height() * perPixel);
+}
+
+TMpxIcon& BuiltinIconLibrary() {
+    // The built-in pictures stand in only where no library is given, which a
+    // started program always gives: they are read when first asked for.
+    static TMpxIcon* builtin = [] {
+        auto* icons = new TMpxIcon;  // lives as long as the process
+        LoadBuiltinIcons(*icons);
+        return icons;
+    }();
+    return *builtin;
+}
+
+const QImage& NotePicture(TMpxIcon& icons, const TMpxMapObjectMem& rec) {
+    if (auto block = rec.BlockData()) {
+        const TMpxMapZametka z = DecodeZametka(block->Bytes);
+        if (const QImage* p = icons.PictureByName(z.NameLib, z.NamePic)) return *p;
+    }
+    return ErrorPicture();
+}
+
+// ---------------------------------------------------------------- the job
+
+TMapRenderJob::TMapRenderJob(const TDataMap& map, const TMapRenderSettings& settings, TMpxIcon* icons,
+                             const TMpxMapIndex* index, TDrawObject* renderer)
+    : m_map(map),
+      m_s(settings),
+      m_icons(icons ? *icons : BuiltinIconLibrary()),
+      m_index(index),
+      m_transform(settings.Transform()),
+      m_view3D(settings.View3DActive()) {
+    if (!renderer) {
+        m_ownRenderer.emplace();
+        renderer = &*m_ownRenderer;
+    }
+    m_renderer = renderer;
+    m_renderer->SetQuality(m_s.Options.UseGDIPlus);
+    m_renderer->SetSmoothing(m_s.Options.AntiAliasing);
+    m_renderer->SetAlpha(m_s.Options.AlphaBlending);
+}
+
+float TMapRenderJob::HeightOf(const TMpxMapObjectMem& rec) const {
+    float h = rec.Height;
+    if (m_s.ObjectHeight) m_s.ObjectHeight(rec, h);
+    return h;
+}
+
+// Depth of a point in the 3-D drawing order: its distance from the reference
+// line through the view centre across the extrusion direction.
+double TMapRenderJob::Depth3D(float x, float y) const {
+    const QPointF centre = m_s.ViewWindow().center();
+    const float cx = static_cast<float>(centre.x()), cy = static_cast<float>(centre.y());
+    float ax = cx - 1e9f, ay = cy - 1e9f, bx = cx - 1e9f, by = cy + 1e9f;
+    RotatePoint(ax, ay, m_s.Options.View3DAngle, cx, cy);
+    RotatePoint(bx, by, m_s.Options.View3DAngle, cx, cy);
+    return LineDistance(ax, ay, bx, by, x, y);
+}
+
+// Buildings standing outside a window lean their roofs into it.
+QRectF TMapRenderJob::DrawWindow(const QRectF& window) const {
+    if (!m_view3D) return window;
+    float dx = static_cast<float>(7000.0 / m_s.Scale), dy = 0;
+    RotatePoint(dx, dy, m_s.Options.View3DAngle, 0, 0);
+    const double mx = std::fabs(dx) + 5, my = std::fabs(dy) + 5;
+    return window.adjusted(-mx, -my, mx, my);
+}
+
+void TMapRenderJob::FillBackground(QPainter& p, const QRect& rect) {
+    if (m_s.Options.Texture && !m_s.Texture.isNull() && m_s.Texture.width() > 0)
+        p.fillRect(rect, QBrush(m_s.Texture));
+    else
+        p.fillRect(rect, m_s.BackgroundColor);
+}
+
+void TMapRenderJob::Render(QPainter& p) {
+    const QRect all(QPoint(0, 0), m_s.Size);
+    FillBackground(p, all);
+    m_area = all;
+    Draw(p, DrawWindow(m_s.ViewWindow()));
+    if (m_s.Rules.OnAfterRisovan) m_s.Rules.OnAfterRisovan(p);
+}
+
+void TMapRenderJob::RenderRect(QPainter& p, const QRect& r) {
+    const QRect rect = r.intersected(QRect(QPoint(0, 0), m_s.Size));
+    if (rect.isEmpty()) return;
+    p.save();
+    p.setClipRect(rect);
+    FillBackground(p, rect);
+    m_area = rect;
+    Draw(p, DrawWindow(m_s.WindowOf(rect)));
+    p.restore();
+}
+
+void TMapRenderJob::Draw(QPainter& p, const QRectF& drawWindow) {
+    using Clock = std::chrono::steady_clock;
+    m_renderer->Bind(&p);
+    // Hatch patterns are anchored to the map, not to the picture, so that a
+    // shifted picture and a redrawn one agree.
+    float ox = 0, oy = 0;
+    m_transform.MapToScreen(ox, oy);
+    p.setBrushOrigin(static_cast<int>(std::lround(ox)), static_cast<int>(std::lround(oy)));
+    if (m_s.Rules.OnBeforeRisovan) m_s.Rules.OnBeforeRisovan(p);
+    const auto t0 = Clock::now();
+    BuildLayerLists(drawWindow);
+    const auto t1 = Clock::now();
+    if (m_s.Rules.OnPaintBackground) {
+        const QRectF view = m_s.ViewWindow();
+        m_s.Rules.OnPaintBackground(p, static_cast<float>(view.left()), static_cast<float>(view.top()),
+                                    static_cast<float>(view.right()), static_cast<float>(view.bottom()));
+    }
+    DrawLayers();
+    const auto t2 = Clock::now();
+    ListSeconds = std::chrono::duration<double>(t1 - t0).count();
+    DrawSeconds = std::chrono::duration<double>(t2 - t1).count();
+    m_renderer->Bind(nullptr);
+}
+
+// ---------------------------------------------------------------- lists
+
+bool TMapRenderJob::MeetsClip(const TMpxMapObjectMem& rec) const {
+    auto outcode = [this](const TMapPoint& p) {
+        int code = p.X < m_clip.left() ? 1 : p.X > m_clip.right() ? 4 : 0;
+        return code + (p.Y < m_clip.top() ? 2 : p.Y > m_clip.bottom() ? 8 : 0);
+    };
+    const auto& b = rec.Bounds;
+    if ((outcode(b[0]) & outcode(b[2])) == 0) return true;
+    return (outcode(b[1]) & outcode(b[3])) == 0;
+}
+
+void TMapRenderJob::BuildLayerLists(const QRectF& window) {
+    for (auto* lists : {&m_flat, &m_extruded})
+        for (auto& list : *lists) list.clear();
+    m_clip = window;
+    const float x0 = static_cast<float>(window.left()), y0 = static_cast<float>(window.top());
+    const float x1 = static_cast<float>(window.right()), y1 = static_cast<float>(window.bottom());
+    const tMpxMapOptions& o = m_s.Options;
+    const double scale = m_s.Scale;
+    const bool view3D = m_view3D;
+
+    auto consider = [&](int32_t i) {
+        const TMpxMapObjectMem& rec = m_map.Object(i);
+        if (rec.Kind != cZametka && !MeetsClip(rec)) return;
+        if (m_s.Filter) {
+            bool visible = !m_s.VisibleCategories || m_s.VisibleCategories->Get(rec.Category);
+            if (!visible) return;
+            if (m_s.ObjectFilter) m_s.ObjectFilter(rec, visible);
+            if (!visible) return;
+        }
+        auto& flat = m_flat[static_cast<size_t>(LayerSlot(rec.Layer))];
+        if (rec.Kind == cLine && rec.Pen.Width > 0) {
+            if (rec.Pen.Width * scale / 100 >= o.mpLineWidthMin) flat.push_back(i);
+            return;
+        }
+        if (rec.Kind == cZametka) {
+            if (scale >= o.MinScaleIcon) flat.push_back(i);
+            return;
+        }
+        const TMapBox box = BoundsBox(rec);
+        if (o.ObjectView >= std::fabs(box.MaxX - box.MinX) * scale / 100 &&
+            o.ObjectView >= std::fabs(box.MaxY - box.MinY) * scale / 100)
+            return;
+        if (rec.Kind == cPolygon && view3D) {
+            if (HeightOf(rec) > 0.000001f) {
+                m_extruded[static_cast<size_t>(LayerSlot(rec.Layer))].push_back(i);
+                return;
+            }
+        }
+        flat.push_back(i);
+    };
+
+    const int32_t n = m_map.ObjectCount();
+    if (m_index && m_index->IsActive()) {
+        // The window is widened by a third of the view each way (and the
+        // index adds a cell): notes are drawn by their pictures, which reach
+        // beyond their anchor, so one anchored just outside still shows.
+        const QRectF view = m_s.ViewWindow();
+        const double mx = view.width() / 3, my = view.height() / 3;
+        // The candidates in list order, each once: marked in a bit set and
+        // read back in order, which costs less than sorting the cell entries.
+        m_candidates.assign((static_cast<size_t>(n) + 63) / 64, 0);
+        m_index->ForEachCandidateAt(
+            static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2),
+            static_cast<float>((x1 - x0) / 2 + mx), static_cast<float>((y1 - y0) / 2 + my), 0, true, [&](int32_t i) {
+                if (i >= 0 && i < n) m_candidates[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+            });
+        for (size_t w = 0; w < m_candidates.size(); ++w)
+            for (uint64_t bits = m_candidates[w]; bits; bits &= bits - 1)
+                consider(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    } else {
+        for (int32_t i = 0; i < n; ++i) consider(i);
+    }
+
+    if (view3D) {
+        // Farther buildings first, nearer ones over them.
+        for (auto& list : m_extruded) {
+            if (list.size() < 2) continue;
+            std::vector<std::pair<double, int32_t>> keyed;
+            keyed.reserve(list.size());
+            for (int32_t i : list) {
+                double key = 0;
+                for (const auto& p : m_map.Object(i).Points()) key = std::max(key, Depth3D(p.X, p.Y));
+                keyed.emplace_back(key, i);
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (size_t k = 0; k < list.size(); ++k) list[k] = keyed[k].second;
+        }
+    }
+}
+
+void TMapRenderJob::DrawLayers() {
+    m_blinkSorted = m_s.Blink;
+    std::sort(m_blinkSorted.begin(), m_blinkSorted.end());
+    const bool view3D = m_view3D;
+    for (size_t li = 0; li < m_flat.size(); ++li) {
+        for (int32_t i : m_flat[li]) {
+            const TMpxMapObjectMem& rec = m_map.Object(i);
+            if (rec.Kind == cZametka || MeetsClip(rec)) DrawListed(i, 0);
+        }
+        for (int32_t i : m_flat[li]) {
+            const TMpxMapObjectMem& rec = m_map.Object(i);
+            if ((rec.Pen.Flags & kBorderBit) && rec.Kind != cText && MeetsClip(rec)) DrawListed(i, 1);
+        }
+        if (view3D)
+            for (int32_t i : m_extruded[li]) {
+                const TMpxMapObjectMem& rec = m_map.Object(i);
+                if (rec.Kind == cZametka || MeetsClip(rec)) DrawListed(i, 0);
+            }
+    }
+}
+
+// The blink step: a blinking object is drawn from a copy, in its "on" phase
+// with inverted colours and without the host's say.
+void TMapRenderJob::DrawListed(int32_t index, int pass) {
+    const TMpxMapObjectMem& rec = m_map.Object(index);
+    if (m_blinkSorted.empty() || !std::binary_search(m_blinkSorted.begin(), m_blinkSorted.end(), index)) {
+        PaintMapObject(rec, pass);
+        return;
+    }
+    TMpxMapObjectMem copy = rec;
+    if (m_s.BlinkOn) {
+        copy.Pen.Color = ~copy.Pen.Color;
+        copy.Brush.Color = copy.Brush.Color ^ 0xFFFFFF;
+        if (m_s.Rules.OnBlinkObject) m_s.Rules.OnBlinkObject(copy, copy.Pen.Color, copy.Brush.Color);
+        m_hostSuppressed = true;
+    }
+    PaintMapObject(copy, pass);
+    m_hostSuppressed = false;
+}
+
+// ---------------------------------------------------------------- drawing one object
+
+void TMapRenderJob::SelectPen(const TMpxMapObjectMem& rec, int p) {
+    m_flagBorder = p != 0;
+    const int32_t color = p == 0 ? rec.Pen.Color : rec.Brush.Color;
+    const double km = m_s.Scale / 100 * m_s.WidthMultiplier;
+    int w = rec.Pen.Width > 0 ? static_cast<int>(std::lround(std::min(rec.Pen.Width * km, 1e6))) : 1;
+    if (rec.Pen.Flags != 0 || (rec.Pen.Style != 0 && rec.Pen.Width > 0)) {
+        if ((rec.Pen.Flags & kBorderBit) && rec.Kind != cLine) w += 2;
+        w += p;
+        m_renderer->SetLineEnd(rec.Pen.Flags & 1);
+    } else {
+        m_renderer->SetLineEnd(0);
+    }
+    m_renderer->SetPen(color, rec.Pen.Style, w);
+}
+
+// The host's say just before the shape goes out; the alpha it leaves, times
+// the map's own, is the object's. Pictures and notes always ask the host.
+void TMapRenderJob::Emit(const TMpxMapObjectMem& rec, bool always) {
+    uint8_t alpha = rec.Alpha;
+    if (m_s.Rules.OnPaintObject && (always || !m_hostSuppressed))
+        m_s.Rules.OnPaintObject(m_group ? *m_group : rec, rec, alpha, *m_renderer, m_flagBorder);
+    m_renderer->SetAlpha(static_cast<int>(std::lround(m_s.Options.AlphaBlending * alpha / 255.0)));
+}
+
+QPolygon TMapRenderJob::ConvertPoints(std::span<const TMapPoint> points, bool reduced) {
+    if (m_points.size() < points.size()) m_points.resize(points.size());
+    const int32_t n = reduced ? m_transform.MapToScreenReduced(points, m_points.data())
+                              : m_transform.MapToScreenPoints(points, m_points.data());
+    QPolygon poly(n);
+    for (int32_t i = 0; i < n; ++i) poly[i] = QPoint(m_points[static_cast<size_t>(i)].X, m_points[static_cast<size_t>(i)].Y);
+    return poly;
+}
+
+QPolygon TMapRenderJob::Convert(const TMpxMapObjectMem& rec, bool reduced) { return ConvertPoints(rec.Points(), reduced); }
+
+void TMapRenderJob::PaintMapObject(const TMpxMapObjectMem& rec, int pass) {
+    const int savedAlpha = m_renderer->Alpha();
+    switch (rec.Kind) {
+        case cPolygon: DrawPolygon(rec, pass); break;
+        case cLine: DrawLine(rec, pass); break;
+        case cPixel: DrawPixel(rec); break;
+        case cText: DrawText(rec); break;
+        case cBitmap: DrawBitmap(rec); break;
+        case cBezier:
+        case cEllipse:
+        case cBezierFill: DrawCurve(rec, pass); break;
+        case cZametka: DrawNote(rec); break;
+        case cGroup: DrawGroup(rec); break;
+        default: break;
+    }
+    const bool pixelLine = rec.Kind == cLine && rec.Pen.Flags == -1 && m_s.Rules.OnPixelLineEvent;
+    if (rec.HasAddress && rec.Kind != cZametka && rec.Kind != cGroup && !pixelLine) DrawAddressLabel(rec);
+    m_renderer->SetAlpha(savedAlpha);
+}
+
+// A bordered shape is outlined in the first pass and filled in the second.
+void TMapRenderJob::BorderPass(int pass) {
+    if (pass == 0)
+        m_renderer->SetClearBrush();
+    else
+        m_renderer->SetClearPen();
+}
+
+void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
+    float height = rec.Height;
+    if (m_s.Options.View3D && m_s.ObjectHeight) m_s.ObjectHeight(rec, height);
+    QPolygon pts = Convert(rec, true);
+    if (pts.size() < 2) return;
+    SelectPen(rec, 0);
+    const bool border = rec.Pen.Flags & kBorderBit;
+    m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+    if (!border || height != 0) {
+        Emit(rec);
+        const int h = static_cast<int>(std::lround(std::clamp(height * m_s.Scale / 100 * m_s.WidthMultiplier, -1e6, 1e6)));
+        if (m_view3D && h != 0 && pts.size() <= 500)
+            DrawExtruded(pts, h);
+        else
+            m_renderer->Polygon(pts);
+        return;
+    }
+    BorderPass(pass);
+    Emit(rec);
+    m_renderer->Polygon(pts);
+}
+
+void TMapRenderJob::DrawExtruded(const QPolygon& base, int h) {
+    float dx = static_cast<float>(h), dy = 0;
+    RotatePoint(dx, dy, m_s.Options.View3DAngle, 0, 0);
+    const QPoint d(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
+    QPolygon roof = base.translated(d);
+    // Walls ordered by their distance along the extrusion: the reference line
+    // lies far behind the view, across the extrusion direction.
+    const QPointF c(m_s.Size.width() / 2.0, m_s.Size.height() / 2.0);
+    float ax = static_cast<float>(c.x() - 1e9), ay = static_cast<float>(c.y() - 1e9);
+    float bx = static_cast<float>(c.x() - 1e9), by = static_cast<float>(c.y() + 1e9);
+    RotatePoint(ax, ay, m_s.Options.View3DAngle, c.x(), c.y());
+    RotatePoint(bx, by, m_s.Options.View3DAngle, c.x(), c.y());
+    const int n = base.size();
+    std::vector<std::pair<double, int>> walls;
+    walls.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        // The crossing of the wall's diagonals R_i-P_j and R_j-P_i.
+        const QPointF p1 = roof[i], p2 = base[j], p3 = roof[j], p4 = base[i];
+        const double den = (p1.x() - p2.x()) * (p3.y() - p4.y()) - (p1.y() - p2.y()) * (p3.x() - p4.x());
+        QPointF x(0, 0);
+        if (den != 0) {
+            const double t = ((p1.x() - p3.x()) * (p3.y() - p4.y()) - (p1.y() - p3.y()) * (p3.x() - p4.x())) / den;
+            const double u = -((p1.x() - p2.x()) * (p1.y() - p3.y()) - (p1.y() - p2.y()) * (p1.x() - p3.x())) / den;
+            if (t > 0 && t < 1 && u > 0 && u < 1) x = p1 + t * (p2 - p1);
+        }
+        walls.emplace_back(LineDistance(ax, ay, bx, by, x.x(), x.y()), i);
+    }
+    std::stable_sort(walls.begin(), walls.end());
+    const QColor brush = m_renderer->BrushColor();
+    const int32_t own = brush.red() | (brush.green() << 8) | (brush.blue() << 16);
+    const uint8_t style = m_renderer->BrushStyle();
+    m_renderer->SetBrush(Scaled75(own), style);
+    for (auto it = walls.rbegin(); it != walls.rend(); ++it) {
+        const int i = it->second, j = (i + 1) % n;
+        m_renderer->Polygon(QPolygon({roof[i], roof[j], base[j], base[i]}));
+    }
+    m_renderer->SetBrush(own, style);
+    m_renderer->Polygon(roof);
+}
+
+void TMapRenderJob::DrawLine(const TMpxMapObjectMem& rec, int pass) {
+    QPolygon pts = Convert(rec, true);
+    if (rec.Pen.Flags == -1 && m_s.Rules.OnPixelLineEvent) {
+        Emit(rec);
+        DrawPixelLine(rec, pts);
+        return;
+    }
+    if (pts.size() < 2) return;
+    const bool border = rec.Pen.Flags & kBorderBit;
+    SelectPen(rec, pass == 0 && border ? 3 : 0);
+    m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+    Emit(rec);
+    TMpxLine style = TMpxLine::mpxLineStandart;
+    if (m_s.Rules.OnPaintPolyLineEvent) m_s.Rules.OnPaintPolyLineEvent(rec, style, pts);
+    if (style == TMpxLine::mpxLineStandart) {
+        // (A dashed line keeps its pattern only when stroked whole.)
+        if (rec.Pen.Style != 0)
+            m_renderer->Polyline(pts);
+        else
+            StrokeClipped(pts);
+        return;
+    }
+    // Railway: a solid line in the pen colour, a dashed one in the brush colour over it.
+    const double k = m_s.Scale / 100;
+    const double w = std::round(rec.Pen.Width * k);
+    const bool thin = rec.Pen.Width <= 0.00001f;
+    const int outer = static_cast<int>(std::lround((thin ? 5 : w + 3) * m_s.WidthMultiplier));
+    const int inner = static_cast<int>(std::lround((thin ? 3 : w + 1) * m_s.WidthMultiplier));
+    m_renderer->SetLineEnd(rec.Pen.Flags & 1);
+    m_renderer->SetPen(rec.Pen.Color, 0, outer);
+    m_renderer->Polyline(pts);
+    m_renderer->SetPen(rec.Brush.Color, 1, inner);
+    m_renderer->Polyline(pts);
+}
+
+// Only the runs of segments that can reach the area being drawn are stroked,
+// so a long road costs what crosses the picture (or the strip) and no more.
+void TMapRenderJob::StrokeClipped(const QPolygon& pts) {
+    const int reach = static_cast<int>(std::ceil(m_renderer->Painter()->pen().widthF())) + 2;
+    const QRect area = m_area.adjusted(-reach, -reach, reach, reach);
+    auto code = [&area](const QPoint& q) {
+        return (q.x() < area.left() ? 1 : q.x() > area.right() ? 2 : 0) | (q.y() < area.top() ? 4 : q.y() > area.bottom() ? 8 : 0);
+    };
+    QPolygon run;
+    for (int i = 0; i + 1 < pts.size(); ++i) {
+        if (code(pts[i]) & code(pts[i + 1])) {
+            if (run.size() > 1) m_renderer->Polyline(run);
+            run.clear();
+            continue;
+        }
+        if (run.isEmpty()) run << pts[i];
+        run << pts[i + 1];
+    }
+    if (run.size() > 1) m_renderer->Polyline(run);
+}
+
+void TMapRenderJob::DrawPixelLine(const TMpxMapObjectMem& rec, const QPolygon& pts) {
+    QPainter& canvas = *m_renderer->Painter();
+    const int w = m_s.Size.width(), h = m_s.Size.height();
+    auto code = [w, h](double x, double y) {
+        return (x < 0 ? 1 : x > w ? 2 : 0) | (y < 0 ? 4 : y > h ? 8 : 0);
+    };
+    for (int j = 0; j + 1 < pts.size(); ++j) {
+        // Cohen-Sutherland against the client rectangle.
+        double x0 = pts[j].x(), y0 = pts[j].y(), x1 = pts[j + 1].x(), y1 = pts[j + 1].y();
+        int c0 = code(x0, y0), c1 = code(x1, y1);
+        bool visible = false;
+        for (int guard = 0; guard < 8; ++guard) {
+            if (!(c0 | c1)) {
+                visible = true;
+                break;
+            }
+            if (c0 & c1) break;
+            const int out = c0 ? c0 : c1;
+            double x = 0, y = 0;
+            if (out & 8) { x = x0 + (x1 - x0) * (h - y0) / (y1 - y0); y = h; }
+            else if (out & 4) { x = x0 + (x1 - x0) * (0 - y0) / (y1 - y0); y = 0; }
+            else if (out & 2) { y = y0 + (y1 - y0) * (w - x0) / (x1 - x0); x = w; }
+            else { y = y0 + (y1 - y0) * (0 - x0) / (x1 - x0); x = 0; }
+            if (out == c0) { x0 = x; y0 = y; c0 = code(x0, y0); }
+            else { x1 = x; y1 = y; c1 = code(x1, y1); }
+        }
+        if (!visible) continue;
+        // Every pixel from the start up to, not including, the end.
+        int x = static_cast<int>(std::lround(x0)), y = static_cast<int>(std::lround(y0));
+        const int ex = static_cast<int>(std::lround(x1)), ey = static_cast<int>(std::lround(y1));
+        const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
+        const int ddx = std::abs(ex - x), ddy = -std::abs(ey - y);
+        int err = ddx + ddy, number = 0;
+        while (x != ex || y != ey) {
+            m_s.Rules.OnPixelLineEvent(rec, x, y, number++, m_s.WidthMultiplier, canvas);
+            const int e2 = 2 * err;
+            if (e2 >= ddy) { err += ddy; x += sx; }
+            if (e2 <= ddx) { err += ddx; y += sy; }
+        }
+    }
+}
+
+void TMapRenderJob::DrawPixel(const TMpxMapObjectMem& rec) {
+    m_renderer->SetBrush(rec.Brush.Color, 0);
+    SelectPen(rec, 0);
+    Emit(rec);
+    const QPolygon pts = Convert(rec, false);
+    for (const QPoint& p : pts) m_renderer->Ellipse(QRect(p.x() - kPixelRadius, p.y() - kPixelRadius, 2 * kPixelRadius + 1, 2 * kPixelRadius + 1));
+}
+
+void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
+    auto block = rec.BlockData();
+    if (!block) return;
+    const TMpxMapText t = DecodeText(block->Bytes);
+    const double size = t.Size * m_s.Scale / 100 * m_s.WidthMultiplier;
+    if (!(size > 4.5) || size > 1e5) return;  // texts under five pixels are not drawn
+    const int s = static_cast<int>(std::lround(size));
+    if (s <= 4) return;
+    const bool halo = rec.Pen.Flags & kBorderBit;
+    m_renderer->SetBrush(rec.Brush.Color, halo ? 6 : rec.Brush.Style);
+    m_renderer->SetPen(rec.Pen.Color, 0, 1);
+    float x = t.X, y = t.Y;
+    m_transform.MapToScreen(x, y);
+    const std::string& face = t.Font == 1 ? m_s.Options.FontSystem1 : m_s.Options.FontSystem;
+    Emit(rec);
+    m_renderer->Text(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), halo, ToQString(t.Text), t.Angle,
+                    QString::fromStdString(face), s, m_renderer->PenColor(), false);
+}
+
+QImage TMapRenderJob::DecodePicture(const TBitmapData& bmp, double screenWidth) {
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(bmp.Image.data()),
+                                               static_cast<qsizetype>(bmp.Image.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, bmp.Format == 1 ? "JPEG" : "BMP");
+    if (bmp.Format == 1 && reader.size().isValid() && reader.size().width() > 0) {
+        // Decode no larger than the screen needs: full, half, quarter or an eighth.
+        const double r = screenWidth / reader.size().width();
+        const int reduce = r > 0.5 ? 1 : r > 0.25 ? 2 : r > 0.125 ? 4 : 8;
+        if (reduce > 1) reader.setScaledSize(reader.size() / reduce);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (bmp.Transparent) MakeSeeThrough(image, bmp.TransparentColor);
+    return image;
+}
+
+void TMapRenderJob::DrawBitmap(const TMpxMapObjectMem& rec) {
+    auto bmp = rec.BitmapData();
+    if (!bmp) return;
+    QPolygon c = ConvertPoints(bmp->Corners, false);
+    Emit(rec, true);
+    if (bmp->Image.empty()) {
+        m_renderer->SetLineEnd(0);
+        m_renderer->SetPen(0xFFFFFF, 3, 1);
+        m_renderer->Polyline(QPolygon({c[0], c[1], c[2], c[3], c[0]}));
+        m_renderer->Polyline(QPolygon({c[0], c[2]}));
+        m_renderer->Polyline(QPolygon({c[1], c[3]}));
+        return;
+    }
+    if (bmp->Format > 1) return;
+    const double top = std::hypot(c[1].x() - c[0].x(), c[1].y() - c[0].y());
+    const QImage picture = DecodePicture(*bmp, top);
+    if (picture.isNull()) return;
+    const double angle = std::atan2(c[1].y() - c[0].y(), c[1].x() - c[0].x()) * 180 / M_PI;
+    if (std::fabs(angle) > 0.0001)
+        m_renderer->PictureParallelogram(c[0], c[1], c[3], picture);
+    else
+        m_renderer->PictureRect(QRect(c[0], c[2]).normalized(), picture);
+}
+
+void TMapRenderJob::DrawCurve(const TMpxMapObjectMem& rec, int pass) {
+    const bool border = rec.Pen.Flags & kBorderBit;
+    if (rec.Kind == cBezier) {
+        QPolygon pts = Convert(rec, false);
+        SelectPen(rec, pass == 0 && border ? 2 : 0);
+        Emit(rec);
+        m_renderer->BezierLine(pts);
+        return;
+    }
+    QPolygon pts;
+    if (rec.Kind == cEllipse) {
+        auto corners = rec.Points();
+        if (corners.size() < 4) return;
+        auto curve = EllipseBezier(std::span<const TMapPoint, 4>(corners.data(), 4));
+        pts = ConvertPoints(curve, false);
+    } else {
+        pts = Convert(rec, false);
+    }
+    SelectPen(rec, 0);
+    m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+    if (border) BorderPass(pass);
+    Emit(rec);
+    m_renderer->BezierShape(pts);
+}
+
+void TMapRenderJob::DrawNote(const TMpxMapObjectMem& rec) {
+    auto block = rec.BlockData();
+    if (!block || block->Bytes.size() < 8) return;
+    TMapPoint anchor;
+    std::memcpy(&anchor, block->Bytes.data(), 8);
+    float x = anchor.X, y = anchor.Y;
+    m_transform.MapToScreen(x, y);
+    const QImage& picture = NotePicture(m_icons, rec);
+    const int w = static_cast<int>(std::lround(picture.width() * m_s.WidthMultiplier));
+    const int h = static_cast<int>(std::lround(picture.height() * m_s.WidthMultiplier));
+    m_renderer->SetClearBrush();
+    Emit(rec, true);
+    m_renderer->PictureRect(QRect(static_cast<int>(std::lround(x)) - w / 2, static_cast<int>(std::lround(y)) - h / 2, w, h),
+                           picture);
+}
+
+void TMapRenderJob::DrawGroup(const TMpxMapObjectMem& rec) {
+    auto children = rec.Children();
+    if (!children) return;
+    const TMpxMapObjectMem* outer = m_group;
+    if (!m_group) m_group = &rec;
+    const double k = m_s.Scale / 100;
+    const int view = m_s.Options.ObjectView;
+    auto small = [&](const TMpxMapObjectMem& c) {
+        const TMapBox b = BoundsBox(c);
+        return (b.MaxX - b.MinX) * k <= view && (b.MaxY - b.MinY) * k <= view;
+    };
+    for (const auto& child : *children) {
+        if (!MeetsClip(child)) continue;
+        if (child.Kind == cZametka) {
+            PaintMapObject(child, 0);
+        } else if (!small(child)) {
+            TMpxMapObjectMem copy = child;
+            if (m_hostSuppressed) {  // the group blinks in its "on" phase
+                copy.Pen.Color = ~copy.Pen.Color;
+                copy.Brush.Color ^= 0xFFFFFF;
+                if (m_s.Rules.OnBlinkObject) m_s.Rules.OnBlinkObject(copy, copy.Pen.Color, copy.Brush.Color);
+            }
+            PaintMapObject(copy, 0);
+        }
+    }
+    for (const auto& child : *children) {
+        if ((child.Pen.Flags & kBorderBit) && child.Kind != cZametka && (BoundsBox(child).MaxX - BoundsBox(child).MinX) * k > view)
+            PaintMapObject(child, 1);
+    }
+    m_group = outer;
+}
+
+// ---------------------------------------------------------------- house numbers
+
+QPointF TMapRenderJob::LabelAnchor(const TMpxMapObjectMem& rec) const {
+    const auto& b = rec.Bounds;
+    const double minX = b[0].X, minY = b[0].Y, maxX = b[2].X, maxY = b[2].Y;
+    QPointF c(minX + std::fabs(maxX - minX) / 2, minY + std::fabs(maxY - minY) / 2);
+    if (rec.Kind != cPolygon) return c;
+    auto pts = rec.Points();
+    if (InPolygon(pts, static_cast<float>(c.x()), static_cast<float>(c.y()))) return c;
+    // A box centre outside the outline (an L-shaped building): the nearest
+    // point of a 10 x 10 grid over the box that lies inside.
+    const double dx = std::fabs(b[1].X - b[0].X) / 10, dy = std::fabs(b[3].Y - b[0].Y) / 10;
+    double best = -1;
+    QPointF found = c;
+    for (int i = 0; i <= 9; ++i)
+        for (int j = 1; j <= 10; ++j) {
+            const double x = minX + j * dx, y = minY + i * dy;
+            if (!InPolygon(pts, static_cast<float>(x), static_cast<float>(y))) continue;
+            const double d = std::hypot(x - c.x(), y - c.y());
+            if (best < 0 || d < best) {
+                best = d;
+                found = QPointF(x, y);
+            }
+        }
+    return found;
+}
+
+void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
+    const tMpxMapOptions& o = m_s.Options;
+    if (!o.mpNumberDom || !(m_s.Scale > o.MinScaleAddress)) return;
+    const TAdres address = m_map.DecodeAddress(rec);
+    std::string text = address.House;
+    if (!address.House1.empty()) text += "/" + address.House1;
+    QString label = ToQString(cp1251::Trim(text));
+
+    QFont font(QString::fromStdString(o.FontSystem));
+    font.setPointSize(o.mpNumberDomSizeFont);
+    font.setBold(o.mpNumberDomBold);
+    const QSize size = QFontMetrics(font).size(0, label);
+    QPointF anchor = LabelAnchor(rec);
+    float ax = static_cast<float>(anchor.x()), ay = static_cast<float>(anchor.y());
+    m_transform.MapToScreen(ax, ay);
+    int x = static_cast<int>(std::lround(ax - size.width() / 2.0));
+    int y = static_cast<int>(std::lround(ay - size.height() / 2.0));
+    bool visible = true;
+    const int32_t objectColor = rec.Brush.Color;
+    int32_t background = objectColor, border = o.mpNumberDomBorderColor;
+    const int brightest = std::max({objectColor & 0xFF, (objectColor >> 8) & 0xFF, (objectColor >> 16) & 0xFF});
+    int32_t fontColor = brightest >= 150 ? 0x000000 : 0xFFFFFF;
+    int fontSize = o.mpNumberDomSizeFont;
+    if (m_s.Rules.OnPaintAddress) m_s.Rules.OnPaintAddress(rec, visible, x, y, objectColor, fontColor, background, border, fontSize, label);
+    if (!visible || label.isEmpty()) return;
+
+    m_renderer->SetBrush(background, o.mpNumberDomFill ? 0 : 1);
+    if (rec.Kind == cPolygon && m_view3D) {
+        const float h = HeightOf(rec);
+        if (h > 0.000001f) {
+            float dx = static_cast<float>(std::lround(h * m_s.Scale / 100 * m_s.WidthMultiplier)), dy = 0;
+            RotatePoint(dx, dy, o.View3DAngle, 0, 0);
+            x += static_cast<int>(std::lround(dx));
+            y += static_cast<int>(std::lround(dy));
+        }
+    }
+    if (o.mpNumberDomBorder) m_renderer->SetBrush(border, 6);
+    const int dpi = m_renderer->Painter() ? m_renderer->Painter()->device()->logicalDpiY() : 96;
+    const int pixels = (fontSize * dpi + 36) / 72 + (m_renderer->Quality() ? 2 : 4);
+    const int saved = m_renderer->Alpha();
+    m_renderer->SetAlpha(static_cast<int>(std::lround(o.AlphaBlending * rec.Alpha / 255.0)));
+    m_renderer->Text(x, y, o.mpNumberDomBorder, label, 0, QString::fromStdString(o.FontSystem), pixels, ColorOf(fontColor),
+                    o.mpNumberDomBold);
+    m_renderer->SetAlpha(saved);
+}
+
+}  // namespace urbis
