@@ -6,7 +6,10 @@
 #include <QImage>
 
 #include "map/model/cp1251.h"
+#include "map/model/categories.h"
+#include "map/render/city_style.h"
 #include "map/render/map_painter.h"
+#include "map/render/render_job.h"
 #include "map/render/text_measurer.h"
 
 namespace urbis {
@@ -597,6 +600,185 @@ TEST_F(PainterTest, LockedPaintingLeavesThePictureAlone) {
     map.LockPainting(false);
     painter.RedrawMap();
     EXPECT_EQ(painter.MapImage().pixelColor(30, 30), QColor(Qt::red));
+}
+
+
+// ---- the render job and the city's drawing rules ----
+
+// A picture drawn by a job from the screen's settings is the screen's
+// picture; a job with settings of its own changes nothing the screen shows.
+TEST_F(PainterTest, AJobDrawsAnySettingsWithoutTouchingTheMap) {
+    AddRect(20, 20, 60, 40, kRed);
+    AddRect(120, 60, 50, 50, kBlue, 1);
+    AddLine({{0, 140}, {200, 10}}, kYellow, 3);
+    search.SetUseIndex(true);
+    painter.RedrawMap();
+    const QImage screen = painter.MapImage().copy();
+
+    TMapRenderSettings settings = painter.Settings();
+    QImage same(settings.Size, QImage::Format_RGB32);
+    {
+        QPainter p(&same);
+        TMapRenderJob(map, settings, nullptr, &search.Index()).Render(p);
+    }
+    EXPECT_EQ(Difference(same, screen), 0);
+
+    // Another view, another size, other options and no categories filter.
+    const TMapHeader header = map.Header();
+    settings.Size = QSize(90, 70);
+    settings.Scale = 37;
+    settings.XWind = -50;
+    settings.YWind = 10;
+    settings.Options.UseGDIPlus = true;
+    settings.BackgroundColor = Qt::white;
+    QImage other(settings.Size, QImage::Format_RGB32);
+    {
+        QPainter p(&other);
+        TMapRenderJob(map, settings, nullptr, &search.Index()).Render(p);
+    }
+    EXPECT_GT(Difference(other.copy(0, 0, 10, 10), QImage(10, 10, QImage::Format_RGB32)), 0);
+    EXPECT_EQ(map.Header().Scale, header.Scale);
+    EXPECT_EQ(map.Header().XWind, header.XWind);
+    EXPECT_EQ(map.Header().YWind, header.YWind);
+    EXPECT_FALSE(map.Options.UseGDIPlus);
+    EXPECT_FALSE(map.NeedsRedraw());
+    painter.RedrawMap();
+    EXPECT_EQ(Difference(painter.MapImage(), screen), 0);
+}
+
+// A note whose anchor lies more than a grid cell outside the view still
+// reaches into it with its picture: the indexed choice finds it too.
+TEST_F(PainterTest, ANoteJustOutsideTheViewIsDrawnWithTheIndexOn) {
+    map.Options.MinScaleIcon = 0.1;
+    view.SetScale(0.5);  // a pixel is 200 map units: the 32-pixel picture spans 6400
+    map.Header().XWind = 0;
+    map.Header().YWind = 0;
+    map.AppendObject();
+    map.Buffer().Kind = cZametka;
+    // 12 pixels left of the view, two cells beyond it: the picture's last four columns show.
+    map.SetZametka(TMpxMapZametka{.X = -2400, .Y = 14000, .NameLib = "no", .NamePic = "such", .Text = ""});
+    map.PostObject();
+    AddRect(30000, 10000, 100, 100, kBlue);  // keeps the map's extent over the view
+    search.SetUseIndex(false);
+    const int unindexed = Count(Qt::red);
+    ASSERT_GT(unindexed, 20);  // the "Error!" picture's right edge
+    search.SetUseIndex(true);
+    painter.FullRedraw();
+    EXPECT_EQ(Count(Qt::red), unindexed);
+}
+
+// Strips and the whole picture agree: a strip costs only what crosses it,
+// and long lines cut to the strip leave the same pixels.
+TEST_F(PainterTest, RectanglesOfAPictureComposeTheWholePicture) {
+    for (int i = 0; i < 12; ++i)
+        AddLine({{-500.f + i * 7, -300}, {40.f + i * 13, 75}, {700, 140.f - i * 5}}, i * 0x151515 + 0x40, 2.f + i % 4);
+    AddRect(30, 30, 120, 80, kBlue);
+    map.Options.UseGDIPlus = true;
+    painter.OptionsChanged();
+    const TMapRenderSettings settings = painter.Settings();
+    QImage whole(settings.Size, QImage::Format_RGB32), pieces(settings.Size, QImage::Format_RGB32);
+    {
+        QPainter p(&whole);
+        TMapRenderJob(map, settings).Render(p);
+    }
+    {
+        QPainter p(&pieces);
+        TMapRenderJob job(map, settings);
+        for (int y = 0; y < settings.Size.height(); y += 50)
+            for (int x = 0; x < settings.Size.width(); x += 40) job.RenderRect(p, QRect(x, y, 40, 50));
+    }
+    // Antialiased edges may differ where a cut falls; nothing else may.
+    EXPECT_LE(Difference(whole, pieces), whole.width() * whole.height() / 200);
+}
+
+struct FilterCase {
+    const char* name;
+    int32_t category;
+    int32_t id;
+    uint8_t kind;
+    TCityDrawState state;
+    bool visible;
+};
+
+TCityDrawState Hidden(bool logos, bool notes) {
+    TCityDrawState s;
+    s.LogosVisible = logos;
+    s.NotesVisible = notes;
+    return s;
+}
+
+TCityDrawState Route(int32_t id) {
+    TCityDrawState s;
+    s.SelectedRouteMapID = id;
+    return s;
+}
+
+TCityDrawState Flying() {
+    TCityDrawState s;
+    s.Flying = true;
+    return s;
+}
+
+TEST(CityStyle, DecidesWhichObjectsShow) {
+    const FilterCase cases[] = {
+        {"a building", 2, 1, cPolygon, {}, true},
+        {"a logo", category::kMapBanner, 5000001, cBitmap, {}, true},
+        {"a hidden logo", category::kMapBanner, 5000001, cBitmap, Hidden(false, true), false},
+        {"a note", category::kUserNote, 1000000001, cZametka, {}, true},
+        {"a hidden note", category::kUserNote, 1000000001, cZametka, Hidden(true, false), false},
+        {"hidden notes leave logos", category::kMapBanner, 5000001, cBitmap, Hidden(true, false), true},
+        {"a route not chosen", category::kRouteLine, 7, cLine, {}, false},
+        {"another route chosen", category::kRouteLine, 7, cLine, Route(8), false},
+        {"the chosen route", category::kRouteLine, 7, cLine, Route(7), true},
+        {"a street name in flight", 21, 3, cText, Flying(), false},
+        {"a picture in flight", 30, 3, cBitmap, Flying(), false},
+        {"a road in flight", 11, 3, cLine, Flying(), true},
+    };
+    for (const FilterCase& c : cases) {
+        TCityStyle style;
+        style.State = c.state;
+        TMpxMapObjectMem rec;
+        rec.Category = c.category;
+        rec.ID = c.id;
+        rec.Kind = c.kind;
+        bool visible = true;
+        style.Filter(rec, visible);
+        EXPECT_EQ(visible, c.visible) << c.name;
+    }
+}
+
+TEST_F(PainterTest, TheCityRulesDrawRailwaysRoutesAndTheBlink) {
+    TCityStyle city;
+    TCityStyle::SetMapOptions(map.Options);
+    map.Options.mpNumberDom = false;
+    map.SetFilter(true);
+    map.OnFilteredObject = [&city](const TMpxMapObjectMem& rec, bool& visible) { city.Filter(rec, visible); };
+    painter.Rules = city.Rules(map);
+    city.State.ColorSearch = kYellow;
+    const int32_t rail = AddLine({{0, 20}, {200, 20}}, kBlack, 4);
+    map.EditObject(rail);
+    map.Buffer().Category = category::kRailway;
+    map.Buffer().Brush.Color = 0xFFFFFF;
+    map.PostObject();
+    const int32_t route = AddLine({{0, 100}, {200, 100}}, kRed, 2);
+    map.EditObject(route);
+    map.Buffer().Category = category::kRouteLine;
+    map.Buffer().ID = 77;
+    map.PostObject();
+    painter.FullRedraw();
+    // A railway: white dashes inside a black line.
+    int white = 0;
+    for (int x = 0; x < 200; ++x) white += At(x, 20) == QColor(Qt::white);
+    EXPECT_GT(white, 40);
+    EXPECT_LT(white, 190);
+    EXPECT_NE(At(100, 100), QColor(Qt::red));  // routes show only when chosen
+    city.State.SelectedRouteMapID = 77;
+    painter.FullRedraw();
+    EXPECT_EQ(At(100, 98), QColor(Qt::red));  // five pixels wide
+    EXPECT_EQ(At(100, 102), QColor(Qt::red));
+    search.SetBlink({route});
+    search.BlinkTick();
+    EXPECT_EQ(At(100, 100), QColor(Qt::yellow));
 }
 
 }  // namespace

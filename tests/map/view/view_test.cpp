@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -119,6 +120,47 @@ TEST_F(ViewTest, SetScaleDoublingKeepsCentreOf800x600Client) {
     EXPECT_GT(screen.dirty, 0);
     EXPECT_GT(screen.viewChanges, 0);
     EXPECT_GT(screen.repaints, 0);
+}
+
+// Every picture of the map hears every change of the view, whatever it is:
+// the window's, a mini-map's frame, any later one; one that leaves while it
+// is being told is not told again.
+TEST_F(ViewTest, EveryListenerHearsEveryViewChange) {
+    ScreenLog second;
+    struct Leaver : urbis::TMapRedrawHooks {
+        urbis::TDataMap* Map = nullptr;
+        int heard = 0;
+        void ViewChanged() override {
+            ++heard;
+            Map->RemoveRedrawListener(this);
+        }
+    } leaver;
+    leaver.Map = &map;
+    map.AddRedrawListener(&leaver);
+    map.AddRedrawListener(&second);
+    map.AddRedrawListener(&second);  // once is enough
+    const int before = screen.viewChanges;
+    const std::function<void()> changes[] = {
+        [&] { view.SetScale(250); },
+        [&] { view.SetXWind(40); },
+        [&] { view.FitRect(0, 0, 300, 200); },
+        [&] { view.ScrollImage(urbis::sdRight, 20, 0); },
+        [&] { view.MoveTo(view.Scale(), view.ViewCentre().X + 10, view.ViewCentre().Y); },
+    };
+    int expected = 0;
+    for (const auto& change : changes) {
+        const int mine = screen.viewChanges, theirs = second.viewChanges;
+        change();
+        EXPECT_GT(screen.viewChanges, mine) << "change " << expected;
+        EXPECT_EQ(second.viewChanges - theirs, screen.viewChanges - mine) << "change " << expected;
+        ++expected;
+    }
+    EXPECT_GT(screen.viewChanges, before);
+    EXPECT_EQ(leaver.heard, 1);
+    map.RemoveRedrawListener(&second);
+    const int theirs = second.viewChanges;
+    view.SetScale(120);
+    EXPECT_EQ(second.viewChanges, theirs);
 }
 
 TEST_F(ViewTest, SetScaleKeepsCentreAndRecomputesWindowFromAnyStart) {
