@@ -1,10 +1,11 @@
 #include "map/interact/map_widget.h"
 
+#include "map/interact/map_tool.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QWheelEvent>
@@ -87,6 +88,8 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_blinkTimer.setInterval(m_search->TimerInterval);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] { m_search->BlinkTick(); });
     m_blinkTimer.start();
+    m_tool = &ToolFor(m_instrument);
+    m_tool->Activate();
     IdleCursor();
 }
 
@@ -150,13 +153,23 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
     ViewChanged();
 }
 
+TMapTool& TMapWidget::ToolFor(TInstrument instrument) {
+    std::unique_ptr<TMapTool>& tool = m_tools[instrument];
+    if (!tool) tool = TMapToolRegistry::Create(instrument, *this);
+    return *tool;
+}
+
 void TMapWidget::SetInstrument(TInstrument instrument) {
-    if (m_instrument == iMeasure && instrument != iMeasure && !m_measure.empty()) {
-        m_measure.clear();
-        update();
+    TMapTool& next = ToolFor(instrument);
+    if (&next == m_tool) {
+        m_tool->Reselect();
+    } else {
+        // The tool left ends its gesture while it is still the current one.
+        m_tool->Deactivate();
+        m_instrument = instrument;
+        m_tool = &next;
+        m_tool->Activate();
     }
-    m_instrument = instrument;
-    m_lensVisible = false;
     IdleCursor();
     update();
     if (OnChangeInstrument) OnChangeInstrument();
@@ -187,89 +200,32 @@ void TMapWidget::paintEvent(QPaintEvent*) {
 
 void TMapWidget::DrawOverlays(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_lensVisible) {
-        const QRectF r = QRectF(ToClient(m_lensA), ToClient(m_lensB)).normalized();
-        p.setPen(QPen(Qt::black, Interact.WidthRectLinza, Qt::SolidLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(r);
-        p.setPen(QPen(Qt::white, Interact.WidthRectLinza, Qt::DotLine));
-        p.drawRect(r);
-    }
-    if (m_measure.size() < 2) return;
-    QPolygonF line;
-    for (const auto& pt : m_measure) line << ToClient(pt);
-    p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(line);
-    p.setPen(QPen(Interact.MeasureColor, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(line.mid(0, line.size() - 1));
-    p.setPen(QPen(Qt::yellow, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(line[line.size() - 2], line.back());
-    if (!Interact.ShowMeasure) return;
-    if (Interact.MeasureType == TMeasureType::mpxMeasureHint) {
-        // At every vertex, the distance from the start in a small callout.
-        QFont font(QStringLiteral("Arial Cyr"));
-        font.setPixelSize(13);
-        p.setFont(font);
-        double walked = 0;
-        const double metres = m_map.Header().Mashtab > 0 ? m_map.Header().Mashtab / 1000.0 : 1.0;
-        for (size_t i = 0; i < m_measure.size(); ++i) {
-            if (i > 0)
-                walked += std::hypot(m_measure[i].X - m_measure[i - 1].X, m_measure[i].Y - m_measure[i - 1].Y) * metres;
-            const QString text = walked < 1000 ? QString::number(walked, 'f', 0) + QStringLiteral(" m.")
-                                               : QString::number(walked / 1000, 'f', 2) + QStringLiteral(" km.");
-            const QPointF c = line[static_cast<int>(i)];
-            for (const auto& [colour, width] : {std::pair{QColor(Qt::black), 5}, std::pair{Interact.MeasureHintColor, 3}}) {
-                p.setPen(QPen(colour, width));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(c, 6, 6);
-                p.drawLine(c + QPointF(0, -6), c + QPointF(0, -16));
-            }
-            const QSizeF size = p.fontMetrics().size(0, text);
-            const QRectF box(c.x() - size.width() / 2 - 3, c.y() - size.height() - 18, size.width() + 6, size.height() + 4);
-            p.setPen(QPen(Qt::black, 1));
-            p.setBrush(Interact.MeasureHintColor);
-            p.drawRoundedRect(box, 5, 5);
-            p.setPen(Qt::black);
-            p.drawText(box, Qt::AlignCenter, text);
-        }
-        return;
-    }
-    // The text along the last segment, never upside down.
-    QPointF a = line[line.size() - 2], b = line.back();
-    double angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / M_PI;
-    if (angle > 90 || angle <= -90) {
-        std::swap(a, b);
-        angle = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / M_PI;
-    }
-    QFont font(QStringLiteral("Arial Cyr"));
-    font.setPixelSize(Interact.MeasureFontSize);
-    QPainterPath path;
-    const double w = QFontMetricsF(font).horizontalAdvance(m_measureText);
-    path.addText(-w / 2, -4, font, m_measureText);
-    p.save();
-    p.translate((a + b) / 2);
-    p.rotate(angle);
-    p.setPen(QPen(Qt::black, 4));
-    p.drawPath(path);
-    p.fillPath(path, Qt::white);
-    p.restore();
+    m_tool->Paint(p);
 }
 
 // ---- measuring ---------------------------------------------------------------------------------
 
-double TMapWidget::MeasureLength(bool lastSegmentOnly) const {
-    const double metres = m_map.Header().Mashtab > 0 ? m_map.Header().Mashtab / 1000.0 : 1.0;
-    double sum = 0;
-    for (size_t i = lastSegmentOnly && m_measure.size() >= 2 ? m_measure.size() - 1 : 1; i < m_measure.size(); ++i)
-        sum += std::hypot(m_measure[i].X - m_measure[i - 1].X, m_measure[i].Y - m_measure[i - 1].Y);
-    return sum * metres;
+const TMeasureTool* TMapWidget::MeasureTool() const {
+    // The measuring tool drops its line when left, so the one kept answers
+    // for the control whichever instrument is current.
+    auto it = m_tools.find(iMeasure);
+    return it == m_tools.end() ? nullptr : dynamic_cast<const TMeasureTool*>(it->second.get());
 }
 
-void TMapWidget::MeasureChanged() {
-    const double last = MeasureLength(true);
-    m_measureText = QStringLiteral("L= ") + QString::number(last, 'f', 1) + QStringLiteral(" m.");
-    if (OnMeasure) OnMeasure(MeasureLength(false), last, m_measureText);
-    update();
+const std::vector<TMapPoint>& TMapWidget::MeasureLine() const {
+    static const std::vector<TMapPoint> kNone;
+    const TMeasureTool* tool = MeasureTool();
+    return tool ? tool->Line() : kNone;
+}
+
+double TMapWidget::MeasureLength(bool lastSegmentOnly) const {
+    const TMeasureTool* tool = MeasureTool();
+    return tool ? tool->Length(lastSegmentOnly) : 0.0;
+}
+
+QString TMapWidget::MeasureText() const {
+    const TMeasureTool* tool = MeasureTool();
+    return tool ? tool->Text() : QString();
 }
 
 // ---- cursors and edge zones --------------------------------------------------------------------
@@ -284,9 +240,7 @@ void TMapWidget::SetMapCursor(int cursor) {
     setCursor(MapCursor(chosen));
 }
 
-void TMapWidget::IdleCursor() {
-    SetMapCursor(m_instrument == iLinza ? crLens : m_instrument == iDragMap ? crHand : crDefault);
-}
+void TMapWidget::IdleCursor() { SetMapCursor(m_tool->IdleCursor()); }
 
 int TMapWidget::EdgeZone(QPoint c) const {
     if (Interact.ZoneScroll <= 0 || Interact.NoScroll) return 0;
@@ -357,47 +311,8 @@ void TMapWidget::mousePressEvent(QMouseEvent* e) {
         EdgeStep();
         return;
     }
-    const TMapPoint at = ToMap(m_press);
-    const bool left = m_button == Qt::LeftButton;
-    switch (m_instrument) {
-    case iMeasure:
-        if (!left) {
-            if (Interact.CancelAction == TCancelAction::mpxRightButton) {
-                m_measure.clear();
-                update();
-            }
-            break;
-        }
-        if (m_measure.empty()) m_measure = {at, at};
-        else m_measure.push_back(at);
-        MeasureChanged();
-        break;
-    case iPick: {
-        const int32_t index = m_search->Locate(at.X, at.Y);
-        if (index < 0) m_map.InvalidateBuffer();
-        update();
-        if (OnPick) OnPick(index);
-        break;
-    }
-    case iLinza:
-        if (left) {
-            m_lensA = m_lensB = at;
-            m_lensVisible = true;
-            update();
-        } else {
-            const double scale = m_view->Scale();
-            const double step = Interact.LinzaDouble ? scale / 2 : scale * Interact.StepLinza / 100;
-            if (scale - step > 0) CentreOn(at.X, at.Y, scale - step);
-        }
-        break;
-    case iDragMap:
-        m_dragging = true;
-        if (OnBeforeScroll) OnBeforeScroll();
-        m_dragCentre = m_view->ViewCentre();
-        m_dragPress = m_press;
-        break;
-    default: break;
-    }
+    // Taken after OnMouseDown, which may have changed the instrument.
+    m_tool->Press({m_press, ToMap(m_press), m_button});
 }
 
 void TMapWidget::mouseMoveEvent(QMouseEvent* e) {
@@ -410,77 +325,23 @@ void TMapWidget::mouseMoveEvent(QMouseEvent* e) {
     }
     if (m_edgeTimer.isActive()) return;
     IdleCursor();
-    const bool leftOrNone = m_button != Qt::RightButton;
-    const TMapPoint at = ToMap(m_mouse);
-    switch (m_instrument) {
-    case iMeasure:
-        if (m_measure.size() >= 2) {
-            m_measure.back() = at;
-            MeasureChanged();
-        }
-        break;
-    case iLinza:
-        if (leftOrNone && m_lensVisible) {
-            m_lensB = at;
-            update();
-        }
-        break;
-    case iDragMap: {
-        if (!m_dragging) break;
-        const double k = 100.0 / m_view->Scale() * Dpr();
-        const float cx = static_cast<float>(m_dragCentre.X - (m_mouse.x() - m_dragPress.x()) * k);
-        const float cy = static_cast<float>(m_dragCentre.Y - (m_mouse.y() - m_dragPress.y()) * k);
-        if (m_map.Options.LockScrollOutMap && m_map.ObjectCount() > 0 &&
-            (cx < m_map.MinX() || cx > m_map.MaxX() || cy < m_map.MinY() || cy > m_map.MaxY()))
-            break;
-        m_view->MoveTo(m_view->Scale(), cx, cy);
-        update();
-        ViewChanged();
-        break;
-    }
-    default: break;
-    }
+    m_tool->Move({m_mouse, ToMap(m_mouse), m_button});
 }
 
 void TMapWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(e);
     m_mouse = e->position().toPoint();
     m_pressed = false;
-    const bool edge = m_edgeTimer.isActive();
-    if (m_lensVisible) FinishLens(m_mouse);
-    if (!edge && m_dragging) {
-        m_dragging = false;
-        if (OnAfterScroll) OnAfterScroll();
-    }
+    m_tool->Release({m_mouse, ToMap(m_mouse), e->button()});
     StopEdgeScroll();
     IdleCursor();
 }
 
-void TMapWidget::FinishLens(QPoint at) {
-    m_lensVisible = false;
-    const float w = std::fabs(m_lensB.X - m_lensA.X), h = std::fabs(m_lensB.Y - m_lensA.Y);
-    if (w >= 7 && h >= 7) {
-        m_view->FitRect(std::min(m_lensA.X, m_lensB.X), std::min(m_lensA.Y, m_lensB.Y), std::max(m_lensA.X, m_lensB.X),
-                        std::max(m_lensA.Y, m_lensB.Y));
-        m_map.MarkDirty();
-        update();
-        ViewChanged();
-        return;
-    }
-    const double scale = m_view->Scale();
-    const double step = Interact.LinzaDouble ? scale : scale * Interact.StepLinza / 100;
-    const TMapPoint p = ToMap(at);
-    CentreOn(p.X, p.Y, std::min(scale + step, 100000.0));
-}
-
 void TMapWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (m_instrument == iLinza || m_instrument == iPick || EdgeZone(e->position().toPoint())) return;
+    const QPoint at = e->position().toPoint();
+    if (!m_tool->TakesDoubleClicks() || EdgeZone(at)) return;
     m_skipNextPress = true;  // the press that belongs to the double click does nothing
-    if (Interact.CancelAction != TCancelAction::mpxDblClick) return;
-    if (m_instrument == iMeasure) {
-        m_measure.clear();
-        update();
-    }
+    m_tool->DoubleClick({at, ToMap(at), e->button()});
 }
 
 void TMapWidget::wheelEvent(QWheelEvent* e) {
@@ -489,12 +350,7 @@ void TMapWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void TMapWidget::keyPressEvent(QKeyEvent* e) {
-    // Under the measuring instrument a key takes back the last fixed vertex.
-    if (m_instrument == iMeasure && m_measure.size() > 2) {
-        m_measure[m_measure.size() - 2] = m_measure.back();
-        m_measure.pop_back();
-        MeasureChanged();
-    }
+    m_tool->Key(e);
     QWidget::keyPressEvent(e);
 }
 
@@ -504,7 +360,7 @@ void TMapWidget::enterEvent(QEnterEvent*) {
 
 void TMapWidget::leaveEvent(QEvent*) {
     m_pressed = false;
-    m_dragging = false;
+    m_tool->Leave();
     StopEdgeScroll();
     if (OnMouseLeave) OnMouseLeave();
 }

@@ -1,7 +1,7 @@
 // The map control on the screen: the map, its view, search and picture in a
 // widget that paints the picture with its overlays, blinks found objects,
-// and turns mouse and keys into the instruments' actions — picking, dragging
-// the map, the lens, measuring — and edge scrolling.
+// scrolls at its edges, and hands mouse and keys to the tool of the current
+// instrument (map_tool.h) — picking, dragging the map, the lens, measuring.
 #pragma once
 
 #include <QCursor>
@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "map/view/map_view.h"
 
 namespace urbis {
+
+class TMapTool;
+class TMeasureTool;
 
 enum TInstrument : uint8_t {
     iNone = 0, iMeasure = 1, iPick = 2, iPolygon = 3, iRectangle = 4, iLine = 5, iPixel = 6, iBezier = 7,
@@ -72,6 +76,8 @@ public:
 
     TInstrument Instrument() const { return m_instrument; }
     void SetInstrument(TInstrument instrument);
+    // The tool of the current instrument.
+    TMapTool& CurrentTool() const { return *m_tool; }
 
     // Rebuilds the picture and shows it now.
     void RedrawNow();
@@ -83,9 +89,9 @@ public:
     void CentreOn(float x, float y, double scale);
 
     // The measuring line (map points) and its length in metres.
-    const std::vector<TMapPoint>& MeasureLine() const { return m_measure; }
+    const std::vector<TMapPoint>& MeasureLine() const;
     double MeasureLength(bool lastSegmentOnly) const;
-    QString MeasureText() const { return m_measureText; }
+    QString MeasureText() const;
 
     // The current mouse position over the map, in client pixels.
     QPoint MousePosition() const { return m_mouse; }
@@ -122,6 +128,8 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
 
 private:
+    friend class TMapTool;  // its tools act on the view and tell the host
+
     double Dpr() const { return devicePixelRatioF(); }
     QPoint DevicePixel(QPointF logical) const;
     int EdgeZone(QPoint client) const;
@@ -129,8 +137,8 @@ private:
     void IdleCursor();
     void StopEdgeScroll();
     void EdgeStep();
-    void MeasureChanged();
-    void FinishLens(QPoint at);
+    TMapTool& ToolFor(TInstrument instrument);
+    const TMeasureTool* MeasureTool() const;
     void DrawOverlays(QPainter& p);
     void ViewChanged();
 
@@ -140,20 +148,16 @@ private:
     std::unique_ptr<TMapSearch> m_search;
     std::unique_ptr<TMapPainter> m_painter;
     TInstrument m_instrument = iPick;
+    // Each instrument's tool, made when first chosen and kept: a host that
+    // changes the instrument from a tool's event must not delete that tool
+    // under it.
+    std::map<TInstrument, std::unique_ptr<TMapTool>> m_tools;
+    TMapTool* m_tool = nullptr;
     int m_cursor = -1;
 
     QPoint m_mouse, m_press;
     Qt::MouseButton m_button = Qt::NoButton;
     bool m_pressed = false, m_skipNextPress = false;
-    // Dragging the map: the view centre and the client point at the press.
-    bool m_dragging = false;
-    TMapPoint m_dragCentre;
-    QPoint m_dragPress;
-    // The lens rectangle (map units) and whether it shows.
-    bool m_lensVisible = false;
-    TMapPoint m_lensA, m_lensB;
-    std::vector<TMapPoint> m_measure;
-    QString m_measureText;
     // Edge scrolling runs from a timer while the button is held in a zone.
     QTimer m_edgeTimer;
     bool m_edgeScrolled = false;
