@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -374,6 +375,116 @@ TEST_F(Program, TheMiniMapFrameFollowsTheViewAndMovesIt) {
     for (int y = 0; y < picture.height(); y += 3)
         for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 2u);
+}
+
+// The frame follows every change of the view, also those made without the
+// map control's own moves: fitting the whole map, and a zoom held at a bound.
+TEST_F(Program, TheMiniMapFrameFollowsFittingAndZoomsAtABound) {
+    Start();
+    ZoomIn();
+    TMiniMap& mini = m_window->MiniMap();
+    m_window->MiniMapWindow()->show();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    mini.installEventFilter(&counter);
+    QApplication::processEvents();
+    QToolButton* fit = nullptr;
+    for (QToolButton* b : m_window->findChildren<QToolButton*>())
+        if (b->toolTip() == QStringLiteral("Разместить карту по центру")) fit = b;
+    ASSERT_NE(fit, nullptr);
+    const QRect before = mini.FrameRect();
+    const int paints = counter.paints;
+    fit->click();
+    QApplication::processEvents();
+    EXPECT_NE(mini.FrameRect(), before);
+    EXPECT_GT(counter.paints, paints);
+    // Zooming in past the largest scale lands on it, and the frame shrinks to it.
+    const double maxScale = m_window->Project().MaxScale;
+    auto zoomIn = [this] {  // two wheel notches: one zoom step in
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent e(QPointF(300, 300), Karta().mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&Karta(), &e);
+        }
+    };
+    for (int i = 0; i < 40 && Scale() * 1.3 <= maxScale; ++i) zoomIn();
+    ASSERT_GT(Scale() * 1.3, maxScale);
+    ASSERT_LT(Scale(), maxScale);
+    QApplication::processEvents();
+    const int paintsBelow = counter.paints;
+    const QRect below = mini.FrameRect();
+    zoomIn();  // the step held at the bound
+    ASSERT_NEAR(Scale(), maxScale, 1e-6);
+    QApplication::processEvents();
+    EXPECT_LE(mini.FrameRect().width(), below.width());
+    EXPECT_GT(counter.paints, paintsBelow);
+    mini.removeEventFilter(&counter);
+}
+
+// Drawing the mini-map's picture leaves the map as the window shows it.
+TEST_F(Program, TheMiniMapDrawsWithoutChangingTheMap) {
+    Start();
+    ZoomIn();
+    TDataMap& map = Karta().Map();
+    Karta().Painter().RedrawMap();
+    const QImage screen = Karta().Painter().MapImage().copy();
+    const TMapHeader header = map.Header();
+    const tMpxMapOptions options = map.Options;
+    m_window->MiniMap().RenderSmallView();
+    EXPECT_FALSE(m_window->MiniMap().Picture().isNull());
+    EXPECT_EQ(map.Header().Scale, header.Scale);
+    EXPECT_EQ(map.Header().XWind, header.XWind);
+    EXPECT_EQ(map.Header().YWind, header.YWind);
+    EXPECT_EQ(map.Options.View3D, options.View3D);
+    EXPECT_EQ(map.Options.mpNumberDom, options.mpNumberDom);
+    EXPECT_EQ(map.Options.mpLineWidthMin, options.mpLineWidthMin);
+    EXPECT_TRUE(map.Filter());
+    EXPECT_FALSE(map.NeedsRedraw());
+    Karta().Painter().RedrawMap();
+    EXPECT_EQ(Karta().Painter().MapImage(), screen);
+}
+
+// `urbis-cli render --data` draws the same pixels as the window for the same
+// view: one render job, one set of city rules.
+TEST_F(Program, TheCommandLineRendererDrawsWhatTheWindowShows) {
+    Start();
+    const TDataMap& m = Karta().Map();
+    const float cx = std::round((m.MinX() + m.MaxX()) / 2), cy = std::round((m.MinY() + m.MaxY()) / 2);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
+    env.insert("XDG_DATA_HOME", m_dir.filePath("home"));
+    // The quarter whole, and street level with house numbers.
+    for (const double wanted : {m_window->Project().Scale, 700.0}) {
+        Karta().CentreOn(cx, cy, wanted);
+        Karta().Painter().RedrawMap();
+        const QImage window = Karta().Painter().MapImage().convertToFormat(QImage::Format_RGB32);
+        const QString out = m_dir.filePath(QStringLiteral("view-%1.png").arg(wanted));
+        QStringList args{"render", "--data", Folder(), "--center", QStringLiteral("%1,%2").arg(cx, 0, 'f', 0).arg(cy, 0, 'f', 0),
+                         "--scale", QString::number(Scale(), 'g', 17), "--size",
+                         QStringLiteral("%1x%2").arg(window.width()).arg(window.height()), "-o", out};
+        if (m.Options.UseGDIPlus) args << "--quality";
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(URBIS_CLI, args);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        const QImage drawn = QImage(out).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(drawn.size(), window.size());
+        int differ = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) differ += drawn.pixel(x, y) != window.pixel(x, y);
+        EXPECT_EQ(differ, 0) << "at scale " << Scale();
+        std::set<QRgb> colours;
+        for (int y = 0; y < drawn.height(); y += 4)
+            for (int x = 0; x < drawn.width(); x += 4) colours.insert(drawn.pixel(x, y));
+        EXPECT_GT(colours.size(), 3u) << "the picture shows the map, not the background alone";
+    }
 }
 
 TEST_F(Program, ASecondCopyIsRefused) {
