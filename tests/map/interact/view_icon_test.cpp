@@ -7,7 +7,7 @@
 
 
 #include "map/render/builtin_icons.h"
-#include "map/render/view_icon.h"
+#include "map/interact/view_icon.h"
 
 namespace urbis {
 namespace {

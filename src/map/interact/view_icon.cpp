@@ -1,4 +1,4 @@
-#include "map/render/view_icon.h"
+#include "map/interact/view_icon.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
