@@ -238,6 +238,8 @@ private:
 
     TMpxMapList m_ownList;
     TMpxMapList* m_list = &m_ownList;
+    // Where the loader puts the objects' points and text blocks.
+    TDataPool m_pool;
     TNameDictionary m_streets, m_towns;
     TCategorySet m_visible, m_clickable;
     float m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0;

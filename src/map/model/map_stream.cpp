@@ -95,7 +95,7 @@ void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
 
 class StreamParser {
 public:
-    StreamParser(ByteSource& src, int32_t version) : m_src(src), m_v(version) {}
+    StreamParser(ByteSource& src, int32_t version, TDataPool& pool) : m_src(src), m_v(version), m_pool(pool) {}
 
     // Whether some entry asked for more bytes than the stream still held: the
     // stream ends before its declared contents, whether cut short or counted wrong.
@@ -180,9 +180,8 @@ private:
         auto bytes = Take(static_cast<size_t>(rec.Count));
         if (bytes.empty()) return EntryResult::Dropped;
         if (BlockTextLength(bytes, head) < 0) return EntryResult::Dropped;
-        auto block = new TBlockData;
+        auto block = m_pool.NewBlock(bytes);
         rec.Data = TRef<TObjectData>(block);
-        block->Bytes.assign(bytes.begin(), bytes.end());
         if (rec.Kind == cText && m_v <= 12) {
             // The size was an integer before version 13.
             int32_t size;
@@ -247,11 +246,9 @@ private:
         return EntryResult::Ok;
     }
 
-    static void StoreBlock(TMpxMapObjectMem& rec, std::vector<uint8_t> bytes) {
-        auto block = new TBlockData;
+    void StoreBlock(TMpxMapObjectMem& rec, const std::vector<uint8_t>& bytes) {
         rec.Count = static_cast<int32_t>(bytes.size());
-        block->Bytes = std::move(bytes);
-        rec.Data = TRef<TObjectData>(block);
+        rec.Data = TRef<TObjectData>(m_pool.NewBlock(bytes));
     }
 
     EntryResult ReadPoints(TMpxMapObjectMem& rec) {
@@ -259,17 +256,19 @@ private:
         size_t n = static_cast<size_t>(rec.Count);
         auto bytes = Take(n * sizeof(TMapPoint));
         if (bytes.size() != n * sizeof(TMapPoint)) return EntryResult::Dropped;
-        auto data = new TPointData;
-        rec.Data = TRef<TObjectData>(data);
         if (rec.Kind == cEllipse && n == 2 && m_v <= 11) {
             // Older streams keep an ellipse as two opposite corners of its box.
             TMapPoint a, b;
             std::memcpy(&a, bytes.data(), 8);
             std::memcpy(&b, bytes.data() + 8, 8);
-            data->Points = {a, {b.X, a.Y}, b, {a.X, b.Y}};
+            auto data = m_pool.NewPoints(4);
+            rec.Data = TRef<TObjectData>(data);
+            const TMapPoint corners[4] = {a, {b.X, a.Y}, b, {a.X, b.Y}};
+            std::copy_n(corners, 4, data->Points.data());
             rec.Count = 4;
         } else {
-            data->Points.resize(n);
+            auto data = m_pool.NewPoints(n);
+            rec.Data = TRef<TObjectData>(data);
             if (n > 0) std::memcpy(data->Points.data(), bytes.data(), bytes.size());
         }
         return EntryResult::Ok;
@@ -287,6 +286,7 @@ public:
 private:
     ByteSource& m_src;
     int32_t m_v;
+    TDataPool& m_pool;
     bool m_shortRead = false;
 };
 
@@ -378,6 +378,8 @@ void TDataMap::AdoptLoaded(TDataMap& loaded) {
     const TLoadState state = BeginLoad();
     *m_list = std::move(*loaded.m_list);
     loaded.m_list->clear();
+    // The objects' data keeps its chunks alive; the other map places nothing more in them.
+    loaded.m_pool.Reset();
     m_streets = std::move(loaded.m_streets);
     m_towns = std::move(loaded.m_towns);
     m_header = loaded.m_header;
@@ -429,11 +431,11 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     ParseHeader(ByteReader(header), version, m_header);
 
     int32_t declared = m_header.ObjectCount;
-    // Size the list for what the data can really hold, however large the
-    // count, and no further than a large city ahead: beyond that the list
-    // grows as objects really arrive.
-    constexpr uint64_t kMaxReserve = 1u << 18;
-    uint64_t possible = std::min(stream.RemainingHint() / FixedSize(version), kMaxReserve);
+    // The list is sized once for the declared count, with room for a few
+    // objects drawn after loading. Every entry takes at least its fixed part,
+    // so a count the remaining bytes cannot hold is damage: then the list is
+    // sized only for what those bytes could hold, and grows as objects arrive.
+    const uint64_t possible = stream.RemainingHint() / FixedSize(version);
     m_list->reserve(static_cast<size_t>(std::min<uint64_t>(std::max(declared, 0), possible)) + 100);
 
     if (declared <= 0) {
@@ -455,7 +457,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
         if (report.Truncated) break;
     }
 
-    StreamParser parser(stream, version);
+    StreamParser parser(stream, version, m_pool);
     for (int32_t i = 0; i < declared && !report.Truncated; ++i) {
         TMpxMapObjectMem rec;
         switch (parser.ReadEntry(rec, 0)) {

@@ -884,7 +884,7 @@ TEST(MapStreamEdgeCases, OddEntriesLoadAndTheNextEntryFollows) {
              EXPECT_EQ(rec.Kind, cText);
              EXPECT_EQ(rec.Count, TextBlockSize(label, surplus.size()));
              ASSERT_TRUE(rec.BlockData());
-             const Bytes& bytes = rec.BlockData()->Bytes;
+             const std::span<const uint8_t> bytes = rec.BlockData()->Bytes;
              ASSERT_EQ(bytes.size(), static_cast<size_t>(rec.Count));
              EXPECT_TRUE(std::equal(surplus.begin(), surplus.end(), bytes.end() - static_cast<ptrdiff_t>(surplus.size())));
              TMpxMapText t = DecodeText(bytes);
