@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -400,7 +397,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     auto finish = [&]() {
         if (OnProgress)
             OnProgress(progressTotal > 0 ? static_cast<int32_t>(std::lround(loaded * 100.0 / progressTotal)) : 100);
-        if (check) RunCheckPass();
+        if (check) RunCheckPass(report.CheckDropped);
         RecalcExtents();
         EndLoad(state);
         return report;
@@ -518,39 +515,46 @@ bool ObjectIsSound(const TMpxMapObjectMem& rec) {
     }
 }
 
-std::string DefaultLogDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/urbis";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/urbis";
-    return ".";
-}
-
 std::string Quoted(const std::string& cp1251Text) { return "\"" + cp1251::ToUtf8(cp1251Text) + "\""; }
 
 }  // namespace
 
-void TDataMap::RunCheckPass() {
-    std::string dir = CheckLogDirectory.empty() ? DefaultLogDirectory() : CheckLogDirectory;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::ofstream log(std::filesystem::path(dir) / "errors.log", std::ios::trunc);
-    std::string lastKindName;
+void TDataMap::RunCheckPass(std::vector<TCheckDrop>& dropped) {
     for (int32_t i = 0; i < ObjectCount();) {
         const TMpxMapObjectMem& rec = Object(i);
-        if (ObjectIsSound(rec) && (!m_redraw || m_redraw->CanDraw(rec))) {
+        TCheckDrop drop;
+        if (!ObjectIsSound(rec))
+            drop.Why = TCheckDrop::Reason::DamagedData;
+        else if (m_redraw && !m_redraw->CanDraw(rec))
+            drop.Why = TCheckDrop::Reason::CannotDraw;
+        else {
             ++i;
             continue;
         }
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        drop.Position = i;
+        drop.Object = rec;
+        drop.Address = DecodeAddress(rec);
+        dropped.push_back(std::move(drop));
+        DeleteObject(i, false);  // the next object moves into position i
+    }
+}
+
+std::string CheckLogText(const std::vector<TCheckDrop>& dropped, std::time_t when) {
+    std::ostringstream log;
+    std::tm local{};
+    localtime_r(&when, &local);
+    // Kinds without a name are logged under the last name seen.
+    std::string lastKindName;
+    for (const TCheckDrop& drop : dropped) {
+        const TMpxMapObjectMem& rec = drop.Object;
         log << "ДАТА КОРРЕКЦИИ:" << std::put_time(&local, "%d.%m.%Y") << ' ' << std::put_time(&local, "%H:%M:%S") << '\n';
         log << "========================\n";
-        log << "порядковый # объекта:" << i << '\n';
+        log << "порядковый # объекта:" << drop.Position << '\n';
         log << "ID объекта:" << rec.ID << '\n';
         log << "Размер информации о форме объекта:" << rec.Count << '\n';
         log << "Наличие адреса:" << (rec.HasAddress ? "TRUE" : "FALSE") << '\n';
         if (rec.HasAddress) {
-            TAdres a = DecodeAddress(rec);
+            const TAdres& a = drop.Address;
             log << "Town=" << Quoted(a.Town) << " Street=" << Quoted(a.Street) << " House=" << Quoted(a.House) << '\n';
             log << "Street1=" << Quoted(a.Street1) << " House1=" << Quoted(a.House1) << '\n';
         }
@@ -562,8 +566,8 @@ void TDataMap::RunCheckPass() {
                 log << "X=" << std::fixed << std::setprecision(12) << p.X << " Y=" << p.Y << '\n';
         }
         log << "------------------------------\n\n\n";
-        DeleteObject(i, false);  // the next object moves into position i
     }
+    return log.str();
 }
 
 // ---------------------------------------------------------------- writing
