@@ -1482,6 +1482,52 @@ TEST(MapStreamDamage, HugeCountsAreRefused) {
     }
 }
 
+// The list is sized once for the declared count when the bytes can hold that
+// many entries; a count they cannot hold reserves no more than they could.
+TEST(MapStreamDamage, TheListIsReservedForTheDeclaredCountOnlyWhenItIsPlausible) {
+    constexpr size_t kSmallestEntry = 56;  // the fixed part of a version-14 entry
+    const size_t freshCapacity = TDataMap().Objects().capacity();
+    // Larger than a fresh list, and than a large city: the count is taken as declared.
+    const int32_t many = std::max(static_cast<int32_t>(freshCapacity) * 3 / 2, 300000);
+    const struct {
+        const char* name;
+        int32_t declared;
+        int32_t present;
+        bool asBlob;
+    } cases[] = {
+        {"honest count beyond a fresh list", many, many, false},
+        {"honest count in a blob", many, many, true},
+        {"huge count, three entries", kInt32Max, 3, false},
+        {"huge count, three entries in a blob", kInt32Max, 3, true},
+        {"count of many, bytes for a few", many, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = Stream14(c.declared, [&](ByteWriter& w) {
+            for (int32_t id = 1; id <= c.present; ++id) Line(w, id);
+        });
+        TDataMap map;
+        TLoadReport report;
+        size_t possibleBytes = stream.size();
+        if (c.asBlob) {
+            const Bytes blob = DeflateRaw(stream);
+            // All a blob tells before it is inflated is how far it could inflate.
+            possibleBytes = blob.size() * 1032;
+            report = map.LoadMapBlob(blob);
+        } else {
+            report = LoadBytes(map, stream);
+        }
+        EXPECT_TRUE(report.Ok);
+        EXPECT_EQ(map.ObjectCount(), c.present);
+        EXPECT_EQ(report.Truncated, c.declared != c.present);
+        const size_t capacity = map.Objects().capacity();
+        if (c.declared == c.present) {
+            EXPECT_GE(capacity, static_cast<size_t>(c.declared));
+        }
+        EXPECT_LE(capacity, std::max(freshCapacity, possibleBytes / kSmallestEntry + 100));
+    }
+}
+
 TEST(MapStreamDamage, UnknownVersionLoadsAsAnEmptyMap) {
     for (int32_t version : {0, 15, -1, 1000}) {
         SCOPED_TRACE(version);
