@@ -291,8 +291,6 @@ public:
     TBlockData* NewBlock(std::span<const uint8_t> bytes);
     // Stops filling the current chunk; the records placed so far stay valid.
     void Reset();
-    // The chunk being filled, if any (for tests).
-    const TPoolChunk* CurrentChunk() const { return m_chunk; }
 
 private:
     void* Place(size_t bytes, TPoolChunk*& chunk);
