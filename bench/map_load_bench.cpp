@@ -1,12 +1,15 @@
 // Loading the stored map: inflating the blob alone against the full load
 // (inflate + parse + bounds), measured side by side in one run, and the heap
-// the load needs against the size of the inflated stream.
+// the loaded map holds against the size of the inflated stream. Two city
+// sizes: a large city, and one four times larger.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "heap_meter.h"
 #include "map/model/data_map.h"
@@ -15,92 +18,100 @@
 
 namespace {
 
-constexpr int32_t kObjects = 200000;
-
 struct Fixture {
+    int32_t objects = 0;
     std::vector<uint8_t> stream;
     std::vector<uint8_t> blob;
-    Fixture() {
+    std::vector<uint8_t> inflated;  // the baseline's output buffer, sized once
+    explicit Fixture(int32_t count) : objects(count) {
         urbis::TDataMap map;
-        urbis::BuildSampleCity(map, {.ObjectCount = kObjects, .Seed = 7, .WithPictures = true});
+        urbis::BuildSampleCity(map, {.ObjectCount = count, .Seed = 7, .WithPictures = true});
         stream = urbis::WriteMapStream(map);
         blob = urbis::DeflateRaw(stream);
+        inflated.resize(stream.size());
     }
 };
 
-const Fixture& Data() {
-    static const Fixture fixture;
-    return fixture;
+// One city per size, built on first use and kept for the whole run.
+Fixture& Data(int64_t objects) {
+    static std::map<int64_t, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[objects];
+    if (!f) f = std::make_unique<Fixture>(static_cast<int32_t>(objects));
+    return *f;
 }
 
 // The baseline: zlib alone, in one call, into a buffer already of the right size.
-void Inflate(const std::vector<uint8_t>& blob) {
-    static std::vector<uint8_t> out(Data().stream.size());
+void Inflate(Fixture& d) {
     z_stream z{};
     inflateInit2(&z, -15);
-    z.next_in = const_cast<Bytef*>(blob.data());
-    z.avail_in = static_cast<uInt>(blob.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_in = const_cast<Bytef*>(d.blob.data());
+    z.avail_in = static_cast<uInt>(d.blob.size());
+    z.next_out = d.inflated.data();
+    z.avail_out = static_cast<uInt>(d.inflated.size());
     int rc = inflate(&z, Z_FINISH);
     inflateEnd(&z);
     if (rc != Z_STREAM_END) std::abort();
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(d.inflated.data());
 }
 
 void BM_InflateOnly(benchmark::State& state) {
-    const auto& d = Data();
-    for (auto _ : state) Inflate(d.blob);
+    auto& d = Data(state.range(0));
+    for (auto _ : state) Inflate(d);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.stream.size()));
 }
-BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateOnly)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
 
 void BM_FullLoad(benchmark::State& state) {
-    const auto& d = Data();
+    auto& d = Data(state.range(0));
     for (auto _ : state) {
         urbis::TDataMap map;
         auto report = map.LoadMapBlob(d.blob);
-        if (!report.Ok || map.ObjectCount() != kObjects) state.SkipWithError("the map did not load whole");
+        if (!report.Ok || map.ObjectCount() != d.objects) state.SkipWithError("the map did not load whole");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.stream.size()));
 }
-BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
 
 // Both measured in turn within each iteration, so that a noisy machine
-// disturbs them alike; the counters carry the ratio and the memory figures.
+// disturbs them alike. The counters carry the two ratios the load is judged
+// by (time against inflating alone, heap held against the inflated stream)
+// and the figures behind them.
 void BM_LoadVersusInflate(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    const auto& d = Data();
+    auto& d = Data(state.range(0));
     double inflateSeconds = 0, loadSeconds = 0;
     size_t peakExtra = 0, modelBytes = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        Inflate(d.blob);
+        Inflate(d);
         auto t1 = Clock::now();
         size_t before = urbis::bench::HeapInUse();
         urbis::bench::ResetHeapPeak();
         {
             auto t2 = Clock::now();
             urbis::TDataMap map;
-            map.LoadMapBlob(d.blob);
+            auto report = map.LoadMapBlob(d.blob);
             auto t3 = Clock::now();
+            if (!report.Ok || map.ObjectCount() != d.objects) state.SkipWithError("the map did not load whole");
             inflateSeconds += std::chrono::duration<double>(t1 - t0).count();
             loadSeconds += std::chrono::duration<double>(t3 - t2).count();
             modelBytes = urbis::bench::HeapInUse() - before;
             peakExtra = urbis::bench::HeapPeak() - before;
         }
     }
-    double mib = 1024.0 * 1024.0;
+    const double mib = 1024.0 * 1024.0;
+    const auto stream = static_cast<double>(d.stream.size());
     state.counters["inflate_ms"] = inflateSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["load_ms"] = loadSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["load_per_inflate"] = loadSeconds / inflateSeconds;
-    state.counters["stream_MiB"] = static_cast<double>(d.stream.size()) / mib;
+    state.counters["stream_MiB"] = stream / mib;
     state.counters["blob_MiB"] = static_cast<double>(d.blob.size()) / mib;
     state.counters["peak_MiB"] = static_cast<double>(peakExtra) / mib;
     state.counters["model_MiB"] = static_cast<double>(modelBytes) / mib;
-    state.counters["peak_per_stream"] = static_cast<double>(peakExtra) / static_cast<double>(d.stream.size());
+    state.counters["model_per_stream"] = static_cast<double>(modelBytes) / stream;
+    state.counters["peak_per_stream"] = static_cast<double>(peakExtra) / stream;
 }
-BENCHMARK(BM_LoadVersusInflate)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadVersusInflate)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -13,9 +13,11 @@ namespace urbis::cli {
 using Args = std::vector<std::string>;
 
 // Where a map comes from: --blob FILE, --stream FILE, or --data DIR (the
-// project record of a data folder, as the program reads it).
+// project record of a data folder, as the program reads it). With
+// --check-log DIR the load runs the check pass and writes DIR/errors.log.
 struct MapSourceArgs {
     std::string blob, stream, data;
+    std::string checkLog;
     bool ok() const { return (!blob.empty()) + (!stream.empty()) + (!data.empty()) == 1; }
 };
 
@@ -32,6 +34,8 @@ template <class Other> bool ParseArgs(const Args& args, MapSourceArgs& src, Othe
         const std::string& a = args[i];
         if ((a == "--blob" || a == "--stream" || a == "--data") && i + 1 < args.size()) {
             (a == "--blob" ? src.blob : a == "--stream" ? src.stream : src.data) = args[++i];
+        } else if (a == "--check-log" && i + 1 < args.size()) {
+            src.checkLog = args[++i];
         } else if (size_t taken = other(args, i)) {
             i += taken - 1;
         } else {

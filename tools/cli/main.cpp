@@ -16,8 +16,9 @@ struct Command {
 
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
-        {"map-info", {urbis::cli::MapInfo, "map-info (--blob FILE | --stream FILE | --data DIR) [--json]\n"
-                                           "    load a map as the program does and describe it"}},
+        {"map-info", {urbis::cli::MapInfo, "map-info (--blob FILE | --stream FILE | --data DIR) [--json] [--check-log DIR]\n"
+                                           "    load a map as the program does and describe it; --check-log runs the\n"
+                                           "    check pass and writes what it took out to DIR/errors.log"}},
         {"map-find-at", {urbis::cli::MapFindAt, "map-find-at (--blob F | --stream F | --data DIR) [--scale S] [--index N] [--filter] X Y\n"
                                                 "    the objects under a map point, in drawing order (JSON)"}},
         {"map-find-address", {urbis::cli::MapFindAddress,

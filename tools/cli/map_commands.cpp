@@ -1,6 +1,8 @@
 // Map subcommands: map-info and map-sample.
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -178,17 +180,30 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         bytes = ReadFile(src.blob.empty() ? src.stream : src.blob);
         if (!bytes) return Fail("cannot read " + (src.blob.empty() ? src.stream : src.blob));
     }
+    const bool check = !src.checkLog.empty();
     TLoadReport report;
     if (src.stream.empty()) {
-        report = map.LoadMapBlob(*bytes);
+        report = map.LoadMapBlob(*bytes, check);
     } else {
         ByteSource source(*bytes);
-        report = map.LoadMap(source, false);
+        report = map.LoadMap(source, check);
     }
     if (!report.Ok) return Fail("map rejected: " + report.Error);
     if (report.Truncated) std::fprintf(stderr, "urbis-cli: warning: the map stream ends before its declared contents\n");
     if (report.DroppedEntries > 0)
         std::fprintf(stderr, "urbis-cli: warning: %d damaged object entries were left out\n", report.DroppedEntries);
+    if (check) {
+        // The log is written afresh on every checked load, empty when nothing was taken out.
+        std::error_code ec;
+        std::filesystem::create_directories(src.checkLog, ec);
+        const std::filesystem::path logFile = std::filesystem::path(src.checkLog) / "errors.log";
+        std::ofstream log(logFile, std::ios::trunc | std::ios::binary);
+        log << CheckLogText(report.CheckDropped, std::time(nullptr));
+        if (!log) return Fail("cannot write " + logFile.string());
+        if (!report.CheckDropped.empty())
+            std::fprintf(stderr, "urbis-cli: warning: the check took out %zu objects (see %s)\n",
+                         report.CheckDropped.size(), logFile.string().c_str());
+    }
     return 0;
 }
 
@@ -196,7 +211,7 @@ int MapInfo(const Args& args) {
     MapSourceArgs src;
     bool json = false;
     if (!ParseArgs(args, src, [&](const Args& a, size_t i) -> size_t { return a[i] == "--json" ? (json = true, 1) : 0; }))
-        return Fail("usage: urbis-cli map-info (--blob FILE | --stream FILE | --data DIR) [--json]", 2);
+        return Fail("usage: urbis-cli map-info (--blob FILE | --stream FILE | --data DIR) [--json] [--check-log DIR]", 2);
     TDataMap map;
     TMapView view(map);
     if (int status = LoadMapFromArgs(src, map)) return status;

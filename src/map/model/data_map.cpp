@@ -711,6 +711,8 @@ void TDataMap::ClearMap() {
     m_bufferAddress = TAdres{};
     m_bufferValid = false;
     m_currentIndex = -1;
+    // Chunks go as soon as nothing placed in them is left.
+    m_pool.Reset();
     SelectedObject = false;
     m_selection.clear();
     m_found.clear();

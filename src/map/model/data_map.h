@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <span>
 #include <string>
@@ -39,13 +40,29 @@ private:
 // next call; an empty piece ends the blob.
 using TBlobPieces = std::function<std::span<const uint8_t>()>;
 
+// An object the check pass took out of a loaded map, and why.
+struct TCheckDrop {
+    enum class Reason : uint8_t {
+        DamagedData,  // its data does not match its kind (counts, sizes, coordinates)
+    };
+    int32_t Position = 0;  // its place in the list when it was taken out (later objects moved up)
+    Reason Why = Reason::DamagedData;
+    TMpxMapObjectMem Object;  // the record as it was, with its data
+    TAdres Address;           // its address decoded, when it has one
+};
+
 // What a load ended with. A rejected map leaves the map empty.
 struct TLoadReport {
     bool Ok = true;
     std::string Error;           // why the map was rejected
     int32_t DroppedEntries = 0;  // damaged object entries left out
     bool Truncated = false;      // the stream ended before its declared contents
+    std::vector<TCheckDrop> CheckDropped;  // what the check pass took out, in order
 };
+
+// The correction log of a check pass (UTF-8, the format of "errors.log"),
+// each entry dated `when` in local time; empty when nothing was dropped.
+std::string CheckLogText(const std::vector<TCheckDrop>& dropped, std::time_t when);
 
 class TDataMap {
 public:
@@ -155,12 +172,14 @@ public:
     bool SelectedObject = false;
 
     // ---- loading ----
-    // Parses a map stream (any version 0..14). Check runs the check pass.
+    // Parses a map stream (any version 0..14). Check runs the check pass,
+    // which takes out objects that could not be drawn and lists them in the
+    // report; writing a log of them is the caller's choice (CheckLogText).
     TLoadReport LoadMap(ByteSource& stream, bool check);
     // Inflates a raw-deflate blob as it parses it. This is how the host loads.
-    TLoadReport LoadMapBlob(std::span<const uint8_t> blob);
+    TLoadReport LoadMapBlob(std::span<const uint8_t> blob, bool check = false);
     // The same for a blob read piece by piece, `size` bytes in all.
-    TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next);
+    TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check = false);
     // Takes over what a map of its own has loaded (on another thread, say):
     // objects, dictionaries, extents and header. This map keeps its options,
     // categories and hooks, which hear of it as of a load. Texts keep the
@@ -169,8 +188,6 @@ public:
     // Bounds of every text (and group) again, from this map's fonts and text
     // measurer; the grid index and the extents follow.
     void RemeasureTexts();
-    // Where the check pass writes "errors.log"; defaults to the user's data folder.
-    std::string CheckLogDirectory;
 
     // ---- linking ----
     TDataMap* MainDataMap() const { return m_mainDataMap; }
@@ -244,10 +261,12 @@ private:
     void RenumberRemoved(int32_t index);
     void RenumberMoved(int32_t from, int32_t to);
     void AssignNewIds(TMpxMapObjectMem& rec, bool top);
-    void RunCheckPass();
+    void RunCheckPass(std::vector<TCheckDrop>& dropped);
 
     TMpxMapList m_ownList;
     TMpxMapList* m_list = &m_ownList;
+    // Where the loader puts the objects' points and text blocks.
+    TDataPool m_pool;
     TNameDictionary m_streets, m_towns;
     TCategorySet m_visible, m_clickable;
     float m_minX = 0, m_minY = 0, m_maxX = 0, m_maxY = 0;

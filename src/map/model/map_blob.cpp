@@ -125,20 +125,23 @@ std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
     return out;
 }
 
-TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob) { return LoadMapBlob(blob.size(), OnePiece(blob)); }
+TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob, bool check) {
+    return LoadMapBlob(blob.size(), OnePiece(blob), check);
+}
 
-TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next) {
+TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check) {
     // The stream is parsed while it is inflated, so the whole inflated stream
     // never sits in memory beside the objects built from it.
     RawInflater inflater(next, kMaxInflatedSize);
     ByteSource source([&inflater](std::vector<uint8_t>& buffer, size_t wanted) { return inflater.More(buffer, wanted); });
     source.SetSizeHint(std::min<uint64_t>(size * kMaxDeflateRatio, kMaxInflatedSize));
-    TLoadReport report = LoadMap(source, false);
+    TLoadReport report = LoadMap(source, check);
     if (!inflater.Good()) {
         // A blob that is not raw deflate, is cut short or inflates without
         // end: the map is rejected rather than shown half-read.
         ClearMap();
         report.Ok = false;
+        report.CheckDropped.clear();
         report.Error = inflater.Error();
     }
     return report;

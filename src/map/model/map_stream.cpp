@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -95,7 +92,7 @@ void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
 
 class StreamParser {
 public:
-    StreamParser(ByteSource& src, int32_t version) : m_src(src), m_v(version) {}
+    StreamParser(ByteSource& src, int32_t version, TDataPool& pool) : m_src(src), m_v(version), m_pool(pool) {}
 
     // Whether some entry asked for more bytes than the stream still held: the
     // stream ends before its declared contents, whether cut short or counted wrong.
@@ -180,9 +177,8 @@ private:
         auto bytes = Take(static_cast<size_t>(rec.Count));
         if (bytes.empty()) return EntryResult::Dropped;
         if (BlockTextLength(bytes, head) < 0) return EntryResult::Dropped;
-        auto block = new TBlockData;
+        auto block = m_pool.NewBlock(bytes);
         rec.Data = TRef<TObjectData>(block);
-        block->Bytes.assign(bytes.begin(), bytes.end());
         if (rec.Kind == cText && m_v <= 12) {
             // The size was an integer before version 13.
             int32_t size;
@@ -247,11 +243,9 @@ private:
         return EntryResult::Ok;
     }
 
-    static void StoreBlock(TMpxMapObjectMem& rec, std::vector<uint8_t> bytes) {
-        auto block = new TBlockData;
+    void StoreBlock(TMpxMapObjectMem& rec, const std::vector<uint8_t>& bytes) {
         rec.Count = static_cast<int32_t>(bytes.size());
-        block->Bytes = std::move(bytes);
-        rec.Data = TRef<TObjectData>(block);
+        rec.Data = TRef<TObjectData>(m_pool.NewBlock(bytes));
     }
 
     EntryResult ReadPoints(TMpxMapObjectMem& rec) {
@@ -259,17 +253,19 @@ private:
         size_t n = static_cast<size_t>(rec.Count);
         auto bytes = Take(n * sizeof(TMapPoint));
         if (bytes.size() != n * sizeof(TMapPoint)) return EntryResult::Dropped;
-        auto data = new TPointData;
-        rec.Data = TRef<TObjectData>(data);
         if (rec.Kind == cEllipse && n == 2 && m_v <= 11) {
             // Older streams keep an ellipse as two opposite corners of its box.
             TMapPoint a, b;
             std::memcpy(&a, bytes.data(), 8);
             std::memcpy(&b, bytes.data() + 8, 8);
-            data->Points = {a, {b.X, a.Y}, b, {a.X, b.Y}};
+            auto data = m_pool.NewPoints(4);
+            rec.Data = TRef<TObjectData>(data);
+            const TMapPoint corners[4] = {a, {b.X, a.Y}, b, {a.X, b.Y}};
+            std::copy_n(corners, 4, data->Points.data());
             rec.Count = 4;
         } else {
-            data->Points.resize(n);
+            auto data = m_pool.NewPoints(n);
+            rec.Data = TRef<TObjectData>(data);
             if (n > 0) std::memcpy(data->Points.data(), bytes.data(), bytes.size());
         }
         return EntryResult::Ok;
@@ -287,6 +283,7 @@ public:
 private:
     ByteSource& m_src;
     int32_t m_v;
+    TDataPool& m_pool;
     bool m_shortRead = false;
 };
 
@@ -378,6 +375,8 @@ void TDataMap::AdoptLoaded(TDataMap& loaded) {
     const TLoadState state = BeginLoad();
     *m_list = std::move(*loaded.m_list);
     loaded.m_list->clear();
+    // The objects' data keeps its chunks alive; the other map places nothing more in them.
+    loaded.m_pool.Reset();
     m_streets = std::move(loaded.m_streets);
     m_towns = std::move(loaded.m_towns);
     m_header = loaded.m_header;
@@ -398,7 +397,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     auto finish = [&]() {
         if (OnProgress)
             OnProgress(progressTotal > 0 ? static_cast<int32_t>(std::lround(loaded * 100.0 / progressTotal)) : 100);
-        if (check) RunCheckPass();
+        if (check) RunCheckPass(report.CheckDropped);
         RecalcExtents();
         EndLoad(state);
         return report;
@@ -429,11 +428,11 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     ParseHeader(ByteReader(header), version, m_header);
 
     int32_t declared = m_header.ObjectCount;
-    // Size the list for what the data can really hold, however large the
-    // count, and no further than a large city ahead: beyond that the list
-    // grows as objects really arrive.
-    constexpr uint64_t kMaxReserve = 1u << 18;
-    uint64_t possible = std::min(stream.RemainingHint() / FixedSize(version), kMaxReserve);
+    // The list is sized once for the declared count, with room for a few
+    // objects drawn after loading. Every entry takes at least its fixed part,
+    // so a count the remaining bytes cannot hold is damage: then the list is
+    // sized only for what those bytes could hold, and grows as objects arrive.
+    const uint64_t possible = stream.RemainingHint() / FixedSize(version);
     m_list->reserve(static_cast<size_t>(std::min<uint64_t>(std::max(declared, 0), possible)) + 100);
 
     if (declared <= 0) {
@@ -455,7 +454,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
         if (report.Truncated) break;
     }
 
-    StreamParser parser(stream, version);
+    StreamParser parser(stream, version, m_pool);
     for (int32_t i = 0; i < declared && !report.Truncated; ++i) {
         TMpxMapObjectMem rec;
         switch (parser.ReadEntry(rec, 0)) {
@@ -516,39 +515,43 @@ bool ObjectIsSound(const TMpxMapObjectMem& rec) {
     }
 }
 
-std::string DefaultLogDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/urbis";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/urbis";
-    return ".";
-}
-
 std::string Quoted(const std::string& cp1251Text) { return "\"" + cp1251::ToUtf8(cp1251Text) + "\""; }
 
 }  // namespace
 
-void TDataMap::RunCheckPass() {
-    std::string dir = CheckLogDirectory.empty() ? DefaultLogDirectory() : CheckLogDirectory;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::ofstream log(std::filesystem::path(dir) / "errors.log", std::ios::trunc);
-    std::string lastKindName;
+void TDataMap::RunCheckPass(std::vector<TCheckDrop>& dropped) {
     for (int32_t i = 0; i < ObjectCount();) {
         const TMpxMapObjectMem& rec = Object(i);
+        TCheckDrop drop;
         if (ObjectIsSound(rec)) {
             ++i;
             continue;
         }
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        drop.Why = TCheckDrop::Reason::DamagedData;
+        drop.Position = i;
+        drop.Object = rec;
+        drop.Address = DecodeAddress(rec);
+        dropped.push_back(std::move(drop));
+        DeleteObject(i, false);  // the next object moves into position i
+    }
+}
+
+std::string CheckLogText(const std::vector<TCheckDrop>& dropped, std::time_t when) {
+    std::ostringstream log;
+    std::tm local{};
+    localtime_r(&when, &local);
+    // Kinds without a name are logged under the last name seen.
+    std::string lastKindName;
+    for (const TCheckDrop& drop : dropped) {
+        const TMpxMapObjectMem& rec = drop.Object;
         log << "ДАТА КОРРЕКЦИИ:" << std::put_time(&local, "%d.%m.%Y") << ' ' << std::put_time(&local, "%H:%M:%S") << '\n';
         log << "========================\n";
-        log << "порядковый # объекта:" << i << '\n';
+        log << "порядковый # объекта:" << drop.Position << '\n';
         log << "ID объекта:" << rec.ID << '\n';
         log << "Размер информации о форме объекта:" << rec.Count << '\n';
         log << "Наличие адреса:" << (rec.HasAddress ? "TRUE" : "FALSE") << '\n';
         if (rec.HasAddress) {
-            TAdres a = DecodeAddress(rec);
+            const TAdres& a = drop.Address;
             log << "Town=" << Quoted(a.Town) << " Street=" << Quoted(a.Street) << " House=" << Quoted(a.House) << '\n';
             log << "Street1=" << Quoted(a.Street1) << " House1=" << Quoted(a.House1) << '\n';
         }
@@ -560,8 +563,8 @@ void TDataMap::RunCheckPass() {
                 log << "X=" << std::fixed << std::setprecision(12) << p.X << " Y=" << p.Y << '\n';
         }
         log << "------------------------------\n\n\n";
-        DeleteObject(i, false);  // the next object moves into position i
     }
+    return log.str();
 }
 
 // ---------------------------------------------------------------- writing

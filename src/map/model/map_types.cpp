@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "map/model/byte_reader.h"
 
@@ -22,6 +23,107 @@ bool IsPointKind(uint8_t kind) {
             return false;
     }
 }
+
+// ---------------------------------------------------------------- data pool
+
+// A chunk's header; its storage follows it in the same allocation.
+struct TPoolChunk {
+    size_t Used = 0;
+    uint32_t Live = 0;  // records placed here and not yet destroyed
+    bool Open = true;   // the pool still places records here
+
+    // The header takes the first 16 bytes, so storage keeps the allocation's alignment.
+    static constexpr size_t kHeader = 16;
+    uint8_t* Storage() { return reinterpret_cast<uint8_t*>(this) + kHeader; }
+
+    static TPoolChunk* Create() {
+        void* at = ::operator new(kHeader + TDataPool::kChunkSize);
+        return new (at) TPoolChunk;
+    }
+    static void FreeIfDone(TPoolChunk* chunk) {
+        if (chunk->Live == 0 && !chunk->Open) {
+            chunk->~TPoolChunk();
+            ::operator delete(chunk);
+        }
+    }
+};
+
+static_assert(sizeof(TPoolChunk) <= TPoolChunk::kHeader);
+// Records are placed at multiples of 8 bytes.
+static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TMapPoint) <= 8);
+
+namespace {
+
+constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
+
+}  // namespace
+
+void* TDataPool::Place(size_t bytes, TPoolChunk*& chunk) {
+    if (!m_chunk || TDataPool::kChunkSize - m_chunk->Used < bytes) {
+        Reset();
+        m_chunk = TPoolChunk::Create();
+    }
+    void* at = m_chunk->Storage() + m_chunk->Used;
+    m_chunk->Used += bytes;
+    ++m_chunk->Live;
+    chunk = m_chunk;
+    return at;
+}
+
+void TDataPool::Reset() {
+    if (!m_chunk) return;
+    m_chunk->Open = false;
+    TPoolChunk::FreeIfDone(m_chunk);
+    m_chunk = nullptr;
+}
+
+TPointData* TDataPool::NewPoints(size_t n) {
+    const size_t head = RoundUp(sizeof(TPointData));
+    const size_t tail = n * sizeof(TMapPoint);
+    if (tail > kLargest) {
+        auto data = new TPointData;
+        data->Points.resize(n);
+        return data;
+    }
+    TPoolChunk* chunk;
+    void* at = Place(head + RoundUp(tail), chunk);
+    auto data = new (at) TPointData;
+    data->m_chunk = chunk;
+    auto points = reinterpret_cast<TMapPoint*>(static_cast<uint8_t*>(at) + head);
+    std::uninitialized_value_construct_n(points, n);
+    data->Points.Borrow(points, n);
+    return data;
+}
+
+TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
+    const size_t head = RoundUp(sizeof(TBlockData));
+    if (bytes.size() > kLargest) {
+        auto block = new TBlockData;
+        block->Bytes.assign(bytes.data(), bytes.data() + bytes.size());
+        return block;
+    }
+    TPoolChunk* chunk;
+    void* at = Place(head + RoundUp(bytes.size()), chunk);
+    auto block = new (at) TBlockData;
+    block->m_chunk = chunk;
+    auto copy = static_cast<uint8_t*>(at) + head;
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    block->Bytes.Borrow(copy, bytes.size());
+    return block;
+}
+
+void TObjectData::Destroy() {
+    TPoolChunk* chunk = m_chunk;
+    if (!chunk) {
+        delete this;
+        return;
+    }
+    this->~TObjectData();  // the derived record's own storage goes; its place stays in the chunk
+    --chunk->Live;
+    TPoolChunk::FreeIfDone(chunk);
+}
+
+// ---------------------------------------------------------------- kind data
 
 TGroupData::TGroupData() : TObjectData(Type::Group) {}
 TGroupData::~TGroupData() = default;

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -103,6 +108,9 @@ public:
     TRefCounted(const TRefCounted&) {}
     TRefCounted& operator=(const TRefCounted&) { return *this; }
     virtual ~TRefCounted() = default;
+    // Called when the last reference goes; records placed in a pool give
+    // their place back instead of being deleted.
+    virtual void Destroy() { delete this; }
     uint32_t m_refs = 0;
 };
 
@@ -114,7 +122,7 @@ public:
     TRef(TRef&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     template <class U> TRef(const TRef<U>& o) : TRef(o.get()) {}
     TRef& operator=(TRef o) noexcept { std::swap(m_p, o.m_p); return *this; }
-    ~TRef() { if (m_p && --m_p->m_refs == 0) delete m_p; }
+    ~TRef() { if (m_p && --m_p->m_refs == 0) m_p->Destroy(); }
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
     T& operator*() const { return *m_p; }
@@ -129,26 +137,195 @@ private:
 struct TMpxMapObjectMem;
 using TMpxMapList = std::vector<TMpxMapObjectMem>;
 
+// A growable array of plain values that either owns its storage or borrows
+// storage kept alive by someone else (a loaded map's data pool). Reading and
+// changing values in place work the same on both; anything that needs more
+// room than a borrowed array has first copies it to storage of its own.
+template <class T> class TPooledArray {
+    static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
+
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    TPooledArray() = default;
+    TPooledArray(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
+    TPooledArray(const TPooledArray& o) { assign(o.begin(), o.end()); }
+    TPooledArray(TPooledArray&& o) noexcept
+        : m_data(std::exchange(o.m_data, nullptr)), m_size(std::exchange(o.m_size, 0)), m_cap(std::exchange(o.m_cap, 0)) {}
+    TPooledArray& operator=(const TPooledArray& o) {
+        if (this != &o) assign(o.begin(), o.end());
+        return *this;
+    }
+    TPooledArray& operator=(TPooledArray&& o) noexcept {
+        TPooledArray gone(std::move(*this));
+        std::swap(m_data, o.m_data);
+        std::swap(m_size, o.m_size);
+        std::swap(m_cap, o.m_cap);
+        return *this;
+    }
+    TPooledArray& operator=(std::initializer_list<T> values) {
+        assign(values.begin(), values.end());
+        return *this;
+    }
+    TPooledArray& operator=(const std::vector<T>& values) {
+        assign(values.data(), values.data() + values.size());
+        return *this;
+    }
+    ~TPooledArray() { FreeOwn(); }
+
+    // Takes `n` values at `at`, which the caller keeps alive and leaves to this array.
+    void Borrow(T* at, size_t n) {
+        FreeOwn();
+        m_data = at;
+        m_size = Checked(n);
+        m_cap = 0;
+    }
+    // Whether the values sit in storage this array does not own.
+    bool Borrowed() const { return m_cap == 0 && m_data != nullptr; }
+
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* begin() { return m_data; }
+    T* end() { return m_data + m_size; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    T& front() { return m_data[0]; }
+    T& back() { return m_data[m_size - 1]; }
+    const T& front() const { return m_data[0]; }
+    const T& back() const { return m_data[m_size - 1]; }
+
+    void assign(const T* first, const T* last) {
+        const size_t n = static_cast<size_t>(last - first);
+        TPooledArray copy;
+        copy.Reserve(n);  // first..last may lie in this array
+        if (n > 0) std::memcpy(copy.m_data, first, n * sizeof(T));
+        copy.m_size = static_cast<uint32_t>(n);
+        *this = std::move(copy);
+    }
+    void clear() { m_size = 0; }
+    void resize(size_t n) {
+        if (n > m_size) {
+            if (n > Capacity()) Reserve(n);
+            std::fill(m_data + m_size, m_data + n, T{});
+        }
+        m_size = Checked(n);
+    }
+    void push_back(const T& value) { insert(end(), value); }
+    T* insert(const T* pos, const T& value) {
+        const size_t at = static_cast<size_t>(pos - m_data);
+        const T copy = value;  // value may lie in this array
+        if (m_size + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * size_t{m_size} + 1));
+        std::memmove(m_data + at + 1, m_data + at, (m_size - at) * sizeof(T));
+        m_data[at] = copy;
+        ++m_size;
+        return m_data + at;
+    }
+    T* erase(const T* pos) {
+        const size_t at = static_cast<size_t>(pos - m_data);
+        std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(T));
+        --m_size;
+        return m_data + at;
+    }
+
+    friend bool operator==(const TPooledArray& a, const TPooledArray& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    // Borrowed storage has exactly its values' room.
+    size_t Capacity() const { return m_cap == 0 ? m_size : m_cap; }
+    // Storage of its own for at least n values, the current ones copied over.
+    void Reserve(size_t n) {
+        if (n == 0 || (m_cap != 0 && n <= m_cap)) return;
+        Checked(n);
+        auto fresh = static_cast<T*>(::operator new(n * sizeof(T)));
+        if (m_size > 0) std::memcpy(fresh, m_data, m_size * sizeof(T));
+        FreeOwn();
+        m_data = fresh;
+        m_cap = static_cast<uint32_t>(n);
+    }
+    void FreeOwn() {
+        if (m_cap != 0) ::operator delete(m_data);
+        m_cap = 0;
+    }
+    static uint32_t Checked(size_t n) {
+        if (n > UINT32_MAX) throw std::length_error("TPooledArray");
+        return static_cast<uint32_t>(n);
+    }
+
+    T* m_data = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_cap = 0;  // 0: borrowed (or empty)
+};
+
+struct TPoolChunk;
+struct TPointData;
+struct TBlockData;
+
+// Where the loader puts the kind data of the objects it reads: large chunks
+// that never move, each holding many small records one after another, so that
+// a map of many objects costs a few allocations rather than two per object.
+// A chunk stays alive while the pool still fills it or any record placed in it
+// lives, wherever that record's references went (the edit buffer, a copy made
+// by a caller, another map that took the objects over).
+class TDataPool {
+public:
+    static constexpr size_t kChunkSize = 256 * 1024;
+    // Kind data larger than this keeps storage of its own.
+    static constexpr size_t kLargest = kChunkSize / 8;
+
+    TDataPool() = default;
+    ~TDataPool() { Reset(); }
+    TDataPool(const TDataPool&) = delete;
+    TDataPool& operator=(const TDataPool&) = delete;
+
+    // Point data for n points, zeroed; a new record nobody refers to yet.
+    TPointData* NewPoints(size_t n);
+    // A block of the given bytes.
+    TBlockData* NewBlock(std::span<const uint8_t> bytes);
+    // Stops filling the current chunk; the records placed so far stay valid.
+    void Reset();
+
+private:
+    void* Place(size_t bytes, TPoolChunk*& chunk);
+    TPoolChunk* m_chunk = nullptr;
+};
+
 // Kind-specific data. Which derived type a record holds follows from its kind
 // when it was created; the accessors below check the type, never trust it.
 struct TObjectData : TRefCounted {
     enum class Type : uint8_t { Points, Block, Bitmap, Group };
     explicit TObjectData(Type t) : DataType(t) {}
+    // A copy is made on the heap and owns all of its data.
+    TObjectData(const TObjectData& o) : TRefCounted(o), DataType(o.DataType) {}
     virtual TObjectData* Clone() const = 0;
+    void Destroy() override;
+    // Whether the record sits in a data pool's chunk.
+    bool Pooled() const { return m_chunk != nullptr; }
     const Type DataType;
+
+private:
+    friend class TDataPool;
+    TPoolChunk* m_chunk = nullptr;
 };
 
 struct TPointData final : TObjectData {
     TPointData() : TObjectData(Type::Points) {}
     TObjectData* Clone() const override { return new TPointData(*this); }
-    std::vector<TMapPoint> Points;
+    TPooledArray<TMapPoint> Points;
 };
 
 // The packed text or note block, as stored (surplus tail bytes included).
 struct TBlockData final : TObjectData {
     TBlockData() : TObjectData(Type::Block) {}
     TObjectData* Clone() const override { return new TBlockData(*this); }
-    std::vector<uint8_t> Bytes;
+    TPooledArray<uint8_t> Bytes;
 };
 
 struct TBitmapData final : TObjectData {

@@ -18,7 +18,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -884,7 +886,7 @@ TEST(MapStreamEdgeCases, OddEntriesLoadAndTheNextEntryFollows) {
              EXPECT_EQ(rec.Kind, cText);
              EXPECT_EQ(rec.Count, TextBlockSize(label, surplus.size()));
              ASSERT_TRUE(rec.BlockData());
-             const Bytes& bytes = rec.BlockData()->Bytes;
+             const std::span<const uint8_t> bytes = rec.BlockData()->Bytes;
              ASSERT_EQ(bytes.size(), static_cast<size_t>(rec.Count));
              EXPECT_TRUE(std::equal(surplus.begin(), surplus.end(), bytes.end() - static_cast<ptrdiff_t>(surplus.size())));
              TMpxMapText t = DecodeText(bytes);
@@ -1480,6 +1482,52 @@ TEST(MapStreamDamage, HugeCountsAreRefused) {
     }
 }
 
+// The list is sized once for the declared count when the bytes can hold that
+// many entries; a count they cannot hold reserves no more than they could.
+TEST(MapStreamDamage, TheListIsReservedForTheDeclaredCountOnlyWhenItIsPlausible) {
+    constexpr size_t kSmallestEntry = 56;  // the fixed part of a version-14 entry
+    const size_t freshCapacity = TDataMap().Objects().capacity();
+    // Larger than a fresh list, and than a large city: the count is taken as declared.
+    const int32_t many = std::max(static_cast<int32_t>(freshCapacity) * 3 / 2, 300000);
+    const struct {
+        const char* name;
+        int32_t declared;
+        int32_t present;
+        bool asBlob;
+    } cases[] = {
+        {"honest count beyond a fresh list", many, many, false},
+        {"honest count in a blob", many, many, true},
+        {"huge count, three entries", kInt32Max, 3, false},
+        {"huge count, three entries in a blob", kInt32Max, 3, true},
+        {"count of many, bytes for a few", many, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = Stream14(c.declared, [&](ByteWriter& w) {
+            for (int32_t id = 1; id <= c.present; ++id) Line(w, id);
+        });
+        TDataMap map;
+        TLoadReport report;
+        size_t possibleBytes = stream.size();
+        if (c.asBlob) {
+            const Bytes blob = DeflateRaw(stream);
+            // All a blob tells before it is inflated is how far it could inflate.
+            possibleBytes = blob.size() * 1032;
+            report = map.LoadMapBlob(blob);
+        } else {
+            report = LoadBytes(map, stream);
+        }
+        EXPECT_TRUE(report.Ok);
+        EXPECT_EQ(map.ObjectCount(), c.present);
+        EXPECT_EQ(report.Truncated, c.declared != c.present);
+        const size_t capacity = map.Objects().capacity();
+        if (c.declared == c.present) {
+            EXPECT_GE(capacity, static_cast<size_t>(c.declared));
+        }
+        EXPECT_LE(capacity, std::max(freshCapacity, possibleBytes / kSmallestEntry + 100));
+    }
+}
+
 TEST(MapStreamDamage, UnknownVersionLoadsAsAnEmptyMap) {
     for (int32_t version : {0, 15, -1, 1000}) {
         SCOPED_TRACE(version);
@@ -1696,13 +1744,6 @@ private:
     std::filesystem::path m_path;
 };
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // Objects 11, 12 and 14 cannot be drawn: a NaN coordinate, a NaN text anchor.
 Bytes StreamWithDamagedObjects() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -1745,13 +1786,39 @@ Bytes StreamWithDamagedObjects() {
     return std::move(w.Data());
 }
 
-TEST(MapCheckPass, DamagedObjectsAreDeletedAndLogged) {
-    TempDirectory dir;
-    const auto logFile = dir.Path() / "errors.log";
-    std::ofstream(logFile) << "left from an earlier run\n";
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(MapCheckPass, DamagedObjectsAreTakenOutListedAndLoggedByTheCaller) {
+    // The model writes no file of its own, wherever a user's data folder is.
+    TempDirectory home;
+    ScopedEnv xdg("XDG_DATA_HOME", (home.Path() / "data").string());
+    ScopedEnv homeVar("HOME", home.Path().string());
 
     TDataMap map;
-    map.CheckLogDirectory = dir.Path().string();
     TLoadReport report = LoadBytes(map, StreamWithDamagedObjects(), true);
     EXPECT_TRUE(report.Ok);
     EXPECT_EQ(TopIds(map), (std::vector<int32_t>{10, 13}));
@@ -1761,11 +1828,25 @@ TEST(MapCheckPass, DamagedObjectsAreDeletedAndLogged) {
     EXPECT_EQ(map.MinY(), 0.0f);
     EXPECT_EQ(map.MaxX(), 100.0f);
     EXPECT_EQ(map.MaxY(), 80.0f);
+    EXPECT_TRUE(std::filesystem::is_empty(home.Path()));
 
-    const std::vector<std::string> lines = ReadLines(logFile);
-    const std::regex dateLine("^ДАТА КОРРЕКЦИИ:\\S+ \\S+$");
     // The polygon at position 1; then the line, which moved into position 1;
     // then the bad text, which moved into position 2.
+    ASSERT_EQ(report.CheckDropped.size(), 3u);
+    const std::vector<std::pair<int32_t, int32_t>> positionAndId = {{1, 11}, {1, 12}, {2, 14}};
+    for (size_t k = 0; k < positionAndId.size(); ++k) {
+        const TCheckDrop& drop = report.CheckDropped[k];
+        EXPECT_EQ(drop.Position, positionAndId[k].first) << k;
+        EXPECT_EQ(drop.Object.ID, positionAndId[k].second) << k;
+        EXPECT_EQ(drop.Why, TCheckDrop::Reason::DamagedData) << k;
+    }
+    // The record keeps its data for whoever reports on it.
+    ASSERT_EQ(report.CheckDropped[0].Object.Points().size(), 3u);
+    EXPECT_EQ(report.CheckDropped[0].Object.Points()[0], (TMapPoint{1.5f, 2.25f}));
+    EXPECT_EQ(report.CheckDropped[0].Address.House, Cp("12А"));
+
+    const std::vector<std::string> lines = SplitLines(CheckLogText(report.CheckDropped, std::time(nullptr)));
+    const std::regex dateLine("^ДАТА КОРРЕКЦИИ:\\S+ \\S+$");
     const std::vector<std::vector<std::string>> blocks = {
         {"========================", "порядковый # объекта:1", "ID объекта:11",
          "Размер информации о форме объекта:3", "Наличие адреса:TRUE",
@@ -1802,24 +1883,38 @@ TEST(MapCheckPass, DamagedObjectsAreDeletedAndLogged) {
     EXPECT_EQ(at, lines.size());
 }
 
-TEST(MapCheckPass, SoundMapWritesAnEmptyLogAndNoCheckWritesNone) {
-    TempDirectory dir;
-    const auto logFile = dir.Path() / "errors.log";
-    {
+TEST(MapCheckPass, WhatIsDroppedDependsOnTheCheck) {
+    struct Case {
+        const char* name;
+        bool damaged;                    // the stream with three damaged objects, or a sound one
+        bool check;
+        std::vector<int32_t> droppedIds;
+        std::vector<TCheckDrop::Reason> reasons;
+    };
+    using R = TCheckDrop::Reason;
+    const std::vector<Case> cases = {
+        {"no check keeps everything", true, false, {}, {}},
+        {"a sound map loses nothing", false, true, {}, {}},
+        {"damaged objects go", true, true, {11, 12, 14}, {R::DamagedData, R::DamagedData, R::DamagedData}},
+    };
+    const LaidOutStream sound = VariedStream();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TDataMap map;
-        map.CheckLogDirectory = dir.Path().string();
-        LoadBytes(map, StreamWithDamagedObjects(), false);
-        EXPECT_EQ(map.ObjectCount(), 5);
-        EXPECT_FALSE(std::filesystem::exists(logFile));
-    }
-    {
-        std::ofstream(logFile) << "left from an earlier run\n";
-        TDataMap map;
-        map.CheckLogDirectory = dir.Path().string();
-        LoadBytes(map, VariedStream().bytes, true);
-        EXPECT_EQ(map.ObjectCount(), 6);
-        ASSERT_TRUE(std::filesystem::exists(logFile));
-        EXPECT_EQ(std::filesystem::file_size(logFile), 0u);
+        const Bytes& bytes = c.damaged ? StreamWithDamagedObjects() : sound.bytes;
+        const size_t all = c.damaged ? 5u : sound.entries.size();
+        TLoadReport report = LoadBytes(map, bytes, c.check);
+        std::vector<int32_t> ids;
+        std::vector<R> reasons;
+        for (const TCheckDrop& d : report.CheckDropped) {
+            ids.push_back(d.Object.ID);
+            reasons.push_back(d.Why);
+        }
+        EXPECT_EQ(ids, c.droppedIds);
+        EXPECT_EQ(reasons, c.reasons);
+        EXPECT_EQ(static_cast<size_t>(map.ObjectCount()), all - c.droppedIds.size());
+        for (int32_t id : c.droppedIds) EXPECT_EQ(map.FindByID(id, false), -1) << id;
+        EXPECT_EQ(CheckLogText(report.CheckDropped, 0).empty(), c.droppedIds.empty());
     }
 }
 
