@@ -12,8 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -107,12 +105,6 @@ void BM_WarmStartVersusMapLoad(benchmark::State& state) {
         state.SkipWithError("no demo city: run `make run` first or set URBIS_CITY");
         return;
     }
-    // Freed memory kept for reuse whatever its size. Left to itself, the C
-    // library keeps or gives back large blocks by what was freed before, and
-    // the same load then takes 16 ms or 35 ms on a machine where fresh pages
-    // are slow to touch: "warm" would mean either.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     constexpr int kRounds = 10;
     double start = 0, load = 0;
     for (auto _ : state) {

@@ -23,12 +23,10 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <mutex>
 
 #include "map/model/cp1251.h"
 #include "shell/app_paths.h"
 #include "shell/splash.h"
-#include "shell/thread_heap.h"
 
 static void InitShellResources() { Q_INIT_RESOURCE(icons); }
 
@@ -77,15 +75,6 @@ TMainWindow::TMainWindow(QString dataFolder, QWidget* parent)
     : QMainWindow(parent), m_dataFolder(std::move(dataFolder)) {
     // The map is the longest step of the start: it loads beside everything else.
     if (!m_dataFolder.isEmpty()) m_preload.Start(m_dataFolder);
-    // What the start allocates on this thread: the widgets, the databases'
-    // caches, the banners, and a few pictures the size of the screen. A
-    // later window in the same process finds the pages of the first.
-    static std::once_flag prepared;
-    std::call_once(prepared, [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize pixels = screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
-        PrepareThreadHeap((size_t{8} << 20) + 2 * size_t{4} * static_cast<size_t>(pixels.width() * pixels.height()));
-    });
     InitShellResources();
     setMinimumSize(1010, 600);
     BuildLayout();

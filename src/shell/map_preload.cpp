@@ -2,9 +2,6 @@
 
 #include "data/data_module.h"
 #include "data/map_blob_stream.h"
-#include "shell/thread_heap.h"
-
-#include <mutex>
 
 namespace urbis::shell {
 
@@ -20,10 +17,6 @@ void TMapPreload::Start(const QString& dataFolder) {
         TPreloadedMap result;
         data::TMapBlobStream blob(database);
         if (blob.Size() == 0) return result;
-        // The loaded map and its grid take about seven times the blob's size.
-        // A later load in the same process finds the pages of the first.
-        static std::once_flag prepared;
-        std::call_once(prepared, [&blob] { PrepareThreadHeap(7 * blob.Size()); });
         result.Map = std::make_unique<TDataMap>();
         result.Report = result.Map->LoadMapBlob(blob.Size(), [&blob] { return blob.Next(); });
         // A failed read is no verdict on the map: the caller reads it again.
