@@ -80,7 +80,6 @@ TMainWindow::TMainWindow(QString dataFolder, QWidget* parent)
     BuildLayout();
     BuildMenus();
     WireMap();
-    m_preload.SetTextFaces(m_karta->Map().Options);
 }
 
 TMainWindow::~TMainWindow() {
@@ -604,9 +603,8 @@ TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
     if (preloaded.BlobFound) {
         map.AdoptLoaded(*preloaded.Map);
         m_karta->Search().Index().TakeGrid(*preloaded.Index);
-        // Measured again only when the map draws texts in other faces
-        // than those it was loaded with.
-        if (!preloaded.TextsMeasuredFor(map.Options)) map.RemeasureTexts();
+        // The loading thread has no fonts: the texts take their sizes here.
+        map.RemeasureTexts();
     } else if (const QByteArray blob = m_dm->MapBlob(); !blob.isEmpty()) {
         load = map.LoadMapBlob(data::AsBytes(blob));
         // The city's own map is never edited.

@@ -165,34 +165,23 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
     }
 }
 
-TEST_F(Program, APreloadTellsWhetherItsTextsAreMeasuredInTheFacesAsked) {
+TEST_F(Program, APreloadHoldsTheStoredMapLockedWithItsGridOnce) {
     const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
     TDataMap reference;
-    TQtTextMeasurer measurer;
-    reference.SetTextMeasurer(&measurer);
     ASSERT_TRUE(reference.LoadMapBlob(data::AsBytes(blob)).Ok);
-    tMpxMapOptions serif;
-    serif.FontSystem = serif.FontSystem1 = "Liberation Serif";
-    // With letters, in the faces given; without (never given, or the
-    // preload dropped unwaited), in none: the taker measures them itself.
-    for (const bool letters : {true, false}) {
-        SCOPED_TRACE(letters);
-        TMapPreload preload;
-        preload.Start(Folder());
-        if (letters) preload.SetTextFaces(tMpxMapOptions{});
-        const TPreloadedMap loaded = preload.Take();
-        ASSERT_TRUE(loaded.BlobFound);
-        ASSERT_EQ(loaded.Map->ObjectCount(), reference.ObjectCount());
-        EXPECT_EQ(loaded.TextsMeasuredFor(tMpxMapOptions{}), letters);
-        EXPECT_FALSE(loaded.TextsMeasuredFor(serif));
-        int texts = 0;
-        for (int32_t i = 0; i < reference.ObjectCount(); ++i) {
-            if (reference.Object(i).Kind != cText) continue;
-            ++texts;
-            EXPECT_EQ(loaded.Map->Object(i).Bounds == reference.Object(i).Bounds, letters) << "object " << i;
-        }
-        EXPECT_GT(texts, 0);
+    TMapPreload preload;
+    preload.Start(Folder());
+    const TPreloadedMap loaded = preload.Take();
+    ASSERT_TRUE(loaded.BlobFound);
+    ASSERT_TRUE(loaded.Report.Ok);
+    ASSERT_EQ(loaded.Map->ObjectCount(), reference.ObjectCount());
+    for (int32_t i = 0; i < reference.ObjectCount(); ++i) {
+        ASSERT_EQ(loaded.Map->Object(i).ID, reference.Object(i).ID);
+        ASSERT_TRUE(loaded.Map->Object(i).Locked);
     }
+    ASSERT_TRUE(loaded.Index && loaded.Index->IsActive());
+    // Taken once; a preload dropped untaken waits for its thread.
+    EXPECT_FALSE(preload.Take().Map);
     TMapPreload dropped;
     dropped.Start(Folder());
 }
