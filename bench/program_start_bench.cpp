@@ -20,6 +20,7 @@
 #include "map/render/text_measurer.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
+#include "shell/start_sequence.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ double Millis(Clock::time_point t0) { return std::chrono::duration<double, std::
 double TimeStart() {
     const auto t0 = Clock::now();
     urbis::shell::TSplash splash;
-    urbis::shell::TMainWindow window(City());
+    urbis::shell::TMainWindow window;
     splash.show();
-    const auto report = window.RunStartSequence(splash);
+    const auto report = urbis::shell::TStartSequence(window, splash, City()).Run();
     if (!report.MapLoaded) return -1;
     splash.hide();
     window.Enter();

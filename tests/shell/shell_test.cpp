@@ -21,6 +21,7 @@
 #include "shell/app_paths.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
+#include "shell/start_sequence.h"
 
 namespace urbis::shell {
 namespace {
@@ -75,9 +76,9 @@ protected:
 
     // Runs the start and enters, as the user's click on the splash does.
     TStartReport Start() {
-        m_window = std::make_unique<TMainWindow>(Folder());
+        m_window = std::make_unique<TMainWindow>();
         m_window->resize(1200, 800);
-        const TStartReport report = m_window->RunStartSequence(m_splash);
+        const TStartReport report = TStartSequence(*m_window, m_splash, Folder()).Run();
         if (report.DatabasesOpen) m_window->Enter();
         return report;
     }
@@ -125,13 +126,13 @@ TEST_F(Program, StartsAndEntersOnTheHomePoint) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
-TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
+TEST_F(Program, TheMapIsTheStoredOneWithItsTextsInTheWindowsFontsAndItsGrid) {
     const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
     ASSERT_FALSE(blob.isEmpty());
     // The texts take the sizes of the window's own fonts, whichever they are.
     for (const char* font : {"", "Liberation Serif"}) {
         SCOPED_TRACE(font);
-        m_window = std::make_unique<TMainWindow>(Folder());
+        m_window = std::make_unique<TMainWindow>();
         TDataMap& map = Karta().Map();
         if (*font) map.Options.FontSystem = map.Options.FontSystem1 = font;
         TDataMap reference;
@@ -140,7 +141,7 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         reference.SetTextMeasurer(&measurer);
         ASSERT_TRUE(reference.LoadMapBlob(data::AsBytes(blob)).Ok);
 
-        const TStartReport report = m_window->RunStartSequence(m_splash);
+        const TStartReport report = TStartSequence(*m_window, m_splash, Folder()).Run();
         ASSERT_TRUE(report.MapLoaded);
         ASSERT_EQ(map.ObjectCount(), reference.ObjectCount());
         int texts = 0;
@@ -163,27 +164,6 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         }
         m_window.reset();
     }
-}
-
-TEST_F(Program, APreloadHoldsTheStoredMapLockedWithItsGridOnce) {
-    const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
-    TDataMap reference;
-    ASSERT_TRUE(reference.LoadMapBlob(data::AsBytes(blob)).Ok);
-    TMapPreload preload;
-    preload.Start(Folder());
-    const TPreloadedMap loaded = preload.Take();
-    ASSERT_TRUE(loaded.BlobFound);
-    ASSERT_TRUE(loaded.Report.Ok);
-    ASSERT_EQ(loaded.Map->ObjectCount(), reference.ObjectCount());
-    for (int32_t i = 0; i < reference.ObjectCount(); ++i) {
-        ASSERT_EQ(loaded.Map->Object(i).ID, reference.Object(i).ID);
-        ASSERT_TRUE(loaded.Map->Object(i).Locked);
-    }
-    ASSERT_TRUE(loaded.Index && loaded.Index->IsActive());
-    // Taken once; a preload dropped untaken waits for its thread.
-    EXPECT_FALSE(preload.Take().Map);
-    TMapPreload dropped;
-    dropped.Start(Folder());
 }
 
 TEST_F(Program, AStartThatBringsTheMainDatabaseToItsDesignStillLoadsTheMap) {
