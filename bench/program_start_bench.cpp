@@ -1,6 +1,7 @@
 // From launch to the entered main window on the demo city — the databases,
-// the icon libraries, the map, the window on its home point — against the map
-// load alone (reading the blob and LoadMapBlob), side by side in one run.
+// the icon libraries, the map, the window on its home point — and, beside it
+// in the same run, the map load alone (inflating and reading the blob), the
+// largest single part of the start.
 // Two forms: each figure taken in a fresh process, as a launch is, with
 // nothing a previous round allocated, loaded or laid out there to reuse; and
 // both repeated in one process.
@@ -12,8 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "map/render/text_measurer.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
+#include "shell/start_sequence.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ double Millis(Clock::time_point t0) { return std::chrono::duration<double, std::
 double TimeStart() {
     const auto t0 = Clock::now();
     urbis::shell::TSplash splash;
-    urbis::shell::TMainWindow window(City());
+    urbis::shell::TMainWindow window;
     splash.show();
-    const auto report = window.RunStartSequence(splash);
+    const auto report = urbis::shell::TStartSequence(window, splash, City()).Run();
     if (!report.MapLoaded) return -1;
     splash.hide();
     window.Enter();
@@ -74,7 +74,7 @@ double InChild(const char* what) {
     return ok ? ms : -1;
 }
 
-void BM_StartVersusMapLoad(benchmark::State& state) {
+void BM_StartAndMapLoad(benchmark::State& state) {
     if (urbis::data::FindBaseFolder(City()).isEmpty()) {
         state.SkipWithError("no demo city: run `make run` first or set URBIS_CITY");
         return;
@@ -92,27 +92,20 @@ void BM_StartVersusMapLoad(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["start_ms"] = start / n;
     state.counters["map_load_ms"] = load / n;
-    state.counters["start_per_load"] = start / load;
 }
 // This machine's timings wander from run to run: the medians of a few
 // repetitions are the figures to read.
-BENCHMARK(BM_StartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_StartAndMapLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 // The same in this process, repeated after a first, untimed round of each:
 // both then reuse what their earlier rounds allocated and laid out, as the
 // foundation's load benchmark does. The two alternate, so that neither finds
 // the heap only as its own kind of round leaves it.
-void BM_WarmStartVersusMapLoad(benchmark::State& state) {
+void BM_WarmStartAndMapLoad(benchmark::State& state) {
     if (urbis::data::FindBaseFolder(City()).isEmpty()) {
         state.SkipWithError("no demo city: run `make run` first or set URBIS_CITY");
         return;
     }
-    // Freed memory kept for reuse whatever its size. Left to itself, the C
-    // library keeps or gives back large blocks by what was freed before, and
-    // the same load then takes 16 ms or 35 ms on a machine where fresh pages
-    // are slow to touch: "warm" would mean either.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     constexpr int kRounds = 10;
     double start = 0, load = 0;
     for (auto _ : state) {
@@ -132,9 +125,8 @@ void BM_WarmStartVersusMapLoad(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["start_ms"] = start / n;
     state.counters["map_load_ms"] = load / n;
-    state.counters["start_per_load"] = start / load;
 }
-BENCHMARK(BM_WarmStartVersusMapLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_WarmStartAndMapLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

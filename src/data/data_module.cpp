@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "data/project_record.h"
 #include "map/model/categories.h"
 #include "map/model/data_map.h"
 
@@ -301,11 +302,17 @@ void TDM::InvalidateTable(const QString& table) {
 
 // ---- project record and settings ---------------------------------------------------------------
 
+TTableView* TDM::ProjectRecord() {
+    TTableView* t = View(QStringLiteral("ProjectTable"));
+    if (!t || !t->Active() || t->IsEmpty()) return nullptr;
+    const std::optional<qint64> row = ProjectRowId(t->Database().Sql());
+    return row && t->LocateRow(*row) ? t : nullptr;
+}
+
 TProjectRecord TDM::Project() {
     TProjectRecord p;
-    TTableView* t = View(QStringLiteral("ProjectTable"));
-    if (!t || !t->Active() || t->IsEmpty()) return p;
-    t->First();
+    TTableView* t = ProjectRecord();
+    if (!t) return p;
     auto real = [&](const char* field, double& out) {
         if (!t->IsNull(QString::fromLatin1(field))) out = t->Float(QString::fromLatin1(field));
     };
@@ -345,18 +352,20 @@ TProjectRecord TDM::Project() {
 }
 
 QByteArray TDM::MapBlob() {
-    TTableView* t = View(QStringLiteral("ProjectTable"));
-    if (!t || !t->Active() || t->IsEmpty()) return {};
-    t->First();
-    return t->Bytes(QStringLiteral("DATA"));
+    TTableView* t = ProjectRecord();
+    return t ? t->Bytes(QStringLiteral("DATA")) : QByteArray();
 }
 
 bool TDM::ProjectComplete() {
     TTableView* t = View(QStringLiteral("ProjectTable"));
-    if (!t || !t->Active() || t->IsEmpty()) return false;
+    if (!t || !t->Active()) return false;
+    const std::optional<qint64> row = ProjectRowId(t->Database().Sql());
+    if (!row) return false;
     // The map's size, without reading the map.
     QSqlQuery q(t->Database().Sql());
-    return q.exec(QStringLiteral("SELECT length(\"DATA\") FROM \"Data\" LIMIT 1")) && q.next() && q.value(0).toLongLong() > 0;
+    q.prepare(QStringLiteral("SELECT length(\"DATA\") FROM \"Data\" WHERE rowid=?"));
+    q.addBindValue(*row);
+    return q.exec() && q.next() && q.value(0).toLongLong() > 0;
 }
 
 bool TDM::Alias() {
@@ -395,9 +404,10 @@ void TDM::ApplyProjectSettings() {
 }
 
 void TDM::SaveProjectSettings() {
-    TTableView* t = View(QStringLiteral("ProjectTable"));
+    TTableView* t = ProjectRecord();
+    // Without a record the settings make one.
+    if (!t) t = View(QStringLiteral("ProjectTable"));
     if (!t || !t->Active()) return;
-    t->First();
     t->Edit();
     if (OnGetBackgroundColor) t->SetValue(QStringLiteral("ColorBackground"), OnGetBackgroundColor());
     if (m_map) {

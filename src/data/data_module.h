@@ -179,6 +179,8 @@ public:
     std::function<int32_t()> OnGetBackgroundColor;
 
 private:
+    // The project table's view on the project record; null when it has none.
+    TTableView* ProjectRecord();
     void CreateViews();
     void WireEvents();
     bool Fail(const QString& message);

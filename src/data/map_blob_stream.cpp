@@ -1,5 +1,7 @@
 #include "data/map_blob_stream.h"
 
+#include "data/project_record.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,12 +20,11 @@ TMapBlobStream::TMapBlobStream(const QString& mainDatabase) {
     // file mapped in memory saves copying each page on its way to the blob.
     sqlite3_busy_timeout(m_db, 2000);
     sqlite3_exec(m_db, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
-    // The first record in stored order, as the project view reads it.
+    // The project record, the one the data module reads.
     sqlite3_stmt* first = nullptr;
     sqlite3_int64 row = 0;
     bool found = false;
-    if (sqlite3_prepare_v2(m_db, "SELECT rowid FROM \"Data\" ORDER BY rowid LIMIT 1", -1,
-                           &first, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(m_db, ProjectRowQuery(), -1, &first, nullptr) == SQLITE_OK &&
         sqlite3_step(first) == SQLITE_ROW) {
         row = sqlite3_column_int64(first, 0);
         found = true;

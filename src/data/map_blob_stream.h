@@ -16,7 +16,7 @@ namespace urbis::data {
 
 class TMapBlobStream {
 public:
-    // Opens the main database file and the map of its first project record;
+    // Opens the main database file and the map of its project record;
     // Size() is 0 when the file, the record or the map is missing or unreadable.
     explicit TMapBlobStream(const QString& mainDatabase);
     ~TMapBlobStream();

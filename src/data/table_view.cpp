@@ -374,6 +374,17 @@ bool TTableView::Locate(const QString& field, const QVariant& value) {
     return false;
 }
 
+bool TTableView::LocateRow(qint64 rowId) {
+    EnsureListed();
+    if (m_positions.empty())
+        for (size_t i = 0; i < m_rows.size(); ++i) m_positions.emplace(m_rows[i], static_cast<int>(i));
+    const auto it = m_positions.find(rowId);
+    if (it == m_positions.end()) return false;
+    MoveTo(it->second);
+    m_eof = m_bof = false;
+    return true;
+}
+
 // ---- reading --------------------------------------------------------------------------------
 
 void TTableView::LoadRecord() {

@@ -80,6 +80,8 @@ public:
     bool Listed() const { return m_listed; }  // rows listed since the last change (else: at the first)
     // Moves to the first row (in order) whose field equals value.
     bool Locate(const QString& field, const QVariant& value);
+    // Moves to the stored row with this row id, when the view shows it.
+    bool LocateRow(qint64 rowId);
 
     // ---- reading the current record -------------------------------------------------------
     // Designed fields and lookup fields; null for no record or no value.

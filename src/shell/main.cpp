@@ -18,6 +18,7 @@
 #include "shell/headless.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
+#include "shell/start_sequence.h"
 
 namespace {
 
@@ -68,14 +69,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     urbis::shell::TSplash splash;
-    urbis::shell::TMainWindow window(urbis::shell::FindDataFolder(QCoreApplication::applicationDirPath()));
+    urbis::shell::TMainWindow window;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash.move(screen->availableGeometry().center() - splash.rect().center());
     splash.show();
     waiting.reset();
     QApplication::processEvents();
 
-    const urbis::shell::TStartReport report = window.RunStartSequence(splash);
+    const urbis::shell::TStartReport report =
+        urbis::shell::TStartSequence(window, splash, urbis::shell::FindDataFolder(QCoreApplication::applicationDirPath()))
+            .Run();
     if (!report.DatabasesOpen) {
         // Nothing to enter: say why, and let the user close the program.
         splash.EnterButton()->setText(QStringLiteral("Выход"));

@@ -3,13 +3,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -17,19 +14,15 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
-#include <mutex>
 
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/app_paths.h"
-#include "shell/splash.h"
-#include "shell/thread_heap.h"
 
 static void InitShellResources() { Q_INIT_RESOURCE(icons); }
 
@@ -74,25 +67,12 @@ QToolButton* ToolButton(const QString& picture, const QString& hint) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(QString dataFolder, QWidget* parent)
-    : QMainWindow(parent), m_dataFolder(std::move(dataFolder)) {
-    // The map is the longest step of the start: it loads beside everything else.
-    if (!m_dataFolder.isEmpty()) m_preload.Start(m_dataFolder);
-    // What the start allocates on this thread: the widgets, the databases'
-    // caches, the banners, and a few pictures the size of the screen. A
-    // later window in the same process finds the pages of the first.
-    static std::once_flag prepared;
-    std::call_once(prepared, [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize pixels = screen ? screen->size() * screen->devicePixelRatio() : QSize(1920, 1080);
-        PrepareThreadHeap((size_t{8} << 20) + 2 * size_t{4} * static_cast<size_t>(pixels.width() * pixels.height()));
-    });
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitShellResources();
     setMinimumSize(1010, 600);
     BuildLayout();
     BuildMenus();
     WireMap();
-    m_preload.SetTextFaces(m_karta->Map().Options);
 }
 
 TMainWindow::~TMainWindow() {
@@ -479,150 +459,29 @@ void TMainWindow::PlaceNotesOnMap() {
     m_karta->RedrawNow();
 }
 
-// ---- the start sequence ---------------------------------------------------------------------------
+// ---- what the start fills in ----------------------------------------------------------------------
 
-void TMainWindow::Step(TSplash& splash, TStartReport& report, int& counter, bool show) {
-    // The bar repaints at once on every value: steps with nothing behind
-    // them wait for the next one shown.
-    report.Progress.push_back(counter);
-    if (show) {
-        splash.SetProgress(counter);
-        QApplication::processEvents();
-    }
-    ++counter;
-}
-
-TStartReport TMainWindow::RunStartSequence(TSplash& splash) {
-    TStartReport report;
-    auto problem = [&](const QString& text) {
-        report.Problems << text;
-        splash.ShowProblem(text);
-    };
-    CleanPrivateTemp();
-    m_activeSection = 0;
-
-    // The databases.
+data::TDM& TMainWindow::MakeDataModule() {
     m_dm = std::make_unique<data::TDM>(&m_karta->Map());
     m_dm->OnMapRedraw = [this] { m_karta->Map().MarkDirty(); m_karta->update(); };
-    // The map is read beside the opening; a change to the database's tables
-    // waits for that read, which would otherwise hold the change up.
-    m_dm->OnBeforeSchemaChange = [this] {
-        m_preload.Wait();
-    };
     m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
     m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
-    m_dm->SetLocation(m_dataFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    m_dm->ConvertAutoIncFields();
-    if (m_dataFolder.isEmpty()) {
-        problem(QStringLiteral("Не найдена папка с данными города (BASE). Установите город рядом с программой "
-                               "или в %1.").arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
-        m_dm.reset();
-        return report;
-    }
-    if (!m_dm->OpenDatabases()) {
-        problem(QStringLiteral("Базы данных не открыты: %1").arg(m_dm->LastError()));
-        m_dm.reset();
-        return report;
-    }
-    report.DatabasesOpen = true;
-    for (const QString& w : m_dm->Warnings()) problem(w);
-    m_project = m_dm->Project();
-    m_city.State.ColorSelect = m_project.ColorSelect;
-    m_city.State.ColorSearch = m_project.ColorSearch;
-    const QString date = QLocale(QLocale::Russian).toString(m_project.DatePublic, QLocale::ShortFormat);
-    splash.SetDate(date);
-    for (int id : {0, 1}) {
-        data::TTableView* towns = m_dm->View(QStringLiteral("TownTable"));
-        if (towns && towns->Locate(QStringLiteral("ID"), id)) {
-            const QString town = towns->Text(QStringLiteral("NAME"));
-            setWindowTitle(QStringLiteral("Урбис %1 (%2)").arg(town, date));
-            QApplication::setApplicationDisplayName(windowTitle());
-            splash.SetCity(town);
-            break;
-        }
-    }
+    return *m_dm;
+}
 
-    // The splash banners, from the first four splash adverts.
-    if (data::TTableView* banners = m_dm->View(QStringLiteral("ZastavBanner")); banners && banners->Active()) {
-        int slot = 0;
-        for (banners->First(); !banners->Eof() && slot < 4; banners->Next(), ++slot) {
-            if (!banners->IsNull(QStringLiteral("BannerZastav")))
-                splash.SetBanner(slot, data::DecodePicture(banners->Bytes(QStringLiteral("BannerZastav"))),
-                                 banners->Int(QStringLiteral("Link")));
-            if (banners->RecNo() == banners->RecordCount() - 1) break;
-        }
-    }
-    // The VIP banner's first picture over the map (its rotation comes with the banners).
-    if (data::TTableView* vip = m_dm->View(QStringLiteral("VIPBANNER")); vip && vip->Active() && !vip->IsEmpty()) {
-        vip->First();
-        const QImage picture = data::DecodePicture(vip->Bytes(QStringLiteral("VipBanner")));
-        if (auto* label = findChild<QLabel*>(QStringLiteral("VIPBANNER")); label && !picture.isNull())
-            label->setPixmap(QPixmap::fromImage(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    }
-    splash.SetProgressMaximum(12);
-    int counter = 1;
+void TMainWindow::SetVipBanner(const QImage& picture) {
+    if (auto* label = findChild<QLabel*>(QStringLiteral("VIPBANNER")); label && !picture.isNull())
+        label->setPixmap(QPixmap::fromImage(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
 
-    // The icon libraries beside the data; a missing one shows its notes as "Error!".
-    const QDir folder(m_dataFolder);
-    for (const char* name : {"Default.lib", "Znaki.lib"}) {
-        const QString file = folder.filePath(data::FindNoCase(m_dataFolder, QString::fromLatin1(name)));
-        if (!QFile::exists(file)) problem(QStringLiteral("Нет библиотеки значков %1").arg(QString::fromLatin1(name)));
-        m_icons.LoadLibrary(file.toStdString());
-        if (std::string_view(name) == "Default.lib") Step(splash, report, counter);
-    }
-    m_karta->Painter().SetMpxMapIcon(&m_icons);
-    QApplication::processEvents();
-
-    m_dm->ApplyProjectSettings();
-    m_smoothWanted = m_dm->AliasCopy();
+void TMainWindow::SetSmoothDrawing(bool smooth) {
+    m_smoothWanted = smooth;
     (m_smoothWanted ? m_bestQuality : m_normalQuality)->setChecked(true);
-    m_karta->Search().ScaleFind = m_project.FindScale;
-    Step(splash, report, counter);
+}
 
-    // The map, loaded beside the steps above; read here when that could not be.
-    TDataMap& map = m_karta->Map();
-    TPreloadedMap preloaded = m_preload.Take();
-    TLoadReport load = preloaded.Report;
-    if (preloaded.BlobFound) {
-        map.AdoptLoaded(*preloaded.Map);
-        m_karta->Search().Index().TakeGrid(*preloaded.Index);
-        // Measured again only when the map draws texts in other faces
-        // than those it was loaded with.
-        if (!preloaded.TextsMeasuredFor(map.Options)) map.RemeasureTexts();
-    } else if (const QByteArray blob = m_dm->MapBlob(); !blob.isEmpty()) {
-        load = map.LoadMapBlob(data::AsBytes(blob));
-        // The city's own map is never edited.
-        map.SetAllLocked(true);
-    } else {
-        problem(QStringLiteral("В базе нет карты города: справочник работает, карта пуста."));
-        load.Ok = false;
-        load.Error.clear();
-    }
-    if (!load.Ok && !load.Error.empty())
-        problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
-    else if (load.DroppedEntries > 0 || load.Truncated)
-        problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
-    report.MapLoaded = load.Ok;
-    m_karta->Search().SetUseIndex(true);
-    m_karta->View().SetScale(m_project.Scale);
-    Step(splash, report, counter, false);
-    Step(splash, report, counter, false);
-
-    // The directory panels come with their own parts of the program; steps
-    // with nothing behind them are shown together.
-    for (int i = 0; i < 5; ++i) Step(splash, report, counter, false);
-    PlaceNotesOnMap();
-    Step(splash, report, counter, false);
-    splash.SetProgress(11);
-    report.Progress.push_back(11);
-    QApplication::processEvents();
-    m_flyToObjects = m_project.Fly;
-    m_flySpeed = 60;
-    splash.SetProgress(12);
-    report.Progress.push_back(12);
-    m_attribution = QString::fromStdString(cp1251::ToUtf8(map.Header().CreatedBy));
-    splash.SetAttribution(m_attribution);
-    return report;
+void TMainWindow::SetFlight(bool flyToObjects, int speed) {
+    m_flyToObjects = flyToObjects;
+    m_flySpeed = speed;
 }
 
 void TMainWindow::Enter() {

@@ -1,6 +1,6 @@
 // The main window: the map on the left, the directory column on the right,
-// the tool buttons, menus and the map's context menu; the start sequence
-// that opens the city; and the glue between map events and the program.
+// the tool buttons, menus and the map's context menu, and the glue between
+// map events and the program. The start (TStartSequence) fills it in.
 #pragma once
 
 #include <QAction>
@@ -15,29 +15,15 @@
 #include "map/interact/mini_map.h"
 #include "map/render/city_style.h"
 #include "map/render/icon_library.h"
-#include "shell/map_preload.h"
 
 namespace urbis::shell {
-
-class TSplash;
-
-// What went wrong at start, for the user and the tests.
-struct TStartReport {
-    bool DatabasesOpen = false;
-    bool MapLoaded = false;
-    QStringList Problems;  // each shown to the user
-    std::vector<int> Progress;  // the bar's values in order
-};
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainWindow(QString dataFolder, QWidget* parent = nullptr);
+    explicit TMainWindow(QWidget* parent = nullptr);
     ~TMainWindow() override;
 
-    // Opens the databases, the icon libraries and the map, showing progress
-    // on the splash. Never throws; what failed is in the report and on screen.
-    TStartReport RunStartSequence(TSplash& splash);
     // The splash's enter: the maximised window on the home point at 1.1 × the stored scale.
     void Enter();
 
@@ -66,6 +52,22 @@ public:
     // How the city is drawn, with what the window changes while it runs.
     const TCityStyle& CityStyle() const { return m_city; }
 
+    // ---- what the start fills in --------------------------------------------------------------
+    // A data module over the map on screen, wired to the window; it replaces any before.
+    data::TDM& MakeDataModule();
+    void DropDataModule() { m_dm.reset(); }
+    TMpxIcon& Icons() { return m_icons; }
+    // The project record's settings; its selection and search colours are the city's drawing colours.
+    void SetProject(const data::TProjectRecord& project) {
+        m_project = project;
+        m_city.State.ColorSelect = project.ColorSelect;
+        m_city.State.ColorSearch = project.ColorSearch;
+    }
+    void SetVipBanner(const QImage& picture);
+    void SetSmoothDrawing(bool smooth);
+    void SetFlight(bool flyToObjects, int speed);
+    void SetAttribution(const QString& text) { m_attribution = text; }
+
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
@@ -79,14 +81,11 @@ private:
     void ZoomStep(double factor, bool out);
     void SetQuality(bool best);
     void ShowAbout();
-    void Step(TSplash& splash, TStartReport& report, int& counter, bool show = true);
 
-    QString m_dataFolder;
     TMapWidget* m_karta = nullptr;
     QWidget* m_miniWindow = nullptr;
     TMiniMap* m_miniMap = nullptr;
     std::unique_ptr<data::TDM> m_dm;
-    TMapPreload m_preload;
     TMpxIcon m_icons;
     data::TProjectRecord m_project;
     QMenu* m_mapMenu = nullptr;

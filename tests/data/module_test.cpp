@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "data/database.h"
+#include "data/map_blob_stream.h"
 #include "data_fixture.h"
 #include "map/model/data_map.h"
 
@@ -403,6 +404,63 @@ TEST_F(Caches, ProjectSettingsReachTheMapAndGoBack) {
     EXPECT_EQ(SqlValue(MainPath(), "SELECT ColorBackground FROM Data").toInt(), 777);
     EXPECT_EQ(SqlValue(MainPath(), "SELECT Scale FROM Data").toDouble(), 250);  // untouched
     EXPECT_EQ(dm.Project().MaxScale, 3000);
+}
+
+TEST_F(Caches, TheMapItsSizeTheStreamAndTheSettingsComeFromOneProjectRecord) {
+    // Rows stored in an order other than their row ids', or listed in
+    // another order by an index on the map: every reader takes the record
+    // with the lowest row id, the map and the settings alike.
+    const struct {
+        const char* name;
+        std::initializer_list<const char*> statements;
+        QByteArray map;  // the chosen record's; empty: it has none
+    } cases[] = {
+        {"inserted after a later row id",
+         {"INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (9, x'aaaa', 'other', 900)",
+          "INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (3, x'bbbb', 'chosen', 300)"},
+         QByteArray::fromHex("bbbb")},
+        {"an index on the map lists another row first",
+         {"CREATE INDEX MapOrder ON Data (DATA)",
+          "INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (1, x'ff01', 'chosen', 300)",
+          "INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (2, x'0102', 'other', 900)"},
+         QByteArray::fromHex("ff01")},
+        {"an index on the map lists a row without one first",
+         {"CREATE INDEX MapOrder ON Data (DATA)",
+          "INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (1, x'ff01', 'chosen', 300)",
+          "INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (2, NULL, 'other', 900)"},
+         QByteArray::fromHex("ff01")},
+        {"the chosen record has no map",
+         {"INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (4, x'0102', 'other', 900)",
+          "INSERT INTO Data (rowid, DATA, NAMEPROJECT, Scale) VALUES (2, NULL, 'chosen', 300)"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(MainPath(), {"DELETE FROM Data", "DROP INDEX IF EXISTS MapOrder"});
+        Sql(MainPath(), c.statements);
+        {
+            TDataMap map;
+            TDM dm(&map);
+            ASSERT_TRUE(Open(dm));
+            const TProjectRecord p = dm.Project();
+            EXPECT_EQ(p.NameProject, QStringLiteral("chosen"));
+            EXPECT_EQ(p.Scale, 300);
+            EXPECT_EQ(dm.MapBlob(), c.map);
+            EXPECT_EQ(dm.ProjectComplete(), !c.map.isEmpty());
+            // The settings go back into the same record.
+            map.Options.ObjectView = 7;
+            dm.SaveProjectSettings();
+        }
+        EXPECT_EQ(SqlValue(MainPath(), "SELECT group_concat(NAMEPROJECT) FROM Data WHERE ObjectView = 7").toString(),
+                  QStringLiteral("chosen"));
+        // The map read beside the opening, over a connection of its own.
+        TMapBlobStream stream(MainDatabasePath(Folder()));
+        EXPECT_EQ(stream.Size(), static_cast<uint64_t>(c.map.size()));
+        QByteArray streamed;
+        for (auto piece = stream.Next(); !piece.empty(); piece = stream.Next())
+            streamed.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
+        EXPECT_EQ(streamed, c.map);
+    }
 }
 
 TEST_F(Caches, ListPicturesTakeBannersOfEveryPictureKind) {

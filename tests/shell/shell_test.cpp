@@ -22,6 +22,7 @@
 #include "shell/app_paths.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
+#include "shell/start_sequence.h"
 
 namespace urbis::shell {
 namespace {
@@ -76,9 +77,9 @@ protected:
 
     // Runs the start and enters, as the user's click on the splash does.
     TStartReport Start() {
-        m_window = std::make_unique<TMainWindow>(Folder());
+        m_window = std::make_unique<TMainWindow>();
         m_window->resize(1200, 800);
-        const TStartReport report = m_window->RunStartSequence(m_splash);
+        const TStartReport report = TStartSequence(*m_window, m_splash, Folder()).Run();
         if (report.DatabasesOpen) m_window->Enter();
         return report;
     }
@@ -126,13 +127,13 @@ TEST_F(Program, StartsAndEntersOnTheHomePoint) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
-TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
+TEST_F(Program, TheMapIsTheStoredOneWithItsTextsInTheWindowsFontsAndItsGrid) {
     const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
     ASSERT_FALSE(blob.isEmpty());
     // The texts take the sizes of the window's own fonts, whichever they are.
     for (const char* font : {"", "Liberation Serif"}) {
         SCOPED_TRACE(font);
-        m_window = std::make_unique<TMainWindow>(Folder());
+        m_window = std::make_unique<TMainWindow>();
         TDataMap& map = Karta().Map();
         if (*font) map.Options.FontSystem = map.Options.FontSystem1 = font;
         TDataMap reference;
@@ -141,7 +142,7 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         reference.SetTextMeasurer(&measurer);
         ASSERT_TRUE(reference.LoadMapBlob(data::AsBytes(blob)).Ok);
 
-        const TStartReport report = m_window->RunStartSequence(m_splash);
+        const TStartReport report = TStartSequence(*m_window, m_splash, Folder()).Run();
         ASSERT_TRUE(report.MapLoaded);
         ASSERT_EQ(map.ObjectCount(), reference.ObjectCount());
         int texts = 0;
@@ -164,38 +165,6 @@ TEST_F(Program, TheMapLoadedBesideTheStartIsTheStoredOneWithItsGrid) {
         }
         m_window.reset();
     }
-}
-
-TEST_F(Program, APreloadTellsWhetherItsTextsAreMeasuredInTheFacesAsked) {
-    const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
-    TDataMap reference;
-    TQtTextMeasurer measurer;
-    reference.SetTextMeasurer(&measurer);
-    ASSERT_TRUE(reference.LoadMapBlob(data::AsBytes(blob)).Ok);
-    tMpxMapOptions serif;
-    serif.FontSystem = serif.FontSystem1 = "Liberation Serif";
-    // With letters, in the faces given; without (never given, or the
-    // preload dropped unwaited), in none: the taker measures them itself.
-    for (const bool letters : {true, false}) {
-        SCOPED_TRACE(letters);
-        TMapPreload preload;
-        preload.Start(Folder());
-        if (letters) preload.SetTextFaces(tMpxMapOptions{});
-        const TPreloadedMap loaded = preload.Take();
-        ASSERT_TRUE(loaded.BlobFound);
-        ASSERT_EQ(loaded.Map->ObjectCount(), reference.ObjectCount());
-        EXPECT_EQ(loaded.TextsMeasuredFor(tMpxMapOptions{}), letters);
-        EXPECT_FALSE(loaded.TextsMeasuredFor(serif));
-        int texts = 0;
-        for (int32_t i = 0; i < reference.ObjectCount(); ++i) {
-            if (reference.Object(i).Kind != cText) continue;
-            ++texts;
-            EXPECT_EQ(loaded.Map->Object(i).Bounds == reference.Object(i).Bounds, letters) << "object " << i;
-        }
-        EXPECT_GT(texts, 0);
-    }
-    TMapPreload dropped;
-    dropped.Start(Folder());
 }
 
 TEST_F(Program, AStartThatBringsTheMainDatabaseToItsDesignStillLoadsTheMap) {

@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "data/data_module.h"
+#include "data/project_record.h"
 #include "json_writer.h"
 
 namespace urbis::cli {
@@ -25,8 +26,12 @@ std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string*
         *error = why.toStdString();
         return {};
     }
+    // The project record the program itself reads.
+    const std::optional<qint64> row = data::ProjectRowId(db.Sql());
     QSqlQuery q(db.Sql());
-    if (!q.exec(QStringLiteral("SELECT \"DATA\" FROM \"Data\" LIMIT 1")) || !q.next()) {
+    q.prepare(QStringLiteral("SELECT \"DATA\" FROM \"Data\" WHERE rowid=?"));
+    q.addBindValue(row.value_or(-1));
+    if (!row || !q.exec() || !q.next()) {
         *error = "no map in the project record of " + base.toStdString();
         return {};
     }

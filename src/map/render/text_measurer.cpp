@@ -4,8 +4,6 @@
 #include <QFontMetricsF>
 #include <QString>
 
-#include <algorithm>
-
 #include "map/model/cp1251.h"
 
 namespace urbis {
@@ -41,24 +39,24 @@ double LetterAdvance(const QFontMetricsF& metrics, char c) {
 
 }  // namespace
 
-TFaceLetters MeasureFaceLetters(std::string_view face) {
+const TQtTextMeasurer::TFaceLetters& TQtTextMeasurer::Letters(std::string_view face) {
+    for (const TFaceLetters& known : m_faces)
+        if (known.Face == face) return known;
     const QFontMetricsF metrics = FaceMetrics(face);
-    TFaceLetters letters{std::string(face), {}, metrics.height()};
+    TFaceLetters& letters = m_faces.emplace_back(TFaceLetters{std::string(face), {}, metrics.height()});
     for (int c = 0; c < 256; ++c) letters.Advances[static_cast<size_t>(c)] = LetterAdvance(metrics, static_cast<char>(c));
     return letters;
 }
 
-TTextExtent TLetterTableMeasurer::Measure(std::string_view face, int32_t height, std::string_view cp1251Text) {
+TTextExtent TQtTextMeasurer::Measure(std::string_view face, int32_t height, std::string_view cp1251Text) {
     if (height <= 0 || cp1251Text.empty()) return {};
-    const auto it = std::find_if(m_faces.begin(), m_faces.end(), [face](const TFaceLetters& f) { return f.Face == face; });
-    const TFaceLetters* letters = it != m_faces.end() ? &*it : MissingFace(face);
-    if (!letters) return {};
+    const TFaceLetters& letters = Letters(face);
     // A text is as wide as its letters' advances together, without kerning,
     // as Windows' text extents, which the maps were made with, measure it.
     double width = 0;
-    for (const char c : cp1251Text) width += letters->Advances[static_cast<uint8_t>(c)];
+    for (const char c : cp1251Text) width += letters.Advances[static_cast<uint8_t>(c)];
     const double k = static_cast<double>(height) / kMeasureSize;
-    return {width * k, letters->Height * k};
+    return {width * k, letters.Height * k};
 }
 
 }  // namespace urbis

@@ -240,26 +240,27 @@ TEST(TextMeasurer, EveryLetterMeasuresAsShapingItAloneDoes) {
     }
 }
 
-TEST(TextMeasurer, LetterTablesMeasureAsTheFontsDo) {
-    TLetterTableMeasurer tables({MeasureFaceLetters("Arial Cyr"), MeasureFaceLetters("Times New Roman Cyr")});
-    TQtTextMeasurer fonts;
-    // Faces alternating, as the texts of a map do.
+TEST(TextMeasurer, TextsInAlternatingFacesMeasureAsTheirLettersTogether) {
+    TQtTextMeasurer shared;
+    // Faces alternating, as the texts of a map do: each measured as by a
+    // measurer that never saw the other face.
     for (const char* face : {"Arial Cyr", "Times New Roman Cyr", "Arial Cyr"}) {
+        TQtTextMeasurer own;
         for (const int32_t height : {1, 12, 130, 5000}) {
             for (const char* text : {"Ленина, 12", "ЁёЇї №5 «Юг» — Wi", "x"}) {
                 SCOPED_TRACE(std::string(face) + " " + std::to_string(height) + " " + text);
                 const std::string cp = cp1251::FromUtf8(text);
-                const TTextExtent a = tables.Measure(face, height, cp), b = fonts.Measure(face, height, cp);
+                double letters = 0;
+                for (const char c : cp) letters += own.Measure(face, height, std::string(1, c)).Width;
+                const TTextExtent a = shared.Measure(face, height, cp);
                 EXPECT_GT(a.Width, 0);
-                EXPECT_EQ(a.Width, b.Width);
-                EXPECT_EQ(a.Height, b.Height);
+                EXPECT_NEAR(a.Width, letters, letters * 1e-12);
+                EXPECT_EQ(a.Height, own.Measure(face, height, "x").Height);
             }
         }
     }
-    // A face it has no table for measures as nothing; so do empty texts.
-    EXPECT_EQ(tables.Measure("Liberation Mono", 12, "abc").Width, 0);
-    EXPECT_EQ(tables.Measure("Arial Cyr", 12, "").Height, 0);
-    EXPECT_EQ(tables.Measure("Arial Cyr", 0, "abc").Width, 0);
+    const std::string text = cp1251::FromUtf8("Проспект Абая");
+    EXPECT_NE(shared.Measure("Arial Cyr", 130, text).Width, shared.Measure("Times New Roman Cyr", 130, text).Width);
 }
 
 }  // namespace

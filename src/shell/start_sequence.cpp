@@ -1,0 +1,165 @@
+#include "shell/start_sequence.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include "map/model/cp1251.h"
+#include "shell/app_paths.h"
+#include "shell/main_window.h"
+#include "shell/splash.h"
+
+namespace urbis::shell {
+
+TStartSequence::TStartSequence(TMainWindow& window, TSplash& splash, QString dataFolder)
+    : m_window(&window), m_splash(&splash), m_dataFolder(std::move(dataFolder)) {}
+
+void TStartSequence::Problem(const QString& text) {
+    m_report.Problems << text;
+    m_splash->ShowProblem(text);
+}
+
+void TStartSequence::Step(bool show) {
+    // The bar repaints at once on every value: steps with nothing behind
+    // them wait for the next one shown.
+    m_report.Progress.push_back(m_counter);
+    if (show) {
+        m_splash->SetProgress(m_counter);
+        QApplication::processEvents();
+    }
+    ++m_counter;
+}
+
+TStartReport TStartSequence::Run() {
+    TMainWindow& window = *m_window;
+    TSplash& splash = *m_splash;
+    CleanPrivateTemp();
+    window.SetSection(0);
+    if (!OpenDatabases()) return m_report;
+    ShowCityAndBanners();
+    splash.SetProgressMaximum(12);
+    LoadIconLibraries();
+    ApplyProjectSettings();
+    Step();
+    LoadMap();
+    Step(false);
+    Step(false);
+
+    // The directory panels come with their own parts of the program; steps
+    // with nothing behind them are shown together.
+    for (int i = 0; i < 5; ++i) Step(false);
+    window.PlaceNotesOnMap();
+    Step(false);
+    splash.SetProgress(11);
+    m_report.Progress.push_back(11);
+    QApplication::processEvents();
+    window.SetFlight(window.Project().Fly, 60);
+    splash.SetProgress(12);
+    m_report.Progress.push_back(12);
+    const QString attribution = QString::fromStdString(cp1251::ToUtf8(window.Karta().Map().Header().CreatedBy));
+    window.SetAttribution(attribution);
+    splash.SetAttribution(attribution);
+    return m_report;
+}
+
+bool TStartSequence::OpenDatabases() {
+    data::TDM& dm = m_window->MakeDataModule();
+    dm.SetLocation(m_dataFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    dm.ConvertAutoIncFields();
+    if (m_dataFolder.isEmpty()) {
+        Problem(QStringLiteral("Не найдена папка с данными города (BASE). Установите город рядом с программой "
+                               "или в %1.").arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+        m_window->DropDataModule();
+        return false;
+    }
+    if (!dm.OpenDatabases()) {
+        Problem(QStringLiteral("Базы данных не открыты: %1").arg(dm.LastError()));
+        m_window->DropDataModule();
+        return false;
+    }
+    m_report.DatabasesOpen = true;
+    for (const QString& w : dm.Warnings()) Problem(w);
+    return true;
+}
+
+void TStartSequence::ShowCityAndBanners() {
+    data::TDM& dm = *m_window->DM();
+    m_window->SetProject(dm.Project());
+    const QString date = QLocale(QLocale::Russian).toString(m_window->Project().DatePublic, QLocale::ShortFormat);
+    m_splash->SetDate(date);
+    for (int id : {0, 1}) {
+        data::TTableView* towns = dm.View(QStringLiteral("TownTable"));
+        if (towns && towns->Locate(QStringLiteral("ID"), id)) {
+            const QString town = towns->Text(QStringLiteral("NAME"));
+            m_window->setWindowTitle(QStringLiteral("Урбис %1 (%2)").arg(town, date));
+            QApplication::setApplicationDisplayName(m_window->windowTitle());
+            m_splash->SetCity(town);
+            break;
+        }
+    }
+
+    // The splash banners, from the first four splash adverts.
+    if (data::TTableView* banners = dm.View(QStringLiteral("ZastavBanner")); banners && banners->Active()) {
+        int slot = 0;
+        for (banners->First(); !banners->Eof() && slot < 4; banners->Next(), ++slot) {
+            if (!banners->IsNull(QStringLiteral("BannerZastav")))
+                m_splash->SetBanner(slot, data::DecodePicture(banners->Bytes(QStringLiteral("BannerZastav"))),
+                                    banners->Int(QStringLiteral("Link")));
+            if (banners->RecNo() == banners->RecordCount() - 1) break;
+        }
+    }
+    // The VIP banner's first picture over the map (its rotation comes with the banners).
+    if (data::TTableView* vip = dm.View(QStringLiteral("VIPBANNER")); vip && vip->Active() && !vip->IsEmpty()) {
+        vip->First();
+        m_window->SetVipBanner(data::DecodePicture(vip->Bytes(QStringLiteral("VipBanner"))));
+    }
+}
+
+void TStartSequence::LoadIconLibraries() {
+    // The icon libraries beside the data; a missing one shows its notes as "Error!".
+    const QDir folder(m_dataFolder);
+    for (const char* name : {"Default.lib", "Znaki.lib"}) {
+        const QString file = folder.filePath(data::FindNoCase(m_dataFolder, QString::fromLatin1(name)));
+        if (!QFile::exists(file)) Problem(QStringLiteral("Нет библиотеки значков %1").arg(QString::fromLatin1(name)));
+        m_window->Icons().LoadLibrary(file.toStdString());
+        if (std::string_view(name) == "Default.lib") Step();
+    }
+    m_window->Karta().Painter().SetMpxMapIcon(&m_window->Icons());
+    QApplication::processEvents();
+}
+
+void TStartSequence::ApplyProjectSettings() {
+    data::TDM& dm = *m_window->DM();
+    dm.ApplyProjectSettings();
+    m_window->SetSmoothDrawing(dm.AliasCopy());
+    m_window->Karta().Search().ScaleFind = m_window->Project().FindScale;
+}
+
+void TStartSequence::LoadMap() {
+    // The map of the project record, its texts measured with the window's
+    // fonts as they load. A thread of its own, loading it while the databases
+    // opened, gained nothing on a fresh start.
+    TMapWidget& karta = m_window->Karta();
+    TDataMap& map = karta.Map();
+    TLoadReport load;
+    if (const QByteArray blob = m_window->DM()->MapBlob(); !blob.isEmpty()) {
+        load = map.LoadMapBlob(data::AsBytes(blob));
+        // The city's own map is never edited.
+        map.SetAllLocked(true);
+    } else {
+        Problem(QStringLiteral("В базе нет карты города: справочник работает, карта пуста."));
+        load.Ok = false;
+        load.Error.clear();
+    }
+    if (!load.Ok && !load.Error.empty())
+        Problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
+    else if (load.DroppedEntries > 0 || load.Truncated)
+        Problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
+    m_report.MapLoaded = load.Ok;
+    karta.Search().SetUseIndex(true);
+    karta.View().SetScale(m_window->Project().Scale);
+}
+
+}  // namespace urbis::shell

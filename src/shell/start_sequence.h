@@ -1,0 +1,51 @@
+// The program's start: the databases, the splash's date, city and banners,
+// the icon libraries, the project's settings, the map and the user's notes,
+// each step counted on the splash's bar. The main window only holds what the
+// start fills in.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace urbis::shell {
+
+class TMainWindow;
+class TSplash;
+
+// What went wrong at start, for the user and the tests.
+struct TStartReport {
+    bool DatabasesOpen = false;
+    bool MapLoaded = false;
+    QStringList Problems;  // each shown to the user
+    std::vector<int> Progress;  // the bar's values in order
+};
+
+class TStartSequence {
+public:
+    // `dataFolder`: the folder holding BASE and the icon libraries; empty
+    // when none was found, which the start tells the user.
+    TStartSequence(TMainWindow& window, TSplash& splash, QString dataFolder);
+
+    // Opens the city into the window, showing progress on the splash. Never
+    // throws; what failed is in the report and on the splash. Runs once.
+    TStartReport Run();
+
+private:
+    bool OpenDatabases();
+    void ShowCityAndBanners();
+    void LoadIconLibraries();
+    void ApplyProjectSettings();
+    void LoadMap();
+    void Step(bool show = true);
+    void Problem(const QString& text);
+
+    TMainWindow* m_window;
+    TSplash* m_splash;
+    QString m_dataFolder;
+    TStartReport m_report;
+    int m_counter = 1;
+};
+
+}  // namespace urbis::shell
