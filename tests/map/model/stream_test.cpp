@@ -29,9 +29,6 @@
 #include "map/model/data_map.h"
 #include "map/model/map_stream.h"
 #include "map/model/map_types.h"
-#include "map/view/geometry.h"
-#include "map/view/map_index.h"
-#include "map/view/map_view.h"
 #include "map/printers.h"
 #include "sample_city.h"
 
@@ -952,55 +949,6 @@ TEST(MapStreamEdgeCases, BytesAfterTheLastObjectAreIgnored) {
     EXPECT_EQ(TopIds(map), std::vector<int32_t>{1});
 }
 
-// A stream whose stored view is scale 7.5 at (1000, 2000) and whose one
-// object covers (100, 100)..(500, 400).
-Bytes StoredViewStream() {
-    HeaderValues h;
-    h.scale = 7.5;
-    h.xwind = 1000;
-    h.ywind = 2000;
-    return Stream14(1, [](ByteWriter& w) { WritePointEntry(w, 14, 1, cPolygon, {{100, 100}, {500, 100}, {500, 400}, {100, 400}}); }, h);
-}
-
-TEST(MapStreamLoadView, StoredScaleAndWindowAreRestored) {
-    TDataMap map;
-    TMapView view(map);
-    view.SetClientSize(800, 400);
-    LoadBytes(map, StoredViewStream());
-    EXPECT_DOUBLE_EQ(view.Scale(), 7.5);
-    EXPECT_NEAR(view.XWind(), 1000.0f, 1e-2);
-    EXPECT_NEAR(view.YWind(), 2000.0f, 1e-2);
-}
-
-TEST(MapStreamLoadView, WholeMapAfterLoadIgnoresTheStoredView) {
-    TDataMap map;
-    TMapView view(map);
-    view.SetClientSize(800, 400);
-    map.Options.mpAllMapAfterLoad = true;
-    LoadBytes(map, StoredViewStream());
-    // 400 x 300 units into 800 x 400 pixels: the height decides.
-    EXPECT_NEAR(view.Scale(), 100.0 * 400 / 300, 1e-6);
-    TMapPoint c = view.ViewCentre();
-    EXPECT_NEAR(c.X, 300.0f, 1e-2);
-    EXPECT_NEAR(c.Y, 250.0f, 1e-2);
-    EXPECT_NEAR(view.XWind(), 0.0f, 1e-2);
-    EXPECT_NEAR(view.YWind(), 100.0f, 1e-2);
-}
-
-TEST(MapStreamLoadView, ScaleChangedByHandlerKeepsTheStoredCentre) {
-    TDataMap map;
-    TMapView view(map);
-    view.SetClientSize(800, 400);
-    view.OnBeforeChangeScale = [](double& s) {
-        if (s == 7.5) s = 15;
-    };
-    LoadBytes(map, StoredViewStream());
-    EXPECT_DOUBLE_EQ(view.Scale(), 15.0);
-    TMapPoint c = view.ViewCentre();
-    EXPECT_NEAR(c.X, 1000 + 800 * 100 / 7.5 / 2, 1e-1);
-    EXPECT_NEAR(c.Y, 2000 + 400 * 100 / 7.5 / 2, 1e-1);
-}
-
 // ------------------------------------------------------------------ events
 
 Bytes PolygonsStream(int32_t n) {
@@ -1048,26 +996,22 @@ private:
 
 TEST(MapStreamLoadEvents, EventsFireInOrder) {
     TDataMap map;
-    TMapView view(map);
-    view.SetClientSize(640, 480);
     EventLog log;
     LoggingUndo undo(log);
     map.SetUndoHooks(&undo);
     map.OnBeforeLoad = [&] { log.events.push_back("before-load"); };
     map.OnAfterLoad = [&] { log.events.push_back("after-load"); };
     map.OnProgress = [&](int32_t p) { log.events.push_back("progress " + std::to_string(p)); };
-    view.OnChangeScale = [&] { log.events.push_back("scale " + std::to_string(view.Scale())); };
-
     HeaderValues h;
     h.scale = 25;
     Bytes stream = Stream14(150, [](ByteWriter& w) {
         for (int32_t i = 0; i < 150; ++i) WritePointEntry(w, 14, i, cPixel, {{1, 1}});
     }, h);
     LoadBytes(map, stream);
-    const std::vector<std::string> expected = {
-        "undo-clear",  "before-load",  "undo-clear",  "scale 100.000000", "progress 67",
-        "progress 100", "scale 25.000000", "after-load"};
+    const std::vector<std::string> expected = {"undo-clear", "before-load", "undo-clear", "progress 67", "progress 100",
+                                               "after-load"};
     EXPECT_EQ(log.events, expected);
+    EXPECT_DOUBLE_EQ(map.Header().Scale, 25);  // without a view, the stored scale is kept as it is
     map.SetUndoHooks(nullptr);
 }
 
@@ -2004,53 +1948,6 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
     EXPECT_EQ(loaded.ObjectCount(), 0);
 
     linked.SetMainDataMap(nullptr);
-    map.SetIndexHooks(nullptr);
-}
-
-// Sizes texts by a fixed rule, so that measured and unmeasured bounds differ.
-struct WideLetters : TTextMeasurer {
-    TTextExtent Measure(std::string_view, int32_t height, std::string_view text) override {
-        return {0.6 * height * static_cast<double>(text.size()), 1.2 * height};
-    }
-};
-
-TEST(MapAdoptLoaded, RemeasuredTextsAreAsLoadedWithTheMeasurerAndTheGridFollows) {
-    TDataMap original;
-    BuildRichCity(original);
-    const Bytes blob = DeflateRaw(WriteMapStream(original));
-    WideLetters measurer;
-    TDataMap reference, loaded, map;
-    reference.SetTextMeasurer(&measurer);
-    ASSERT_TRUE(reference.LoadMapBlob(blob).Ok);
-    ASSERT_TRUE(loaded.LoadMapBlob(blob).Ok);  // as on a thread without fonts
-
-    map.SetTextMeasurer(&measurer);
-    TMpxMapIndex grid(map);
-    map.SetIndexHooks(&grid);
-    map.AdoptLoaded(loaded);
-    grid.SetActive(true);
-    int texts = 0, differing = 0;
-    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
-        texts += map.Object(i).Kind == cText;
-        differing += !(map.Object(i).Bounds == reference.Object(i).Bounds);
-    }
-    ASSERT_GT(texts, 0);
-    ASSERT_GT(differing, 0);
-
-    map.RemeasureTexts();
-    for (int32_t i = 0; i < map.ObjectCount(); ++i)
-        ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
-    EXPECT_EQ(map.MinX(), reference.MinX());
-    EXPECT_EQ(map.MinY(), reference.MinY());
-    EXPECT_EQ(map.MaxX(), reference.MaxX());
-    EXPECT_EQ(map.MaxY(), reference.MaxY());
-    TMpxMapIndex fresh(map);
-    fresh.SetActive(true);
-    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
-        const TMapBox box = BoundsBox(map.Object(i));
-        const std::vector<int32_t> kept = grid.Query(box.MinX, box.MinY, box.MaxX, box.MaxY);
-        ASSERT_EQ(kept, fresh.Query(box.MinX, box.MinY, box.MaxX, box.MaxY)) << "object " << i;
-    }
     map.SetIndexHooks(nullptr);
 }
 

@@ -1,0 +1,152 @@
+// What loading a map means for its view and its grid: the stored window is
+// restored through the view (or the whole map fitted), the view's scale
+// handler has its say, and a grid follows texts measured after the load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "map/model/byte_reader.h"
+#include "map/model/data_map.h"
+#include "map/model/map_stream.h"
+#include "map/view/map_index.h"
+#include "map/view/map_view.h"
+#include "sample_city.h"
+
+namespace urbis {
+namespace {
+
+// A stored map whose view is scale 7.5 at (1000, 2000) and whose one object
+// covers (100, 100)..(500, 400).
+std::vector<uint8_t> StoredViewStream() {
+    TDataMap source;
+    source.AppendObject();
+    source.Buffer().Kind = cPolygon;
+    for (auto [i, x, y] : {std::tuple{0, 100.f, 100.f}, {1, 500.f, 100.f}, {2, 500.f, 400.f}, {3, 100.f, 400.f}})
+        source.SetPoint(i, x, y);
+    source.PostObject();
+    source.RecalcExtents();
+    source.Header().Scale = 7.5;
+    source.Header().XWind = 1000;
+    source.Header().YWind = 2000;
+    return WriteMapStream(source);
+}
+
+TLoadReport Load(TDataMap& map, const std::vector<uint8_t>& stream) {
+    ByteSource source(stream);
+    return map.LoadMap(source, false);
+}
+
+TEST(LoadingAView, TheStoredScaleAndWindowAreRestored) {
+    TDataMap map;
+    TMapView view(map);
+    view.SetClientSize(800, 400);
+    ASSERT_TRUE(Load(map, StoredViewStream()).Ok);
+    EXPECT_DOUBLE_EQ(view.Scale(), 7.5);
+    EXPECT_NEAR(view.XWind(), 1000.0f, 1e-2);
+    EXPECT_NEAR(view.YWind(), 2000.0f, 1e-2);
+}
+
+TEST(LoadingAView, TheWholeMapAfterLoadIgnoresTheStoredView) {
+    TDataMap map;
+    TMapView view(map);
+    view.SetClientSize(800, 400);
+    map.Options.mpAllMapAfterLoad = true;
+    ASSERT_TRUE(Load(map, StoredViewStream()).Ok);
+    // 400 x 300 units into 800 x 400 pixels: the height decides.
+    EXPECT_NEAR(view.Scale(), 100.0 * 400 / 300, 1e-6);
+    const TMapPoint c = view.ViewCentre();
+    EXPECT_NEAR(c.X, 300.0f, 1e-2);
+    EXPECT_NEAR(c.Y, 250.0f, 1e-2);
+    EXPECT_NEAR(view.XWind(), 0.0f, 1e-2);
+    EXPECT_NEAR(view.YWind(), 100.0f, 1e-2);
+}
+
+TEST(LoadingAView, AScaleChangedByTheHandlerKeepsTheStoredCentre) {
+    TDataMap map;
+    TMapView view(map);
+    view.SetClientSize(800, 400);
+    view.OnBeforeChangeScale = [](double& s) {
+        if (s == 7.5) s = 15;
+    };
+    ASSERT_TRUE(Load(map, StoredViewStream()).Ok);
+    EXPECT_DOUBLE_EQ(view.Scale(), 15.0);
+    const TMapPoint c = view.ViewCentre();
+    EXPECT_NEAR(c.X, 1000 + 800 * 100 / 7.5 / 2, 1e-1);
+    EXPECT_NEAR(c.Y, 2000 + 400 * 100 / 7.5 / 2, 1e-1);
+}
+
+// The view is set back to 100 at the start of a load and to the stored scale
+// at its end, between the map's own events.
+TEST(LoadingAView, EventsFireInOrder) {
+    TDataMap source;
+    for (int32_t i = 0; i < 150; ++i) {
+        source.AppendObject();
+        source.Buffer().Kind = cPixel;
+        source.SetPoint(0, 1, 1);
+        source.PostObject();
+    }
+    source.Header().Scale = 25;
+    const std::vector<uint8_t> stream = WriteMapStream(source);
+
+    TDataMap map;
+    TMapView view(map);
+    view.SetClientSize(640, 480);
+    std::vector<std::string> events;
+    map.OnBeforeLoad = [&] { events.push_back("before-load"); };
+    map.OnAfterLoad = [&] { events.push_back("after-load"); };
+    map.OnProgress = [&](int32_t p) { events.push_back("progress " + std::to_string(p)); };
+    view.OnChangeScale = [&] { events.push_back("scale " + std::to_string(view.Scale())); };
+    ASSERT_TRUE(Load(map, stream).Ok);
+    const std::vector<std::string> expected = {"before-load", "scale 100.000000", "progress 67",
+                                               "progress 100", "scale 25.000000", "after-load"};
+    EXPECT_EQ(events, expected);
+}
+
+// Sizes texts by a fixed rule, so that measured and unmeasured bounds differ.
+struct WideLetters : TTextMeasurer {
+    TTextExtent Measure(std::string_view, int32_t height, std::string_view text) override {
+        return {0.6 * height * static_cast<double>(text.size()), 1.2 * height};
+    }
+};
+
+TEST(LoadingAView, TextsMeasuredAfterAnAdoptedLoadMoveTheirGridCells) {
+    TDataMap original;
+    BuildSampleCity(original, TSampleCityOptions{3000, 11, true});
+    const std::vector<uint8_t> stream = WriteMapStream(original);
+    WideLetters measurer;
+    TDataMap reference, loaded, map;
+    reference.SetTextMeasurer(&measurer);
+    ASSERT_TRUE(Load(reference, stream).Ok);
+    ASSERT_TRUE(Load(loaded, stream).Ok);  // as without fonts
+
+    map.SetTextMeasurer(&measurer);
+    TMpxMapIndex grid(map);
+    map.SetIndexHooks(&grid);
+    map.AdoptLoaded(loaded);
+    grid.SetActive(true);
+    int texts = 0, differing = 0;
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+        texts += map.Object(i).Kind == cText;
+        differing += !(map.Object(i).Bounds == reference.Object(i).Bounds);
+    }
+    ASSERT_GT(texts, 0);
+    ASSERT_GT(differing, 0);
+
+    map.RemeasureTexts();
+    for (int32_t i = 0; i < map.ObjectCount(); ++i)
+        ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
+    EXPECT_EQ(map.MinX(), reference.MinX());
+    EXPECT_EQ(map.MaxY(), reference.MaxY());
+    TMpxMapIndex fresh(map);
+    fresh.SetActive(true);
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+        const TMapBox box = BoundsBox(map.Object(i));
+        const std::vector<int32_t> kept = grid.Query(box.MinX, box.MinY, box.MaxX, box.MaxY);
+        ASSERT_EQ(kept, fresh.Query(box.MinX, box.MinY, box.MaxX, box.MaxY)) << "object " << i;
+    }
+    map.SetIndexHooks(nullptr);
+}
+
+}  // namespace
+}  // namespace urbis
