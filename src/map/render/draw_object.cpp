@@ -117,9 +117,16 @@ void TDrawObject::Polygon(const QPolygon& points) {
     m_painter->drawPolygon(points, Qt::OddEvenFill);
 }
 
-void TDrawObject::Polyline(const QPolygon& points) {
+void TDrawObject::Polyline(const QPolygon& points, double dashStart) {
     if (m_penClear) return;
-    m_painter->setPen(MakePen());
+    const QPen& pen = MakePen();
+    if (dashStart > 0 && pen.style() != Qt::SolidLine) {
+        QPen shifted = pen;
+        shifted.setDashOffset(dashStart / std::max(pen.widthF(), 1.0));  // the pattern counts in pen widths
+        m_painter->setPen(shifted);
+    } else {
+        m_painter->setPen(pen);
+    }
     m_painter->drawPolyline(points);
 }
 
@@ -153,6 +160,25 @@ const QFont& TDrawObject::Font(const QString& face, int pixelSize, bool bold) {
     return m_fonts.emplace(std::move(key), font).first->second;
 }
 
+// Turning a text into outlines (shaping, then a path per glyph) costs far
+// more than filling them; a street name is drawn again at every redraw, so
+// its outline is kept, in text coordinates, for the rotation to place.
+const QPainterPath& TDrawObject::TextPath(const QString& face, int pixelSize, bool bold, const QFont& font, QPointF origin,
+                                          const QString& text) {
+    QString key = face;
+    key += QChar(0x1f);
+    key += QString::number(pixelSize);
+    key += bold ? QLatin1Char('b') : QLatin1Char('r');
+    key += QChar(0x1f);
+    key += text;
+    auto it = m_textPaths.find(key);
+    if (it != m_textPaths.end()) return it.value();
+    if (m_textPaths.size() >= kTextPathsKept) m_textPaths.clear();
+    QPainterPath path;
+    path.addText(origin, font, text);
+    return m_textPaths.insert(key, path).value();
+}
+
 void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, const QString& face, int pixelSize,
                        QColor color, bool bold) {
     QPainter& p = *m_painter;
@@ -167,8 +193,7 @@ void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, 
     QColor back = m_brushColor;
     back.setAlpha(m_alpha);
     if (halo) {
-        QPainterPath path;
-        path.addText(origin, font, text);
+        const QPainterPath& path = TextPath(face, pixelSize, bold, font, origin, text);
         p.setRenderHint(QPainter::Antialiasing, m_quality);
         p.strokePath(path, QPen(back, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.fillPath(path, color);

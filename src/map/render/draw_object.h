@@ -6,6 +6,8 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QHash>
+#include <QPainterPath>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -86,7 +88,9 @@ public:
     int PenWidth() const { return m_penWidth; }
 
     void Polygon(const QPolygon& points);
-    void Polyline(const QPolygon& points);
+    // `dashStart`: pixels of the whole line before these points, so that a
+    // piece of a dashed line continues its pattern.
+    void Polyline(const QPolygon& points, double dashStart = 0);
     void BezierLine(const QPolygon& points);
     void BezierShape(const QPolygon& points);
     void Ellipse(const QRect& box);
@@ -98,6 +102,7 @@ public:
     void PictureParallelogram(QPointF upperLeft, QPointF upperRight, QPointF lowerLeft, const QImage& picture);
 
     size_t CachedFonts() const { return m_fonts.size(); }
+    size_t CachedTextPaths() const { return static_cast<size_t>(m_textPaths.size()); }
     size_t CachedPens() const { return m_pens.Size(); }
     size_t CachedBrushes() const { return m_brushes.Size(); }
 
@@ -106,6 +111,8 @@ private:
     const QPen& MakePen();
     QBrush MakeBrush();
     const QFont& Font(const QString& face, int pixelSize, bool bold);
+    const QPainterPath& TextPath(const QString& face, int pixelSize, bool bold, const QFont& font, QPointF origin,
+                                 const QString& text);
 
     QPainter* m_painter = nullptr;
     bool m_quality = false;
@@ -119,6 +126,9 @@ private:
     QColor m_brushColor = Qt::white;
     uint8_t m_brushStyle = 1;
     std::unordered_map<std::string, QFont> m_fonts;
+    // Outlines of haloed texts; a city's names at a few sizes fit many times over.
+    static constexpr qsizetype kTextPathsKept = 4096;
+    QHash<QString, QPainterPath> m_textPaths;
     TToolCache<QPen> m_pens;
     TToolCache<QBrush> m_brushes;
 };

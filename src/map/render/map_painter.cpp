@@ -110,7 +110,12 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
     const TMapRenderSettings settings = Settings();
     QPainter p(&m_image);
     TMapRenderJob job(m_map, settings, m_icons, &m_search.Index(), &m_renderer);
-    for (const QRect& r : rects) job.RenderRect(p, r);
+    LastListSeconds = LastDrawSeconds = 0;
+    for (const QRect& r : rects) {
+        job.RenderRect(p, r);
+        LastListSeconds += job.ListSeconds;
+        LastDrawSeconds += job.DrawSeconds;
+    }
     if (settings.Rules.OnAfterRisovan) settings.Rules.OnAfterRisovan(p);
     p.end();
     m_map.ClearDirty();

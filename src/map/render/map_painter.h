@@ -90,7 +90,7 @@ public:
     // The screen should show the picture again (the widget repaints).
     std::function<void()> OnRepaint;
 
-    // Time of the last full redraw spent choosing what to draw, and drawing.
+    // Time the last full redraw (or redraw of rectangles) spent choosing what to draw, and drawing.
     double LastListSeconds = 0, LastDrawSeconds = 0;
 
     // ---- TMapRedrawHooks ----

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int32_t kBorderBit = 2;
 constexpr int kPixelRadius = 2;  // pixels around each vertex of a point-mark object
+// How far from its anchor a note's picture may reach (half of the largest
+// picture a library sensibly holds).
+constexpr double kNoteReachPixels = 128;
 
 QString ToQString(std::string_view cp1251Text) {
     const std::string utf8 = cp1251::ToUtf8(cp1251Text);
@@ -213,11 +216,12 @@ void TMapRenderJob::BuildLayerLists(const QRectF& window) {
 
     const int32_t n = m_map.ObjectCount();
     if (m_index && m_index->IsActive()) {
-        // The window is widened by a third of the view each way (and the
-        // index adds a cell): notes are drawn by their pictures, which reach
-        // beyond their anchor, so one anchored just outside still shows.
-        const QRectF view = m_s.ViewWindow();
-        const double mx = view.width() / 3, my = view.height() / 3;
+        // The window is widened by as far as a note's picture reaches (and
+        // the index adds a cell): notes are drawn by their pictures, which
+        // reach beyond their anchor, so one anchored just outside still
+        // shows. A strip widened by a third of the whole view would weigh
+        // as much as the view itself.
+        const double mx = kNoteReachPixels * m_s.WidthMultiplier * 100 / (m_s.Scale * m_s.OutputFactor), my = mx;
         // The candidates in list order, each once: marked in a bit set and
         // read back in order, which costs less than sorting the cell entries.
         m_candidates.assign((static_cast<size_t>(n) + 63) / 64, 0);
@@ -369,12 +373,54 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
         if (m_view3D && h != 0 && pts.size() <= 500)
             DrawExtruded(pts, h);
         else
-            m_renderer->Polygon(pts);
+            m_renderer->Polygon(ClipToArea(pts));
         return;
     }
     BorderPass(pass);
     Emit(rec);
-    m_renderer->Polygon(pts);
+    m_renderer->Polygon(ClipToArea(pts));
+}
+
+// A polygon reaching beyond the area being drawn is cut to the area widened
+// by its outline, so that a park or a district drawn into a strip costs what
+// lies in the strip. The cut edges run outside what shows; every point that
+// shows keeps its winding number, so the fill is the same.
+QPolygon TMapRenderJob::ClipToArea(const QPolygon& pts) const {
+    const QRect bounds = pts.boundingRect();
+    const int reach = static_cast<int>(std::ceil(m_renderer->Painter()->pen().widthF())) + 2;
+    const QRect area = m_area.adjusted(-reach, -reach, reach, reach);
+    if (area.contains(bounds) || pts.size() < 3) return pts;
+    QPolygon in = pts, out;
+    // Sutherland-Hodgman against each side: keep the inside, add the crossings.
+    auto clip = [&](auto inside, auto cross) {
+        out.clear();
+        const int n = in.size();
+        for (int i = 0; i < n; ++i) {
+            const QPoint& a = in[(i + n - 1) % n];
+            const QPoint& b = in[i];
+            if (inside(b)) {
+                if (!inside(a)) out << cross(a, b);
+                out << b;
+            } else if (inside(a)) {
+                out << cross(a, b);
+            }
+        }
+        std::swap(in, out);
+    };
+    auto atX = [](const QPoint& a, const QPoint& b, int x) {
+        const double t = double(x - a.x()) / (b.x() - a.x());
+        return QPoint(x, static_cast<int>(std::lround(a.y() + t * (b.y() - a.y()))));
+    };
+    auto atY = [](const QPoint& a, const QPoint& b, int y) {
+        const double t = double(y - a.y()) / (b.y() - a.y());
+        return QPoint(static_cast<int>(std::lround(a.x() + t * (b.x() - a.x()))), y);
+    };
+    const int l = area.left(), r = area.right(), t = area.top(), bt = area.bottom();
+    clip([l](const QPoint& p) { return p.x() >= l; }, [&](const QPoint& a, const QPoint& b) { return atX(a, b, l); });
+    clip([r](const QPoint& p) { return p.x() <= r; }, [&](const QPoint& a, const QPoint& b) { return atX(a, b, r); });
+    clip([t](const QPoint& p) { return p.y() >= t; }, [&](const QPoint& a, const QPoint& b) { return atY(a, b, t); });
+    clip([bt](const QPoint& p) { return p.y() <= bt; }, [&](const QPoint& a, const QPoint& b) { return atY(a, b, bt); });
+    return in;
 }
 
 void TMapRenderJob::DrawExtruded(const QPolygon& base, int h) {
@@ -433,11 +479,7 @@ void TMapRenderJob::DrawLine(const TMpxMapObjectMem& rec, int pass) {
     TMpxLine style = TMpxLine::mpxLineStandart;
     if (m_s.Rules.OnPaintPolyLineEvent) m_s.Rules.OnPaintPolyLineEvent(rec, style, pts);
     if (style == TMpxLine::mpxLineStandart) {
-        // (A dashed line keeps its pattern only when stroked whole.)
-        if (rec.Pen.Style != 0)
-            m_renderer->Polyline(pts);
-        else
-            StrokeClipped(pts);
+        StrokeClipped(pts);
         return;
     }
     // Railway: a solid line in the pen colour, a dashed one in the brush colour over it.
@@ -455,23 +497,34 @@ void TMapRenderJob::DrawLine(const TMpxMapObjectMem& rec, int pass) {
 
 // Only the runs of segments that can reach the area being drawn are stroked,
 // so a long road costs what crosses the picture (or the strip) and no more.
+// A dashed run starts its pattern where the whole line would be at that point.
 void TMapRenderJob::StrokeClipped(const QPolygon& pts) {
     const int reach = static_cast<int>(std::ceil(m_renderer->Painter()->pen().widthF())) + 2;
     const QRect area = m_area.adjusted(-reach, -reach, reach, reach);
+    if (area.contains(pts.boundingRect())) {
+        m_renderer->Polyline(pts);
+        return;
+    }
     auto code = [&area](const QPoint& q) {
         return (q.x() < area.left() ? 1 : q.x() > area.right() ? 2 : 0) | (q.y() < area.top() ? 4 : q.y() > area.bottom() ? 8 : 0);
     };
     QPolygon run;
+    double along = 0, runStart = 0;
     for (int i = 0; i + 1 < pts.size(); ++i) {
+        const double length = std::hypot(double(pts[i + 1].x() - pts[i].x()), double(pts[i + 1].y() - pts[i].y()));
         if (code(pts[i]) & code(pts[i + 1])) {
-            if (run.size() > 1) m_renderer->Polyline(run);
+            if (run.size() > 1) m_renderer->Polyline(run, runStart);
             run.clear();
-            continue;
+        } else {
+            if (run.isEmpty()) {
+                run << pts[i];
+                runStart = along;
+            }
+            run << pts[i + 1];
         }
-        if (run.isEmpty()) run << pts[i];
-        run << pts[i + 1];
+        along += length;
     }
-    if (run.size() > 1) m_renderer->Polyline(run);
+    if (run.size() > 1) m_renderer->Polyline(run, runStart);
 }
 
 void TMapRenderJob::DrawPixelLine(const TMpxMapObjectMem& rec, const QPolygon& pts) {

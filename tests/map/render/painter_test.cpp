@@ -670,8 +670,12 @@ TEST_F(PainterTest, ANoteJustOutsideTheViewIsDrawnWithTheIndexOn) {
 // Strips and the whole picture agree: a strip costs only what crosses it,
 // and long lines cut to the strip leave the same pixels.
 TEST_F(PainterTest, RectanglesOfAPictureComposeTheWholePicture) {
-    for (int i = 0; i < 12; ++i)
-        AddLine({{-500.f + i * 7, -300}, {40.f + i * 13, 75}, {700, 140.f - i * 5}}, i * 0x151515 + 0x40, 2.f + i % 4);
+    for (int i = 0; i < 12; ++i) {
+        const int32_t line = AddLine({{-500.f + i * 7, -300}, {40.f + i * 13, 75}, {700, 140.f - i * 5}}, i * 0x151515 + 0x40, 2.f + i % 4);
+        map.EditObject(line);
+        map.Buffer().Pen.Style = static_cast<uint8_t>(i % 3);  // solid, dashed, dotted: patterns go on across cuts
+        map.PostObject();
+    }
     AddRect(30, 30, 120, 80, kBlue);
     map.Options.UseGDIPlus = true;
     painter.OptionsChanged();
