@@ -44,9 +44,11 @@ fuzz: setup
 	bash scripts/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 bench: build
+	bash scripts/setup-bench.sh
+	bash scripts/demo-city.sh $(BUILD)
 	$(BUILD)/bin/bench_map_load
 	$(BUILD)/bin/bench_map_find
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_map_render
+	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_map_render
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_data_open
 	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_program_start
 
