@@ -291,10 +291,6 @@ void TMapWidget::StopEdgeScroll() {
 
 void TMapWidget::mousePressEvent(QMouseEvent* e) {
     if (OnMouseDown) OnMouseDown(e);
-    if (m_skipNextPress) {
-        m_skipNextPress = false;
-        return;
-    }
     setFocus();
     m_pressed = true;
     m_mouse = m_press = e->position().toPoint();
@@ -339,8 +335,9 @@ void TMapWidget::mouseReleaseEvent(QMouseEvent* e) {
 
 void TMapWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
+    // The double click's own press came before it, as every press does; the
+    // press after it is the user's next click and acts as any press.
     if (!m_tool->TakesDoubleClicks() || EdgeZone(at)) return;
-    m_skipNextPress = true;  // the press that belongs to the double click does nothing
     m_tool->DoubleClick({at, ToMap(at), e->button()});
 }
 

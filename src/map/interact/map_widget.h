@@ -157,7 +157,7 @@ private:
 
     QPoint m_mouse, m_press;
     Qt::MouseButton m_button = Qt::NoButton;
-    bool m_pressed = false, m_skipNextPress = false;
+    bool m_pressed = false;
     // Edge scrolling runs from a timer while the button is held in a zone.
     QTimer m_edgeTimer;
     bool m_edgeScrolled = false;

@@ -226,7 +226,8 @@ TEST_F(MapToolDispatchTest, TheControlHandsEventsToTheCurrentToolWithMapPoints) 
     EXPECT_EQ(Calls(), std::vector<std::string>{"release"});
     EXPECT_EQ(m_widget.CurrentCursor(), crRuler);
 
-    // A double click is the tool's, and the press that follows it is not.
+    // A double click is the tool's, and the press that follows it is the
+    // user's next click.
     DoubleClick(b);
     ASSERT_EQ(m_calls.size(), 1u);
     ExpectEvent(m_calls[0], "double", b, Qt::LeftButton);
@@ -234,7 +235,7 @@ TEST_F(MapToolDispatchTest, TheControlHandsEventsToTheCurrentToolWithMapPoints) 
     Press(b);
     Release(b);
     Press(c);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"release", "press"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"press", "release", "press"}));
     Release(c);
     Calls();
 
@@ -331,14 +332,14 @@ TEST_F(MapToolTest, EachInstrumentShowsItsIdleCursorAfterAGesture) {
     }
 }
 
-// Whether the press after a double click acts: the picking and the lens
-// tools take every press, the others leave the press of a double click.
-TEST_F(MapToolTest, ThePressAfterADoubleClickActsOnlyUnderToolsThatLeaveDoubleClicks) {
+// The press after a double click is the user's next click: it acts under
+// every tool (the double click's own press came before the double click).
+TEST_F(MapToolTest, ThePressAfterADoubleClickActsUnderEveryTool) {
     struct Case {
         TInstrument instrument;
         bool pressActs;
     };
-    for (const Case& c : {Case{iPick, true}, Case{iLinza, true}, Case{iMeasure, false}, Case{iDragMap, false}}) {
+    for (const Case& c : {Case{iPick, true}, Case{iLinza, true}, Case{iMeasure, true}, Case{iDragMap, true}}) {
         SCOPED_TRACE(static_cast<int>(c.instrument));
         m_widget.SetInstrument(c.instrument);
         m_widget.CentreOn(kMapSize / 2, kMapSize / 2, 100);
@@ -635,7 +636,7 @@ TEST_P(MeasureCancelTest, OnlyTheChosenGestureCancels) {
     if (!c.cancels) {
         EXPECT_EQ(m_widget.MeasureLine().size(), line.size());
     }
-    // The press after a double click is the double click's; then measuring goes on.
+    // The click after the gesture measures on, from a fresh line when it cancelled.
     Click(a);
     EXPECT_EQ(m_widget.MeasureLine().size(), c.afterNextClick);
     Click(a);
@@ -645,9 +646,9 @@ TEST_P(MeasureCancelTest, OnlyTheChosenGestureCancels) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, MeasureCancelTest,
     ::testing::Values(CancelCase{"RightClickUnderRightButton", TCancelAction::mpxRightButton, false, true, 2},
-                      CancelCase{"DoubleClickUnderRightButton", TCancelAction::mpxRightButton, true, false, 3},
+                      CancelCase{"DoubleClickUnderRightButton", TCancelAction::mpxRightButton, true, false, 4},
                       CancelCase{"RightClickUnderDoubleClick", TCancelAction::mpxDblClick, false, false, 4},
-                      CancelCase{"DoubleClickUnderDoubleClick", TCancelAction::mpxDblClick, true, true, 0}),
+                      CancelCase{"DoubleClickUnderDoubleClick", TCancelAction::mpxDblClick, true, true, 2}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 // ---- changing the instrument in the middle of a gesture --------------------------------------------------
