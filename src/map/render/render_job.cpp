@@ -387,7 +387,7 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
 // shows keeps its winding number, so the fill is the same.
 QPolygon TMapRenderJob::ClipToArea(const QPolygon& pts) const {
     const QRect bounds = pts.boundingRect();
-    const int reach = static_cast<int>(std::ceil(m_renderer->Painter()->pen().widthF())) + 2;
+    const int reach = std::max(m_renderer->PenWidth(), 1) + 2;  // the pen the shape goes out with
     const QRect area = m_area.adjusted(-reach, -reach, reach, reach);
     if (area.contains(bounds) || pts.size() < 3) return pts;
     QPolygon in = pts, out;
@@ -499,7 +499,7 @@ void TMapRenderJob::DrawLine(const TMpxMapObjectMem& rec, int pass) {
 // so a long road costs what crosses the picture (or the strip) and no more.
 // A dashed run starts its pattern where the whole line would be at that point.
 void TMapRenderJob::StrokeClipped(const QPolygon& pts) {
-    const int reach = static_cast<int>(std::ceil(m_renderer->Painter()->pen().widthF())) + 2;
+    const int reach = std::max(m_renderer->PenWidth(), 1) + 2;  // the pen the shape goes out with
     const QRect area = m_area.adjusted(-reach, -reach, reach, reach);
     if (area.contains(pts.boundingRect())) {
         m_renderer->Polyline(pts);
@@ -508,10 +508,13 @@ void TMapRenderJob::StrokeClipped(const QPolygon& pts) {
     auto code = [&area](const QPoint& q) {
         return (q.x() < area.left() ? 1 : q.x() > area.right() ? 2 : 0) | (q.y() < area.top() ? 4 : q.y() > area.bottom() ? 8 : 0);
     };
+    // Only a dashed pattern needs to know how far along the line a run starts.
+    const bool dashed = m_renderer->PenStyle() != 0;
     QPolygon run;
     double along = 0, runStart = 0;
     for (int i = 0; i + 1 < pts.size(); ++i) {
-        const double length = std::hypot(double(pts[i + 1].x() - pts[i].x()), double(pts[i + 1].y() - pts[i].y()));
+        const double length =
+            dashed ? std::hypot(double(pts[i + 1].x() - pts[i].x()), double(pts[i + 1].y() - pts[i].y())) : 0;
         if (code(pts[i]) & code(pts[i + 1])) {
             if (run.size() > 1) m_renderer->Polyline(run, runStart);
             run.clear();
