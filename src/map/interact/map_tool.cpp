@@ -24,8 +24,6 @@ const TInteractOptions& TMapTool::Options() const { return m_widget.Interact; }
 
 void TMapTool::Repaint() const { m_widget.update(); }
 
-void TMapTool::ViewChanged() const { m_widget.ViewChanged(); }
-
 // ---- the registry ----------------------------------------------------------------------------
 
 namespace {
@@ -101,7 +99,6 @@ void TDragMapTool::Move(const TMapToolEvent& e) {
         return;
     View().MoveTo(View().Scale(), cx, cy);
     Repaint();
-    ViewChanged();
 }
 
 void TDragMapTool::Release(const TMapToolEvent&) {
@@ -163,7 +160,6 @@ void TLensTool::Finish(const TMapToolEvent& e) {
         View().FitRect(std::min(m_a.X, m_b.X), std::min(m_a.Y, m_b.Y), std::max(m_a.X, m_b.X), std::max(m_a.Y, m_b.Y));
         Map().MarkDirty();
         Repaint();
-        ViewChanged();
         return;
     }
     const double scale = View().Scale();

@@ -78,8 +78,6 @@ protected:
     const TInteractOptions& Options() const;
     // Asks for a repaint of the control.
     void Repaint() const;
-    // Tells the host that the view moved or zoomed.
-    void ViewChanged() const;
 
 private:
     TMapWidget& m_widget;

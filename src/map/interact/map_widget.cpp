@@ -116,10 +116,6 @@ QPointF TMapWidget::ToClient(const TMapPoint& p) const {
     return {x / Dpr(), y / Dpr()};
 }
 
-void TMapWidget::ViewChanged() {
-    if (OnViewChanged) OnViewChanged();
-}
-
 void TMapWidget::RedrawNow() {
     m_map.MarkDirty();
     m_painter->FullRedraw();
@@ -137,7 +133,6 @@ void TMapWidget::ZoomAt(QPoint client, double factor) {
     m_map.MarkDirty();
     m_painter->FullRedraw();
     update();
-    ViewChanged();
 }
 
 void TMapWidget::CentreOn(float x, float y, double scale) {
@@ -150,7 +145,6 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
     m_map.MarkDirty();
     m_painter->FullRedraw();
     update();
-    ViewChanged();
 }
 
 TMapTool& TMapWidget::ToolFor(TInstrument instrument) {
@@ -181,7 +175,6 @@ void TMapWidget::resizeEvent(QResizeEvent*) {
     // The picture is kept in device pixels, so a high-density screen gets a crisp map.
     m_view->SetClientSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
     m_map.MarkDirty();
-    ViewChanged();
 }
 
 void TMapWidget::paintEvent(QPaintEvent*) {
@@ -274,7 +267,6 @@ void TMapWidget::ScrollStep(int direction) {
     const int step = static_cast<int>(std::lround(Interact.StepScroll * Dpr()));
     m_view->ScrollImage(direction, step, step);
     update();
-    ViewChanged();
 }
 
 void TMapWidget::StopEdgeScroll() {

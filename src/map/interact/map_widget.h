@@ -108,8 +108,6 @@ public:
     std::function<void(double length, double lastSegment, QString& text)> OnMeasure;
     std::function<void(int32_t index)> OnPick;  // after a pick press; -1: nothing there
     std::function<void()> OnBeforeScroll, OnAfterScroll;
-    // After every change of the view (scale or position): the mini-map's frame follows.
-    std::function<void()> OnViewChanged;
 
     int CurrentCursor() const { return m_cursor; }
     bool EdgeScrolling() const { return m_edgeTimer.isActive(); }
@@ -140,7 +138,6 @@ private:
     TMapTool& ToolFor(TInstrument instrument);
     const TMeasureTool* MeasureTool() const;
     void DrawOverlays(QPainter& p);
-    void ViewChanged();
 
     TQtTextMeasurer m_measurer;  // texts take their bounds from the screen's fonts
     TDataMap m_map;
