@@ -85,6 +85,12 @@ private:
     std::unordered_map<int64_t, std::vector<size_t>> m_cells;
 };
 
+// A name of the map's street or town dictionary and its code.
+struct TDictionaryName {
+    int32_t Code = -1;
+    std::string Name;  // UTF-8, as first met
+};
+
 struct Firm {
     int32_t Id = 0;
     const TTags* Tags = nullptr;
@@ -184,11 +190,18 @@ private:
         m_town = Transliterate(m_town);
     }
 
-    int32_t StreetCode(const std::string& name) {
-        auto [it, added] = m_streets.try_emplace(name, 0);
-        if (added) it->second = m_map.AddStreet(cp1251::FromUtf8(name));
-        return it->second;
+    // The map's dictionaries key names by their trimmed, upper-cased code page
+    // 1251 text, so names that differ only in case (or became equal through
+    // transliteration) share a code. The Street and Town tables are keyed the
+    // same way: one row per code, named as the name was first met. -1: a blank name.
+    int32_t NameCode(std::map<std::string, TDictionaryName>& names, const std::string& name, bool town) {
+        const std::string text(cp1251::Trim(cp1251::FromUtf8(name)));
+        auto [it, added] = names.try_emplace(cp1251::Upper(text), TDictionaryName{-1, cp1251::ToUtf8(text)});
+        if (added && !text.empty()) it->second.Code = town ? m_map.AddTown(text) : m_map.AddStreet(text);
+        return it->second.Code;
     }
+    int32_t StreetCode(const std::string& name) { return NameCode(m_streets, name, false); }
+    int32_t TownCode(const std::string& name) { return NameCode(m_towns, name, true); }
 
     void CollectBuildings() {
         for (const auto& a : m_data.Areas) {
@@ -406,7 +419,7 @@ private:
         h.Mashtab = 1000;  // a map unit is a metre
         h.NextID = kFirstObjectId;
         h.CreationDate = QDate(1899, 12, 30).daysTo(QDate::currentDate());
-        m_map.AddTown(Cp(m_town));
+        TownCode(m_town);
 
         for (const auto& a : m_data.Areas) {
             auto category = AreaCategory(a.Tags);
@@ -556,8 +569,11 @@ private:
                 {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
                 {"MaxScale", 3000.0}, {"Fly", 1}, {"Clues", 0}});
-        Insert("Town", {{"ID", 0}, {"NAME", Q(m_town)}});
-        for (const auto& [name, code] : m_streets) Insert("Street", {{"ID", code}, {"NAME", QString::fromStdString(name)}});
+        for (const auto* names : {&m_towns, &m_streets})
+            for (const auto& [key, n] : *names)
+                if (n.Code >= 0)
+                    Insert(names == &m_towns ? "Town" : "Street",
+                           {{"ID", n.Code}, {"NAME", QString::fromStdString(n.Name)}});
         for (const auto& c : MapCategories())
             Insert("MapKateg", {{"ID", c.Id}, {"NAME", QString::fromUtf8(c.Name)}, {"MinScale", c.MinScale},
                                 {"MaxScale", c.MaxScale}, {"Visible", 1}, {"Color", c.Color}, {"LineColor", c.LineColor},
@@ -613,8 +629,9 @@ private:
             const TOpeningHours hours = ParseOpeningHours(std::string(Tag(t, "opening_hours")));
             auto time = [](int minutes) { return minutes < 0 ? QVariant() : QVariant(QTime(minutes / 60 % 24, minutes % 60)); };
             auto day = [&](int d) { return hours.Known ? QVariant(hours.Days[d]) : QVariant(); };
-            Insert("Address", {{"ID", addressId++}, {"Link", f.Id}, {"Town", 0},
-                               {"Street", f.Street.empty() ? QVariant() : QVariant(StreetCode(f.Street))},
+            const int32_t street = f.Street.empty() ? -1 : StreetCode(f.Street);
+            Insert("Address", {{"ID", addressId++}, {"Link", f.Id}, {"Town", TownCode(m_town)},
+                               {"Street", street < 0 ? QVariant() : QVariant(street)},
                                {"House", QString::fromStdString(f.House)}, {"Phone", Q(phone)}, {"FAX", Q(fax)},
                                {"StartWorkTime", time(hours.Start)}, {"EndWorkTime", time(hours.End)},
                                {"1", day(0)}, {"2", day(1)}, {"3", day(2)}, {"4", day(3)}, {"5", day(4)},
@@ -788,7 +805,7 @@ private:
     std::string m_town;
     QString m_base;
     TDataMap m_map;
-    std::map<std::string, int32_t> m_streets;
+    std::map<std::string, TDictionaryName> m_streets, m_towns;  // by the dictionaries' key
     std::vector<Building> m_buildings;
     std::unique_ptr<BuildingGrid> m_grid;
     std::vector<Firm> m_firms;
