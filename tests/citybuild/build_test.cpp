@@ -291,7 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SameStreet,
     ::testing::Values(SameStreetCase{"улица Абая", "УЛИЦА АБАЯ", " улица абая ", "улица Абая"},
                       SameStreetCase{"Әбай көшесі", "Абай кошеси", "АБАЙ КӨШЕСІ", "Абай кошеси"},
-                      SameStreetCase{"Rue de l'Église", "rue de l'Eglise", "RUE DE L'ÉGLISE", "Rue de l'Eglise"}));
+                      SameStreetCase{"Rue de l'Église", "rue de l'Eglise", "RUE DE L'ÉGLISE", "Rue de l'Eglise"},
+                      SameStreetCase{"Goethestraße", "GOETHESTRASSE", "Goethestrasse", "Goethestrasse"},
+                      SameStreetCase{"Οδός Ερμού", "Odos Ermou", "ΟΔΟΣ ΕΡΜΟΥ", "Odos Ermou"}));
 
 TEST_F(Build, RefusesTheUsersFolderAndUnreadableInput) {
     Run();
