@@ -295,6 +295,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SameStreetCase{"Goethestraße", "GOETHESTRASSE", "Goethestrasse", "Goethestrasse"},
                       SameStreetCase{"Οδός Ερμού", "Odos Ermou", "ΟΔΟΣ ΕΡΜΟΥ", "Odos Ermou"}));
 
+// What the parent folder holds besides the input, names joined by blanks.
+std::string Siblings(const QTemporaryDir& dir) {
+    QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeAll(QStringLiteral("city.osm"));
+    return names.join(' ').toStdString();
+}
+
+TEST_F(Build, AFailedBuildLeavesNoFolderBehind) {
+    TBuildOptions broken;
+    broken.PhotosDir = m_dir.filePath("no-photos").toStdString();  // fails once the database is half written
+    EXPECT_THROW(Run(broken), std::runtime_error);
+    EXPECT_EQ(Siblings(m_dir), "");
+
+    // Nor does it stand in the way of the next build, which leaves the city alone.
+    ASSERT_NO_THROW(Run());
+    EXPECT_EQ(Siblings(m_dir), "out");
+    EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("BASE/data.dat")));
+}
+
+TEST_F(Build, AFolderThereAlreadyKeepsItsOtherFilesAndGetsTheCity) {
+    ASSERT_TRUE(QDir().mkpath(QDir(Out()).filePath("base")));
+    for (const char* name : {"readme.txt", "base/data.dat"}) {
+        QFile f(QDir(Out()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stale");
+    }
+    ASSERT_NO_THROW(Run());
+    EXPECT_EQ(Siblings(m_dir), "out");
+    EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("readme.txt")));
+    // The program finds BASE in any letter case: the city goes where the old base was.
+    EXPECT_FALSE(QFile::exists(QDir(Out()).filePath("BASE")));
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    EXPECT_FALSE(dm.MapBlob().isEmpty());
+}
+
 TEST_F(Build, RefusesTheUsersFolderAndUnreadableInput) {
     Run();
     // A second build would overwrite user.dat, where the user's notes live.

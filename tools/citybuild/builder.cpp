@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <algorithm>
@@ -154,9 +155,6 @@ private:
     void Prepare() {
         const QDir out(QString::fromStdString(m_options.OutDir));
         const QString base = out.filePath(data::FindNoCase(out.path(), QStringLiteral("BASE")));
-        if (QFileInfo::exists(QDir(base).filePath(data::FindNoCase(base, QStringLiteral("user.dat")))))
-            throw std::runtime_error(QDir::toNativeSeparators(base).toStdString() +
-                                     "/user.dat exists: the user's notes live there; choose another folder");
         if (!QDir().mkpath(base)) throw std::runtime_error("cannot make " + base.toStdString());
         m_base = base;
         for (const char* f : {"data.dat", "photo.dat", "data.dat.bak"}) QFile::remove(QDir(base).filePath(f));
@@ -815,8 +813,72 @@ private:
     std::map<QString, QSqlQuery> m_inserts;
 };
 
+// Moves every file under `from` to the same place under `to`, replacing a
+// file of the same name in any letter case, as the program finds its files.
+bool MoveInto(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    for (const QFileInfo& entry :
+         QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString target = QDir(to).filePath(data::FindNoCase(to, entry.fileName()));
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!MoveInto(entry.filePath(), target)) return false;
+            continue;
+        }
+        if (QFileInfo(target).isFile()) QFile::remove(target);
+        if (!QFile::rename(entry.filePath(), target)) return false;
+    }
+    return true;
+}
+
+// The build happens in a folder beside the target that takes the target's
+// name only when the build is complete: a build that fails half way leaves
+// nothing the program could open as if it were a city.
+class TStagingFolder {
+public:
+    explicit TStagingFolder(const std::string& outDir)
+        : m_target(QDir::cleanPath(QFileInfo(QString::fromStdString(outDir)).absoluteFilePath())) {
+        const QString base = QDir(m_target).filePath(data::FindNoCase(m_target, QStringLiteral("BASE")));
+        if (QFileInfo::exists(QDir(base).filePath(data::FindNoCase(base, QStringLiteral("user.dat")))))
+            throw std::runtime_error(QDir::toNativeSeparators(base).toStdString() +
+                                     "/user.dat exists: the user's notes live there; choose another folder");
+        const QFileInfo target(m_target);
+        if (target.exists() && !target.isDir())
+            throw std::runtime_error(outDir + " exists and is not a folder");
+        if (!QDir().mkpath(target.absolutePath()))
+            throw std::runtime_error("cannot make " + target.absolutePath().toStdString());
+        m_dir = std::make_unique<QTemporaryDir>(m_target + QStringLiteral(".partial-XXXXXX"));
+        if (!m_dir->isValid())
+            throw std::runtime_error("cannot make a folder beside " + outDir + ": " + m_dir->errorString().toStdString());
+    }
+
+    std::string Path() const { return m_dir->path().toStdString(); }
+
+    // Gives the built folder the target's name; a folder already there (one
+    // without the user's database) receives the built files instead.
+    void Finish() {
+        if (!QFileInfo::exists(m_target)) {
+            if (!QDir().rename(m_dir->path(), m_target))
+                throw std::runtime_error("cannot rename " + Path() + " to " + m_target.toStdString());
+            m_dir->setAutoRemove(false);
+        } else if (!MoveInto(m_dir->path(), m_target)) {
+            throw std::runtime_error("cannot move the built files from " + Path() + " into " + m_target.toStdString());
+        }
+    }
+
+private:
+    QString m_target;
+    std::unique_ptr<QTemporaryDir> m_dir;  // removed with all it holds unless renamed
+};
+
 }  // namespace
 
-TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) { return Builder(data, options).Run(); }
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
+    TStagingFolder staging(options.OutDir);
+    TBuildOptions inside = options;
+    inside.OutDir = staging.Path();
+    TBuildReport report = Builder(data, inside).Run();
+    staging.Finish();
+    return report;
+}
 
 }  // namespace urbis::citybuild
