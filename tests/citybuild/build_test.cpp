@@ -222,6 +222,45 @@ TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
     EXPECT_EQ(dm.ListPictures.count(QStringLiteral("#%1").arg(dm["ReklamaTable1"].Int("ID"))), 1u);
 }
 
+TEST_F(Build, ABuildingCrossingItselfKeepsItsAddressAndTheRestAreCounted) {
+    ASSERT_NO_FATAL_FAILURE(WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="51.1300" lon="71.4300"/>
+  <node id="2" lat="51.1306" lon="71.4310"/>
+  <node id="3" lat="51.1300" lon="71.4310"/>
+  <node id="4" lat="51.1306" lon="71.4300"/>
+  <node id="5" lat="51.1320" lon="71.4400"/>
+  <node id="6" lat="51.1322" lon="71.4402"/>
+  <node id="7" lat="51.1320" lon="71.4404"/>
+  <way id="10">
+    <nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="building" v="yes"/><tag k="addr:street" v="улица Абая"/><tag k="addr:housenumber" v="7"/>
+  </way>
+  <way id="11"><nd ref="5"/><nd ref="6"/><nd ref="5"/><tag k="building" v="yes"/></way>
+  <way id="12"><nd ref="5"/><nd ref="6"/><nd ref="7"/><tag k="building" v="yes"/></way>
+  <way id="13"><nd ref="5"/><nd ref="6"/><nd ref="7"/></way>
+  <relation id="20">
+    <member type="way" ref="13" role="outer"/>
+    <tag k="type" v="multipolygon"/><tag k="building" v="yes"/>
+  </relation>
+</osm>
+)"));
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Buildings, 1);
+    EXPECT_EQ(report.BuildingsWithAddress, 1);
+    EXPECT_EQ(report.RingsKeptAsDrawn, 1);
+    EXPECT_EQ(report.DroppedRings.TooFewPoints, 1);
+    EXPECT_EQ(report.DroppedRings.Unclosed, 1);
+    EXPECT_EQ(report.DroppedRings.BrokenMultipolygon, 1);
+    TDataMap map;
+    data::TDM dm(&map);
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    ASSERT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
+    TMapView view(map);
+    TMapSearch search(map, view);
+    EXPECT_GE(search.FindAddress(-1, cp1251::FromUtf8("Астана"), cp1251::FromUtf8("улица Абая"), "7"), 0);
+}
+
 // Three spellings of one street that the map's dictionary takes for one name:
 // on a building's address, on a road, on a shop's address.
 struct SameStreetCase {

@@ -130,6 +130,8 @@ public:
     Builder(const TOsmData& data, const TBuildOptions& options) : m_data(data), m_options(options) {}
 
     TBuildReport Run() {
+        m_report.DroppedRings = m_data.DroppedRings;
+        m_report.RingsKeptAsDrawn = m_data.RingsKeptAsDrawn;
         Prepare();
         Step("здания и адреса");
         CollectBuildings();
@@ -211,6 +213,15 @@ private:
                 for (const auto& p : ring) b.Ring.push_back(m_projection(p));
                 if (b.Ring.size() > 3 && b.Ring.front().X == b.Ring.back().X && b.Ring.front().Y == b.Ring.back().Y)
                     b.Ring.pop_back();
+                // A ring that crosses itself is still a building; one without
+                // an inside is not.
+                std::vector<std::pair<float, float>> distinct;
+                for (const auto& p : b.Ring) distinct.emplace_back(p.X, p.Y);
+                std::sort(distinct.begin(), distinct.end());
+                if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 3) {
+                    ++m_report.DroppedRings.TooFewPoints;
+                    continue;
+                }
                 b.MinX = b.MaxX = b.Ring[0].X;
                 b.MinY = b.MaxY = b.Ring[0].Y;
                 for (const auto& p : b.Ring) {
