@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  zlib1g-dev libsqlite3-dev
+  zlib1g-dev libsqlite3-dev libicu-dev
   qt6-base-dev libqt6sql6-sqlite qt6-svg-dev fonts-liberation2
   libosmium2-dev libprotozero-dev libbz2-dev libexpat1-dev
   xvfb xauth x11vnc

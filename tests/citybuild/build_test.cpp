@@ -76,6 +76,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kCity);
     }
+    // Replaces the input with another city.
+    void WriteInput(const QByteArray& osm) {
+        QFile f(m_input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(osm);
+    }
     TBuildReport Run(TBuildOptions options = {}) {
         options.OutDir = m_dir.filePath("out").toStdString();
         if (options.Town.empty()) options.Town = "Астана";
@@ -214,6 +220,154 @@ TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
     ASSERT_TRUE(owner.Locate("ID", banners.Int("Link")));
     EXPECT_EQ(owner.Text("Name"), QStringLiteral("Здесь может быть ваша реклама"));
     EXPECT_EQ(dm.ListPictures.count(QStringLiteral("#%1").arg(dm["ReklamaTable1"].Int("ID"))), 1u);
+}
+
+TEST_F(Build, ABuildingCrossingItselfKeepsItsAddressAndTheRestAreCounted) {
+    ASSERT_NO_FATAL_FAILURE(WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="51.1300" lon="71.4300"/>
+  <node id="2" lat="51.1306" lon="71.4310"/>
+  <node id="3" lat="51.1300" lon="71.4310"/>
+  <node id="4" lat="51.1306" lon="71.4300"/>
+  <node id="5" lat="51.1320" lon="71.4400"/>
+  <node id="6" lat="51.1322" lon="71.4402"/>
+  <node id="7" lat="51.1320" lon="71.4404"/>
+  <way id="10">
+    <nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="building" v="yes"/><tag k="addr:street" v="улица Абая"/><tag k="addr:housenumber" v="7"/>
+  </way>
+  <way id="11"><nd ref="5"/><nd ref="6"/><nd ref="5"/><tag k="building" v="yes"/></way>
+  <way id="12"><nd ref="5"/><nd ref="6"/><nd ref="7"/><tag k="building" v="yes"/></way>
+  <way id="13"><nd ref="5"/><nd ref="6"/><nd ref="7"/></way>
+  <relation id="20">
+    <member type="way" ref="13" role="outer"/>
+    <tag k="type" v="multipolygon"/><tag k="building" v="yes"/>
+  </relation>
+</osm>
+)"));
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Buildings, 1);
+    EXPECT_EQ(report.BuildingsWithAddress, 1);
+    EXPECT_EQ(report.RingsKeptAsDrawn, 1);
+    EXPECT_EQ(report.DroppedRings.TooFewPoints, 1);
+    EXPECT_EQ(report.DroppedRings.Unclosed, 1);
+    EXPECT_EQ(report.DroppedRings.BrokenMultipolygon, 1);
+    TDataMap map;
+    data::TDM dm(&map);
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    ASSERT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
+    TMapView view(map);
+    TMapSearch search(map, view);
+    EXPECT_GE(search.FindAddress(-1, cp1251::FromUtf8("Астана"), cp1251::FromUtf8("улица Абая"), "7"), 0);
+}
+
+// Three spellings of one street that the map's dictionary takes for one name:
+// on a building's address, on a road, on a shop's address.
+struct SameStreetCase {
+    const char* building;
+    const char* road;
+    const char* shop;
+    const char* row;  // the Street table's name: the first met, transliterated
+};
+
+void PrintTo(const SameStreetCase& c, std::ostream* os) { *os << c.building << " / " << c.road << " / " << c.shop; }
+
+class SameStreet : public Build, public ::testing::WithParamInterface<SameStreetCase> {};
+
+TEST_P(SameStreet, GetsOneCodeAndOneRow) {
+    const SameStreetCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WriteInput(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6">
+  <node id="1" lat="51.1300" lon="71.4300"/>
+  <node id="2" lat="51.1300" lon="71.4310"/>
+  <node id="3" lat="51.1306" lon="71.4310"/>
+  <node id="4" lat="51.1306" lon="71.4300"/>
+  <node id="5" lat="51.1290" lon="71.4280"/>
+  <node id="6" lat="51.1290" lon="71.4340"/>
+  <node id="7" lat="51.1320" lon="71.4400">
+    <tag k="shop" v="bakery"/><tag k="name" v="Bäckerei"/>
+    <tag k="addr:street" v="%3"/><tag k="addr:housenumber" v="2"/>
+  </node>
+  <way id="10">
+    <nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
+    <tag k="building" v="yes"/><tag k="addr:street" v="%1"/><tag k="addr:housenumber" v="1"/>
+  </way>
+  <way id="11">
+    <nd ref="5"/><nd ref="6"/><tag k="highway" v="residential"/><tag k="name" v="%2"/>
+  </way>
+</osm>
+)")
+                                          .arg(QString::fromUtf8(c.building), QString::fromUtf8(c.road),
+                                               QString::fromUtf8(c.shop))
+                                          .toUtf8()));
+    ASSERT_NO_THROW(Run());
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(q.exec("SELECT ID, NAME FROM Street"));
+    ASSERT_TRUE(q.next());
+    const int code = q.value(0).toInt();
+    EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(c.row));
+    EXPECT_FALSE(q.next()) << "a second row: " << q.value(1).toString().toStdString();
+    ASSERT_TRUE(q.exec("SELECT Street FROM Address"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), code);
+    q = QSqlQuery();
+
+    TDataMap map;
+    ASSERT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
+    EXPECT_EQ(map.Streets().Size(), 1u);
+    int addressed = 0;
+    for (int32_t i = 0; i < map.ObjectCount(); ++i)
+        if (map.Object(i).HasAddress) {
+            ++addressed;
+            EXPECT_EQ(map.Object(i).Address.Street, code);
+        }
+    EXPECT_EQ(addressed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameStreet,
+    ::testing::Values(SameStreetCase{"улица Абая", "УЛИЦА АБАЯ", " улица абая ", "улица Абая"},
+                      SameStreetCase{"Әбай көшесі", "Абай кошеси", "АБАЙ КӨШЕСІ", "Абай кошеси"},
+                      SameStreetCase{"Rue de l'Église", "rue de l'Eglise", "RUE DE L'ÉGLISE", "Rue de l'Eglise"},
+                      SameStreetCase{"Goethestraße", "GOETHESTRASSE", "Goethestrasse", "Goethestrasse"},
+                      SameStreetCase{"Οδός Ερμού", "Odos Ermou", "ΟΔΟΣ ΕΡΜΟΥ", "Odos Ermou"}));
+
+// What the parent folder holds besides the input, names joined by blanks.
+std::string Siblings(const QTemporaryDir& dir) {
+    QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeAll(QStringLiteral("city.osm"));
+    return names.join(' ').toStdString();
+}
+
+TEST_F(Build, AFailedBuildLeavesNoFolderBehind) {
+    TBuildOptions broken;
+    broken.PhotosDir = m_dir.filePath("no-photos").toStdString();  // fails once the database is half written
+    EXPECT_THROW(Run(broken), std::runtime_error);
+    EXPECT_EQ(Siblings(m_dir), "");
+
+    // Nor does it stand in the way of the next build, which leaves the city alone.
+    ASSERT_NO_THROW(Run());
+    EXPECT_EQ(Siblings(m_dir), "out");
+    EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("BASE/data.dat")));
+}
+
+TEST_F(Build, AFolderThereAlreadyKeepsItsOtherFilesAndGetsTheCity) {
+    ASSERT_TRUE(QDir().mkpath(QDir(Out()).filePath("base")));
+    for (const char* name : {"readme.txt", "base/data.dat"}) {
+        QFile f(QDir(Out()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stale");
+    }
+    ASSERT_NO_THROW(Run());
+    EXPECT_EQ(Siblings(m_dir), "out");
+    EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("readme.txt")));
+    // The program finds BASE in any letter case: the city goes where the old base was.
+    EXPECT_FALSE(QFile::exists(QDir(Out()).filePath("BASE")));
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    EXPECT_FALSE(dm.MapBlob().isEmpty());
 }
 
 TEST_F(Build, RefusesTheUsersFolderAndUnreadableInput) {

@@ -60,14 +60,36 @@ TEST(Names, RussianNameFirstAndBuildingHeights) {
     EXPECT_EQ(BuildingLevels({{"building:levels", "-4"}}), 0);
 }
 
-TEST(Transliteration, KazakhAndAccentedLettersFindTheirNearest) {
+TEST(Transliteration, LettersTheCodePageLacksFindTheirNearest) {
     const std::pair<const char*, const char*> cases[] = {
+        // Kazakh: the nearest Russian letters, case kept
         {"Әлихан Бөкейхан көшесі", "Алихан Бокейхан кошеси"},
         {"ҚҰҒҢҮҺІ құғңүһі", "КУГНУХИ кугнухи"},
-        {"Café Zürich", "Cafe Zurich"},
+        {"Қазақстан Республикасы", "Казакстан Республикасы"},
+        // other Cyrillic alphabets stay Cyrillic, with what the code page has untouched
+        {"Тукай урамы, җәй", "Тукай урамы, жай"},
+        {"Ҷӯйбор Ӣ", "Чуйбор И"},
+        {"Ђорђа Вајферта, Ёлка, й", "Ђорђа Вајферта, Ёлка, й"},
         {"улица Кенесары 5/1", "улица Кенесары 5/1"},
         {"«Хан Шатыр» №1 — ё", "«Хан Шатыр» №1 — ё"},
-        {"北京 Ok", " Ok"},
+        // German
+        {"Goethestraße", "Goethestrasse"},
+        {"Äußere Höfe", "Aussere Hofe"},
+        {"GROẞE STRAẞE", "GROSSE STRASSE"},
+        {"Café Zürich", "Cafe Zurich"},
+        // Turkish
+        {"İstiklal Caddesi", "Istiklal Caddesi"},
+        {"Çağlayan Şişli Ilıca", "Caglayan Sisli Ilica"},
+        {"Ağaoğlu Gözde Ünal", "Agaoglu Gozde Unal"},
+        // Greek, as Greek names are written in Latin today
+        {"Θεσσαλονίκη", "Thessaloniki"},
+        {"Οδός Ερμού", "Odos Ermou"},
+        {"ΑΘΗΝΑ", "ATHINA"},
+        // other scripts
+        {"თბილისი", "tbilisi"},
+        {"Երևան", "Erevan"},
+        {"北京 Ok", "bei jing Ok"},
+        {"Ok 😀", "Ok "},  // nothing near it: dropped
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(Transliterate(in), out) << in;

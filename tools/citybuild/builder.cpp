@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <algorithm>
@@ -85,6 +86,12 @@ private:
     std::unordered_map<int64_t, std::vector<size_t>> m_cells;
 };
 
+// A name of the map's street or town dictionary and its code.
+struct TDictionaryName {
+    int32_t Code = -1;
+    std::string Name;  // UTF-8, as first met
+};
+
 struct Firm {
     int32_t Id = 0;
     const TTags* Tags = nullptr;
@@ -123,6 +130,8 @@ public:
     Builder(const TOsmData& data, const TBuildOptions& options) : m_data(data), m_options(options) {}
 
     TBuildReport Run() {
+        m_report.DroppedRings = m_data.DroppedRings;
+        m_report.RingsKeptAsDrawn = m_data.RingsKeptAsDrawn;
         Prepare();
         Step("здания и адреса");
         CollectBuildings();
@@ -148,9 +157,6 @@ private:
     void Prepare() {
         const QDir out(QString::fromStdString(m_options.OutDir));
         const QString base = out.filePath(data::FindNoCase(out.path(), QStringLiteral("BASE")));
-        if (QFileInfo::exists(QDir(base).filePath(data::FindNoCase(base, QStringLiteral("user.dat")))))
-            throw std::runtime_error(QDir::toNativeSeparators(base).toStdString() +
-                                     "/user.dat exists: the user's notes live there; choose another folder");
         if (!QDir().mkpath(base)) throw std::runtime_error("cannot make " + base.toStdString());
         m_base = base;
         for (const char* f : {"data.dat", "photo.dat", "data.dat.bak"}) QFile::remove(QDir(base).filePath(f));
@@ -184,11 +190,18 @@ private:
         m_town = Transliterate(m_town);
     }
 
-    int32_t StreetCode(const std::string& name) {
-        auto [it, added] = m_streets.try_emplace(name, 0);
-        if (added) it->second = m_map.AddStreet(cp1251::FromUtf8(name));
-        return it->second;
+    // The map's dictionaries key names by their trimmed, upper-cased code page
+    // 1251 text, so names that differ only in case (or became equal through
+    // transliteration) share a code. The Street and Town tables are keyed the
+    // same way: one row per code, named as the name was first met. -1: a blank name.
+    int32_t NameCode(std::map<std::string, TDictionaryName>& names, const std::string& name, bool town) {
+        const std::string text(cp1251::Trim(cp1251::FromUtf8(name)));
+        auto [it, added] = names.try_emplace(cp1251::Upper(text), TDictionaryName{-1, cp1251::ToUtf8(text)});
+        if (added && !text.empty()) it->second.Code = town ? m_map.AddTown(text) : m_map.AddStreet(text);
+        return it->second.Code;
     }
+    int32_t StreetCode(const std::string& name) { return NameCode(m_streets, name, false); }
+    int32_t TownCode(const std::string& name) { return NameCode(m_towns, name, true); }
 
     void CollectBuildings() {
         for (const auto& a : m_data.Areas) {
@@ -200,6 +213,15 @@ private:
                 for (const auto& p : ring) b.Ring.push_back(m_projection(p));
                 if (b.Ring.size() > 3 && b.Ring.front().X == b.Ring.back().X && b.Ring.front().Y == b.Ring.back().Y)
                     b.Ring.pop_back();
+                // A ring that crosses itself is still a building; one without
+                // an inside is not.
+                std::vector<std::pair<float, float>> distinct;
+                for (const auto& p : b.Ring) distinct.emplace_back(p.X, p.Y);
+                std::sort(distinct.begin(), distinct.end());
+                if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 3) {
+                    ++m_report.DroppedRings.TooFewPoints;
+                    continue;
+                }
                 b.MinX = b.MaxX = b.Ring[0].X;
                 b.MinY = b.MaxY = b.Ring[0].Y;
                 for (const auto& p : b.Ring) {
@@ -406,7 +428,7 @@ private:
         h.Mashtab = 1000;  // a map unit is a metre
         h.NextID = kFirstObjectId;
         h.CreationDate = QDate(1899, 12, 30).daysTo(QDate::currentDate());
-        m_map.AddTown(Cp(m_town));
+        TownCode(m_town);
 
         for (const auto& a : m_data.Areas) {
             auto category = AreaCategory(a.Tags);
@@ -556,8 +578,11 @@ private:
                 {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
                 {"MaxScale", 3000.0}, {"Fly", 1}, {"Clues", 0}});
-        Insert("Town", {{"ID", 0}, {"NAME", Q(m_town)}});
-        for (const auto& [name, code] : m_streets) Insert("Street", {{"ID", code}, {"NAME", QString::fromStdString(name)}});
+        for (const auto* names : {&m_towns, &m_streets})
+            for (const auto& [key, n] : *names)
+                if (n.Code >= 0)
+                    Insert(names == &m_towns ? "Town" : "Street",
+                           {{"ID", n.Code}, {"NAME", QString::fromStdString(n.Name)}});
         for (const auto& c : MapCategories())
             Insert("MapKateg", {{"ID", c.Id}, {"NAME", QString::fromUtf8(c.Name)}, {"MinScale", c.MinScale},
                                 {"MaxScale", c.MaxScale}, {"Visible", 1}, {"Color", c.Color}, {"LineColor", c.LineColor},
@@ -613,8 +638,9 @@ private:
             const TOpeningHours hours = ParseOpeningHours(std::string(Tag(t, "opening_hours")));
             auto time = [](int minutes) { return minutes < 0 ? QVariant() : QVariant(QTime(minutes / 60 % 24, minutes % 60)); };
             auto day = [&](int d) { return hours.Known ? QVariant(hours.Days[d]) : QVariant(); };
-            Insert("Address", {{"ID", addressId++}, {"Link", f.Id}, {"Town", 0},
-                               {"Street", f.Street.empty() ? QVariant() : QVariant(StreetCode(f.Street))},
+            const int32_t street = f.Street.empty() ? -1 : StreetCode(f.Street);
+            Insert("Address", {{"ID", addressId++}, {"Link", f.Id}, {"Town", TownCode(m_town)},
+                               {"Street", street < 0 ? QVariant() : QVariant(street)},
                                {"House", QString::fromStdString(f.House)}, {"Phone", Q(phone)}, {"FAX", Q(fax)},
                                {"StartWorkTime", time(hours.Start)}, {"EndWorkTime", time(hours.End)},
                                {"1", day(0)}, {"2", day(1)}, {"3", day(2)}, {"4", day(3)}, {"5", day(4)},
@@ -788,7 +814,7 @@ private:
     std::string m_town;
     QString m_base;
     TDataMap m_map;
-    std::map<std::string, int32_t> m_streets;
+    std::map<std::string, TDictionaryName> m_streets, m_towns;  // by the dictionaries' key
     std::vector<Building> m_buildings;
     std::unique_ptr<BuildingGrid> m_grid;
     std::vector<Firm> m_firms;
@@ -798,8 +824,72 @@ private:
     std::map<QString, QSqlQuery> m_inserts;
 };
 
+// Moves every file under `from` to the same place under `to`, replacing a
+// file of the same name in any letter case, as the program finds its files.
+bool MoveInto(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    for (const QFileInfo& entry :
+         QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString target = QDir(to).filePath(data::FindNoCase(to, entry.fileName()));
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!MoveInto(entry.filePath(), target)) return false;
+            continue;
+        }
+        if (QFileInfo(target).isFile()) QFile::remove(target);
+        if (!QFile::rename(entry.filePath(), target)) return false;
+    }
+    return true;
+}
+
+// The build happens in a folder beside the target that takes the target's
+// name only when the build is complete: a build that fails half way leaves
+// nothing the program could open as if it were a city.
+class TStagingFolder {
+public:
+    explicit TStagingFolder(const std::string& outDir)
+        : m_target(QDir::cleanPath(QFileInfo(QString::fromStdString(outDir)).absoluteFilePath())) {
+        const QString base = QDir(m_target).filePath(data::FindNoCase(m_target, QStringLiteral("BASE")));
+        if (QFileInfo::exists(QDir(base).filePath(data::FindNoCase(base, QStringLiteral("user.dat")))))
+            throw std::runtime_error(QDir::toNativeSeparators(base).toStdString() +
+                                     "/user.dat exists: the user's notes live there; choose another folder");
+        const QFileInfo target(m_target);
+        if (target.exists() && !target.isDir())
+            throw std::runtime_error(outDir + " exists and is not a folder");
+        if (!QDir().mkpath(target.absolutePath()))
+            throw std::runtime_error("cannot make " + target.absolutePath().toStdString());
+        m_dir = std::make_unique<QTemporaryDir>(m_target + QStringLiteral(".partial-XXXXXX"));
+        if (!m_dir->isValid())
+            throw std::runtime_error("cannot make a folder beside " + outDir + ": " + m_dir->errorString().toStdString());
+    }
+
+    std::string Path() const { return m_dir->path().toStdString(); }
+
+    // Gives the built folder the target's name; a folder already there (one
+    // without the user's database) receives the built files instead.
+    void Finish() {
+        if (!QFileInfo::exists(m_target)) {
+            if (!QDir().rename(m_dir->path(), m_target))
+                throw std::runtime_error("cannot rename " + Path() + " to " + m_target.toStdString());
+            m_dir->setAutoRemove(false);
+        } else if (!MoveInto(m_dir->path(), m_target)) {
+            throw std::runtime_error("cannot move the built files from " + Path() + " into " + m_target.toStdString());
+        }
+    }
+
+private:
+    QString m_target;
+    std::unique_ptr<QTemporaryDir> m_dir;  // removed with all it holds unless renamed
+};
+
 }  // namespace
 
-TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) { return Builder(data, options).Run(); }
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
+    TStagingFolder staging(options.OutDir);
+    TBuildOptions inside = options;
+    inside.OutDir = staging.Path();
+    TBuildReport report = Builder(data, inside).Run();
+    staging.Finish();
+    return report;
+}
 
 }  // namespace urbis::citybuild

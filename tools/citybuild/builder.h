@@ -28,6 +28,8 @@ struct TBuildReport {
     int CategoriesByLevel[4] = {0, 0, 0, 0};
     int Stops = 0, Routes = 0, Offers = 0;
     int64_t BlobBytes = 0;
+    TDroppedRings DroppedRings;  // areas' rings left off the map
+    int RingsKeptAsDrawn = 0;    // rings that cross themselves, kept as they are drawn
 };
 
 // Throws std::runtime_error with a message for the user on any failure,

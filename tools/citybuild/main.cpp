@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
                     r.CategoriesByLevel[2], r.CategoriesByLevel[3]);
         std::printf("stops: %d, routes: %d, offers: %d\n", r.Stops, r.Routes, r.Offers);
+        std::printf("rings left out: %d (fewer than three points: %d, unclosed: %d, broken multipolygons: %d); "
+                    "crossing themselves, kept as drawn: %d\n",
+                    r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,
+                    r.DroppedRings.BrokenMultipolygon, r.RingsKeptAsDrawn);
         std::printf("map blob: %lld bytes\n", static_cast<long long>(r.BlobBytes));
         std::printf("build time: %.1f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

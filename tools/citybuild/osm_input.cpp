@@ -9,7 +9,9 @@
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/visitor.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 namespace urbis::citybuild {
@@ -33,6 +35,7 @@ public:
     }
 
     void way(const osmium::Way& w) {
+        KeepRing(w);
         const auto& tags = w.tags();
         // Roads, railways and waterways; untagged ways may be parts of routes.
         if (!tags.empty() && !tags.has_key("highway") && !tags.has_key("railway") && !tags.has_key("waterway") &&
@@ -47,13 +50,20 @@ public:
     }
 
     void area(const osmium::Area& a) {
+        // The assembler gives an area it could not make up rings for with no rings.
+        if (a.from_way() && a.num_rings().first > 0) m_rings.erase(a.orig_id());
         if (a.tags().empty()) return;
         TOsmArea area{a.orig_id(), TagsOf(a.tags()), {}};
+        if (!a.from_way() && a.num_rings().first == 0 && AreaCategory(area.Tags)) {
+            ++m_data.DroppedRings.BrokenMultipolygon;
+            return;
+        }
         for (const auto& outer : a.outer_rings()) {
             std::vector<TLonLat> ring;
             for (const auto& nr : outer)
                 if (nr.location().valid()) ring.push_back({nr.location().lon(), nr.location().lat()});
             if (ring.size() >= 3) area.Outers.push_back(std::move(ring));
+            else ++m_data.DroppedRings.TooFewPoints;
         }
         if (!area.Outers.empty()) m_data.Areas.push_back(std::move(area));
     }
@@ -67,8 +77,55 @@ public:
         m_data.Routes.push_back(std::move(route));
     }
 
+    // Areas of the closed ways the assembler refused, their rings as drawn.
+    void AddRefusedRings() {
+        for (auto& [id, ring] : m_rings) {
+            m_data.Areas.push_back({id, std::move(ring.Tags), {std::move(ring.Points)}});
+            ++m_data.RingsKeptAsDrawn;
+        }
+        m_rings.clear();
+    }
+
 private:
+    struct Ring {
+        TTags Tags;
+        std::vector<TLonLat> Points;
+    };
+
+    // A way drawn as an area waits here until the area assembler has had its
+    // say: the assembler refuses a ring that crosses itself, yet a building
+    // drawn as a bow-tie is still a building with its address. Areas of ways
+    // come out of the assembler shortly after their ways, so few wait at a time.
+    void KeepRing(const osmium::Way& w) {
+        if (w.tags().empty() || w.tags().has_tag("area", "no")) return;
+        TTags tags = TagsOf(w.tags());
+        if (!AreaCategory(tags)) return;
+        std::vector<TLonLat> points;
+        for (const auto& nr : w.nodes())
+            if (nr.location().valid()) points.push_back({nr.location().lon(), nr.location().lat()});
+        const bool closed = points.size() >= 2 && points.front().Lon == points.back().Lon &&
+                            points.front().Lat == points.back().Lat;
+        if (!closed) {
+            // An area's way that is also a line is drawn as the line.
+            if (!LineCategory(tags)) ++m_data.DroppedRings.Unclosed;
+            return;
+        }
+        if (DistinctPoints(points) < 3) {
+            ++m_data.DroppedRings.TooFewPoints;
+            return;
+        }
+        m_rings[w.id()] = {std::move(tags), std::move(points)};
+    }
+
+    static size_t DistinctPoints(const std::vector<TLonLat>& points) {
+        std::vector<std::pair<double, double>> all;
+        for (const auto& p : points) all.emplace_back(p.Lon, p.Lat);
+        std::sort(all.begin(), all.end());
+        return static_cast<size_t>(std::unique(all.begin(), all.end()) - all.begin());
+    }
+
     TOsmData& m_data;
+    std::map<int64_t, Ring> m_rings;  // by way id
 };
 
 }  // namespace
@@ -95,6 +152,7 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
             osmium::apply(buffer, collector);
         }));
         reader.close();
+        collector.AddRefusedRings();
     } catch (const std::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     }

@@ -46,12 +46,22 @@ struct TOsmRoute {
     std::vector<TOsmMember> Members;  // in the relation's order
 };
 
+// Rings of areas left off the map, by why.
+struct TDroppedRings {
+    int TooFewPoints = 0;  // fewer than three distinct points: no area at all
+    int Unclosed = 0;      // an area's way whose ends do not meet
+    int BrokenMultipolygon = 0;  // a multipolygon relation whose ways make up no ring
+    int Total() const { return TooFewPoints + Unclosed + BrokenMultipolygon; }
+};
+
 struct TOsmData {
     std::vector<TOsmNode> Nodes;  // tagged nodes only
     std::vector<TOsmLine> Lines;  // ways that can be roads, railways, waterways or route parts
     std::vector<TOsmArea> Areas;
     std::vector<TOsmRoute> Routes;  // type=route relations
     std::string Timestamp;          // the data's date (ISO), empty when unknown
+    TDroppedRings DroppedRings;
+    int RingsKeptAsDrawn = 0;       // closed ways the area assembler refused (crossing themselves)
     std::unordered_map<int64_t, size_t> NodeIndex, LineIndex;  // id → position
 };
 
