@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "cartography.h"
 #include "data/data_module.h"
 #include "icons.h"
 #include "map/model/cp1251.h"
@@ -112,12 +113,6 @@ struct Route {
     std::vector<int32_t> Stops;
     std::vector<TMapPoint> Line;
 };
-
-double Length(const std::vector<TMapPoint>& line) {
-    double sum = 0;
-    for (size_t i = 1; i < line.size(); ++i) sum += std::hypot(line[i].X - line[i - 1].X, line[i].Y - line[i - 1].Y);
-    return sum;
-}
 
 std::string FirstOf(const TTags& tags, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
@@ -395,26 +390,7 @@ private:
 
     // ---- the map ------------------------------------------------------------------------
 
-    void Begin(uint8_t kind, int32_t category) {
-        const TMapCategory& c = MapCategory(category);
-        m_map.AppendObject();
-        auto& b = m_map.Buffer();
-        b.Kind = kind;
-        b.Category = category;
-        b.Layer = c.Layer;
-        b.Pen.Color = c.LineColor;
-        b.Pen.Style = static_cast<uint8_t>(c.PenStyle);
-        b.Pen.Width = static_cast<float>(c.PenWidth);
-        b.Brush.Color = c.Color;
-        b.Brush.Style = static_cast<uint8_t>(c.BrushStyle);
-        // A cased road is stroked twice: wider in the brush colour (the
-        // casing), then in the pen colour (the road itself).
-        if (c.Border) {
-            b.Pen.Flags = 2 | 1;
-            b.Pen.Color = c.Color;
-            b.Brush.Color = c.LineColor;
-        }
-    }
+    void Begin(uint8_t kind, int32_t category) { BeginObject(m_map, kind, MapCategory(category)); }
 
     void Points(const std::vector<TMapPoint>& points) {
         for (size_t i = 0; i < points.size(); ++i)
@@ -464,8 +440,8 @@ private:
             ++m_report.Buildings;
             ++m_report.Polygons;
         }
-        // Roads, railways, rivers, and the street names along them.
-        std::map<std::string, std::vector<TMapPoint>> labelled;
+        // Roads, railways, rivers; their names and overview copies come with the cartography.
+        TCartographer carto(MinScale(), kMaxScale);
         for (const auto& l : m_data.Lines) {
             auto category = LineCategory(l.Tags);
             if (!category) continue;
@@ -477,11 +453,14 @@ private:
             m_map.PostObject();
             ++m_report.Lines;
             const std::string name = Transliterate(Name(l.Tags));
-            if (!name.empty() && category->first >= kMajorRoad && category->first <= kServiceRoad) {
-                StreetCode(name);
-                Label(name, pts, category->first, labelled[name]);
-            }
+            if (!name.empty() && category->first >= kMajorRoad && category->first <= kServiceRoad) StreetCode(name);
+            carto.AddLine(l.Tags, category->first, name, std::move(pts));
         }
+        AddPlaces(carto);
+        const TCartographyCounts drawn = carto.Write(m_map);
+        m_report.Lines += drawn.Lines;
+        m_report.Texts += drawn.Texts;
+        m_report.Notes += drawn.Notes;
         for (const auto& f : m_firms)
             if (!f.Street.empty()) StreetCode(f.Street);
         for (const auto& s : m_stops) {
@@ -505,48 +484,40 @@ private:
         h.YWind = 0;
     }
 
-    // A street name along its road, at the middle of the longest stretch,
-    // no closer than 300 m to another label of the same name.
-    void Label(const std::string& name, const std::vector<TMapPoint>& line, int32_t category,
-               std::vector<TMapPoint>& placed) {
-        const double length = Length(line);
-        if (length < 60) return;
-        double half = length / 2, walked = 0;
-        for (size_t i = 1; i < line.size(); ++i) {
-            const TMapPoint& a = line[i - 1];
-            const TMapPoint& b = line[i];
-            const double seg = std::hypot(b.X - a.X, b.Y - a.Y);
-            if (walked + seg < half) {
-                walked += seg;
-                continue;
+    // Place names and notable places, from points and from the middle of outlines.
+    void AddPlaces(TCartographer& carto) {
+        for (const auto& n : m_data.Nodes) {
+            const std::string name = Transliterate(Name(n.Tags));
+            carto.AddPlace(n.Tags, name, m_projection(n.At));
+            carto.AddNotable(n.Tags, name, m_projection(n.At), 0);
+        }
+        for (const auto& a : m_data.Areas) {
+            if (a.Outers.empty() || a.Outers[0].size() < 3) continue;
+            if (Tag(a.Tags, "place").empty() && !NotablePlace(a.Tags)) continue;
+            std::vector<TMapPoint> ring;
+            for (const auto& p : a.Outers[0]) ring.push_back(m_projection(p));
+            // The centroid of the outline, and its area.
+            double area = 0, cx = 0, cy = 0;
+            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+                const double cross = static_cast<double>(ring[j].X) * ring[i].Y - static_cast<double>(ring[i].X) * ring[j].Y;
+                area += cross;
+                cx += (ring[j].X + ring[i].X) * cross;
+                cy += (ring[j].Y + ring[i].Y) * cross;
             }
-            const double t = seg > 0 ? (half - walked) / seg : 0;
-            const TMapPoint at{static_cast<float>(a.X + (b.X - a.X) * t), static_cast<float>(a.Y + (b.Y - a.Y) * t)};
-            for (const auto& p : placed)
-                if (std::hypot(p.X - at.X, p.Y - at.Y) < 400) return;
-            placed.push_back(at);
-            // Screen angles turn counter-clockwise; texts never read upside down.
-            double angle = std::atan2(-(b.Y - a.Y), b.X - a.X) * 180 / M_PI;
-            if (angle > 90) angle -= 180;
-            if (angle < -90) angle += 180;
-            const float size = category <= kPrimaryRoad ? 26.0f : category == kStreet ? 20.0f : 16.0f;
-            Begin(cText, kStreetName);
-            TMpxMapText text;
-            text.Angle = static_cast<int32_t>(std::lround(angle * 10));
-            text.Size = size;
-            text.Text = cp1251::FromUtf8(name);
-            // The text's anchor is its top-left corner: move it back by half its
-            // length along the road and up by half its height.
-            const double rad = angle * M_PI / 180;
-            const double w = size * 0.55 * QString::fromStdString(name).size();
-            text.X = static_cast<float>(at.X - std::cos(rad) * w / 2 - std::sin(rad) * size / 2);
-            text.Y = static_cast<float>(at.Y + std::sin(rad) * w / 2 - std::cos(rad) * size / 2);
-            m_map.SetText(text);
-            m_map.PostObject();
-            ++m_report.Texts;
-            return;
+            if (std::fabs(area) < 1e-6) continue;
+            const TMapPoint centre{static_cast<float>(cx / (3 * area)), static_cast<float>(cy / (3 * area))};
+            const std::string name = Transliterate(Name(a.Tags));
+            carto.AddPlace(a.Tags, name, centre);
+            carto.AddNotable(a.Tags, name, centre, std::fabs(area) / 2);
         }
     }
+
+    // The smallest scale the program shows: the whole city in about 800 pixels.
+    double MinScale() const { return std::clamp(800.0 * 100 / std::max(1.0, m_extent), 0.5, 10.0); }
+    // The largest: eleven pixels a metre, a road's lane wider than a finger.
+    // Further in there is nothing more to see, and every band of scales
+    // costs the map another full set of street names.
+    static constexpr double kMaxScale = 1100;
 
     // ---- the databases ---------------------------------------------------------------------
 
@@ -565,11 +536,12 @@ private:
         m_db = &db;
 
         const std::vector<uint8_t> stream = WriteMapStream(m_map);
-        const std::vector<uint8_t> blob = DeflateRaw(stream, 9);
+        // Level 9 takes four times as long as 6 on a map for under one percent less.
+        const std::vector<uint8_t> blob = DeflateRaw(stream, 6);
         m_report.BlobBytes = static_cast<int64_t>(blob.size());
         QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
         if (!date.isValid()) date = QDate::currentDate();
-        const double minScale = std::clamp(800.0 * 100 / std::max(1.0, m_extent), 0.5, 10.0);
+        const double minScale = MinScale();
         Insert("Data",
                {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
                 {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
@@ -577,13 +549,15 @@ private:
                 {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
                 {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
-                {"MaxScale", 3000.0}, {"Fly", 1}, {"Clues", 0}});
+                {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}});
         for (const auto* names : {&m_towns, &m_streets})
             for (const auto& [key, n] : *names)
                 if (n.Code >= 0)
                     Insert(names == &m_towns ? "Town" : "Street",
                            {{"ID", n.Code}, {"NAME", QString::fromStdString(n.Name)}});
-        for (const auto& c : MapCategories())
+        std::vector<TMapCategory> categories = MapCategories();
+        categories.insert(categories.end(), CartographyCategories().begin(), CartographyCategories().end());
+        for (const auto& c : categories)
             Insert("MapKateg", {{"ID", c.Id}, {"NAME", QString::fromUtf8(c.Name)}, {"MinScale", c.MinScale},
                                 {"MaxScale", c.MaxScale}, {"Visible", 1}, {"Color", c.Color}, {"LineColor", c.LineColor},
                                 {"Layer", c.Layer}, {"PenWidth", c.PenWidth}, {"PenStyle", c.PenStyle},

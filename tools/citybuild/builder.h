@@ -27,6 +27,7 @@ struct TBuildReport {
     int Firms = 0, FirmsWithPhones = 0;
     int CategoriesByLevel[4] = {0, 0, 0, 0};
     int Stops = 0, Routes = 0, Offers = 0;
+    int Notes = 0;  // icons on notable places
     int64_t BlobBytes = 0;
     TDroppedRings DroppedRings;  // areas' rings left off the map
     int RingsKeptAsDrawn = 0;    // rings that cross themselves, kept as they are drawn

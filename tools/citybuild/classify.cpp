@@ -20,10 +20,11 @@ std::string Name(const TTags& tags) {
 const std::vector<TMapCategory>& MapCategories() {
     // Colours are 0x00BBGGRR. Scales are pixels per 100 metres.
     static const std::vector<TMapCategory> categories = {
-        // Buildings come in where they are a few pixels across; the city view shows its streets.
-        {kResidentialBuilding, "Жилые дома", 0xC9D0D9, 0x9AA3AD, 0, 0, 0, 0, false, true, 15, 0},
-        {kBuilding, "Здания", 0xC4C8D0, 0x98A0A8, 0, 0, 0, 0, false, true, 15, 0},
-        {kFirmBuilding, "Здания с организациями", 0xA8CCF0, 0x7090B8, 1, 0, 0, 0, false, true, 15, 0},
+        // Buildings come in where they are a few pixels across. They lie above
+        // every road and path: in 3-D a road drawn later would cut through walls and roofs.
+        {kResidentialBuilding, "Жилые дома", 0xC9D0D9, 0x9AA3AD, 10, 0, 0, 0, false, true, 15, 0},
+        {kBuilding, "Здания", 0xC4C8D0, 0x98A0A8, 10, 0, 0, 0, false, true, 15, 0},
+        {kFirmBuilding, "Здания с организациями", 0xA8CCF0, 0x7090B8, 11, 0, 0, 0, false, true, 15, 0},
         {kWater, "Водоёмы", 0xDFD3AA, 0xC8B888, -8, 0, 5, 0, false, false, 0, 0},
         {kPark, "Парки и скверы", 0xC4EEC8, 0xA0D8A8, -7, 0, 5, 0, false, false, 0, 0},
         {kForest, "Лес", 0x9ED1AD, 0x8CC09C, -7, 0, 5, 0, false, false, 0, 0},
@@ -31,16 +32,18 @@ const std::vector<TMapCategory>& MapCategories() {
         {kIndustrialLand, "Промышленные зоны", 0xE8DBEB, 0xE8DBEB, -10, 0, 5, 0, false, false, 0, 0},
         {kCemetery, "Кладбища", 0xBCD4AA, 0xA0BC90, -9, 0, 5, 0, false, false, 0, 0},
         {kSports, "Спортивные площадки", 0xB8E4C8, 0x90C8A8, -6, 0, 0, 0, false, false, 10, 0},
-        {kMajorRoad, "Магистрали", 0x74C2FF, 0x3E7EC8, 6, 24, 0, 0, true, false, 0, 0},
-        {kPrimaryRoad, "Главные улицы", 0x96E6FF, 0x60A8D0, 5, 18, 0, 0, true, false, 0, 0},
-        {kStreet, "Улицы", 0xC8F4FF, 0x90B8C8, 4, 14, 0, 0, true, false, 2, 0},
-        {kLocalStreet, "Местные улицы", 0xFFFFFF, 0xB0B0B0, 3, 9, 0, 0, true, false, 8, 0},
+        // Roads in metres show from where their widths reach a pixel; below
+        // that the overview copies of the main network stand in for them.
+        {kMajorRoad, "Магистрали", 0x74C2FF, 0x3E7EC8, 6, 24, 0, 0, true, false, 8, 0},
+        {kPrimaryRoad, "Главные улицы", 0x96E6FF, 0x60A8D0, 5, 18, 0, 0, true, false, 8, 0},
+        {kStreet, "Улицы", 0xC8F4FF, 0x90B8C8, 4, 14, 0, 0, true, false, 8, 0},
+        {kLocalStreet, "Местные улицы", 0xFFFFFF, 0xB0B0B0, 3, 9, 0, 0, true, false, 12, 0},
         {kServiceRoad, "Проезды", 0xFFFFFF, 0xC0C0C0, 2, 5, 0, 0, true, false, 25, 0},
         {kFootway, "Пешеходные дорожки", 0x7280FA, 0x7280FA, 2, 1.5, 2, 1, false, false, 40, 0},
         {kTrack, "Грунтовые дороги", 0x40729A, 0x40729A, 1, 2.5, 1, 1, false, false, 25, 0},
         {kWaterway, "Реки и каналы", 0xDFD3AA, 0xDFD3AA, -5, 8, 0, 1, false, false, 0, 0},
         {kStreetName, "Названия улиц", 0xFFFFFF, 0x303030, 20, 0, 0, 1, false, false, 30, 0},
-        {kRailway, "Железные дороги", 0xFFFFFF, 0x707070, 7, 3, 0, 0, false, false, 0, 0},
+        {kRailway, "Железные дороги", 0xFFFFFF, 0x707070, 7, 3, 0, 0, false, false, 34, 0},
         {kStop, "Остановки", 0x2060D0, 0x2060D0, 25, 0, 0, 0, false, true, 30, 0},
         {kRoute, "Маршруты транспорта", 0xFFFFFF, 0xC03020, 24, 4, 0, 1, false, false, 0, 0},
         {kNote, "Заметки", 0xFFFFFF, 0x000000, 30, 0, 0, 0, false, true, 0, 0},

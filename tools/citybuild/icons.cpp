@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+#include "cartography.h"
 #include "map/model/cp1251.h"
 #include "map/render/icon_file.h"
 
@@ -93,8 +94,12 @@ void WriteIconLibraries(const QString& outDir, const std::string& makiDir) {
         const QString name = QFileInfo(file).completeBaseName().left(30);
         notes.push_back(Entry(name.toStdString(), Badge(&icon, QColor(40, 110, 190))));
     }
-    if (notes.empty())
-        for (int i = 0; i < 12; ++i) notes.push_back(Entry(std::to_string(i), Badge(nullptr, QColor::fromHsv(i * 30, 180, 200))));
+    // Without Maki the icons of notable places still exist, as plain marks.
+    if (notes.empty()) {
+        const std::vector<std::string> names = NotableIcons();
+        for (size_t i = 0; i < names.size(); ++i)
+            notes.push_back(Entry(names[i], Badge(nullptr, QColor::fromHsv(static_cast<int>(i * 37 % 360), 180, 200))));
+    }
     Write(QDir(outDir).filePath("Default.lib"), "Default", notes);
 
     std::vector<TIconEntry> signs = {Entry("1", Pin(QColor(210, 40, 40))), Entry("0", Pin(QColor(40, 90, 200)))};

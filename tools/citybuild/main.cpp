@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
         const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(positional[0], progress);
         const auto r = urbis::citybuild::BuildCity(data, options);
         progress("готово");
-        std::printf("objects: %d polygons, %d lines, %d texts, %d points\n", r.Polygons, r.Lines, r.Texts, r.Points);
+        std::printf("objects: %d polygons, %d lines, %d texts, %d points, %d notes\n", r.Polygons, r.Lines, r.Texts,
+                    r.Points, r.Notes);
         std::printf("buildings: %d, with addresses: %d\n", r.Buildings, r.BuildingsWithAddress);
         std::printf("firms: %d, with phones: %d\n", r.Firms, r.FirmsWithPhones);
         std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
