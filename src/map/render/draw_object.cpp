@@ -160,23 +160,43 @@ const QFont& TDrawObject::Font(const QString& face, int pixelSize, bool bold) {
     return m_fonts.emplace(std::move(key), font).first->second;
 }
 
-// Turning a text into outlines (shaping, then a path per glyph) costs far
-// more than filling them; a street name is drawn again at every redraw, so
-// its outline is kept, in text coordinates, for the rotation to place.
-const QPainterPath& TDrawObject::TextPath(const QString& face, int pixelSize, bool bold, const QFont& font, QPointF origin,
-                                          const QString& text) {
+namespace {
+
+// The same outline in straight pieces: a glyph's curves are flattened once
+// here, not on every redraw.
+QPainterPath Flattened(const QPainterPath& path) {
+    QPainterPath flat;
+    flat.setFillRule(path.fillRule());
+    for (const QPolygonF& piece : path.toSubpathPolygons()) {
+        flat.addPolygon(piece);
+        flat.closeSubpath();
+    }
+    return flat;
+}
+
+}  // namespace
+
+// Turning a text into outlines (shaping, a path per glyph, flattening its
+// curves, the halo's stroke) costs far more than filling them; a street name
+// is drawn again at every redraw, so its outlines are kept, in text
+// coordinates, for the rotation to place.
+const TDrawObject::TTextOutline& TDrawObject::TextOutline(const QString& face, int pixelSize, bool bold, const QFont& font,
+                                                          QPointF origin, const QString& text) {
     QString key = face;
     key += QChar(0x1f);
     key += QString::number(pixelSize);
     key += bold ? QLatin1Char('b') : QLatin1Char('r');
     key += QChar(0x1f);
     key += text;
-    auto it = m_textPaths.find(key);
-    if (it != m_textPaths.end()) return it.value();
-    if (m_textPaths.size() >= kTextPathsKept) m_textPaths.clear();
-    QPainterPath path;
-    path.addText(origin, font, text);
-    return m_textPaths.insert(key, path).value();
+    auto it = m_textOutlines.find(key);
+    if (it != m_textOutlines.end()) return it.value();
+    if (m_textOutlines.size() >= kTextOutlinesKept) m_textOutlines.clear();
+    QPainterPath glyphs;
+    glyphs.addText(origin, font, text);
+    QPainterPathStroker halo(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    TTextOutline outline{Flattened(glyphs), Flattened(halo.createStroke(glyphs))};
+    outline.Halo.setFillRule(Qt::WindingFill);  // a stroke's pieces overlap
+    return m_textOutlines.insert(key, std::move(outline)).value();
 }
 
 void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, const QString& face, int pixelSize,
@@ -193,10 +213,10 @@ void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, 
     QColor back = m_brushColor;
     back.setAlpha(m_alpha);
     if (halo) {
-        const QPainterPath& path = TextPath(face, pixelSize, bold, font, origin, text);
+        const TTextOutline& outline = TextOutline(face, pixelSize, bold, font, origin, text);
         p.setRenderHint(QPainter::Antialiasing, m_quality);
-        p.strokePath(path, QPen(back, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.fillPath(path, color);
+        p.fillPath(outline.Halo, back);
+        p.fillPath(outline.Glyphs, color);
     } else {
         if (m_brushStyle == 0) p.fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()), back);
         p.setPen(color);

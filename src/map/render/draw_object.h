@@ -102,7 +102,7 @@ public:
     void PictureParallelogram(QPointF upperLeft, QPointF upperRight, QPointF lowerLeft, const QImage& picture);
 
     size_t CachedFonts() const { return m_fonts.size(); }
-    size_t CachedTextPaths() const { return static_cast<size_t>(m_textPaths.size()); }
+    size_t CachedTextOutlines() const { return static_cast<size_t>(m_textOutlines.size()); }
     size_t CachedPens() const { return m_pens.Size(); }
     size_t CachedBrushes() const { return m_brushes.Size(); }
 
@@ -111,8 +111,13 @@ private:
     const QPen& MakePen();
     QBrush MakeBrush();
     const QFont& Font(const QString& face, int pixelSize, bool bold);
-    const QPainterPath& TextPath(const QString& face, int pixelSize, bool bold, const QFont& font, QPointF origin,
-                                 const QString& text);
+    // A haloed text's glyphs and its halo, in text coordinates.
+    struct TTextOutline {
+        QPainterPath Glyphs;
+        QPainterPath Halo;
+    };
+    const TTextOutline& TextOutline(const QString& face, int pixelSize, bool bold, const QFont& font, QPointF origin,
+                                    const QString& text);
 
     QPainter* m_painter = nullptr;
     bool m_quality = false;
@@ -126,9 +131,9 @@ private:
     QColor m_brushColor = Qt::white;
     uint8_t m_brushStyle = 1;
     std::unordered_map<std::string, QFont> m_fonts;
-    // Outlines of haloed texts; a city's names at a few sizes fit many times over.
-    static constexpr qsizetype kTextPathsKept = 4096;
-    QHash<QString, QPainterPath> m_textPaths;
+    // Outlines of haloed texts; a street-level view's names fit many times over.
+    static constexpr qsizetype kTextOutlinesKept = 4096;
+    QHash<QString, TTextOutline> m_textOutlines;
     TToolCache<QPen> m_pens;
     TToolCache<QBrush> m_brushes;
 };
