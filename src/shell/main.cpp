@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urbis"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Урбис"));
+    // No display name: the window system would append it to every window's
+    // title, and each window names the program in its own title already.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     urbis::InstallFontSubstitutions();
 

@@ -93,8 +93,10 @@ void TStartSequence::ShowCityAndBanners() {
         data::TTableView* towns = dm.View(QStringLiteral("TownTable"));
         if (towns && towns->Locate(QStringLiteral("ID"), id)) {
             const QString town = towns->Text(QStringLiteral("NAME"));
-            m_window->setWindowTitle(QStringLiteral("Урбис %1 (%2)").arg(town, date));
-            QApplication::setApplicationDisplayName(m_window->windowTitle());
+            // The whole title, set here once: no application display name
+            // is set, since the window system would append it to every title.
+            m_window->setWindowTitle(date.isEmpty() ? QStringLiteral("Урбис %1").arg(town)
+                                                    : QStringLiteral("Урбис %1 (%2)").arg(town, date));
             m_splash->SetCity(town);
             break;
         }

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 #include "builder.h"
 #include "data/data_fixture.h"
@@ -197,6 +199,65 @@ TEST_F(Program, ADamagedDatabaseStopsTheStartWithAMessage) {
     EXPECT_TRUE(report.Problems[0].contains("data.dat")) << report.Problems[0].toStdString();
     EXPECT_TRUE(report.Progress.empty());
     EXPECT_FALSE(m_window->isVisible());
+}
+
+// The title a window system shows: Qt appends the application's display
+// name, when one is set, to every title that does not already end with it.
+QString ShownTitle(const QWidget& w) {
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (display == QCoreApplication::applicationName() || w.windowTitle().endsWith(display)) return w.windowTitle();
+    return w.windowTitle() + QStringLiteral(" — ") + display;
+}
+
+TEST_F(Program, EachWindowShowsItsOwnTitleOnce) {
+    const QDate published = data::testing::SqlValue(MainDatabase(), "SELECT DATE_PUBLIC FROM Data").toDate();
+    ASSERT_TRUE(published.isValid());
+    ASSERT_TRUE(Start().DatabasesOpen);
+    EXPECT_EQ(ShownTitle(*m_window).toStdString(),
+              QStringLiteral("Урбис Тестоград (%1)").arg(published.toString("dd.MM.yyyy")).toStdString());
+    EXPECT_EQ(ShownTitle(m_splash).toStdString(), "Урбис");
+    EXPECT_EQ(ShownTitle(*m_window->MiniMapWindow()).toStdString(), "Миникарта");
+}
+
+// Without a readable city the splash shows no made-up city or date.
+TEST_F(Program, TheSplashShowsNoPlaceholdersWithoutACity) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& folder)> spoil;
+    } cases[] = {
+        {"main database not a database",
+         [](const QString& folder) {
+             QFile f(folder + "/BASE/data.dat");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         }},
+        {"no data folder", [](const QString& folder) { QDir(folder).removeRecursively(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(Folder());
+        TSplash splash;
+        m_window = std::make_unique<TMainWindow>();
+        const TStartReport report = TStartSequence(*m_window, splash, QDir(Folder()).exists() ? Folder() : QString()).Run();
+        EXPECT_FALSE(report.DatabasesOpen);
+        for (const QLabel* label : {splash.CityLabel(), splash.DateLabel()})
+            EXPECT_TRUE(label->text().isEmpty() || label->text() == QStringLiteral("—")) << label->text().toStdString();
+        EXPECT_EQ(ShownTitle(*m_window).toStdString(), "Урбис");
+    }
+}
+
+// The mini-map is a tool window of the main one: a title and a close button,
+// nothing to maximise or minimise.
+TEST_F(Program, TheMiniMapIsAToolWindowWithACloseButtonOnly) {
+    Start();
+    const QWidget* mini = m_window->MiniMapWindow();
+    EXPECT_EQ(mini->parentWidget(), m_window.get());
+    EXPECT_EQ(mini->windowType(), Qt::Tool);
+    const Qt::WindowFlags flags = mini->windowFlags();
+    for (Qt::WindowType wanted : {Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(flags.testFlag(wanted)) << std::hex << wanted;
+    for (Qt::WindowType unwanted : {Qt::WindowMaximizeButtonHint, Qt::WindowMinimizeButtonHint})
+        EXPECT_FALSE(flags.testFlag(unwanted)) << std::hex << unwanted;
 }
 
 TEST_F(Program, KeysAndWheelZoomWithinTheScaleBounds) {
