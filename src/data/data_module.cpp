@@ -58,6 +58,47 @@ namespace {
 QString MainDatabaseIn(const QString& baseFolder) {
     return QDir(baseFolder).filePath(FindNoCase(baseFolder, QStringLiteral("data.dat")));
 }
+
+
+// Whether the user database can be written in `folder`: the folder's rights
+// allow it and SQLite's journal can be made beside the file. The rights alone
+// do not tell: a read-only mount or share, or a folder the user owns no part
+// of, answers them wrongly, and so does a run as root.
+bool UserDatabaseWritableIn(const QString& folder) {
+    if (!QFileInfo(folder).isWritable()) return false;
+    const QString journal = QDir(folder).filePath(FindNoCase(folder, QStringLiteral("user.dat")) + QStringLiteral("-journal"));
+    // A journal left by a write that did not finish is SQLite's to roll back:
+    // it was made here, so the folder can be written.
+    if (QFileInfo::exists(journal)) return QFileInfo(journal).isFile();
+    QFile probe(journal);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+// Copies a file to `to` as an owner-only file, whole or not at all: the copy
+// is written beside its place and then renamed into it.
+bool CopyOwnerOnly(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile target(part);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+    }
+    ok = ok && target.flush();
+    target.close();
+    ok = ok && target.error() == QFileDevice::NoError && QFile::rename(part, to);
+    if (!ok) QFile::remove(part);
+    return ok;
+}
+
 }  // namespace
 
 QString MainDatabasePath(const QString& dataFolder) {
@@ -110,7 +151,7 @@ QString TDM::DatabasePath(TDatabaseId db) const {
     case TDatabaseId::User: {
         // The user's notes must be writable: beside the data when that folder
         // can be written, otherwise in the user's own data folder.
-        if (QFileInfo(m_baseFolder).isWritable() || m_userFolder.isEmpty())
+        if (m_userFolder.isEmpty() || UserDatabaseWritableIn(m_baseFolder))
             return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("user.dat")));
         QDir().mkpath(m_userFolder);
         return QDir(m_userFolder).filePath(FindNoCase(m_userFolder, QStringLiteral("user.dat")));
@@ -170,6 +211,7 @@ void TDM::WireEvents() {
 bool TDM::OpenDatabases() {
     m_error.clear();
     m_warnings.clear();
+    m_notices.clear();
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
     m_schemaChangeAnnounced = false;
@@ -184,7 +226,9 @@ bool TDM::OpenDatabases() {
     // the user and photo databases start empty on a first run.
     progress("Открытие баз данных");
     for (TDatabaseId id : {TDatabaseId::Main, TDatabaseId::User, TDatabaseId::Photo}) {
-        auto db = std::make_unique<TDatabase>(id, DatabasePath(id));
+        const QString path = DatabasePath(id);
+        if (id == TDatabaseId::User && !MoveUserDatabase(path)) return false;
+        auto db = std::make_unique<TDatabase>(id, path);
         QString why;
         if (!db->Open(id != TDatabaseId::Main, &why)) return Fail(why);
         m_databases[static_cast<size_t>(id)] = std::move(db);
@@ -242,6 +286,22 @@ bool TDM::OpenDatabases() {
     for (const auto& db : m_databases)
         if (!m_backupsMade.contains(db->BackupPath()) && QFileInfo::exists(db->BackupPath()))
             QFile::remove(db->BackupPath());
+    return true;
+}
+
+bool TDM::MoveUserDatabase(const QString& path) {
+    // The user's notes beside a data folder that can no longer be written
+    // move to the user's own folder on first use: an empty database there
+    // would hide them. The copy, once made, is the one in use, so the user
+    // is told of the move once.
+    const QString inBase = QDir(m_baseFolder).filePath(FindNoCase(m_baseFolder, QStringLiteral("user.dat")));
+    if (QFileInfo(path) == QFileInfo(inBase) || QFileInfo::exists(path) || !QFileInfo(inBase).isFile()) return true;
+    if (!CopyOwnerOnly(inBase, path))
+        return Fail(QStringLiteral("Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
+                        .arg(QDir::toNativeSeparators(inBase), QDir::toNativeSeparators(path)));
+    m_notices << QStringLiteral("Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "
+                                "и теперь хранятся в %1.")
+                     .arg(QDir::toNativeSeparators(path));
     return true;
 }
 

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
         splash.SetReady();
         if (!report.Problems.isEmpty())
             QMessageBox::warning(&splash, QStringLiteral("Урбис"), report.Problems.join(QLatin1Char('\n')));
+        if (!report.Notices.isEmpty())
+            QMessageBox::information(&splash, QStringLiteral("Урбис"), report.Notices.join(QLatin1Char('\n')));
     }
     const int status = app.exec();
     return status;

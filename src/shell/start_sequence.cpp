@@ -81,6 +81,7 @@ bool TStartSequence::OpenDatabases() {
     }
     m_report.DatabasesOpen = true;
     for (const QString& w : dm.Warnings()) Problem(w);
+    m_report.Notices = dm.Notices();
     return true;
 }
 

@@ -19,6 +19,7 @@ struct TStartReport {
     bool DatabasesOpen = false;
     bool MapLoaded = false;
     QStringList Problems;  // each shown to the user
+    QStringList Notices;   // news for the user that is no failure, shown once
     std::vector<int> Progress;  // the bar's values in order
 };
 

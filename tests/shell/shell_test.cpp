@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "data/data_fixture.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
+#include "map/model/categories.h"
 #include "map/render/text_measurer.h"
 #include "map/view/geometry.h"
 #include "map/view/map_index.h"
@@ -186,6 +189,41 @@ TEST_F(Program, AMissingMapIsToldAndTheDirectoryStillOpens) {
     ASSERT_FALSE(report.Problems.isEmpty());
     EXPECT_TRUE(report.Problems.join(' ').contains(QStringLiteral("карт")));
     EXPECT_EQ(report.Progress.back(), 12);
+}
+
+// A data folder that cannot be written, with the user's notes in it: they
+// reach the map from a copy in the user's own folder, and the move is told
+// on the first start only.
+TEST_F(Program, NotesBesideReadOnlyDataStayOnTheMap) {
+    ASSERT_TRUE(Start().DatabasesOpen);
+    m_window.reset();
+    const QString base = Folder() + "/BASE";
+    data::testing::Sql(base + "/user.dat",
+                       {"INSERT INTO MainZamet (ID, NAME) VALUES (1, 'Дом')",
+                        "INSERT INTO Zamet (ID, Link, NAME, X, Y) VALUES (1, 1, 'Подъезд', 10, 20), (2, 1, 'Двор', 30, 40)"});
+    // Its rights stop a user; a folder in place of SQLite's journal stops root too.
+    ASSERT_TRUE(QDir(base).mkdir("user.dat-journal"));
+    QFile(base).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto writable = qScopeGuard(
+        [&] { QFile(base).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    const QString copy = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/user.dat";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const TStartReport report = Start();
+        ASSERT_TRUE(report.DatabasesOpen) << report.Problems.join("; ").toStdString();
+        int notes = 0;
+        const TDataMap& map = Karta().Map();
+        for (int32_t i = 0; i < map.ObjectCount(); ++i) notes += map.Object(i).Category == category::kUserNote;
+        EXPECT_EQ(notes, 2);
+        EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+        if (start == 1) {
+            ASSERT_EQ(report.Notices.size(), 1);
+            EXPECT_TRUE(report.Notices[0].contains(copy)) << report.Notices[0].toStdString();
+        } else {
+            EXPECT_TRUE(report.Notices.isEmpty()) << report.Notices.join("; ").toStdString();
+        }
+        m_window.reset();
+    }
 }
 
 TEST_F(Program, ADamagedDatabaseStopsTheStartWithAMessage) {
