@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -243,7 +244,8 @@ bool TDM::OpenDatabases() {
     auto readStructures = [&](TDatabase& db) {
         auto tables = db.ReadStructures();
         if (!tables)
-            return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
+            return Fail(db.Damaged() ? db.DamageMessage()
+                                     : QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
         stored[&db] = std::move(*tables);
         return true;
     };
@@ -281,7 +283,14 @@ bool TDM::OpenDatabases() {
     LoadCategoryScales();
     ShowAllFirms();
 
-    if (!ProjectComplete()) m_warnings << QStringLiteral("Данные города неполные: нет записи проекта или карты");
+    const bool complete = ProjectComplete();
+    // A damaged file shows as tables and a map that seem empty: the damage is
+    // what the user must hear of, not what it hides.
+    if (const QString damage = DamageMessage(); !damage.isEmpty()) {
+        SetTablesActive(false);
+        return Fail(damage);
+    }
+    if (!complete) m_warnings << QStringLiteral("Данные города неполные: нет записи проекта или карты");
     // This start went well: copies kept from an earlier restructure can go.
     for (const auto& db : m_databases)
         if (!m_backupsMade.contains(db->BackupPath()) && QFileInfo::exists(db->BackupPath()))
@@ -303,6 +312,12 @@ bool TDM::MoveUserDatabase(const QString& path) {
                                 "и теперь хранятся в %1.")
                      .arg(QDir::toNativeSeparators(path));
     return true;
+}
+
+QString TDM::DamageMessage() const {
+    for (const auto& db : m_databases)
+        if (db && db->Damaged()) return db->DamageMessage();
+    return {};
 }
 
 void TDM::BeforeSchemaChange() {
@@ -365,7 +380,9 @@ void TDM::InvalidateTable(const QString& table) {
 TTableView* TDM::ProjectRecord() {
     TTableView* t = View(QStringLiteral("ProjectTable"));
     if (!t || !t->Active() || t->IsEmpty()) return nullptr;
-    const std::optional<qint64> row = ProjectRowId(t->Database().Sql());
+    QSqlError error;
+    const std::optional<qint64> row = ProjectRowId(t->Database().Sql(), &error);
+    t->Database().NoteError(error);
     return row && t->LocateRow(*row) ? t : nullptr;
 }
 
@@ -419,13 +436,17 @@ QByteArray TDM::MapBlob() {
 bool TDM::ProjectComplete() {
     TTableView* t = View(QStringLiteral("ProjectTable"));
     if (!t || !t->Active()) return false;
-    const std::optional<qint64> row = ProjectRowId(t->Database().Sql());
+    QSqlError error;
+    const std::optional<qint64> row = ProjectRowId(t->Database().Sql(), &error);
+    t->Database().NoteError(error);
     if (!row) return false;
     // The map's size, without reading the map.
     QSqlQuery q(t->Database().Sql());
     q.prepare(QStringLiteral("SELECT length(\"DATA\") FROM \"Data\" WHERE rowid=?"));
     q.addBindValue(*row);
-    return q.exec() && q.next() && q.value(0).toLongLong() > 0;
+    if (q.exec() && q.next()) return q.value(0).toLongLong() > 0;
+    t->Database().NoteError(q.lastError());
+    return false;
 }
 
 bool TDM::Alias() {

@@ -126,6 +126,8 @@ public:
     // What the user should know of an opening that went well, such as their
     // notes moving to their own folder.
     const QStringList& Notices() const { return m_notices; }
+    // For the user when reading found a database file damaged; empty while none is.
+    QString DamageMessage() const;
     // Each step of the opening sequence, for a progress display.
     std::function<void(const QString& step)> OnProgress;
     // Called before the opening first writes to a database (tables made or

@@ -43,7 +43,7 @@ TStartReport TStartSequence::Run() {
     LoadIconLibraries();
     ApplyProjectSettings();
     Step();
-    LoadMap();
+    if (!LoadMap()) return m_report;
     Step(false);
     Step(false);
 
@@ -140,14 +140,23 @@ void TStartSequence::ApplyProjectSettings() {
     m_window->Karta().Search().ScaleFind = m_window->Project().FindScale;
 }
 
-void TStartSequence::LoadMap() {
+bool TStartSequence::LoadMap() {
     // The map of the project record, its texts measured with the window's
     // fonts as they load. A thread of its own, loading it while the databases
     // opened, gained nothing on a fresh start.
     TMapWidget& karta = m_window->Karta();
     TDataMap& map = karta.Map();
     TLoadReport load;
-    if (const QByteArray blob = m_window->DM()->MapBlob(); !blob.isEmpty()) {
+    const QByteArray blob = m_window->DM()->MapBlob();
+    // A map that cannot be read for a damaged file ends the start as the
+    // damage found while opening does: the city cannot be shown as it is.
+    if (const QString damage = m_window->DM()->DamageMessage(); !damage.isEmpty()) {
+        Problem(damage);
+        m_report.DatabasesOpen = false;
+        m_window->DropDataModule();
+        return false;
+    }
+    if (!blob.isEmpty()) {
         load = map.LoadMapBlob(data::AsBytes(blob));
         // The city's own map is never edited.
         map.SetAllLocked(true);
@@ -163,6 +172,7 @@ void TStartSequence::LoadMap() {
     m_report.MapLoaded = load.Ok;
     karta.Search().SetUseIndex(true);
     karta.View().SetScale(m_window->Project().Scale);
+    return true;
 }
 
 }  // namespace urbis::shell

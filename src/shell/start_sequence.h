@@ -38,7 +38,8 @@ private:
     void ShowCityAndBanners();
     void LoadIconLibraries();
     void ApplyProjectSettings();
-    void LoadMap();
+    // False when the start ends here: the map's file turned out damaged.
+    bool LoadMap();
     void Step(bool show = true);
     void Problem(const QString& text);
 

@@ -298,6 +298,51 @@ TEST_F(Program, TheMiniMapIsAToolWindowWithACloseButtonOnly) {
         EXPECT_FALSE(flags.testFlag(unwanted)) << std::hex << unwanted;
 }
 
+// A page in the middle of the main database overwritten: its header reads
+// well, the project record or the map does not. The start names the damaged
+// file and says nothing that contradicts that.
+TEST_F(Program, ADamagedPageStopsTheStartNamingTheFile) {
+    const QString pristine = MainDatabase() + ".pristine";
+    ASSERT_TRUE(QFile::copy(MainDatabase(), pristine));
+    const struct {
+        const char* what;
+        std::initializer_list<const char*> before;
+    } cases[] = {
+        {"the project record's page", {}},
+        // A map larger than a page goes on pages of its own, read only when the map is.
+        {"a page of the map alone", {"UPDATE Data SET DATA = CAST(DATA || randomblob(200000) AS BLOB)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(MainDatabase());
+        ASSERT_TRUE(QFile::copy(pristine, MainDatabase()));
+        if (c.before.size()) data::testing::Sql(MainDatabase(), c.before);
+        // The page holding the middle of the stored map, found by its bytes.
+        const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
+        const qint64 pageSize = data::testing::SqlValue(MainDatabase(), "PRAGMA page_size").toLongLong();
+        ASSERT_GE(blob.size(), 64);
+        QFile f(MainDatabase());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        qint64 at = -1;
+        // A piece of the map that a page's end does not cut.
+        for (qsizetype from = blob.size() / 2 - 32; at < 0 && from < blob.size() - 64; from += 48)
+            at = bytes.indexOf(blob.mid(from, 32));
+        ASSERT_GE(at, pageSize);  // past the header's page
+        ASSERT_TRUE(f.seek(at / pageSize * pageSize));
+        QByteArray garbage(static_cast<qsizetype>(pageSize), '\0');
+        for (qsizetype i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
+        f.write(garbage);
+        f.close();
+        const TStartReport report = Start();
+        EXPECT_FALSE(report.DatabasesOpen);
+        ASSERT_EQ(report.Problems.size(), 1) << report.Problems.join("\n").toStdString();
+        EXPECT_TRUE(report.Problems[0].contains(QDir::toNativeSeparators(MainDatabase()))) << report.Problems[0].toStdString();
+        EXPECT_TRUE(report.Problems[0].contains(QStringLiteral("повреждён"))) << report.Problems[0].toStdString();
+        EXPECT_FALSE(m_window->isVisible());
+    }
+}
+
 TEST_F(Program, KeysAndWheelZoomWithinTheScaleBounds) {
     Start();
     const data::TProjectRecord& p = m_window->Project();
