@@ -262,7 +262,7 @@ bool TDM::OpenDatabases() {
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {
                 if (inTransaction) db->Sql().rollback();
-                return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2: %3")
+                return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2.\n%3")
                                 .arg(view->Table().Name, QDir::toNativeSeparators(db->Path()), why));
             }
             stored[db.get()][view->Table().Name.toLower()];  // made: read back below
@@ -341,7 +341,7 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
         if (table != tables.end() && DiffersFromDesign(design, table->second)) BeforeSchemaChange();
         if (table == tables.end() || !db.Restructure(design, table->second, &changed, &why)) {
             for (auto& d : m_databases) d->RollbackUpkeep();
-            return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2: %3")
+            return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2.\n%3")
                             .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));
         }
         if (changed && !m_backupsMade.contains(db.BackupPath())) m_backupsMade << db.BackupPath();
@@ -350,7 +350,7 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
     for (auto& d : m_databases) {
         QString why;
         if (!d->CommitUpkeep(&why))
-            return Fail(QStringLiteral("Не удалось обновить %1: %2").arg(QDir::toNativeSeparators(d->Path()), why));
+            return Fail(QStringLiteral("Не удалось обновить %1.\n%2").arg(QDir::toNativeSeparators(d->Path()), why));
     }
     return true;
 }

@@ -97,7 +97,7 @@ bool TDatabase::Open(bool create, QString* error) {
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
     if (!m_db.open()) {
         if (error)
-            *error = QStringLiteral("Не удалось открыть базу данных %1: %2")
+            *error = QStringLiteral("Не удалось открыть базу данных %1.\n%2")
                          .arg(QDir::toNativeSeparators(m_path), m_db.lastError().text());
         Close();
         return false;

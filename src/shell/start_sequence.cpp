@@ -165,8 +165,11 @@ bool TStartSequence::LoadMap() {
         load.Ok = false;
         load.Error.clear();
     }
+    // The reader's own words are for whoever mends the data: below the
+    // user's line.
     if (!load.Ok && !load.Error.empty())
-        Problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
+        Problem(QStringLiteral("Карта города не загружена: данные карты повреждены.\n%1")
+                    .arg(QString::fromStdString(load.Error)));
     else if (load.DroppedEntries > 0 || load.Truncated)
         Problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
     m_report.MapLoaded = load.Ok;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -340,6 +341,57 @@ TEST_F(Program, ADamagedPageStopsTheStartNamingTheFile) {
         EXPECT_TRUE(report.Problems[0].contains(QDir::toNativeSeparators(MainDatabase()))) << report.Problems[0].toStdString();
         EXPECT_TRUE(report.Problems[0].contains(QStringLiteral("повреждён"))) << report.Problems[0].toStdString();
         EXPECT_FALSE(m_window->isVisible());
+    }
+}
+
+// What the start tells the user is Russian; the technical detail, in the
+// words of SQLite or the map reader, comes on a line of its own below.
+TEST_F(Program, ProblemsAreToldInRussianWithTheDetailBelow) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& base)> spoil;
+        std::function<QString(const QString& base)> detail;  // the technical words, as their source says them
+    } cases[] = {
+        {"a map cut short",
+         [](const QString& base) { data::testing::Sql(base + "/data.dat", {"UPDATE Data SET DATA = substr(DATA, 1, length(DATA) / 2)"}); },
+         [](const QString& base) {
+             const QByteArray cut = data::testing::SqlValue(base + "/data.dat", "SELECT DATA FROM Data").toByteArray();
+             TDataMap reference;
+             return QString::fromStdString(reference.LoadMapBlob(data::AsBytes(cut)).Error);
+         }},
+        {"a main database that is no database",
+         [](const QString& base) {
+             QFile f(base + "/data.dat");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         },
+         [](const QString&) { return QStringLiteral("file is not a database"); }},
+        {"user data that the upkeep cannot bring to its design",
+         [](const QString& base) {
+             data::testing::Sql(base + "/user.dat",
+                                {"CREATE TABLE Tabs (Name VARCHAR(30), X DOUBLE, Y DOUBLE, X1 DOUBLE, Y1 DOUBLE, Bitmap TEXT)",
+                                 "INSERT INTO Tabs (Name, X) VALUES ('Дом', 1), ('Дом', 2)"});
+         },
+         [](const QString&) { return QStringLiteral("UNIQUE constraint failed"); }},
+    };
+    const QString pristine = MainDatabase() + ".pristine";
+    ASSERT_TRUE(QFile::copy(MainDatabase(), pristine));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"data.dat", "user.dat", "photo.dat", "data.dat.bak"}) QFile::remove(Folder() + "/BASE/" + file);
+        ASSERT_TRUE(QFile::copy(pristine, MainDatabase()));
+        c.spoil(Folder() + "/BASE");
+        const QString detail = c.detail(Folder() + "/BASE");
+        ASSERT_FALSE(detail.isEmpty());
+        const TStartReport report = Start();
+        const QString* told = nullptr;
+        for (const QString& problem : report.Problems) {
+            const QString first = problem.section(QLatin1Char('\n'), 0, 0);
+            EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("[а-яА-ЯёЁ]")))) << problem.toStdString();
+            EXPECT_FALSE(first.contains(detail)) << problem.toStdString();
+            if (problem.contains(detail)) told = &problem;
+        }
+        EXPECT_NE(told, nullptr) << report.Problems.join("\n").toStdString();
     }
 }
 
