@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -58,6 +59,47 @@ namespace {
 QString MainDatabaseIn(const QString& baseFolder) {
     return QDir(baseFolder).filePath(FindNoCase(baseFolder, QStringLiteral("data.dat")));
 }
+
+
+// Whether the user database can be written in `folder`: the folder's rights
+// allow it and SQLite's journal can be made beside the file. The rights alone
+// do not tell: a read-only mount or share, or a folder the user owns no part
+// of, answers them wrongly, and so does a run as root.
+bool UserDatabaseWritableIn(const QString& folder) {
+    if (!QFileInfo(folder).isWritable()) return false;
+    const QString journal = QDir(folder).filePath(FindNoCase(folder, QStringLiteral("user.dat")) + QStringLiteral("-journal"));
+    // A journal left by a write that did not finish is SQLite's to roll back:
+    // it was made here, so the folder can be written.
+    if (QFileInfo::exists(journal)) return QFileInfo(journal).isFile();
+    QFile probe(journal);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+// Copies a file to `to` as an owner-only file, whole or not at all: the copy
+// is written beside its place and then renamed into it.
+bool CopyOwnerOnly(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile target(part);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+    }
+    ok = ok && target.flush();
+    target.close();
+    ok = ok && target.error() == QFileDevice::NoError && QFile::rename(part, to);
+    if (!ok) QFile::remove(part);
+    return ok;
+}
+
 }  // namespace
 
 QString MainDatabasePath(const QString& dataFolder) {
@@ -110,7 +152,7 @@ QString TDM::DatabasePath(TDatabaseId db) const {
     case TDatabaseId::User: {
         // The user's notes must be writable: beside the data when that folder
         // can be written, otherwise in the user's own data folder.
-        if (QFileInfo(m_baseFolder).isWritable() || m_userFolder.isEmpty())
+        if (m_userFolder.isEmpty() || UserDatabaseWritableIn(m_baseFolder))
             return base.filePath(FindNoCase(m_baseFolder, QStringLiteral("user.dat")));
         QDir().mkpath(m_userFolder);
         return QDir(m_userFolder).filePath(FindNoCase(m_userFolder, QStringLiteral("user.dat")));
@@ -170,6 +212,7 @@ void TDM::WireEvents() {
 bool TDM::OpenDatabases() {
     m_error.clear();
     m_warnings.clear();
+    m_notices.clear();
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
     m_schemaChangeAnnounced = false;
@@ -184,7 +227,9 @@ bool TDM::OpenDatabases() {
     // the user and photo databases start empty on a first run.
     progress("Открытие баз данных");
     for (TDatabaseId id : {TDatabaseId::Main, TDatabaseId::User, TDatabaseId::Photo}) {
-        auto db = std::make_unique<TDatabase>(id, DatabasePath(id));
+        const QString path = DatabasePath(id);
+        if (id == TDatabaseId::User && !MoveUserDatabase(path)) return false;
+        auto db = std::make_unique<TDatabase>(id, path);
         QString why;
         if (!db->Open(id != TDatabaseId::Main, &why)) return Fail(why);
         m_databases[static_cast<size_t>(id)] = std::move(db);
@@ -199,7 +244,8 @@ bool TDM::OpenDatabases() {
     auto readStructures = [&](TDatabase& db) {
         auto tables = db.ReadStructures();
         if (!tables)
-            return Fail(QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
+            return Fail(db.Damaged() ? db.DamageMessage()
+                                     : QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
         stored[&db] = std::move(*tables);
         return true;
     };
@@ -216,7 +262,7 @@ bool TDM::OpenDatabases() {
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {
                 if (inTransaction) db->Sql().rollback();
-                return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2: %3")
+                return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2.\n%3")
                                 .arg(view->Table().Name, QDir::toNativeSeparators(db->Path()), why));
             }
             stored[db.get()][view->Table().Name.toLower()];  // made: read back below
@@ -237,12 +283,41 @@ bool TDM::OpenDatabases() {
     LoadCategoryScales();
     ShowAllFirms();
 
-    if (!ProjectComplete()) m_warnings << QStringLiteral("Данные города неполные: нет записи проекта или карты");
+    const bool complete = ProjectComplete();
+    // A damaged file shows as tables and a map that seem empty: the damage is
+    // what the user must hear of, not what it hides.
+    if (const QString damage = DamageMessage(); !damage.isEmpty()) {
+        SetTablesActive(false);
+        return Fail(damage);
+    }
+    if (!complete) m_warnings << QStringLiteral("Данные города неполные: нет записи проекта или карты");
     // This start went well: copies kept from an earlier restructure can go.
     for (const auto& db : m_databases)
         if (!m_backupsMade.contains(db->BackupPath()) && QFileInfo::exists(db->BackupPath()))
             QFile::remove(db->BackupPath());
     return true;
+}
+
+bool TDM::MoveUserDatabase(const QString& path) {
+    // The user's notes beside a data folder that can no longer be written
+    // move to the user's own folder on first use: an empty database there
+    // would hide them. The copy, once made, is the one in use, so the user
+    // is told of the move once.
+    const QString inBase = QDir(m_baseFolder).filePath(FindNoCase(m_baseFolder, QStringLiteral("user.dat")));
+    if (QFileInfo(path) == QFileInfo(inBase) || QFileInfo::exists(path) || !QFileInfo(inBase).isFile()) return true;
+    if (!CopyOwnerOnly(inBase, path))
+        return Fail(QStringLiteral("Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
+                        .arg(QDir::toNativeSeparators(inBase), QDir::toNativeSeparators(path)));
+    m_notices << QStringLiteral("Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "
+                                "и теперь хранятся в %1.")
+                     .arg(QDir::toNativeSeparators(path));
+    return true;
+}
+
+QString TDM::DamageMessage() const {
+    for (const auto& db : m_databases)
+        if (db && db->Damaged()) return db->DamageMessage();
+    return {};
 }
 
 void TDM::BeforeSchemaChange() {
@@ -266,7 +341,7 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
         if (table != tables.end() && DiffersFromDesign(design, table->second)) BeforeSchemaChange();
         if (table == tables.end() || !db.Restructure(design, table->second, &changed, &why)) {
             for (auto& d : m_databases) d->RollbackUpkeep();
-            return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2: %3")
+            return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2.\n%3")
                             .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));
         }
         if (changed && !m_backupsMade.contains(db.BackupPath())) m_backupsMade << db.BackupPath();
@@ -275,7 +350,7 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
     for (auto& d : m_databases) {
         QString why;
         if (!d->CommitUpkeep(&why))
-            return Fail(QStringLiteral("Не удалось обновить %1: %2").arg(QDir::toNativeSeparators(d->Path()), why));
+            return Fail(QStringLiteral("Не удалось обновить %1.\n%2").arg(QDir::toNativeSeparators(d->Path()), why));
     }
     return true;
 }
@@ -305,7 +380,9 @@ void TDM::InvalidateTable(const QString& table) {
 TTableView* TDM::ProjectRecord() {
     TTableView* t = View(QStringLiteral("ProjectTable"));
     if (!t || !t->Active() || t->IsEmpty()) return nullptr;
-    const std::optional<qint64> row = ProjectRowId(t->Database().Sql());
+    QSqlError error;
+    const std::optional<qint64> row = ProjectRowId(t->Database().Sql(), &error);
+    t->Database().NoteError(error);
     return row && t->LocateRow(*row) ? t : nullptr;
 }
 
@@ -359,13 +436,17 @@ QByteArray TDM::MapBlob() {
 bool TDM::ProjectComplete() {
     TTableView* t = View(QStringLiteral("ProjectTable"));
     if (!t || !t->Active()) return false;
-    const std::optional<qint64> row = ProjectRowId(t->Database().Sql());
+    QSqlError error;
+    const std::optional<qint64> row = ProjectRowId(t->Database().Sql(), &error);
+    t->Database().NoteError(error);
     if (!row) return false;
     // The map's size, without reading the map.
     QSqlQuery q(t->Database().Sql());
     q.prepare(QStringLiteral("SELECT length(\"DATA\") FROM \"Data\" WHERE rowid=?"));
     q.addBindValue(*row);
-    return q.exec() && q.next() && q.value(0).toLongLong() > 0;
+    if (q.exec() && q.next()) return q.value(0).toLongLong() > 0;
+    t->Database().NoteError(q.lastError());
+    return false;
 }
 
 bool TDM::Alias() {

@@ -123,6 +123,11 @@ public:
     bool UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored);
     const QString& LastError() const { return m_error; }
     const QStringList& Warnings() const { return m_warnings; }
+    // What the user should know of an opening that went well, such as their
+    // notes moving to their own folder.
+    const QStringList& Notices() const { return m_notices; }
+    // For the user when reading found a database file damaged; empty while none is.
+    QString DamageMessage() const;
     // Each step of the opening sequence, for a progress display.
     std::function<void(const QString& step)> OnProgress;
     // Called before the opening first writes to a database (tables made or
@@ -184,6 +189,7 @@ private:
     void CreateViews();
     void WireEvents();
     bool Fail(const QString& message);
+    bool MoveUserDatabase(const QString& path);
     void BeforeSchemaChange();
     void InvalidateTable(const QString& table);
     void AddressTableBeforeEdit(TTableView&);
@@ -199,6 +205,7 @@ private:
     std::vector<std::unique_ptr<TTableView>> m_views;
     QString m_error;
     QStringList m_warnings;
+    QStringList m_notices;
     std::vector<TTypeMainTable> m_firmCache;
     bool m_firmCacheDue = false;  // opened, and the cache not built since
     QStringList m_backupsMade;

@@ -42,6 +42,24 @@ QString FindNoCase(const QString& dir, const QString& name) {
     return name;
 }
 
+bool IsDamage(const QSqlError& error) {
+    // SQLite's result codes; Qt gives them as text, the extended ones with
+    // the primary code in their low byte.
+    constexpr int kCorrupt = 11, kNotADatabase = 26;
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xff;
+    return isNumber && (code == kCorrupt || code == kNotADatabase);
+}
+
+void TDatabase::NoteError(const QSqlError& error) {
+    if (m_damage.isEmpty() && IsDamage(error)) m_damage = error.databaseText();
+}
+
+QString TDatabase::DamageMessage() const {
+    return QStringLiteral("Файл %1 повреждён или не является базой данных.\n%2")
+        .arg(QDir::toNativeSeparators(m_path), m_damage);
+}
+
 TDatabase::TDatabase(TDatabaseId id, QString path)
     : m_id(id), m_path(std::move(path)), m_connection(NextConnectionName(id)) {}
 
@@ -58,6 +76,7 @@ void TDatabase::Close() {
 
 bool TDatabase::Open(bool create, QString* error) {
     Close();
+    m_damage.clear();
     const QFileInfo info(m_path);
     const bool exists = info.exists();
     if (!exists && !create) {
@@ -78,7 +97,7 @@ bool TDatabase::Open(bool create, QString* error) {
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
     if (!m_db.open()) {
         if (error)
-            *error = QStringLiteral("Не удалось открыть базу данных %1: %2")
+            *error = QStringLiteral("Не удалось открыть базу данных %1.\n%2")
                          .arg(QDir::toNativeSeparators(m_path), m_db.lastError().text());
         Close();
         return false;
@@ -87,9 +106,8 @@ bool TDatabase::Open(bool create, QString* error) {
     // not a database fails here, before anything is written.
     QSqlQuery probe(m_db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
-        if (error)
-            *error = QStringLiteral("Файл %1 повреждён или не является базой данных (%2)")
-                         .arg(QDir::toNativeSeparators(m_path), probe.lastError().databaseText());
+        m_damage = probe.lastError().databaseText();
+        if (error) *error = DamageMessage();
         probe = QSqlQuery();
         Close();
         return false;
@@ -117,9 +135,11 @@ std::optional<TStoredTables> TDatabase::ReadStructures(const QString& only) {
                           (only.isEmpty() ? QString() : QStringLiteral(" AND m.name = ? COLLATE NOCASE"));
     QSqlQuery q(m_db);
     auto run = [&](const QString& sql) {
-        if (!q.prepare(sql)) return false;
-        if (!only.isEmpty()) q.addBindValue(only);
-        return q.exec();
+        bool ok = q.prepare(sql);
+        if (ok && !only.isEmpty()) q.addBindValue(only);
+        ok = ok && q.exec();
+        if (!ok) NoteError(q.lastError());
+        return ok;
     };
     TStoredTables tables;
     if (!run(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master m JOIN pragma_table_info(m.name) p "

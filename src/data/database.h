@@ -46,6 +46,12 @@ public:
     TDatabaseId Id() const { return m_id; }
     const QString& Path() const { return m_path; }
     bool ReadOnly() const { return m_readOnly; }
+    // An error met on this database; one saying the file is damaged marks it
+    // so, for the opening to stop on rather than show what it could read.
+    void NoteError(const QSqlError& error);
+    bool Damaged() const { return !m_damage.isEmpty(); }
+    // For the user: the damaged file named, SQLite's own words below.
+    QString DamageMessage() const;
     QSqlDatabase& Sql() { return m_db; }
 
     std::optional<TStoredTable> ReadStructure(const QString& table);
@@ -75,8 +81,13 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
     bool m_readOnly = false;
+    QString m_damage;  // SQLite's words on the damage found, if any
     bool m_upkeep = false;
 };
+
+// Whether an error says the file itself is damaged: SQLite finds it
+// malformed, or not a database at all.
+bool IsDamage(const QSqlError& error);
 
 // Whether a stored table differs from its design: a designed field missing or
 // of another type or size, or a designed index missing under its name and

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace urbis::data {
 
@@ -17,7 +18,8 @@ namespace urbis::data {
 const char* ProjectRowQuery();
 
 // The project record's row id on an open connection to the main database;
-// none when the table is missing or empty.
-std::optional<qint64> ProjectRowId(const QSqlDatabase& db);
+// none when the table is missing or empty, or cannot be read (`error`, when
+// given, then says why).
+std::optional<qint64> ProjectRowId(const QSqlDatabase& db, QSqlError* error = nullptr);
 
 }  // namespace urbis::data

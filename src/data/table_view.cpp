@@ -89,12 +89,25 @@ bool TTableView::Fail(const QString& message) {
     return false;
 }
 
+bool TTableView::Fail(const QSqlError& error) {
+    m_db.NoteError(error);
+    return Fail(error.text());
+}
+
+// The next row of a read; a read that stops on an error, not at its end,
+// tells the database, which may find its file damaged.
+bool TTableView::Next(QSqlQuery& q) {
+    if (q.next()) return true;
+    if (q.lastError().isValid()) Fail(q.lastError());
+    return false;
+}
+
 // Runs a read with its bound values; on failure the reason is kept as the last error.
 bool TTableView::Query(QSqlQuery& q, const QString& sql, const QVariantList& params) {
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) return Fail(q.lastError().text());
+    if (!q.prepare(sql)) return Fail(q.lastError());
     Bind(q, params);
-    return q.exec() || Fail(q.lastError().text());
+    return q.exec() || Fail(q.lastError());
 }
 
 int TTableView::FieldIndex(const QString& field) const {
@@ -125,7 +138,7 @@ bool TTableView::Open(bool verified) {
     QSqlQuery probe(m_db.Sql());
     if (!probe.exec(QStringLiteral("SELECT %1 FROM %2 AS t LIMIT 0").arg(columns.join(QLatin1Char(',')),
                                                                           Quoted(m_table.Name))))
-        return Fail(probe.lastError().text());
+        return Fail(probe.lastError());
     m_state = TState::Browse;
     Invalidate();
     return true;
@@ -256,7 +269,7 @@ bool TTableView::ListRows() {
     QSqlQuery q(m_db.Sql());
     if (!Query(q, sql, params)) return false;
     std::vector<QVariant> values(fnFields.size());
-    while (q.next()) {
+    while (Next(q)) {
         if (useFunction) {
             for (size_t i = 0; i < fnFields.size(); ++i)
                 values[i] = fnFields[i] >= 0 ? FromStored(m_table.Fields[static_cast<size_t>(fnFields[i])],
@@ -363,7 +376,7 @@ bool TTableView::Locate(const QString& field, const QVariant& value) {
     sql += QStringLiteral(" ORDER BY ") + OrderBy();
     QSqlQuery q(m_db.Sql());
     if (!Query(q, sql, params)) return false;
-    while (q.next()) {
+    while (Next(q)) {
         auto it = m_positions.find(q.value(0).toLongLong());
         if (it != m_positions.end()) {
             MoveTo(it->second);
@@ -404,7 +417,7 @@ void TTableView::LoadRecord() {
     QSqlQuery q(m_db.Sql());
     if (!Query(q, QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(columns.join(QLatin1Char(',')), Quoted(m_table.Name)),
                {row}) ||
-        !q.next())
+        !Next(q))
         return;
     for (size_t k = 0; k < which.size(); ++k) {
         m_record.Values[which[k]] = FromStored(m_table.Fields[which[k]], q.value(static_cast<int>(k)));
@@ -420,7 +433,7 @@ QVariant TTableView::ReadStored(int field) {
         QSqlQuery q(m_db.Sql());
         if (Query(q, QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(Quoted(m_table.Fields[f].Name), Quoted(m_table.Name)),
                   {m_record.RowId}) &&
-            q.next())
+            Next(q))
             m_record.Values[f] = FromStored(m_table.Fields[f], q.value(0));
         m_record.Loaded[f] = true;
     }
@@ -454,7 +467,7 @@ QVariant TTableView::Value(const QString& field) {
         QSqlQuery q(m_db.Sql());
         if (Query(q, QStringLiteral("SELECT %1 FROM %2 AS t WHERE rowid=?").arg(columns.join(QLatin1Char(',')), Quoted(m_table.Name)),
                   {m_record.RowId}) &&
-            q.next())
+            Next(q))
             for (size_t i = 0; i < m_design.Lookups.size(); ++i)
                 m_record.Lookups[i] = q.value(static_cast<int>(i)).toString();
     }
@@ -496,7 +509,7 @@ bool TTableView::ForEach(const QStringList& fields, const std::function<void(con
     const size_t width = designs.size();
     std::vector<QVariant> table(m_rows.size() * width);
     std::vector<bool> found(m_rows.size(), false);
-    while (q.next()) {
+    while (Next(q)) {
         auto it = position.find(q.value(0).toLongLong());
         if (it == position.end()) continue;  // left out by the filter function
         found[it->second] = true;
@@ -581,7 +594,7 @@ bool TTableView::Post() {
         values << row;
     }
     Bind(q, values);
-    if (!q.exec()) return Fail(q.lastError().text());  // the edit stays open to be mended or cancelled
+    if (!q.exec()) return Fail(q.lastError());  // the edit stays open to be mended or cancelled
     if (m_state == TState::Insert) row = q.lastInsertId().toLongLong();
     q = QSqlQuery();
     m_state = TState::Browse;
@@ -609,7 +622,7 @@ bool TTableView::Delete() {
     QSqlQuery q(m_db.Sql());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(Quoted(m_table.Name)));
     q.addBindValue(m_rows[static_cast<size_t>(pos)]);
-    if (!q.exec()) return Fail(q.lastError().text());
+    if (!q.exec()) return Fail(q.lastError());
     q = QSqlQuery();
     Invalidate();
     EnsureListed();

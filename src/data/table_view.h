@@ -20,6 +20,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 
+class QSqlError;
 class QSqlQuery;
 
 namespace urbis::data {
@@ -131,6 +132,8 @@ private:
     QVariant ReadStored(int field);
     QString LookupExpression(const TLookupDesign& lookup) const;
     bool Fail(const QString& message);
+    bool Fail(const QSqlError& error);
+    bool Next(QSqlQuery& q);
     bool Query(QSqlQuery& q, const QString& sql, const QVariantList& params);
 
     TViewDesign m_design;

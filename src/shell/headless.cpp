@@ -18,8 +18,8 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString x11vnc = QStandardPaths::findExecutable(QStringLiteral("x11vnc"));
     if (xvfb.isEmpty() || x11vnc.isEmpty()) {
-        std::fprintf(stderr, "urbis: there is no display, and Xvfb or x11vnc is missing to make one "
-                             "(Debian packages xvfb and x11vnc)\n");
+        std::fprintf(stderr, "urbis: нет экрана, а для виртуального не хватает программ Xvfb и x11vnc\n"
+                             "(пакеты Debian xvfb и x11vnc)\n");
         return nullptr;
     }
     auto d = std::unique_ptr<THeadlessDisplay>(new THeadlessDisplay);
@@ -37,7 +37,7 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     }
     number = number.trimmed();
     if (number.isEmpty()) {
-        std::fprintf(stderr, "urbis: there is no display, and Xvfb did not start\n");
+        std::fprintf(stderr, "urbis: нет экрана, а виртуальный не запустился\n(Xvfb did not start)\n");
         return nullptr;
     }
     const QString display = QStringLiteral(":") + QString::fromLatin1(number);

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urbis"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Урбис"));
+    // No display name: the window system would append it to every window's
+    // title, and each window names the program in its own title already.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     urbis::InstallFontSubstitutions();
 
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
         splash.SetReady();
         if (!report.Problems.isEmpty())
             QMessageBox::warning(&splash, QStringLiteral("Урбис"), report.Problems.join(QLatin1Char('\n')));
+        if (!report.Notices.isEmpty())
+            QMessageBox::information(&splash, QStringLiteral("Урбис"), report.Notices.join(QLatin1Char('\n')));
     }
     const int status = app.exec();
     return status;

@@ -69,6 +69,8 @@ QToolButton* ToolButton(const QString& picture, const QString& hint) {
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitShellResources();
+    // The start adds the city and its date once it has read them.
+    setWindowTitle(QStringLiteral("Урбис"));
     setMinimumSize(1010, 600);
     BuildLayout();
     BuildMenus();
@@ -186,8 +188,11 @@ void TMainWindow::BuildLayout() {
     row->addWidget(column);
     setCentralWidget(central);
 
-    // The mini-map's own small window, on top of the main one.
-    m_miniWindow = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint);
+    // The mini-map's own small window, on top of the main one: a tool window
+    // with a title and a close button only. Maximising a fixed-size map makes
+    // no sense, and minimising a window the main one owns takes that along.
+    m_miniWindow = new QWidget(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     m_miniWindow->setWindowTitle(QStringLiteral("Миникарта"));
     m_miniWindow->setWindowOpacity(240.0 / 255.0);
     auto* miniLayout = new QVBoxLayout(m_miniWindow);

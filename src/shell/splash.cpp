@@ -43,9 +43,11 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
     top->addWidget(title);
     top->addStretch();
     auto* right = new QVBoxLayout;
-    m_city = Caption(QStringLiteral("City"), 20, true, Qt::white);
+    // Empty until the start reads the city: data that is missing or broken
+    // leaves them so.
+    m_city = Caption(QString(), 20, true, Qt::white);
     m_city->setAlignment(Qt::AlignRight);
-    m_date = Caption(QStringLiteral("Date"), 13, false, kPale);
+    m_date = Caption(QString(), 13, false, kPale);
     m_date->setAlignment(Qt::AlignRight);
     right->addWidget(m_city);
     right->addWidget(m_date);

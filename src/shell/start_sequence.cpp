@@ -43,7 +43,7 @@ TStartReport TStartSequence::Run() {
     LoadIconLibraries();
     ApplyProjectSettings();
     Step();
-    LoadMap();
+    if (!LoadMap()) return m_report;
     Step(false);
     Step(false);
 
@@ -81,6 +81,7 @@ bool TStartSequence::OpenDatabases() {
     }
     m_report.DatabasesOpen = true;
     for (const QString& w : dm.Warnings()) Problem(w);
+    m_report.Notices = dm.Notices();
     return true;
 }
 
@@ -93,8 +94,10 @@ void TStartSequence::ShowCityAndBanners() {
         data::TTableView* towns = dm.View(QStringLiteral("TownTable"));
         if (towns && towns->Locate(QStringLiteral("ID"), id)) {
             const QString town = towns->Text(QStringLiteral("NAME"));
-            m_window->setWindowTitle(QStringLiteral("Урбис %1 (%2)").arg(town, date));
-            QApplication::setApplicationDisplayName(m_window->windowTitle());
+            // The whole title, set here once: no application display name
+            // is set, since the window system would append it to every title.
+            m_window->setWindowTitle(date.isEmpty() ? QStringLiteral("Урбис %1").arg(town)
+                                                    : QStringLiteral("Урбис %1 (%2)").arg(town, date));
             m_splash->SetCity(town);
             break;
         }
@@ -137,14 +140,23 @@ void TStartSequence::ApplyProjectSettings() {
     m_window->Karta().Search().ScaleFind = m_window->Project().FindScale;
 }
 
-void TStartSequence::LoadMap() {
+bool TStartSequence::LoadMap() {
     // The map of the project record, its texts measured with the window's
     // fonts as they load. A thread of its own, loading it while the databases
     // opened, gained nothing on a fresh start.
     TMapWidget& karta = m_window->Karta();
     TDataMap& map = karta.Map();
     TLoadReport load;
-    if (const QByteArray blob = m_window->DM()->MapBlob(); !blob.isEmpty()) {
+    const QByteArray blob = m_window->DM()->MapBlob();
+    // A map that cannot be read for a damaged file ends the start as the
+    // damage found while opening does: the city cannot be shown as it is.
+    if (const QString damage = m_window->DM()->DamageMessage(); !damage.isEmpty()) {
+        Problem(damage);
+        m_report.DatabasesOpen = false;
+        m_window->DropDataModule();
+        return false;
+    }
+    if (!blob.isEmpty()) {
         load = map.LoadMapBlob(data::AsBytes(blob));
         // The city's own map is never edited.
         map.SetAllLocked(true);
@@ -153,13 +165,17 @@ void TStartSequence::LoadMap() {
         load.Ok = false;
         load.Error.clear();
     }
+    // The reader's own words are for whoever mends the data: below the
+    // user's line.
     if (!load.Ok && !load.Error.empty())
-        Problem(QStringLiteral("Карта города не загружена: %1").arg(QString::fromStdString(load.Error)));
+        Problem(QStringLiteral("Карта города не загружена: данные карты повреждены.\n%1")
+                    .arg(QString::fromStdString(load.Error)));
     else if (load.DroppedEntries > 0 || load.Truncated)
         Problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
     m_report.MapLoaded = load.Ok;
     karta.Search().SetUseIndex(true);
     karta.View().SetScale(m_window->Project().Scale);
+    return true;
 }
 
 }  // namespace urbis::shell

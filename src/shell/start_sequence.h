@@ -19,6 +19,7 @@ struct TStartReport {
     bool DatabasesOpen = false;
     bool MapLoaded = false;
     QStringList Problems;  // each shown to the user
+    QStringList Notices;   // news for the user that is no failure, shown once
     std::vector<int> Progress;  // the bar's values in order
 };
 
@@ -37,7 +38,8 @@ private:
     void ShowCityAndBanners();
     void LoadIconLibraries();
     void ApplyProjectSettings();
-    void LoadMap();
+    // False when the start ends here: the map's file turned out damaged.
+    bool LoadMap();
     void Step(bool show = true);
     void Problem(const QString& text);
 

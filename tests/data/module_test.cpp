@@ -72,22 +72,72 @@ TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
     EXPECT_EQ(p.TimeBlink, 3);
 }
 
-TEST_F(Opening, UserDatabaseMovesToTheUsersFolderWhenTheDataIsReadOnly) {
+// A data folder the user database cannot be written in. Its rights say so to
+// a user; a run as root writes anywhere the rights allow, so a folder in
+// place of SQLite's journal stops the writes there as well.
+class ReadOnlyData : public DataFolder {
+protected:
+    void Lock() {
+        ASSERT_TRUE(QDir(Base()).mkdir("user.dat-journal"));
+        QFile(Base()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    void TearDown() override {
+        QFile(Base()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString UserCopy() const { return UserFallback() + "/user.dat"; }
+};
+
+TEST_F(ReadOnlyData, AFirstStartMakesTheUserDatabaseInTheUsersFolder) {
     MakeMain();
     {
         TDM dm;
         ASSERT_TRUE(Open(dm));  // makes every main table while it can
     }
     QFile::remove(UserPath());
-    QFile(MainPath()).setPermissions(QFileDevice::ReadOwner);
-    QFile(Base()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(Base()).isWritable()) GTEST_SKIP() << "running as a user who writes anywhere";
+    Lock();
     TDM dm;
-    const bool opened = Open(dm);
-    QFile(Base()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ASSERT_TRUE(opened) << dm.LastError().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(UserFallback() + "/user.dat"));
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(dm.DatabasePath(TDatabaseId::User), UserCopy());
+    EXPECT_TRUE(QFileInfo::exists(UserCopy()));
     EXPECT_FALSE(QFileInfo::exists(UserPath()));
+    EXPECT_TRUE(dm.Notices().isEmpty()) << dm.Notices().join("; ").toStdString();
+}
+
+TEST_F(ReadOnlyData, TheUsersNotesMoveToTheUsersFolderAndTheMoveIsToldOnce) {
+    MakeMain();
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm));
+    }
+    Sql(UserPath(), {"INSERT INTO MainZamet (ID, NAME) VALUES (1, 'Дом')",
+                     "INSERT INTO Zamet (ID, Link, NAME, X, Y) VALUES (1, 1, 'Подъезд', 10, 20), (2, 1, 'Двор', 30, 40)"});
+    const QByteArray original = FileBytes(UserPath());
+    Lock();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        EXPECT_EQ(dm.DatabasePath(TDatabaseId::User), UserCopy());
+        EXPECT_EQ(dm["ZametTable1"].RecordCount(), start == 1 ? 2 : 3);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFileInfo(UserCopy()).permissions() & others, 0);
+        if (start == 1) {
+            ASSERT_EQ(dm.Notices().size(), 1);
+            EXPECT_TRUE(dm.Notices()[0].contains(UserCopy())) << dm.Notices()[0].toStdString();
+            // What the user adds now goes into their copy.
+            TTableView& notes = dm["ZametTable1"];
+            notes.Append();
+            notes.SetValue("Link", 1);
+            notes.SetValue("NAME", "Гараж");
+            ASSERT_TRUE(notes.Post());
+        } else {
+            EXPECT_TRUE(dm.Notices().isEmpty()) << dm.Notices().join("; ").toStdString();
+        }
+    }
+    EXPECT_EQ(SqlValue(UserCopy(), "SELECT count(*) FROM Zamet").toInt(), 3);
+    EXPECT_EQ(FileBytes(UserPath()), original);
+    EXPECT_FALSE(QFileInfo::exists(UserCopy() + ".part"));
 }
 
 TEST_F(Opening, MissingMainDatabaseIsAClearMessageAndNothingIsCreated) {

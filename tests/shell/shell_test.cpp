@@ -4,17 +4,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 #include "builder.h"
 #include "data/data_fixture.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
+#include "map/model/categories.h"
 #include "map/render/text_measurer.h"
 #include "map/view/geometry.h"
 #include "map/view/map_index.h"
@@ -186,6 +192,41 @@ TEST_F(Program, AMissingMapIsToldAndTheDirectoryStillOpens) {
     EXPECT_EQ(report.Progress.back(), 12);
 }
 
+// A data folder that cannot be written, with the user's notes in it: they
+// reach the map from a copy in the user's own folder, and the move is told
+// on the first start only.
+TEST_F(Program, NotesBesideReadOnlyDataStayOnTheMap) {
+    ASSERT_TRUE(Start().DatabasesOpen);
+    m_window.reset();
+    const QString base = Folder() + "/BASE";
+    data::testing::Sql(base + "/user.dat",
+                       {"INSERT INTO MainZamet (ID, NAME) VALUES (1, 'Дом')",
+                        "INSERT INTO Zamet (ID, Link, NAME, X, Y) VALUES (1, 1, 'Подъезд', 10, 20), (2, 1, 'Двор', 30, 40)"});
+    // Its rights stop a user; a folder in place of SQLite's journal stops root too.
+    ASSERT_TRUE(QDir(base).mkdir("user.dat-journal"));
+    QFile(base).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto writable = qScopeGuard(
+        [&] { QFile(base).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    const QString copy = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/user.dat";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const TStartReport report = Start();
+        ASSERT_TRUE(report.DatabasesOpen) << report.Problems.join("; ").toStdString();
+        int notes = 0;
+        const TDataMap& map = Karta().Map();
+        for (int32_t i = 0; i < map.ObjectCount(); ++i) notes += map.Object(i).Category == category::kUserNote;
+        EXPECT_EQ(notes, 2);
+        EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+        if (start == 1) {
+            ASSERT_EQ(report.Notices.size(), 1);
+            EXPECT_TRUE(report.Notices[0].contains(copy)) << report.Notices[0].toStdString();
+        } else {
+            EXPECT_TRUE(report.Notices.isEmpty()) << report.Notices.join("; ").toStdString();
+        }
+        m_window.reset();
+    }
+}
+
 TEST_F(Program, ADamagedDatabaseStopsTheStartWithAMessage) {
     QFile f(Folder() + "/BASE/data.dat");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -197,6 +238,161 @@ TEST_F(Program, ADamagedDatabaseStopsTheStartWithAMessage) {
     EXPECT_TRUE(report.Problems[0].contains("data.dat")) << report.Problems[0].toStdString();
     EXPECT_TRUE(report.Progress.empty());
     EXPECT_FALSE(m_window->isVisible());
+}
+
+// The title a window system shows: Qt appends the application's display
+// name, when one is set, to every title that does not already end with it.
+QString ShownTitle(const QWidget& w) {
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (display == QCoreApplication::applicationName() || w.windowTitle().endsWith(display)) return w.windowTitle();
+    return w.windowTitle() + QStringLiteral(" — ") + display;
+}
+
+TEST_F(Program, EachWindowShowsItsOwnTitleOnce) {
+    const QDate published = data::testing::SqlValue(MainDatabase(), "SELECT DATE_PUBLIC FROM Data").toDate();
+    ASSERT_TRUE(published.isValid());
+    ASSERT_TRUE(Start().DatabasesOpen);
+    EXPECT_EQ(ShownTitle(*m_window).toStdString(),
+              QStringLiteral("Урбис Тестоград (%1)").arg(published.toString("dd.MM.yyyy")).toStdString());
+    EXPECT_EQ(ShownTitle(m_splash).toStdString(), "Урбис");
+    EXPECT_EQ(ShownTitle(*m_window->MiniMapWindow()).toStdString(), "Миникарта");
+}
+
+// Without a readable city the splash shows no made-up city or date.
+TEST_F(Program, TheSplashShowsNoPlaceholdersWithoutACity) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& folder)> spoil;
+    } cases[] = {
+        {"main database not a database",
+         [](const QString& folder) {
+             QFile f(folder + "/BASE/data.dat");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         }},
+        {"no data folder", [](const QString& folder) { QDir(folder).removeRecursively(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(Folder());
+        TSplash splash;
+        m_window = std::make_unique<TMainWindow>();
+        const TStartReport report = TStartSequence(*m_window, splash, QDir(Folder()).exists() ? Folder() : QString()).Run();
+        EXPECT_FALSE(report.DatabasesOpen);
+        for (const QLabel* label : {splash.CityLabel(), splash.DateLabel()})
+            EXPECT_TRUE(label->text().isEmpty() || label->text() == QStringLiteral("—")) << label->text().toStdString();
+        EXPECT_EQ(ShownTitle(*m_window).toStdString(), "Урбис");
+    }
+}
+
+// The mini-map is a tool window of the main one: a title and a close button,
+// nothing to maximise or minimise.
+TEST_F(Program, TheMiniMapIsAToolWindowWithACloseButtonOnly) {
+    Start();
+    const QWidget* mini = m_window->MiniMapWindow();
+    EXPECT_EQ(mini->parentWidget(), m_window.get());
+    EXPECT_EQ(mini->windowType(), Qt::Tool);
+    const Qt::WindowFlags flags = mini->windowFlags();
+    for (Qt::WindowType wanted : {Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(flags.testFlag(wanted)) << std::hex << wanted;
+    for (Qt::WindowType unwanted : {Qt::WindowMaximizeButtonHint, Qt::WindowMinimizeButtonHint})
+        EXPECT_FALSE(flags.testFlag(unwanted)) << std::hex << unwanted;
+}
+
+// A page in the middle of the main database overwritten: its header reads
+// well, the project record or the map does not. The start names the damaged
+// file and says nothing that contradicts that.
+TEST_F(Program, ADamagedPageStopsTheStartNamingTheFile) {
+    const QString pristine = MainDatabase() + ".pristine";
+    ASSERT_TRUE(QFile::copy(MainDatabase(), pristine));
+    const struct {
+        const char* what;
+        std::initializer_list<const char*> before;
+    } cases[] = {
+        {"the project record's page", {}},
+        // A map larger than a page goes on pages of its own, read only when the map is.
+        {"a page of the map alone", {"UPDATE Data SET DATA = CAST(DATA || randomblob(200000) AS BLOB)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(MainDatabase());
+        ASSERT_TRUE(QFile::copy(pristine, MainDatabase()));
+        if (c.before.size()) data::testing::Sql(MainDatabase(), c.before);
+        // The page holding the middle of the stored map, found by its bytes.
+        const QByteArray blob = data::testing::SqlValue(MainDatabase(), "SELECT DATA FROM Data").toByteArray();
+        const qint64 pageSize = data::testing::SqlValue(MainDatabase(), "PRAGMA page_size").toLongLong();
+        ASSERT_GE(blob.size(), 64);
+        QFile f(MainDatabase());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        qint64 at = -1;
+        // A piece of the map that a page's end does not cut.
+        for (qsizetype from = blob.size() / 2 - 32; at < 0 && from < blob.size() - 64; from += 48)
+            at = bytes.indexOf(blob.mid(from, 32));
+        ASSERT_GE(at, pageSize);  // past the header's page
+        ASSERT_TRUE(f.seek(at / pageSize * pageSize));
+        QByteArray garbage(static_cast<qsizetype>(pageSize), '\0');
+        for (qsizetype i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
+        f.write(garbage);
+        f.close();
+        const TStartReport report = Start();
+        EXPECT_FALSE(report.DatabasesOpen);
+        ASSERT_EQ(report.Problems.size(), 1) << report.Problems.join("\n").toStdString();
+        EXPECT_TRUE(report.Problems[0].contains(QDir::toNativeSeparators(MainDatabase()))) << report.Problems[0].toStdString();
+        EXPECT_TRUE(report.Problems[0].contains(QStringLiteral("повреждён"))) << report.Problems[0].toStdString();
+        EXPECT_FALSE(m_window->isVisible());
+    }
+}
+
+// What the start tells the user is Russian; the technical detail, in the
+// words of SQLite or the map reader, comes on a line of its own below.
+TEST_F(Program, ProblemsAreToldInRussianWithTheDetailBelow) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& base)> spoil;
+        std::function<QString(const QString& base)> detail;  // the technical words, as their source says them
+    } cases[] = {
+        {"a map cut short",
+         [](const QString& base) { data::testing::Sql(base + "/data.dat", {"UPDATE Data SET DATA = substr(DATA, 1, length(DATA) / 2)"}); },
+         [](const QString& base) {
+             const QByteArray cut = data::testing::SqlValue(base + "/data.dat", "SELECT DATA FROM Data").toByteArray();
+             TDataMap reference;
+             return QString::fromStdString(reference.LoadMapBlob(data::AsBytes(cut)).Error);
+         }},
+        {"a main database that is no database",
+         [](const QString& base) {
+             QFile f(base + "/data.dat");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         },
+         [](const QString&) { return QStringLiteral("file is not a database"); }},
+        {"user data that the upkeep cannot bring to its design",
+         [](const QString& base) {
+             data::testing::Sql(base + "/user.dat",
+                                {"CREATE TABLE Tabs (Name VARCHAR(30), X DOUBLE, Y DOUBLE, X1 DOUBLE, Y1 DOUBLE, Bitmap TEXT)",
+                                 "INSERT INTO Tabs (Name, X) VALUES ('Дом', 1), ('Дом', 2)"});
+         },
+         [](const QString&) { return QStringLiteral("UNIQUE constraint failed"); }},
+    };
+    const QString pristine = MainDatabase() + ".pristine";
+    ASSERT_TRUE(QFile::copy(MainDatabase(), pristine));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"data.dat", "user.dat", "photo.dat", "data.dat.bak"}) QFile::remove(Folder() + "/BASE/" + file);
+        ASSERT_TRUE(QFile::copy(pristine, MainDatabase()));
+        c.spoil(Folder() + "/BASE");
+        const QString detail = c.detail(Folder() + "/BASE");
+        ASSERT_FALSE(detail.isEmpty());
+        const TStartReport report = Start();
+        const QString* told = nullptr;
+        for (const QString& problem : report.Problems) {
+            const QString first = problem.section(QLatin1Char('\n'), 0, 0);
+            EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("[а-яА-ЯёЁ]")))) << problem.toStdString();
+            EXPECT_FALSE(first.contains(detail)) << problem.toStdString();
+            if (problem.contains(detail)) told = &problem;
+        }
+        EXPECT_NE(told, nullptr) << report.Problems.join("\n").toStdString();
+    }
 }
 
 TEST_F(Program, KeysAndWheelZoomWithinTheScaleBounds) {
