@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <optional>
 #include <stdexcept>
 
 #include "cartography.h"
@@ -104,8 +105,10 @@ void WriteIconLibraries(const QString& outDir, const std::string& makiDir) {
 
     std::vector<TIconEntry> signs = {Entry("1", Pin(QColor(210, 40, 40))), Entry("0", Pin(QColor(40, 90, 200)))};
     for (const char* name : {"bus", "rail", "rail-light", "airport", "fuel", "parking", "hospital", "pharmacy"}) {
-        QSvgRenderer icon(maki.filePath(QString::fromLatin1(name) + ".svg"));
-        signs.push_back(Entry(name, Badge(makiDir.empty() ? nullptr : &icon, QColor(30, 140, 90))));
+        // Without Maki a plain mark, and no attempt to read a file that is not there.
+        std::optional<QSvgRenderer> icon;
+        if (!makiDir.empty()) icon.emplace(maki.filePath(QString::fromLatin1(name) + ".svg"));
+        signs.push_back(Entry(name, Badge(icon ? &*icon : nullptr, QColor(30, 140, 90))));
     }
     Write(QDir(outDir).filePath("Znaki.lib"), "ZNAK", signs);
 }
