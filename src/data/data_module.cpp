@@ -215,7 +215,6 @@ bool TDM::OpenDatabases() {
     m_notices.clear();
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
-    m_schemaChangeAnnounced = false;
     auto progress = [this](const char* step) {
         if (OnProgress) OnProgress(QString::fromUtf8(step));
     };
@@ -256,7 +255,6 @@ bool TDM::OpenDatabases() {
         for (const auto& view : m_views) {
             if (&view->Database() != db.get() || stored[db.get()].contains(view->Table().Name.toLower())) continue;
             if (!inTransaction) {
-                BeforeSchemaChange();
                 inTransaction = db->Sql().transaction();
             }
             QString why;
@@ -320,12 +318,6 @@ QString TDM::DamageMessage() const {
     return {};
 }
 
-void TDM::BeforeSchemaChange() {
-    if (m_schemaChangeAnnounced) return;
-    m_schemaChangeAnnounced = true;
-    if (OnBeforeSchemaChange) OnBeforeSchemaChange();
-}
-
 bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored) {
     m_verifiedTables.clear();
     QStringList done;
@@ -338,7 +330,6 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
         const auto table = tables.find(design.Name.toLower());
         bool changed = false;
         QString why = QStringLiteral("структура не читается");
-        if (table != tables.end() && DiffersFromDesign(design, table->second)) BeforeSchemaChange();
         if (table == tables.end() || !db.Restructure(design, table->second, &changed, &why)) {
             for (auto& d : m_databases) d->RollbackUpkeep();
             return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2.\n%3")

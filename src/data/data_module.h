@@ -130,10 +130,6 @@ public:
     QString DamageMessage() const;
     // Each step of the opening sequence, for a progress display.
     std::function<void(const QString& step)> OnProgress;
-    // Called before the opening first writes to a database (tables made or
-    // brought to their designs): a reader of its own must be done by then,
-    // or the write could wait on it in vain.
-    std::function<void()> OnBeforeSchemaChange;
 
     TDatabase* Database(TDatabaseId db) { return m_databases[static_cast<size_t>(db)].get(); }
     TTableView* View(const QString& name);  // nullptr for a name the catalogue lacks
@@ -190,7 +186,6 @@ private:
     void WireEvents();
     bool Fail(const QString& message);
     bool MoveUserDatabase(const QString& path);
-    void BeforeSchemaChange();
     void InvalidateTable(const QString& table);
     void AddressTableBeforeEdit(TTableView&);
     void MainTableBeforeDelete(TTableView&);
@@ -209,7 +204,6 @@ private:
     std::vector<TTypeMainTable> m_firmCache;
     bool m_firmCacheDue = false;  // opened, and the cache not built since
     QStringList m_backupsMade;
-    bool m_schemaChangeAnnounced = false;
     QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs
     int m_blinkIntervalMs = 3000;
     bool m_aliasCopy = false;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "data/database.h"
-#include "data/map_blob_stream.h"
 #include "data_fixture.h"
 #include "map/model/data_map.h"
 
@@ -503,13 +502,6 @@ TEST_F(Caches, TheMapItsSizeTheStreamAndTheSettingsComeFromOneProjectRecord) {
         }
         EXPECT_EQ(SqlValue(MainPath(), "SELECT group_concat(NAMEPROJECT) FROM Data WHERE ObjectView = 7").toString(),
                   QStringLiteral("chosen"));
-        // The map read beside the opening, over a connection of its own.
-        TMapBlobStream stream(MainDatabasePath(Folder()));
-        EXPECT_EQ(stream.Size(), static_cast<uint64_t>(c.map.size()));
-        QByteArray streamed;
-        for (auto piece = stream.Next(); !piece.empty(); piece = stream.Next())
-            streamed.append(reinterpret_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
-        EXPECT_EQ(streamed, c.map);
     }
 }
 
