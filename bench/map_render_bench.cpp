@@ -123,10 +123,7 @@ struct DemoCity {
 
     explicit DemoCity(const QString& folder) {
         map.SetTextMeasurer(&measurer);
-        urbis::TCityStyle::SetMapOptions(map.Options);
-        map.SetFilter(true);
-        map.OnFilteredObject = [this](const urbis::TMpxMapObjectMem& rec, bool& visible) { city.Filter(rec, visible); };
-        painter.Rules = city.Rules(map);
+        city.Attach(map, painter);
         dm = std::make_unique<urbis::data::TDM>(&map);
         dm->SetLocation(folder, userFolder.path());
         dm->ConvertAutoIncFields();

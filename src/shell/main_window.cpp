@@ -277,16 +277,15 @@ double TMainWindow::MaxScaleBound() const { return m_project.MaxScale < 0.00001 
 
 void TMainWindow::WireMap() {
     TMapWidget& k = *m_karta;
-    TDataMap& map = k.Map();
-    TCityStyle::SetMapOptions(map.Options);
-    k.Painter().OptionsChanged();
+    // Which objects show, and how: the city's drawing rules, which the
+    // mini-map, printing and the command-line renderer share.
+    m_city.Attach(k.Map(), k.Painter());
     k.Interact.ZoneScroll = 20;
     k.Interact.DelayScroll = 30;
     k.Interact.StepLinza = 50;
     k.Interact.CancelAction = TCancelAction::mpxDblClick;
     k.Interact.MeasureType = TMeasureType::mpxMeasureHint;
     k.Search().ScaleFind = 800;
-    map.SetFilter(true);
 
     // Scale bounds, and what follows a change of scale.
     k.View().OnBeforeChangeScale = [this](double& scale) {
@@ -361,11 +360,6 @@ void TMainWindow::WireMap() {
         }
         m_karta->RedrawNow();
     };
-
-    // Which objects show, and how: the city's drawing rules, which the
-    // mini-map, printing and the command-line renderer share.
-    map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) { m_city.Filter(rec, visible); };
-    k.Painter().Rules = m_city.Rules(map);
 }
 
 void TMainWindow::ZoomAtMouse(double factor) {

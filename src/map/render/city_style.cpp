@@ -83,6 +83,14 @@ TMapDrawRules TCityStyle::Rules(const TDataMap& map) const {
     return rules;
 }
 
+void TCityStyle::Attach(TDataMap& map, TMapPainter& painter) const {
+    SetMapOptions(map.Options);
+    map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) { Filter(rec, visible); };
+    map.SetFilter(true);
+    painter.Rules = Rules(map);
+    painter.OptionsChanged();
+}
+
 void TCityStyle::Apply(TMapRenderSettings& s, const TDataMap& map) const {
     FollowScale(s.Options, s.Scale);
     s.Filter = true;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "map/model/data_map.h"
+#include "map/render/map_painter.h"
 #include "map/render/render_job.h"
 
 namespace urbis {
@@ -46,6 +47,9 @@ public:
     TMapDrawRules Rules(const TDataMap& map) const;
     // A picture of the city: its options at the settings' scale, its filter, its rules.
     void Apply(TMapRenderSettings& settings, const TDataMap& map) const;
+    // The screen's map drawn as the city: its options, its filter (which
+    // picking asks too) and the painter's rules. Both must outlive this style's use.
+    void Attach(TDataMap& map, TMapPainter& painter) const;
 };
 
 }  // namespace urbis

@@ -229,13 +229,8 @@ void TMapPainter::DrawGuideLines(QPainter& p) {
 
 bool TMapPainter::RedrawObject(int32_t index) {
     if (!m_map.InList(index)) return false;
-    // Whether the object's bounds quadrilateral meets the view window.
     const QRectF view = ViewWindow();
-    auto outcode = [&view](const TMapPoint& p) {
-        return (p.X < view.left() ? 1 : p.X > view.right() ? 4 : 0) + (p.Y < view.top() ? 2 : p.Y > view.bottom() ? 8 : 0);
-    };
-    const auto& b = m_map.Object(index).Bounds;
-    if ((outcode(b[0]) & outcode(b[2])) != 0 && (outcode(b[1]) & outcode(b[3])) != 0) return false;
+    if (!BoundsMeet(m_map.Object(index), view.left(), view.top(), view.right(), view.bottom())) return false;
     QRect rect = ObjectRedrawRect(index);
     if (rect.isEmpty()) return false;
     RedrawRects({rect});

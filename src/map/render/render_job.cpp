@@ -95,11 +95,7 @@ float TMapRenderJob::HeightOf(const TMpxMapObjectMem& rec) const {
 // line through the view centre across the extrusion direction.
 double TMapRenderJob::Depth3D(float x, float y) const {
     const QPointF centre = m_s.ViewWindow().center();
-    const float cx = static_cast<float>(centre.x()), cy = static_cast<float>(centre.y());
-    float ax = cx - 1e9f, ay = cy - 1e9f, bx = cx - 1e9f, by = cy + 1e9f;
-    RotatePoint(ax, ay, m_s.Options.View3DAngle, cx, cy);
-    RotatePoint(bx, by, m_s.Options.View3DAngle, cx, cy);
-    return LineDistance(ax, ay, bx, by, x, y);
+    return urbis::Depth3D(static_cast<float>(centre.x()), static_cast<float>(centre.y()), m_s.Options.View3DAngle, x, y);
 }
 
 // Buildings standing outside a window lean their roofs into it.
@@ -164,13 +160,7 @@ void TMapRenderJob::Draw(QPainter& p, const QRectF& drawWindow) {
 // ---------------------------------------------------------------- lists
 
 bool TMapRenderJob::MeetsClip(const TMpxMapObjectMem& rec) const {
-    auto outcode = [this](const TMapPoint& p) {
-        int code = p.X < m_clip.left() ? 1 : p.X > m_clip.right() ? 4 : 0;
-        return code + (p.Y < m_clip.top() ? 2 : p.Y > m_clip.bottom() ? 8 : 0);
-    };
-    const auto& b = rec.Bounds;
-    if ((outcode(b[0]) & outcode(b[2])) == 0) return true;
-    return (outcode(b[1]) & outcode(b[3])) == 0;
+    return BoundsMeet(rec, m_clip.left(), m_clip.top(), m_clip.right(), m_clip.bottom());
 }
 
 void TMapRenderJob::BuildLayerLists(const QRectF& window) {
@@ -373,54 +363,12 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
         if (m_view3D && h != 0 && pts.size() <= 500)
             DrawExtruded(pts, h);
         else
-            m_renderer->Polygon(ClipToArea(pts));
+            m_renderer->Polygon(pts);
         return;
     }
     BorderPass(pass);
     Emit(rec);
-    m_renderer->Polygon(ClipToArea(pts));
-}
-
-// A polygon reaching beyond the area being drawn is cut to the area widened
-// by its outline, so that a park or a district drawn into a strip costs what
-// lies in the strip. The cut edges run outside what shows; every point that
-// shows keeps its winding number, so the fill is the same.
-QPolygon TMapRenderJob::ClipToArea(const QPolygon& pts) const {
-    const QRect bounds = pts.boundingRect();
-    const int reach = std::max(m_renderer->PenWidth(), 1) + 2;  // the pen the shape goes out with
-    const QRect area = m_area.adjusted(-reach, -reach, reach, reach);
-    if (area.contains(bounds) || pts.size() < 3) return pts;
-    QPolygon in = pts, out;
-    // Sutherland-Hodgman against each side: keep the inside, add the crossings.
-    auto clip = [&](auto inside, auto cross) {
-        out.clear();
-        const int n = in.size();
-        for (int i = 0; i < n; ++i) {
-            const QPoint& a = in[(i + n - 1) % n];
-            const QPoint& b = in[i];
-            if (inside(b)) {
-                if (!inside(a)) out << cross(a, b);
-                out << b;
-            } else if (inside(a)) {
-                out << cross(a, b);
-            }
-        }
-        std::swap(in, out);
-    };
-    auto atX = [](const QPoint& a, const QPoint& b, int x) {
-        const double t = double(x - a.x()) / (b.x() - a.x());
-        return QPoint(x, static_cast<int>(std::lround(a.y() + t * (b.y() - a.y()))));
-    };
-    auto atY = [](const QPoint& a, const QPoint& b, int y) {
-        const double t = double(y - a.y()) / (b.y() - a.y());
-        return QPoint(static_cast<int>(std::lround(a.x() + t * (b.x() - a.x()))), y);
-    };
-    const int l = area.left(), r = area.right(), t = area.top(), bt = area.bottom();
-    clip([l](const QPoint& p) { return p.x() >= l; }, [&](const QPoint& a, const QPoint& b) { return atX(a, b, l); });
-    clip([r](const QPoint& p) { return p.x() <= r; }, [&](const QPoint& a, const QPoint& b) { return atX(a, b, r); });
-    clip([t](const QPoint& p) { return p.y() >= t; }, [&](const QPoint& a, const QPoint& b) { return atY(a, b, t); });
-    clip([bt](const QPoint& p) { return p.y() <= bt; }, [&](const QPoint& a, const QPoint& b) { return atY(a, b, bt); });
-    return in;
+    m_renderer->Polygon(pts);
 }
 
 void TMapRenderJob::DrawExtruded(const QPolygon& base, int h) {

@@ -129,7 +129,6 @@ private:
     void DrawExtruded(const QPolygon& base, int h);
     void DrawLine(const TMpxMapObjectMem& rec, int pass);
     void StrokeClipped(const QPolygon& pts);
-    QPolygon ClipToArea(const QPolygon& pts) const;
     void DrawPixelLine(const TMpxMapObjectMem& rec, const QPolygon& points);
     void DrawPixel(const TMpxMapObjectMem& rec);
     void DrawText(const TMpxMapObjectMem& rec);

@@ -114,4 +114,19 @@ double LineDistance(double ax, double ay, double bx, double by, double x, double
     return std::nearbyint(std::fabs(dx * (y - ay) - dy * (x - ax)) / base);
 }
 
+double Depth3D(float cx, float cy, double angle, float x, float y) {
+    float ax = cx - 1e9f, ay = cy - 1e9f, bx = cx - 1e9f, by = cy + 1e9f;
+    RotatePoint(ax, ay, angle, cx, cy);
+    RotatePoint(bx, by, angle, cx, cy);
+    return LineDistance(ax, ay, bx, by, x, y);
+}
+
+bool BoundsMeet(const TMpxMapObjectMem& rec, double left, double top, double right, double bottom) {
+    auto outcode = [&](const TMapPoint& p) {
+        return (p.X < left ? 1 : p.X > right ? 4 : 0) + (p.Y < top ? 2 : p.Y > bottom ? 8 : 0);
+    };
+    const auto& b = rec.Bounds;
+    return (outcode(b[0]) & outcode(b[2])) == 0 || (outcode(b[1]) & outcode(b[3])) == 0;
+}
+
 }  // namespace urbis

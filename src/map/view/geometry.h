@@ -36,4 +36,13 @@ TMapBox HitBox(const TMpxMapObjectMem& rec);
 // Distance of a point from the line through a and b, rounded to whole units.
 double LineDistance(double ax, double ay, double bx, double by, double x, double y);
 
+// Depth of a point in the 3-D drawing order of a view centred on (cx, cy)
+// whose buildings lean `angle` degrees: its distance from the reference line
+// far behind the view, across the extrusion direction.
+double Depth3D(float cx, float cy, double angle, float x, float y);
+
+// Whether an object's bounds quadrilateral meets a window (either diagonal
+// not wholly on one side of it).
+bool BoundsMeet(const TMpxMapObjectMem& rec, double left, double top, double right, double bottom);
+
 }  // namespace urbis

@@ -41,12 +41,8 @@ TIconSize TMapSearch::NoteIcon(const TMpxMapObjectMem& rec) {
 }
 
 double TMapSearch::Depth3D(float x, float y) const {
-    TMapPoint c = const_cast<TMapView&>(m_view).ViewCentre();
-    float ax = c.X - 1e9f, ay = c.Y - 1e9f, bx = c.X - 1e9f, by = c.Y + 1e9f;
-    const double angle = m_map.Options.View3DAngle;
-    RotatePoint(ax, ay, angle, c.X, c.Y);
-    RotatePoint(bx, by, angle, c.X, c.Y);
-    return LineDistance(ax, ay, bx, by, x, y);
+    const TMapPoint c = const_cast<TMapView&>(m_view).ViewCentre();
+    return urbis::Depth3D(c.X, c.Y, m_map.Options.View3DAngle, x, y);
 }
 
 int32_t TMapSearch::HitTest(float x, float y, int32_t i, const TMpxMapList& list) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/view/geometry.h"
+
 namespace urbis {
 
 TMapView::TMapView(TDataMap& map, bool clampCoordinates) : m_map(map), m_clamp(clampCoordinates) {
@@ -96,13 +98,7 @@ void TMapView::SetViewRect(float left, float top, float right, float bottom) {
 bool TMapView::InView(int32_t index) const { return m_map.InList(index) && InView(m_map.Object(index)); }
 
 bool TMapView::InView(const TMpxMapObjectMem& rec) const {
-    auto outcode = [this](const TMapPoint& p) {
-        int code = p.X < m_viewLeft ? 1 : p.X > m_viewRight ? 4 : 0;
-        return code + (p.Y < m_viewTop ? 2 : p.Y > m_viewBottom ? 8 : 0);
-    };
-    const auto& b = rec.Bounds;
-    if ((outcode(b[0]) & outcode(b[2])) == 0) return true;
-    return (outcode(b[1]) & outcode(b[3])) == 0;
+    return BoundsMeet(rec, m_viewLeft, m_viewTop, m_viewRight, m_viewBottom);
 }
 
 void TMapView::FitRect(float x1, float y1, float x2, float y2) {

@@ -753,11 +753,8 @@ TEST(CityStyle, DecidesWhichObjectsShow) {
 
 TEST_F(PainterTest, TheCityRulesDrawRailwaysRoutesAndTheBlink) {
     TCityStyle city;
-    TCityStyle::SetMapOptions(map.Options);
+    city.Attach(map, painter);
     map.Options.mpNumberDom = false;
-    map.SetFilter(true);
-    map.OnFilteredObject = [&city](const TMpxMapObjectMem& rec, bool& visible) { city.Filter(rec, visible); };
-    painter.Rules = city.Rules(map);
     city.State.ColorSearch = kYellow;
     const int32_t rail = AddLine({{0, 20}, {200, 20}}, kBlack, 4);
     map.EditObject(rail);
