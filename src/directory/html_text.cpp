@@ -23,7 +23,15 @@ QString HtmlEscape(const QString& text) {
 QString LinkPart(const QString& text) {
     // Letters of any script stay readable in the status line; what could end
     // the attribute, split the parts or start an entity does not.
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArray(), QByteArray(":\"'<>&#%")));
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || QStringView(u":\"'<>&#% ").contains(c))
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
 }
 
 static QString Decoded(QStringView part) {

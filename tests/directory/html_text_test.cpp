@@ -30,6 +30,8 @@ TEST(HtmlText, LinkPartsSurviveColonsQuotesAndTheAnchor) {
     ASSERT_TRUE(parts);
     EXPECT_EQ(*parts, (QStringList{QStringLiteral("АСТАНА"), street, QStringLiteral("12/1")}));
     EXPECT_FALSE(LinkParts(href, u"#N_"));
+    // Names stay readable where the link target is shown.
+    EXPECT_EQ(LinkPart(QStringLiteral("улица Мира")), QStringLiteral("улица%20Мира"));
 
     const QString firm = QStringLiteral("Кафе \"Ай & Би\"");
     EXPECT_EQ(LinkText(QStringLiteral("#E_") + LinkPart(firm), u"#E_"), firm);

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace urbis::data {
+class TDM;
+}
+
 namespace urbis::cli {
 
 using Args = std::vector<std::string>;
@@ -53,6 +57,12 @@ int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
 int Render(const Args& args);
 int DbOpen(const Args& args);
+
+int FirmCard(const Args& args);
+
+// Opens a data folder as the program does (creating and upgrading only what
+// opening does); false after telling stderr why.
+bool OpenDataFolder(data::TDM& dm, const std::string& folder);
 
 // The map blob of a data folder's project record; empty with *error set on failure.
 std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string* error);

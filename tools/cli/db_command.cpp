@@ -39,16 +39,23 @@ std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string*
     return {blob.begin(), blob.end()};
 }
 
-int DbOpen(const Args& args) {
-    if (args.size() != 1) return Fail("usage: urbis-cli db-open DIR", 2);
+bool OpenDataFolder(data::TDM& dm, const std::string& folder) {
     EnsureApplication();
     QCoreApplication::setApplicationName(QStringLiteral("urbis"));
-    data::TDM dm;
-    dm.SetLocation(QString::fromStdString(args[0]),
-                   QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    dm.SetLocation(QString::fromStdString(folder), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     dm.ConvertAutoIncFields();
-    if (!dm.OpenDatabases()) return Fail(dm.LastError().toStdString());
+    if (!dm.OpenDatabases()) {
+        Fail(dm.LastError().toStdString());
+        return false;
+    }
     for (const QString& warning : dm.Warnings()) std::fprintf(stderr, "urbis-cli: %s\n", qPrintable(warning));
+    return true;
+}
+
+int DbOpen(const Args& args) {
+    if (args.size() != 1) return Fail("usage: urbis-cli db-open DIR", 2);
+    data::TDM dm;
+    if (!OpenDataFolder(dm, args[0])) return 1;
 
     JsonWriter j;
     j.BeginObject().Key("tables").BeginObject();

@@ -30,6 +30,8 @@ const std::map<std::string, Command>& Commands() {
         {"db-open", {urbis::cli::DbOpen, "db-open DIR\n"
                                           "    open the data folder DIR (holding BASE) as the program does, creating and\n"
                                           "    upgrading what is missing; print the tables' row counts (JSON)"}},
+        {"firm-card", {urbis::cli::FirmCard, "firm-card DIR ID\n"
+                                             "    the firm's row and card, one HTML text per row, as the firm list shows them (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

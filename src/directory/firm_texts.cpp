@@ -1,0 +1,276 @@
+#include "directory/firm_texts.h"
+
+#include <QSqlQuery>
+#include <QTime>
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "data/data_module.h"
+#include "directory/html_text.h"
+
+namespace urbis::directory {
+
+namespace {
+
+const QString kIndent = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+
+// The first advert row of every firm that has one (lowest in the Link
+// index's order), as far as a row of the list needs it.
+struct TFirstAdvert {
+    int32_t ID = 0;
+    bool HasBanner = false;
+    bool HasArticle = false;
+};
+
+std::unordered_map<int32_t, TFirstAdvert> FirstAdverts(data::TDM& dm) {
+    std::unordered_map<int32_t, TFirstAdvert> adverts;
+    data::TDatabase* db = dm.Database(data::TDatabaseId::Main);
+    if (!db) return adverts;
+    // Lengths only: a banner picture is read when the list shows it, not to
+    // learn that it is there.
+    QSqlQuery q(db->Sql());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT \"Link\", \"ID\", length(\"Banner\"), length(\"Statja\") FROM \"Reklama\" "
+                               "ORDER BY ") + data::OrderByFields({QStringLiteral("Link")})))
+        return adverts;
+    while (q.next())
+        adverts.try_emplace(q.value(0).toInt(), TFirstAdvert{q.value(1).toInt(), q.value(2).toLongLong() > 0,
+                                                             q.value(3).toLongLong() > 0});
+    return adverts;
+}
+
+std::unordered_set<int32_t> FirmsWithComments(data::TDM& dm) {
+    std::unordered_set<int32_t> firms;
+    data::TDatabase* db = dm.Database(data::TDatabaseId::User);
+    if (!db) return firms;
+    QSqlQuery q(db->Sql());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT \"Link\" FROM \"Remarks\"")))
+        while (q.next()) firms.insert(q.value(0).toInt());
+    return firms;
+}
+
+// A time of day without its seconds.
+QString ClockText(const QVariant& value) {
+    if (value.canConvert<QTime>() && value.toTime().isValid()) return value.toTime().toString(QStringLiteral("hh:mm"));
+    const QString text = value.toString();
+    return text.size() > 3 ? text.chopped(3) : text;
+}
+
+QString AddressLink(const QString& code, const QString& town, const QString& street, const QString& house) {
+    return QStringLiteral("#") + code + QLatin1Char('_') + LinkPart(town) + QLatin1Char(':') + LinkPart(street) +
+           QLatin1Char(':') + LinkPart(house);
+}
+
+// A link whose action arrives later: its words are there, greyed, and a
+// click on them does nothing a user could mistake for a failure.
+QString Unavailable(const QString& text) { return QStringLiteral("<font color=\"#9A9A9A\">") + text + QStringLiteral("</font>"); }
+
+QString FirstPart(data::TDM& dm) {
+    QString text;
+    data::TTableView& adverts = dm[QStringLiteral("ReklamaTable")];
+    adverts.First();
+    const bool hasAdvert = !adverts.IsEmpty();
+    if (hasAdvert) {
+        QString memo = adverts.Text(QStringLiteral("Memo"));
+        // The stored memo ends with a line break; only that is dropped.
+        if (memo.endsWith(QLatin1String("\r\n"))) memo.chop(2);
+        else if (memo.endsWith(QLatin1Char('\n'))) memo.chop(1);
+        if (!memo.isEmpty()) text += HtmlEscape(memo) + QStringLiteral("<BR>");
+    }
+    data::TTableView& remarks = dm[QStringLiteral("RemarksTable")];
+    remarks.First();
+    if (!remarks.IsEmpty())
+        text += QStringLiteral("<IMG src=\"comment\">") + HtmlEscape(remarks.Text(QStringLiteral("Text"))) + QStringLiteral("<br>");
+    // The article opens in the help viewer, which this program does not carry yet.
+    if (hasAdvert && !adverts.Bytes(QStringLiteral("Statja")).isEmpty())
+        text += Unavailable(QStringLiteral("<B>Показать статью</b>"));
+    return text;
+}
+
+QString CategoriesPart(data::TDM& dm) {
+    data::TTableView& goods = dm[QStringLiteral("TovarTable")];
+    QStringList links;
+    for (goods.First(); !goods.Eof(); goods.Next()) {
+        if (goods.Bool(QStringLiteral("Child"))) continue;
+        links << QStringLiteral("<A href=\"#K_") + QString::number(goods.Int(QStringLiteral("KATEG"))) +
+                     QStringLiteral("\"><font color=\"#41627E\" face=\"Arial\" size=\"1\">") +
+                     HtmlEscape(goods.Text(QStringLiteral("KATEGSTR"))) + QStringLiteral("</font></A>");
+    }
+    if (links.isEmpty()) return {};
+    return QStringLiteral("<font color=\"#348017\">Сферы деятельности организации:</font><BR>") +
+           links.join(QStringLiteral("<b>,</b> "));
+}
+
+QString AddressPart(data::TTableView& a) {
+    QString text;
+    const QString department = a.Text(QStringLiteral("OTDEL")).trimmed();
+    if (!department.isEmpty())
+        text += QStringLiteral("<B><font color=\"#2554C7\">") + HtmlEscape(department) + QStringLiteral("</font></B><BR>");
+    const QString town = a.Text(QStringLiteral("TownStr"));
+    const QString street = a.Text(QStringLiteral("StreetStr"));
+    const QString house = a.Text(QStringLiteral("House"));
+    const QString office = a.Text(QStringLiteral("Office")).trimmed();
+    const bool located = !(office + street + house).trimmed().isEmpty();
+    if (located)
+        text += QStringLiteral("<IMG src=\"home\"> <A href=\"") + HtmlEscape(AddressLink(QStringLiteral("A"), town, street, house)) +
+                QStringLiteral("\"><font color = \"#3BB9FF\"><b>") + HtmlEscape(street) + QStringLiteral(", ") +
+                HtmlEscape(house) + QStringLiteral("</a></B></font>");
+    if (!office.isEmpty())
+        text += QStringLiteral("<font color = \"#3BB9FF\"><b>, ") + HtmlEscape(office) + QStringLiteral("</b></font>");
+    if (located) {
+        text += QStringLiteral("<BR>") + kIndent + QStringLiteral("<A href=\"") +
+                HtmlEscape(AddressLink(QStringLiteral("A"), town, street, house)) +
+                QStringLiteral("\"><font color = \"#C25A7C\"><b>Показать на карте</a></B></font><BR>");
+        // The nearest stop needs the transport panel to take it.
+        text += kIndent + Unavailable(QStringLiteral("<b>Ближайшая остановка</b>")) + QStringLiteral("<BR>");
+    }
+    const QString phone = a.Text(QStringLiteral("Phone"));
+    if (!phone.isEmpty())
+        text += QStringLiteral("<IMG src=\"PHONE\"><font size=\"10\" color=\"#236B83\">") + HtmlEscape(phone) +
+                QStringLiteral("</font><BR>");
+    const QString fax = a.Text(QStringLiteral("FAX"));
+    if (!fax.trimmed().isEmpty())
+        text += QStringLiteral("<IMG src=\"FAX\"><font size=\"10\" color=\"#236B83\">") + HtmlEscape(fax) +
+                QStringLiteral("</font><BR>");
+    if (!a.IsNull(QStringLiteral("StartWorkTime"))) {
+        text += QStringLiteral("<font color=\"#348017\"> Время работы: </font><font color=\"#04801F\">") +
+                ClockText(a.Value(QStringLiteral("StartWorkTime"))) + QLatin1Char('-') +
+                ClockText(a.Value(QStringLiteral("EndWorkTime"))) + QStringLiteral("</font><BR>");
+        if (!a.IsNull(QStringLiteral("StartPereryv")))
+            text += QStringLiteral("<font color=\"#348017\"> Перерыв: ") + ClockText(a.Value(QStringLiteral("StartPereryv"))) +
+                    QLatin1Char('-') + ClockText(a.Value(QStringLiteral("EndPereryv"))) + QStringLiteral("</font><BR>");
+    }
+    static const char* const kDays[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+    QStringList off;
+    for (int day = 1; day <= 7; ++day) {
+        const QString field = QString::number(day);
+        if (!a.IsNull(field) && !a.Bool(field)) off << QString::fromUtf8(kDays[day - 1]);
+    }
+    if (!off.isEmpty())
+        text += QStringLiteral("<font color=\"#348017\"> Выходн.дни: ") + off.join(QStringLiteral(", ")) + QStringLiteral("</font><BR>");
+    return text;
+}
+
+QString LastPart(data::TTableView& firm) {
+    QString text;
+    const QString www = firm.Text(QStringLiteral("WWW"));
+    const QString email = firm.Text(QStringLiteral("Email"));
+    if (!www.isEmpty())
+        text += QStringLiteral("<IMG src=\"WEB\"> <A href=\"") + HtmlEscape(WebLinkTarget(www)) +
+                QStringLiteral("\"><font color=\"#2B65EC\">") + HtmlEscape(www) + QStringLiteral("</font></A><BR>");
+    if (!email.isEmpty())
+        text += QStringLiteral("<IMG src=\"MAIL\"> <A href=\"mailto:") + HtmlEscape(email.trimmed()) +
+                QStringLiteral("\"><font color=\"#2B65EC\">") + HtmlEscape(email) + QStringLiteral("</font></A><BR>");
+    if (!www.isEmpty() || !email.isEmpty()) text += QStringLiteral("<BR>");
+    // Reports go to the publisher through a sender this program does not carry yet.
+    text += Unavailable(QStringLiteral("Сообщить об ошибке"));
+    return text;
+}
+
+}  // namespace
+
+QString WebLinkTarget(const QString& www) {
+    const QString trimmed = www.trimmed();
+    return trimmed.contains(QLatin1String("://")) ? trimmed : QStringLiteral("http://") + trimmed;
+}
+
+std::vector<TFirmSummary> ReadFirmSummaries(data::TDM& dm, const QString& viewName) {
+    std::vector<TFirmSummary> firms;
+    data::TTableView* view = dm.View(viewName);
+    if (!view || !view->Active()) return firms;
+    const auto adverts = FirstAdverts(dm);
+    const auto comments = FirmsWithComments(dm);
+    std::unordered_set<int32_t> seen;
+    view->ForEach({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Favorit"), QStringLiteral("FavoritColor")},
+                  [&](const std::vector<QVariant>& v) {
+                      TFirmSummary f;
+                      f.ID = v[0].toInt();
+                      if (!seen.insert(f.ID).second) return;
+                      f.Name = v[1].toString();
+                      f.Favorite = v[2].toBool();
+                      f.FavoriteColor = v[3].toInt();
+                      if (auto it = adverts.find(f.ID); it != adverts.end()) {
+                          if (it->second.HasBanner) f.BannerAdvertID = it->second.ID;
+                          f.HasArticle = it->second.HasArticle;
+                      }
+                      f.HasComment = comments.count(f.ID) > 0;
+                      firms.push_back(std::move(f));
+                  });
+    return firms;
+}
+
+std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<int32_t>& firmIds) {
+    std::vector<TFirmAddressRef> refs;
+    data::TDatabase* db = dm.Database(data::TDatabaseId::Main);
+    if (!db || firmIds.empty()) return refs;
+    std::unordered_map<int32_t, std::vector<TFirmAddressRef>> byFirm;
+    byFirm.reserve(firmIds.size());
+    for (int32_t id : firmIds) byFirm.try_emplace(id);
+    QSqlQuery q(db->Sql());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT a.\"Link\", t.\"NAME\", s.\"NAME\", a.\"House\" FROM \"Address\" a "
+                               "LEFT JOIN \"Town\" t ON t.\"ID\"=a.\"Town\" LEFT JOIN \"Street\" s ON s.\"ID\"=a.\"Street\" "
+                               "ORDER BY a.\"Link\", a.rowid")))
+        return refs;
+    while (q.next()) {
+        auto it = byFirm.find(q.value(0).toInt());
+        if (it == byFirm.end()) continue;
+        TFirmAddressRef ref;
+        ref.FirmID = it->first;
+        ref.Town = q.value(1).toString().toUpper().left(30);
+        ref.Street = q.value(2).toString().toUpper().left(40);
+        ref.House = q.value(3).toString().toUpper().left(15);
+        it->second.push_back(std::move(ref));
+    }
+    std::unordered_set<int32_t> done;
+    for (int32_t id : firmIds)
+        if (done.insert(id).second)
+            for (auto& ref : byFirm[id]) refs.push_back(std::move(ref));
+    return refs;
+}
+
+QString FirmRowHtml(const TFirmSummary& firm) {
+    QString text;
+    if (firm.BannerAdvertID)
+        text += QStringLiteral("<IMG width=\"100%\" src=\"#") + QString::number(firm.BannerAdvertID) + QStringLiteral("\"><BR>");
+    if (firm.HasComment) text += QStringLiteral("<IMG src=\"comment\">");
+    if (firm.HasArticle) text += QStringLiteral("<IMG src=\"page\">");
+    return text + QStringLiteral("<font color=\"#254117\"> <b>") + HtmlEscape(firm.Name) + QStringLiteral("</b></font  >");
+}
+
+QString FirstShowRowHtml(const TFirmSummary& firm) {
+    QString text;
+    if (firm.BannerAdvertID)
+        text += QStringLiteral("<IMG width=\"100%\" src=\"#") + QString::number(firm.BannerAdvertID) + QStringLiteral("\">");
+    return text + QStringLiteral("<font color=\"#254117\"> <b>") + HtmlEscape(firm.Name) + QStringLiteral("</b></font  >");
+}
+
+QString MoreRowHtml(int32_t category) {
+    return QStringLiteral("<p align=\"Center\"><A href=\"#More_") + QString::number(category) +
+           QStringLiteral("\"><img src=\"Further\"></a></p>");
+}
+
+QStringList FirmCardParts(data::TDM& dm) {
+    data::TTableView& firm = dm[QStringLiteral("MainTable")];
+    QStringList parts;
+    if (firm.IsEmpty()) return parts;
+    for (const QString& part : {FirstPart(dm), CategoriesPart(dm)})
+        if (!part.trimmed().isEmpty()) parts << part;
+    data::TTableView& addresses = dm[QStringLiteral("AddressTable")];
+    for (addresses.First(); !addresses.Eof(); addresses.Next()) {
+        const QString part = AddressPart(addresses);
+        if (!part.trimmed().isEmpty()) parts << part;
+    }
+    parts << LastPart(firm);
+    return parts;
+}
+
+QStringList FirmCard(data::TDM& dm, int32_t firmId) {
+    data::TTableView& firm = dm[QStringLiteral("MainTable")];
+    if (!firm.Locate(QStringLiteral("ID"), firmId)) return {};
+    return FirmCardParts(dm);
+}
+
+}  // namespace urbis::directory

@@ -1,0 +1,126 @@
+// The firm list's rows and cards read from a small directory.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "directory/firm_texts.h"
+#include "directory_fixture.h"
+
+namespace urbis::directory {
+namespace {
+
+class FirmTexts : public testing::DirectoryFolder {
+protected:
+    void SetUp() override {
+        DirectoryFolder::SetUp();
+        Main({"INSERT INTO Town(ID,NAME) VALUES (1,'Астана')",
+              "INSERT INTO Street(ID,NAME) VALUES (7,'улица Мира'),(8,'проспект \"Абая\"')",
+              "INSERT INTO Kateg(ID,Link,NAME) VALUES (10,0,'Еда'),(11,10,'Кафе'),(12,10,'Бары & <пабы>')",
+              // A full card: advert memo, article, banner, two addresses, categories.
+              "INSERT INTO Main(ID,Name,WWW,Email,Favorit,Raiting) VALUES "
+              "(1,'Кафе \"Рога & <Копыта>\"','www.roga.kz','info@roga.kz',1,0),"
+              "(2,'Пустая',NULL,NULL,0,0)",
+              "INSERT INTO Reklama(ID,Link,Memo,Banner,Statja) VALUES (5,1,'Лучший кофе <в городе>' || char(13) || char(10),"
+              "x'89504E47',x'4954534603'),(6,1,'второе объявление',NULL,NULL)",
+              "INSERT INTO Tovar(ID,Link,KATEG,Child) VALUES (1,1,11,0),(2,1,10,1),(3,1,12,0)",
+              "INSERT INTO Address(ID,Link,Town,Street,House,Office,Phone,FAX,OTDEL,StartWorkTime,EndWorkTime,"
+              "StartPereryv,EndPereryv,\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\") VALUES "
+              "(1,1,1,7,'12/1','оф. 3','22-33-44','22-33-45','Доставка','09:00:00','18:30:00','13:00:00','14:00:00',"
+              "1,1,1,1,1,0,0),"
+              "(2,1,1,8,'5',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL)"});
+        User({"INSERT INTO Remarks(Link,Text) VALUES (1,'мой <любимый>')"});
+        Reopen();
+    }
+
+    QStringList Card(int32_t id) {
+        dm->ResultIDs.Assign({1, 2});
+        (*dm)["MainTable"].SetFiltered(true);
+        return FirmCard(*dm, id);
+    }
+};
+
+TEST_F(FirmTexts, RowsShowBannerCommentArticleAndTheNameAsTyped) {
+    dm->ResultIDs.Assign({2, 1});
+    (*dm)["MainTable"].SetFiltered(true);
+    const auto firms = ReadFirmSummaries(*dm, QStringLiteral("MainTable"));
+    ASSERT_EQ(firms.size(), 2u);
+    const TFirmSummary& cafe = firms[0].ID == 1 ? firms[0] : firms[1];
+    EXPECT_TRUE(cafe.Favorite);
+    EXPECT_EQ(FirmRowHtml(cafe),
+              QStringLiteral("<IMG width=\"100%\" src=\"#5\"><BR><IMG src=\"comment\"><IMG src=\"page\"><font color=\"#254117\"> "
+                             "<b>Кафе &quot;Рога &amp; &lt;Копыта&gt;&quot;</b></font  >"));
+    EXPECT_EQ(FirstShowRowHtml(cafe), QStringLiteral("<IMG width=\"100%\" src=\"#5\"><font color=\"#254117\"> "
+                                                     "<b>Кафе &quot;Рога &amp; &lt;Копыта&gt;&quot;</b></font  >"));
+    const TFirmSummary& empty = firms[0].ID == 2 ? firms[0] : firms[1];
+    EXPECT_EQ(FirmRowHtml(empty), QStringLiteral("<font color=\"#254117\"> <b>Пустая</b></font  >"));
+    EXPECT_EQ(MoreRowHtml(12), QStringLiteral("<p align=\"Center\"><A href=\"#More_12\"><img src=\"Further\"></a></p>"));
+}
+
+TEST_F(FirmTexts, CardHasEveryPartInOrderWithDatabaseTextsEscaped) {
+    const QStringList card = Card(1);
+    ASSERT_EQ(card.size(), 5) << card.join(QStringLiteral("\n")).toStdString();
+    // Memo without its final line break, the comment, the article.
+    EXPECT_TRUE(card[0].startsWith(QStringLiteral("Лучший кофе &lt;в городе&gt;<BR><IMG src=\"comment\">мой &lt;любимый&gt;<br>")));
+    EXPECT_TRUE(card[0].contains(QStringLiteral("Показать статью")));
+    // Categories that are not inherited, separated, names escaped.
+    EXPECT_EQ(card[1], QStringLiteral("<font color=\"#348017\">Сферы деятельности организации:</font><BR>"
+                                      "<A href=\"#K_11\"><font color=\"#41627E\" face=\"Arial\" size=\"1\">Кафе</font></A><b>,</b> "
+                                      "<A href=\"#K_12\"><font color=\"#41627E\" face=\"Arial\" size=\"1\">Бары &amp; &lt;пабы&gt;</font></A>"));
+    const QString& first = card[2];
+    for (const char* piece : {"<B><font color=\"#2554C7\">Доставка</font></B><BR>",
+                              "<A href=\"#A_Астана:улица%20Мира:12/1\"><font color = \"#3BB9FF\"><b>улица Мира, 12/1</a></B></font>",
+                              "<font color = \"#3BB9FF\"><b>, оф. 3</b></font>", "<b>Показать на карте</a>",
+                              "<IMG src=\"PHONE\"><font size=\"10\" color=\"#236B83\">22-33-44</font><BR>",
+                              "<IMG src=\"FAX\"><font size=\"10\" color=\"#236B83\">22-33-45</font><BR>",
+                              "Время работы: </font><font color=\"#04801F\">09:00-18:30</font><BR>",
+                              "<font color=\"#348017\"> Перерыв: 13:00-14:00</font><BR>",
+                              "<font color=\"#348017\"> Выходн.дни: Сб, Вс</font><BR>"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(piece))) << piece << "\n" << first.toStdString();
+    // A street name with quotes stays inside its link; no hours, no days off.
+    EXPECT_TRUE(card[3].contains(QStringLiteral("href=\"#A_Астана:проспект%20%22Абая%22:5\"")));
+    EXPECT_TRUE(card[3].contains(QStringLiteral("<b>проспект &quot;Абая&quot;, 5</a>")));
+    EXPECT_FALSE(card[3].contains(QStringLiteral("Время работы")));
+    EXPECT_FALSE(card[3].contains(QStringLiteral("Выходн.дни")));
+    EXPECT_TRUE(card[4].startsWith(QStringLiteral("<IMG src=\"WEB\"> <A href=\"http://www.roga.kz\"><font color=\"#2B65EC\">www.roga.kz</font></A><BR>"
+                                                  "<IMG src=\"MAIL\"> <A href=\"mailto:info@roga.kz\">")));
+    EXPECT_TRUE(card[4].endsWith(QStringLiteral("Сообщить об ошибке</font>")));
+}
+
+TEST_F(FirmTexts, FirmWithNothingShowsOnlyTheLastPartAndAMissingFirmNoCard) {
+    const QStringList card = Card(2);
+    ASSERT_EQ(card.size(), 1);
+    EXPECT_FALSE(card[0].contains(QStringLiteral("<BR>")));
+    EXPECT_TRUE(Card(99).isEmpty());
+}
+
+TEST_F(FirmTexts, MarkerAddressesInFirmOrderInUpperCase) {
+    const auto refs = ReadFirmAddresses(*dm, {2, 1});
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0].Street, QStringLiteral("УЛИЦА МИРА"));
+    EXPECT_EQ(refs[0].House, QStringLiteral("12/1"));
+    EXPECT_EQ(refs[0].Town, QStringLiteral("АСТАНА"));
+    EXPECT_EQ(refs[1].Street, QStringLiteral("ПРОСПЕКТ \"АБАЯ\""));
+    EXPECT_EQ(refs[1].BuildingIndex, -1);
+}
+
+TEST_F(FirmTexts, CommandLineCardIsTheListsCard) {
+    const QStringList card = Card(1);
+    dm.reset();
+    QProcess cli;
+    cli.start(QStringLiteral(URBIS_CLI), {QStringLiteral("firm-card"), Folder(), QStringLiteral("1")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    QStringList printed;
+    for (const auto& part : out.value(QStringLiteral("card")).toArray()) printed << part.toString();
+    EXPECT_EQ(printed, card);
+    EXPECT_TRUE(out.value(QStringLiteral("row")).toString().contains(QStringLiteral("&lt;Копыта&gt;")));
+
+    cli.start(QStringLiteral(URBIS_CLI), {QStringLiteral("firm-card"), Folder(), QStringLiteral("1x")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_NE(cli.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace urbis::directory

@@ -1,0 +1,51 @@
+// The directory as a script reads it: the same texts the panels show.
+#include <cstdio>
+#include <string>
+
+#include "cli.h"
+#include "data/data_module.h"
+#include "directory/firm_texts.h"
+#include "json_writer.h"
+
+namespace urbis::cli {
+
+namespace {
+
+std::optional<int32_t> ParseId(const std::string& text) {
+    try {
+        size_t used = 0;
+        const long long value = std::stoll(text, &used, 10);
+        if (used != text.size() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+        return static_cast<int32_t>(value);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int FirmCard(const Args& args) {
+    if (args.size() != 2) return Fail("usage: urbis-cli firm-card DIR ID", 2);
+    const std::optional<int32_t> id = ParseId(args[1]);
+    if (!id) return Fail("not a firm ID: " + args[1], 2);
+    data::TDM dm;
+    if (!OpenDataFolder(dm, args[0])) return 1;
+    // The list of this one firm, as a search that found only it shows it.
+    dm.ResultIDs.Assign({*id});
+    data::TTableView& firms = dm[QStringLiteral("MainTable")];
+    firms.SetFilter(QString());
+    firms.SetFiltered(true);
+    const std::vector<directory::TFirmSummary> rows = directory::ReadFirmSummaries(dm, QStringLiteral("MainTable"));
+    if (rows.empty()) return Fail("no firm " + args[1]);
+    const QStringList card = directory::FirmCard(dm, *id);
+
+    JsonWriter j;
+    j.BeginObject().Key("id").Int(*id).Key("row").String(directory::FirmRowHtml(rows.front()).toStdString());
+    j.Key("card").BeginArray();
+    for (const QString& part : card) j.String(part.toStdString());
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+}  // namespace urbis::cli
