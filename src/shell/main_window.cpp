@@ -344,22 +344,29 @@ void TMainWindow::WireMap() {
         if (m_wheelSum < -200) ZoomStep(0.6, true), m_wheelSum = 0;
         else if (m_wheelSum > 200) ZoomStep(1.4, false), m_wheelSum = 0;
     };
-    k.OnPick = [this](int32_t index) {
-        // The picked building's address becomes the selection key.
-        TCityDrawState& state = m_city.State;
-        state.SelectedTown = state.SelectedStreet = -1;
-        state.SelectedHouse.clear();
-        if (index >= 0) {
-            const TMpxMapObjectMem& rec = m_karta->Map().Object(index);
-            if (rec.HasAddress) {
-                const TAdres a = m_karta->Map().DecodeAddress(rec);
-                state.SelectedTown = m_karta->Map().TownCode(a.Town);
-                state.SelectedStreet = m_karta->Map().StreetCode(a.Street);
-                state.SelectedHouse = a.House;
-            }
-        }
-        m_karta->RedrawNow();
+    k.OnPick = [this](int32_t index) { KartaAfterLocate(index); };
+    k.OnMouseMove = [this](QMouseEvent* e) {
+        // The card stays while the mouse is on its object.
+        if (!m_cardShown) return;
+        const TMapPoint at = m_karta->ToMap(e->position());
+        if (!m_karta->Search().FindAt(at.X, at.Y) ||
+            m_karta->Map().Object(m_karta->Map().FoundList().back()).ID != m_cardObjectID)
+            HideBuildingCard();
     };
+    m_blinkStop.setSingleShot(true);
+    connect(&m_blinkStop, &QTimer::timeout, this, [this] { m_karta->Search().ClearBlink(); });
+
+    m_card = new QLabel(m_karta);
+    m_card->setObjectName(QStringLiteral("HTMLPopup1"));
+    m_card->setTextFormat(Qt::RichText);
+    m_card->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_card->setFrameShape(QFrame::Box);
+    m_card->setAutoFillBackground(true);
+    m_card->setStyleSheet(QStringLiteral("QLabel#HTMLPopup1 { background: #FFFFF0; border: 1px solid #7A8AA0; padding: 4px; }"));
+    m_card->setMaximumWidth(360);
+    m_card->setWordWrap(true);
+    m_card->hide();
+    connect(m_card, &QLabel::linkActivated, this, [this](const QString& href) { CardAnchorClicked(href); });
 }
 
 void TMainWindow::ZoomAtMouse(double factor) {

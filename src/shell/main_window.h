@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -68,6 +70,23 @@ public:
     void SetFlight(bool flyToObjects, int speed);
     void SetAttribution(const QString& text) { m_attribution = text; }
 
+    // ---- found objects on the map ----------------------------------------------------------------
+    // Shows the building at the address and makes it blink (the town is
+    // carried along but not searched); an address the map lacks is apologised for.
+    void ShowAddress(const QString& town, const QString& street, const QString& house);
+    // Brings the objects into view: a flight or a jump when they are far or
+    // the map is too small to see them, nothing when they are in sight.
+    void FlyToFound(const std::vector<int32_t>& indexes, double targetScale);
+    // Makes the objects blink for the city's blink time.
+    void StartBlink(const std::vector<int32_t>& indexes);
+    bool Flying() const { return m_city.State.Flying; }
+    bool CardShown() const { return m_cardShown; }
+    QLabel& BuildingCard() { return *m_card; }
+    // After a pick has chosen an object and the card is up: the directory lists what is there.
+    std::function<void(int32_t index)> OnObjectPicked;
+    // Messages for the user; unset: a message box.
+    std::function<void(const QString& text)> OnMessage;
+
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
@@ -81,6 +100,12 @@ private:
     void ZoomStep(double factor, bool out);
     void SetQuality(bool best);
     void ShowAbout();
+    void Message(const QString& text);
+    // What picking an object on the map does (index -1: nothing there).
+    void KartaAfterLocate(int32_t index);
+    void ShowBuildingCard();
+    void HideBuildingCard();
+    void CardAnchorClicked(const QString& href);
 
     TMapWidget* m_karta = nullptr;
     QWidget* m_miniWindow = nullptr;
@@ -104,6 +129,12 @@ private:
     int m_wheelSum = 0;
     bool m_tempDrag = false, m_smoothWanted = false;
     QPoint m_pressPoint;
+
+    QTimer m_blinkStop;
+    QLabel* m_card = nullptr;
+    bool m_cardShown = false;
+    int32_t m_cardObjectID = 0;
+    QString m_locateTown, m_locateStreet, m_locateHouse;
 };
 
 }  // namespace urbis::shell

@@ -1,0 +1,196 @@
+// The window's answer when something on the map is picked or has to be
+// shown: the building card under the pick instrument, showing an address
+// with a blink, and the flight to found objects.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cmath>
+
+#include "directory/html_text.h"
+#include "map/model/categories.h"
+#include "map/model/cp1251.h"
+#include "shell/main_window.h"
+
+namespace urbis::shell {
+
+namespace {
+
+const QString kNoAddress = QStringLiteral("Приносим извинения! Адрес отсутствует на схеме.");
+
+QString FromMap(const std::string& text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+
+}  // namespace
+
+void TMainWindow::Message(const QString& text) {
+    if (OnMessage) OnMessage(text);
+    else QMessageBox::information(this, windowTitle(), text);
+}
+
+void TMainWindow::StartBlink(const std::vector<int32_t>& indexes) {
+    TMapSearch& search = m_karta->Search();
+    search.ClearBlink();
+    search.SetBlink(indexes);
+    m_blinkStop.setInterval(std::max(1, m_project.TimeBlink) * 1000);
+    m_blinkStop.start();
+}
+
+void TMainWindow::ShowAddress(const QString& town, const QString& street, const QString& house) {
+    m_locateTown = town;
+    m_locateStreet = street;
+    m_locateHouse = house;
+    m_blinkStop.stop();
+    m_karta->Search().ClearBlink();
+    if (street.trimmed().isEmpty() && house.trimmed().isEmpty()) return Message(kNoAddress);
+    TDataMap& map = m_karta->Map();
+    const int32_t first = m_karta->Search().FindAddress(-1, {}, cp1251::FromUtf8(street.toStdString()),
+                                                        cp1251::FromUtf8(house.toStdString()));
+    if (first < 0) return Message(kNoAddress);
+    const std::vector<int32_t> found = map.FoundList();
+    const double targetScale = std::max(m_project.FindScale, 2.0);
+    if (m_flyToObjects) FlyToFound(found, targetScale);
+    else m_karta->Search().ShowFound(found, targetScale), m_karta->RedrawNow();
+    map.EditObject(found.front());
+    StartBlink(found);
+}
+
+void TMainWindow::FlyToFound(const std::vector<int32_t>& indexes, double targetScale) {
+    TMapView& view = m_karta->View();
+    TDataMap& map = m_karta->Map();
+    std::vector<TMapPoint> centres;
+    for (int32_t i : indexes) {
+        if (!map.InList(i)) continue;
+        const auto& b = map.Object(i).Bounds;
+        centres.push_back({(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2});
+    }
+    if (!centres.empty()) {
+        // In sight means inside the view less a margin of 100 pixels.
+        float x0 = 100, y0 = 100, x1 = static_cast<float>(view.ClientWidth() - 100), y1 = static_cast<float>(view.ClientHeight() - 100);
+        view.ScreenToMap(x0, y0);
+        view.ScreenToMap(x1, y1);
+        const float left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
+        bool outside = false;
+        float minX = centres[0].X, maxX = minX, minY = centres[0].Y, maxY = minY;
+        for (const TMapPoint& c : centres) {
+            outside = outside || c.X < left || c.X > right || c.Y < top || c.Y > bottom;
+            minX = std::min(minX, c.X), maxX = std::max(maxX, c.X);
+            minY = std::min(minY, c.Y), maxY = std::max(maxY, c.Y);
+        }
+        const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
+        const bool tooSmall = view.Scale() < m_project.FindScale * 0.8;
+        if (tooSmall || outside) {
+            m_city.State.Flying = true;
+            try {
+                if (m_flyToObjects) view.FlyTo(cx, cy, targetScale, m_flySpeed);
+                else view.MoveTo(tooSmall ? 40 : 30, cx, cy);
+            } catch (...) {
+                // A flight that fails leaves the view where it stopped.
+            }
+        }
+    }
+    m_city.State.Flying = false;
+    m_karta->RedrawNow();
+}
+
+// ---- picking ------------------------------------------------------------------------------------
+
+void TMainWindow::KartaAfterLocate(int32_t index) {
+    TCityDrawState& state = m_city.State;
+    TDataMap& map = m_karta->Map();
+    state.SelectedTown = state.SelectedStreet = -1;
+    state.SelectedHouse.clear();
+    if (index >= 0 && map.InList(index)) {
+        ShowBuildingCard();
+        // The object is read again by its place after the card: nothing
+        // between the click and here may pump events that move it.
+        const TMpxMapObjectMem& rec = map.Object(index);
+        const int32_t category = rec.Category;
+        if (rec.HasAddress && category != category::kTransportStop) {
+            const TAdres a = map.DecodeAddress(rec);
+            state.SelectedTown = map.TownCode(a.Town);
+            state.SelectedStreet = map.StreetCode(a.Street);
+            state.SelectedHouse = a.House;
+            if (m_activeSection > 1 && category != category::kRealEstate) SetSection(1);
+        }
+        if (m_dm) m_dm->SelectAddonInfo(rec.ID);
+        m_karta->RedrawNow();
+        if (OnObjectPicked) OnObjectPicked(index);
+    } else {
+        m_karta->RedrawNow();
+    }
+    // A press that goes on into a drag pans the map; the release brings the pick back.
+    m_tempDrag = true;
+    m_smoothWanted = map.Options.UseGDIPlus;
+    m_karta->SetInstrument(iDragMap);
+}
+
+// ---- the building card ----------------------------------------------------------------------------
+
+void TMainWindow::ShowBuildingCard() {
+    if (m_karta->Instrument() != iPick) return;
+    TMapSearch& search = m_karta->Search();
+    TMapView& view = m_karta->View();
+    if (!search.FindAt(view.MouseMapX(), view.MouseMapY())) return;
+    TDataMap& map = m_karta->Map();
+    const int32_t top = map.FoundList().back();
+    map.EditObject(top);
+    const TMpxMapObjectMem& rec = map.Object(top);
+    if (rec.Category == category::kMapBanner) return;
+    m_cardObjectID = rec.ID;
+    m_cardShown = true;
+    if (m_dm) m_dm->SelectAddonInfo(rec.ID);
+
+    using directory::HtmlEscape;
+    using directory::LinkPart;
+    QString text;
+    const TAdres a = rec.HasAddress ? map.DecodeAddress(rec) : TAdres{};
+    auto addressRow = [&](const std::string& street, const std::string& house) {
+        const QString s = FromMap(street), h = FromMap(house);
+        QString row = QStringLiteral("<p>Адрес: <A href=\"") + HtmlEscape(QStringLiteral("#A_:") + LinkPart(s) + QLatin1Char(':') + LinkPart(h)) +
+                      QStringLiteral("\"><font color=\"#2B60DE\"></font><b> <font color=\"#41A317\">ул. ") + HtmlEscape(s);
+        if (!h.isEmpty()) row += QStringLiteral(" д. ") + HtmlEscape(h);
+        return row + QStringLiteral("</font></b></A></p>");
+    };
+    if (!a.Street.empty()) {
+        text += QStringLiteral("<table><tr><td>");
+        text += QStringLiteral("<td>") + addressRow(a.Street, a.House);
+        if (!a.Street1.empty()) text += addressRow(a.Street1, a.House1);
+    }
+    if (m_dm) {
+        data::TTableView* info = m_dm->View(QStringLiteral("AddonTable"));
+        if (info && info->Active() && !info->IsEmpty()) {
+            auto row = [&](const QString& caption, const QString& value) {
+                text += QStringLiteral("<p><font color=\"#2B60DE\">") + caption + QStringLiteral("</font><b><font color=\"#41A317\">") +
+                        HtmlEscape(value) + QStringLiteral("</b></font></p>");
+            };
+            if (const QString name = info->Text(QStringLiteral("Name")); !name.isEmpty()) row(QStringLiteral("Название:"), name);
+            if (const int index = info->Int(QStringLiteral("MailIndex"))) row(QStringLiteral("Индекс:"), QString::number(index));
+            if (const int levels = info->Int(QStringLiteral("Level"))) row(QStringLiteral("Этажей:"), QString::number(levels));
+        }
+        data::TTableView* kinds = m_dm->View(QStringLiteral("MapKategTable"));
+        if (kinds && kinds->Active() && kinds->Locate(QStringLiteral("ID"), rec.Category))
+            if (const QString name = kinds->Text(QStringLiteral("NAME")); !name.isEmpty())
+                text += QStringLiteral("</FONT><p><font color=\"#000000\">") + HtmlEscape(name) + QStringLiteral("</font></p>");
+    }
+    text += QStringLiteral("</td></tr></table>");
+    m_card->setText(text);
+    m_card->adjustSize();
+    const QPoint at = m_karta->MousePosition() - QPoint(15, 15);
+    m_card->move(std::clamp(at.x(), 0, std::max(0, m_karta->width() - m_card->width())),
+                 std::clamp(at.y(), 0, std::max(0, m_karta->height() - m_card->height())));
+    m_card->show();
+    m_card->raise();
+}
+
+void TMainWindow::HideBuildingCard() {
+    m_cardShown = false;
+    m_card->hide();
+}
+
+void TMainWindow::CardAnchorClicked(const QString& href) {
+    HideBuildingCard();
+    if (const auto parts = directory::LinkParts(href, u"#A_"); parts && parts->size() == 3)
+        ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
+}
+
+}  // namespace urbis::shell

@@ -1,0 +1,122 @@
+// Showing found addresses, the flight to them, blinking, and the building
+// card under the pick instrument.
+#include "program_fixture.h"
+
+#include "map/model/cp1251.h"
+
+namespace urbis::shell {
+namespace {
+
+const QString kApology = QStringLiteral("Приносим извинения! Адрес отсутствует на схеме.");
+
+class Found : public testing::Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        ASSERT_TRUE(Start().DatabasesOpen);
+        m_window->OnMessage = [this](const QString& text) { m_messages << text; };
+        data::TProjectRecord p = m_window->Project();
+        p.TimeBlink = 1;
+        m_window->SetProject(p);
+    }
+    int32_t House(int number) {
+        return Karta().Search().FindAddress(-1, {}, cp1251::FromUtf8("улица Мира"), std::to_string(number));
+    }
+    TMapPoint CentreOf(int32_t index) {
+        const auto& b = Karta().Map().Object(index).Bounds;
+        return {(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2};
+    }
+    bool InSight(int32_t index) {
+        const QPointF at = Karta().ToClient(CentreOf(index));
+        return Karta().rect().contains(at.toPoint());
+    }
+    QStringList m_messages;
+};
+
+TEST_F(Found, AnAddressTheMapLacksIsApologisedForAndTheMapStays) {
+    for (const auto& [street, house] : {std::pair{"", ""}, std::pair{"  ", " "}, std::pair{"улица Мира", "999"},
+                                       std::pair{"Нет такой", "1"}}) {
+        const TMapPoint before = Centre();
+        const double scale = Scale();
+        m_messages.clear();
+        m_window->ShowAddress({}, QString::fromUtf8(street), QString::fromUtf8(house));
+        EXPECT_EQ(m_messages, QStringList{kApology}) << street << " " << house;
+        EXPECT_EQ(Centre().X, before.X);
+        EXPECT_EQ(Scale(), scale);
+        EXPECT_TRUE(Karta().Map().BlinkList().empty());
+    }
+}
+
+TEST_F(Found, ShownAddressComesIntoSightSelectedAndBlinksForTheBlinkTime) {
+    for (bool fly : {false, true}) {
+        SCOPED_TRACE(fly ? "flying" : "jumping");
+        m_window->SetFlight(fly, 60);
+        // Far out, the map too small to see a house.
+        Karta().CentreOn(Karta().Map().MinX(), Karta().Map().MinY(), m_window->Project().FindScale * 0.3);
+        const int32_t house = House(11);
+        ASSERT_GE(house, 0);
+        m_window->ShowAddress(QStringLiteral("Тестоград"), QStringLiteral("улица Мира"), QStringLiteral("11"));
+        EXPECT_TRUE(m_messages.isEmpty());
+        EXPECT_TRUE(InSight(house));
+        EXPECT_FALSE(m_window->Flying());
+        EXPECT_TRUE(Karta().Map().BufferValid());
+        EXPECT_EQ(Karta().Map().CurrentIndex(), house);
+        EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house});
+        if (fly) EXPECT_NEAR(Scale(), std::max(m_window->Project().FindScale, 2.0), 1e-6);
+        QTest::qWait(1300);
+        EXPECT_TRUE(Karta().Map().BlinkList().empty());
+    }
+}
+
+TEST_F(Found, ObjectsAlreadyInSightAtAGoodScaleDoNotMoveTheMap) {
+    m_window->SetFlight(true, 60);
+    const int32_t house = House(6);
+    const TMapPoint c = CentreOf(house);
+    Karta().CentreOn(c.X, c.Y, m_window->Project().FindScale);
+    const TMapPoint before = Centre();
+    m_window->FlyToFound({house}, m_window->Project().FindScale * 2);
+    EXPECT_EQ(Centre().X, before.X);
+    EXPECT_EQ(Centre().Y, before.Y);
+    // One outside the view (less its margin) moves it to the group's middle.
+    const int32_t far = House(16);
+    Karta().CentreOn(CentreOf(House(1)).X, CentreOf(House(1)).Y, m_window->Project().FindScale * 4);
+    ASSERT_FALSE(InSight(far));
+    m_window->FlyToFound({far}, m_window->Project().FindScale * 4);
+    EXPECT_TRUE(InSight(far));
+}
+
+TEST_F(Found, PickingABuildingShowsItsCardUntilTheMouseLeavesIt) {
+    m_window->SetFlight(false, 60);
+    const int32_t house = House(6);
+    const TMapPoint c = CentreOf(house);
+    Karta().CentreOn(c.X, c.Y, m_window->Project().FindScale * 2);
+    m_window->ChooseInstrument(iPick);
+    const QPoint at = Karta().ToClient(c).toPoint();
+    Move(&Karta(), at, Qt::NoButton);
+    QTest::mousePress(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(m_window->CardShown());
+    const QString card = m_window->BuildingCard().text();
+    // The street as the map spells it.
+    EXPECT_TRUE(card.contains(QStringLiteral("ул. УЛИЦА МИРА д. 6"))) << card.toStdString();
+    EXPECT_TRUE(card.contains(QStringLiteral("Этажей:"))) << card.toStdString();
+    EXPECT_EQ(m_window->CityStyle().State.SelectedHouse, "6");
+    // Back to picking after the release.
+    EXPECT_EQ(Karta().Instrument(), iPick);
+
+    // Its address link shows the building.
+    emit m_window->BuildingCard().linkActivated(QStringLiteral("#A_:УЛИЦА%20МИРА:6"));
+    EXPECT_FALSE(m_window->CardShown());
+    EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house});
+
+    QTest::mousePress(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(m_window->CardShown());
+    // Off the building the card goes.
+    const QPoint gap = Karta().ToClient({c.X, CentreOf(House(2)).Y + (CentreOf(House(6)).Y - CentreOf(House(2)).Y) / 2}).toPoint();
+    Move(&Karta(), gap, Qt::NoButton);
+    EXPECT_FALSE(m_window->CardShown());
+}
+
+}  // namespace
+}  // namespace urbis::shell
