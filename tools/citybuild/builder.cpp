@@ -597,6 +597,10 @@ private:
             throw std::runtime_error(std::string("cannot write ") + table + ": " + q.lastError().text().toStdString());
     }
 
+    // Advert rows describing firms are numbered apart from the banners' rows.
+    static constexpr int32_t kAdvertIdBase = 1000000;
+    std::map<int32_t, QString> m_categoryWords;  // per category: its name and search terms
+
     void WriteFirms() {
         std::map<std::string, int32_t> categoryIds = WriteCategories();
         int32_t addressId = 1, tovarId = 1;
@@ -620,8 +624,20 @@ private:
                                {"1", day(0)}, {"2", day(1)}, {"3", day(2)}, {"4", day(3)}, {"5", day(4)},
                                {"6", day(5)}, {"7", day(6)}, {"StartPereryv", time(hours.BreakStart)},
                                {"EndPereryv", time(hours.BreakEnd)}});
-            for (int32_t kateg : CategoryPath(categoryIds, f.Preset))
+            QStringList about;
+            for (int32_t kateg : CategoryPath(categoryIds, f.Preset)) {
                 Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg}, {"Child", 0}});
+                about << m_categoryWords[kateg];
+            }
+            // What the firm offers, as a publisher's advert text would say
+            // it: the free-word search finds a pharmacy by "аптека" although
+            // its name is a brand.
+            if (const std::string description = FirstOf(t, {"description:ru", "description"}); !description.empty())
+                about << Q(description);
+            about.removeAll(QString());
+            if (!about.isEmpty())
+                Insert("Reklama", {{"ID", kAdvertIdBase + f.Id}, {"Link", f.Id}, {"TypeReklama", 0},
+                                   {"Memo", about.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")}});
         }
         m_report.Firms = static_cast<int>(m_firms.size());
     }
@@ -647,6 +663,7 @@ private:
             ids[key] = next;
             Insert("Kateg", {{"ID", next}, {"Link", parent}, {"NAME", Q(name.Name)}, {"Visible", 1},
                              {"Child", 0}, {"Synonym", Q(name.Terms)}});
+            m_categoryWords[next] = name.Terms.empty() ? Q(name.Name) : Q(name.Name) + QStringLiteral(": ") + Q(name.Terms);
             ++m_report.CategoriesByLevel[level - 1];
             ++next;
         }
