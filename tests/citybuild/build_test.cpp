@@ -219,6 +219,7 @@ TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
     data::TTableView& owner = dm["MainSearsh"];
     ASSERT_TRUE(owner.Locate("ID", banners.Int("Link")));
     EXPECT_EQ(owner.Text("Name"), QStringLiteral("Здесь может быть ваша реклама"));
+    ASSERT_TRUE(dm["ReklamaTable1"].Locate("fBanner", 1));
     EXPECT_EQ(dm.ListPictures.count(QStringLiteral("#%1").arg(dm["ReklamaTable1"].Int("ID"))), 1u);
 }
 
