@@ -30,6 +30,13 @@ const std::map<std::string, Command>& Commands() {
         {"db-open", {urbis::cli::DbOpen, "db-open DIR\n"
                                           "    open the data folder DIR (holding BASE) as the program does, creating and\n"
                                           "    upgrading what is missing; print the tables' row counts (JSON)"}},
+        {"search", {urbis::cli::Search,
+                    "search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |\n"
+                    "              --address S1 H1 [S2 H2] [--category C])\n"
+                    "    the directory's firm search on the data folder DIR; the found firms' IDs\n"
+                    "    in result order (JSON)"}},
+        {"category-firms", {urbis::cli::CategoryFirms, "category-firms DIR ID\n"
+                                                        "    the firms of category ID as the firm list shows them (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };
