@@ -278,6 +278,7 @@ bool TDM::OpenDatabases() {
     ApplyCategoryVisibility();
     LoadListBanners();
     m_firmCacheDue = true;
+    m_wordIndex.reset();
     LoadCategoryScales();
     ShowAllFirms();
 
@@ -632,7 +633,7 @@ void TDM::MainTableBeforeDelete(TTableView& view) {
         QSqlQuery q(db.Sql());
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE \"Link\"=?").arg(Quoted(QString::fromLatin1(table))));
         q.addBindValue(id.toInt());
-        q.exec();
+        if (q.exec()) db.NoteWrite(QString::fromLatin1(table));
     }
     for (const char* table : {"Address", "Reklama", "Tovar"}) InvalidateTable(QString::fromLatin1(table));
 }

@@ -12,12 +12,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table_view.h"
+#include "data/word_index.h"
 
 namespace urbis {
 class TDataMap;
@@ -164,6 +167,35 @@ public:
     void SetFavouritesMode(bool on);
     void SelectAddonInfo(int32_t id);
 
+    // ---- firm searches (firm_search.cpp) --------------------------------------------------------
+    // Each fills the result list and leaves `MainTable` showing exactly it
+    // (its filter text cleared, its filter on); the views a search filters
+    // for itself are unfiltered again however it ends.
+
+    // Firms whose name has every word at a word start, or whose first advert
+    // memo holds every word; in name order. False, and nothing changed, for
+    // blank text; else whether any firm was found.
+    bool SearchByWords(const QString& text);
+    // By street and house, phone and e-mail (any may be empty). A street
+    // alone is an address search; a phone is matched as the firm cache keeps
+    // phones, without dashes. At most kExtendedSearchLimit firms.
+    void SearchExtended(const QString& street, const QString& house, const QString& phone, const QString& email);
+    static constexpr int kExtendedSearchLimit = 40000;
+    // Firms with an address at street1/house1 or street2/house2 (an empty
+    // house: any house of the street), of the category unless it is -1; a
+    // firm once per such address. Streets are named without regard to case.
+    void SearchByAddress(int32_t category, const QString& street1, const QString& house1,
+                         const QString& street2 = {}, const QString& house2 = {});
+    // The firms of one category, once per category link of theirs.
+    void FillCategoryFirms(int32_t categoryId);
+    // The firms as the firm list shows them: `MainTable`'s rows in its order.
+    std::vector<int32_t> ListedFirmIds();
+    // Firms gone through by a word search, for a progress display.
+    std::function<void(int done, int total)> OnSearchProgress;
+    // The word search's index of every firm's name and first memo, made when
+    // first needed and made again after names, ratings or memos change.
+    const TFirmWordIndex& FirmWordIndex();
+
     // ---- the map ----------------------------------------------------------------------------
     void ApplyCategoryVisibility();
     void LoadCategoryScales();
@@ -191,6 +223,12 @@ private:
     void MainTableBeforeDelete(TTableView&);
     void MainZametTableBeforeDelete(TTableView&);
     void ZametTableBeforeDelete(TTableView&);
+    // What the word index was made from: writes to the columns it reads, and
+    // the file's data version.
+    std::pair<uint64_t, qint64> WordIndexStamp();
+    // Ends every search: its own filters off, `MainTable` showing the result list.
+    void EndSearch();
+    std::optional<int32_t> StreetId(const QString& name);
 
     TDataMap* m_map;
     QString m_dataFolder, m_userFolder, m_baseFolder;
@@ -203,6 +241,8 @@ private:
     QStringList m_notices;
     std::vector<TTypeMainTable> m_firmCache;
     bool m_firmCacheDue = false;  // opened, and the cache not built since
+    std::unique_ptr<TFirmWordIndex> m_wordIndex;
+    std::pair<uint64_t, qint64> m_wordIndexStamp{0, 0};
     QStringList m_backupsMade;
     QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs
     int m_blinkIntervalMs = 3000;

@@ -122,6 +122,30 @@ bool TDatabase::Open(bool create, QString* error) {
     return true;
 }
 
+void TDatabase::NoteWrite(const QString& table, const QStringList& columns) {
+    const QString key = table.toLower();
+    if (columns.isEmpty()) ++m_writes[key];
+    for (const QString& column : columns) ++m_writes[key + QLatin1Char('.') + column.toLower()];
+}
+
+uint64_t TDatabase::WriteCount(const QString& table, const QStringList& columns) const {
+    const QString key = table.toLower();
+    auto count = [this](const QString& k) {
+        const auto it = m_writes.find(k);
+        return it == m_writes.end() ? uint64_t{0} : it->second;
+    };
+    uint64_t sum = count(key);
+    for (const QString& column : columns) sum += count(key + QLatin1Char('.') + column.toLower());
+    return sum;
+}
+
+qint64 TDatabase::DataVersion() {
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next()) return q.value(0).toLongLong();
+    NoteError(q.lastError());
+    return -1;
+}
+
 bool TDatabase::Exec(const QString& sql, QString* error) {
     QSqlQuery q(m_db);
     if (q.exec(sql)) return true;

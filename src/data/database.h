@@ -5,7 +5,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -54,6 +56,16 @@ public:
     QString DamageMessage() const;
     QSqlDatabase& Sql() { return m_db; }
 
+    // Writes made through this connection, counted per table and per column,
+    // so that a cache over a few columns can tell when it is out of date.
+    // No columns: rows were added or removed.
+    void NoteWrite(const QString& table, const QStringList& columns = {});
+    // Row writes to the table plus writes to any of the columns.
+    uint64_t WriteCount(const QString& table, const QStringList& columns) const;
+    // Changes in the file since it was opened: this connection's writes do
+    // not move it, another connection's commits do (SQLite's data version).
+    qint64 DataVersion();
+
     std::optional<TStoredTable> ReadStructure(const QString& table);
     // Every table's stored structure (or only the named table's); nullopt
     // when the database cannot be read.
@@ -83,6 +95,7 @@ private:
     bool m_readOnly = false;
     QString m_damage;  // SQLite's words on the damage found, if any
     bool m_upkeep = false;
+    std::map<QString, uint64_t> m_writes;  // by "table" (rows) and "table.column", lower case
 };
 
 // Whether an error says the file itself is damaged: SQLite finds it

@@ -571,10 +571,14 @@ void TTableView::Cancel() {
 bool TTableView::Post() {
     if (m_state != TState::Edit && m_state != TState::Insert) return true;
     if (BeforePost) BeforePost(*this);
-    QStringList columns;
+    QStringList columns, written;
     QVariantList values;
     for (size_t i = 0; i < m_table.Fields.size(); ++i)
-        if (m_changed[i]) columns << Quoted(m_table.Fields[i].Name), values << ToStored(m_table.Fields[i], m_buffer[i]);
+        if (m_changed[i]) {
+            written << m_table.Fields[i].Name;
+            columns << Quoted(m_table.Fields[i].Name);
+            values << ToStored(m_table.Fields[i], m_buffer[i]);
+        }
     QSqlQuery q(m_db.Sql());
     qint64 row = m_record.RowId;
     if (m_state == TState::Insert) {
@@ -595,6 +599,7 @@ bool TTableView::Post() {
     }
     Bind(q, values);
     if (!q.exec()) return Fail(q.lastError());  // the edit stays open to be mended or cancelled
+    m_db.NoteWrite(m_table.Name, m_state == TState::Insert ? QStringList() : written);
     if (m_state == TState::Insert) row = q.lastInsertId().toLongLong();
     q = QSqlQuery();
     m_state = TState::Browse;
@@ -623,6 +628,7 @@ bool TTableView::Delete() {
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(Quoted(m_table.Name)));
     q.addBindValue(m_rows[static_cast<size_t>(pos)]);
     if (!q.exec()) return Fail(q.lastError());
+    m_db.NoteWrite(m_table.Name);
     q = QSqlQuery();
     Invalidate();
     EnsureListed();

@@ -98,6 +98,11 @@ public:
     // moving the current record.
     bool ForEach(const QStringList& fields, const std::function<void(const std::vector<QVariant>&)>& visit);
 
+    // The SQL that reads a lookup field of this view, over the table named "t".
+    QString LookupExpression(const TLookupDesign& lookup) const;
+    // The SQL order of the view's rows.
+    QString OrderBy() const;
+
     // ---- writing --------------------------------------------------------------------------
     void Edit();    // an edit of an empty view is an append
     void Append();
@@ -125,12 +130,10 @@ private:
     void EnsureListed();
     bool ListRows();
     bool BuildWhere(QString& sql, QVariantList& params);
-    QString OrderBy() const;
     void MoveTo(int pos);
     void NotifyDetails();
     void LoadRecord();
     QVariant ReadStored(int field);
-    QString LookupExpression(const TLookupDesign& lookup) const;
     bool Fail(const QString& message);
     bool Fail(const QSqlError& error);
     bool Next(QSqlQuery& q);

@@ -57,6 +57,8 @@ int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
 int Render(const Args& args);
 int DbOpen(const Args& args);
+int Search(const Args& args);
+int CategoryFirms(const Args& args);
 
 int FirmCard(const Args& args);
 

@@ -32,6 +32,13 @@ const std::map<std::string, Command>& Commands() {
                                           "    upgrading what is missing; print the tables' row counts (JSON)"}},
         {"firm-card", {urbis::cli::FirmCard, "firm-card DIR ID\n"
                                              "    the firm's row and card, one HTML text per row, as the firm list shows them (JSON)"}},
+        {"search", {urbis::cli::Search,
+                    "search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |\n"
+                    "              --address S1 H1 [S2 H2] [--category C])\n"
+                    "    the directory's firm search on the data folder DIR; the found firms' IDs\n"
+                    "    in result order (JSON)"}},
+        {"category-firms", {urbis::cli::CategoryFirms, "category-firms DIR ID\n"
+                                                        "    the firms of category ID as the firm list shows them (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

@@ -1,0 +1,237 @@
+#include "data/word_index.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace urbis::data {
+
+namespace {
+
+// What a name's words begin after.
+bool StartsNameWordAfter(QChar c) {
+    switch (c.unicode()) {
+    case u' ': case u'.': case u'-': case u',': case u'/': case u'\\': case u'(': case u'"': return true;
+    default: return false;
+    }
+}
+
+// Letters and digits make up the dictionary's tokens; everything else parts them.
+bool IsTokenChar(QChar c) { return c.isLetterOrNumber(); }
+
+// Calls `visit` with every maximal run of token characters in the text.
+template <class Visit> void ForEachRun(QStringView text, Visit&& visit) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && !IsTokenChar(text[i])) ++i;
+        qsizetype j = i;
+        while (j < n && IsTokenChar(text[j])) ++j;
+        if (j > i) visit(text.mid(i, j - i));
+        i = j;
+    }
+}
+
+std::u16string_view U16(QStringView s) { return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())}; }
+
+uint32_t PairKey(QChar a, QChar b) { return (uint32_t{a.unicode()} << 16) | b.unicode(); }
+
+// Firm lists per token, kept as a sequence of tokens per firm while the
+// texts are read and turned into one array per token at the end.
+struct PostingBuilder {
+    std::vector<uint32_t> tokens;         // the tokens of firm 0, then of firm 1, ...
+    std::vector<uint32_t> firmStart{0};   // firm i's tokens: [firmStart[i], firmStart[i+1])
+    std::vector<uint32_t> lastFirm;       // per token: the last firm that listed it
+
+    void Note(uint32_t token, uint32_t firm) {
+        if (token >= lastFirm.size()) lastFirm.resize(token + 1, UINT32_MAX);
+        if (lastFirm[token] == firm) return;  // a token twice in one text counts once
+        lastFirm[token] = firm;
+        tokens.push_back(token);
+    }
+    void EndFirm() { firmStart.push_back(static_cast<uint32_t>(tokens.size())); }
+
+    // Per token, the firms in ascending order.
+    void Finish(size_t tokenCount, std::vector<uint32_t>& start, std::vector<uint32_t>& postings) {
+        start.assign(tokenCount + 1, 0);
+        for (uint32_t t : tokens) ++start[t + 1];
+        for (size_t t = 0; t < tokenCount; ++t) start[t + 1] += start[t];
+        postings.resize(tokens.size());
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (uint32_t firm = 0; firm + 1 < firmStart.size(); ++firm)
+            for (uint32_t k = firmStart[firm]; k < firmStart[firm + 1]; ++k) postings[next[tokens[k]]++] = firm;
+        *this = PostingBuilder();
+    }
+};
+
+}  // namespace
+
+QStringList SplitSearchWords(const QString& text) {
+    const QString upper = text.toUpper();
+    QStringList words;
+    const qsizetype n = upper.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && upper[i].isSpace()) ++i;
+        qsizetype j = i;
+        while (j < n && !upper[j].isSpace()) ++j;
+        if (j > i) words << upper.mid(i, j - i);
+        i = j;
+    }
+    return words;
+}
+
+bool NameStartsWords(QStringView upperName, const QStringList& words) {
+    for (const QString& word : words) {
+        // Only the first occurrence counts: a later one at a word start does not save it.
+        const qsizetype at = upperName.indexOf(word);
+        if (at < 0 || (at > 0 && !StartsNameWordAfter(upperName[at - 1]))) return false;
+    }
+    return true;
+}
+
+bool MemoHoldsWords(QStringView upperMemo, const QStringList& words) {
+    for (const QString& word : words)
+        if (!upperMemo.contains(word)) return false;
+    return true;
+}
+
+bool FirmMatchesWords(QStringView upperName, QStringView upperMemo, const QStringList& words) {
+    return NameStartsWords(upperName, words) || (!upperMemo.isEmpty() && MemoHoldsWords(upperMemo, words));
+}
+
+// ---- the index ---------------------------------------------------------------------------------
+
+void TFirmWordIndex::Reserve(size_t firms) {
+    m_ids.reserve(firms);
+    m_nameStart.reserve(firms + 1);
+    m_memoStart.reserve(firms + 1);
+}
+
+void TFirmWordIndex::Add(int32_t id, QStringView upperName, QStringView upperMemo) {
+    m_ids.push_back(id);
+    m_names.append(upperName);
+    m_nameStart.push_back(static_cast<uint32_t>(m_names.size()));
+    m_memos.append(upperMemo);
+    m_memoStart.push_back(static_cast<uint32_t>(m_memos.size()));
+}
+
+void TFirmWordIndex::Build() {
+    m_names.squeeze();
+    m_memos.squeeze();
+    // Every token gets a number on first sight; the texts no longer move, so
+    // the dictionary can look at them in place while it is made.
+    std::unordered_map<std::u16string_view, uint32_t> numbers;
+    numbers.reserve(m_ids.size() * 2);
+    std::vector<QStringView> tokens;
+    PostingBuilder byName, byMemo;
+    auto note = [&](PostingBuilder& postings, uint32_t firm) {
+        return [&postings, &numbers, &tokens, firm](QStringView run) {
+            auto [it, added] = numbers.try_emplace(U16(run), static_cast<uint32_t>(tokens.size()));
+            if (added) tokens.push_back(run);
+            postings.Note(it->second, firm);
+        };
+    };
+    for (uint32_t firm = 0; firm < m_ids.size(); ++firm) {
+        ForEachRun(Name(firm), note(byName, firm));
+        byName.EndFirm();
+        ForEachRun(Memo(firm), note(byMemo, firm));
+        byMemo.EndFirm();
+    }
+    numbers = {};
+
+    m_tokenText.clear();
+    m_tokenStart.assign(1, 0);
+    for (QStringView t : tokens) {
+        m_tokenText.append(t);
+        m_tokenStart.push_back(static_cast<uint32_t>(m_tokenText.size()));
+    }
+    byName.Finish(tokens.size(), m_namePostingStart, m_namePostings);
+    byMemo.Finish(tokens.size(), m_memoPostingStart, m_memoPostings);
+
+    // Character pairs: (pair, token) sorted, each pair once per token.
+    std::vector<uint64_t> pairs;
+    for (uint32_t t = 0; t < tokens.size(); ++t) {
+        const QStringView token = Token(t);
+        for (qsizetype i = 0; i + 1 < token.size(); ++i)
+            pairs.push_back((uint64_t{PairKey(token[i], token[i + 1])} << 32) | t);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    m_pairs.clear();
+    m_pairTokenStart.clear();
+    m_pairTokens.resize(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const auto key = static_cast<uint32_t>(pairs[k] >> 32);
+        if (m_pairs.empty() || m_pairs.back() != key) {
+            m_pairs.push_back(key);
+            m_pairTokenStart.push_back(static_cast<uint32_t>(k));
+        }
+        m_pairTokens[k] = static_cast<uint32_t>(pairs[k]);
+    }
+    m_pairTokenStart.push_back(static_cast<uint32_t>(pairs.size()));
+}
+
+std::vector<uint32_t> TFirmWordIndex::TokensHolding(QStringView run) const {
+    std::vector<uint32_t> found;
+    if (run.size() == 1) {
+        for (uint32_t t = 0; t < TokenCount(); ++t)
+            if (Token(t).contains(run[0])) found.push_back(t);
+        return found;
+    }
+    // Only tokens holding every pair of the run can hold the run: look
+    // through the shortest of those lists.
+    size_t from = 0, to = SIZE_MAX;
+    for (qsizetype i = 0; i + 1 < run.size(); ++i) {
+        const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), PairKey(run[i], run[i + 1]));
+        if (it == m_pairs.end() || *it != PairKey(run[i], run[i + 1])) return found;
+        const auto slot = static_cast<size_t>(it - m_pairs.begin());
+        if (m_pairTokenStart[slot + 1] - m_pairTokenStart[slot] < to - from)
+            from = m_pairTokenStart[slot], to = m_pairTokenStart[slot + 1];
+    }
+    for (size_t k = from; k < to; ++k) {
+        const QStringView token = Token(m_pairTokens[k]);
+        if (token.size() >= run.size() && token.contains(run)) found.push_back(m_pairTokens[k]);
+    }
+    return found;
+}
+
+std::vector<int32_t> TFirmWordIndex::Find(const QStringList& words) const {
+    std::vector<int32_t> found;
+    if (words.isEmpty()) return found;
+    // Per firm, how many of the words' runs its name (its memo) holds in a
+    // token; a firm takes part only while it has held every run so far.
+    const size_t n = m_ids.size();
+    std::vector<uint32_t> nameRuns(n, 0), memoRuns(n, 0);
+    uint32_t runs = 0;
+    // Whether every word is a single run: then holding the runs is holding the words.
+    bool wordsAreRuns = true;
+    auto count = [&](const std::vector<uint32_t>& start, const std::vector<uint32_t>& postings,
+                     std::vector<uint32_t>& held, uint32_t token) {
+        for (uint32_t k = start[token]; k < start[token + 1]; ++k)
+            if (held[postings[k]] == runs) held[postings[k]] = runs + 1;
+    };
+    for (const QString& word : words) {
+        int runsInWord = 0;
+        ForEachRun(word, [&](QStringView run) {
+            ++runsInWord;
+            if (run.size() != word.size()) wordsAreRuns = false;
+            for (uint32_t token : TokensHolding(run)) {
+                count(m_namePostingStart, m_namePostings, nameRuns, token);
+                count(m_memoPostingStart, m_memoPostings, memoRuns, token);
+            }
+            ++runs;
+        });
+        if (runsInWord == 0) wordsAreRuns = false;
+    }
+    for (size_t firm = 0; firm < n; ++firm) {
+        const bool nameMayMatch = nameRuns[firm] == runs;
+        const bool memoMayMatch = memoRuns[firm] == runs && m_memoStart[firm + 1] > m_memoStart[firm];
+        if (!nameMayMatch && !memoMayMatch) continue;
+        if ((nameMayMatch && NameStartsWords(Name(firm), words)) ||
+            (memoMayMatch && (wordsAreRuns || MemoHoldsWords(Memo(firm), words))))
+            found.push_back(m_ids[firm]);
+    }
+    return found;
+}
+
+}  // namespace urbis::data

@@ -1,0 +1,78 @@
+// The free-word search over the firms: the rule that decides whether a firm
+// matches the typed words, and an in-memory index that answers the rule for
+// every firm at once without testing each firm's texts.
+//
+// The rule, on upper-cased texts: every word must start a word of the firm's
+// name — its first occurrence in the name at the start or right after one of
+// blank . - , / \ ( " — or else every word must occur anywhere in the firm's
+// advert memo.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+namespace urbis::data {
+
+// The typed text upper-cased and split at blanks; no empty words.
+QStringList SplitSearchWords(const QString& text);
+
+// The name half of the rule: each word's first occurrence in the upper-cased
+// name begins a word of it.
+bool NameStartsWords(QStringView upperName, const QStringList& words);
+// The memo half: each word occurs somewhere in the upper-cased memo.
+bool MemoHoldsWords(QStringView upperMemo, const QStringList& words);
+// The whole rule for one firm; an empty memo matches nothing.
+bool FirmMatchesWords(QStringView upperName, QStringView upperMemo, const QStringList& words);
+
+// The firms' upper-cased names and memos in list order, with a dictionary of
+// the letter-and-digit runs ("tokens") they are made of. A word that is one
+// such run occurs in a text exactly when it lies inside one of the text's
+// tokens, so the firms holding it are found from the dictionary; a firm so
+// found by name is then held to the whole name rule, and words with other
+// characters are checked against the texts themselves.
+class TFirmWordIndex {
+public:
+    void Reserve(size_t firms);
+    // Firms in list order, texts upper-cased; then Build once.
+    void Add(int32_t id, QStringView upperName, QStringView upperMemo);
+    void Build();
+
+    size_t Size() const { return m_ids.size(); }
+    size_t TokenCount() const { return m_tokenStart.empty() ? 0 : m_tokenStart.size() - 1; }
+    int32_t Id(size_t firm) const { return m_ids[firm]; }
+    QStringView Name(size_t firm) const { return Text(m_names, m_nameStart, firm); }
+    QStringView Memo(size_t firm) const { return Text(m_memos, m_memoStart, firm); }
+
+    // The IDs of the firms that match the words (upper-cased, as SplitSearchWords
+    // gives them), in list order. No words: no firms.
+    std::vector<int32_t> Find(const QStringList& words) const;
+
+private:
+    static QStringView Text(const QString& arena, const std::vector<uint32_t>& start, size_t i) {
+        return QStringView(arena).mid(start[i], start[i + 1] - start[i]);
+    }
+    QStringView Token(uint32_t t) const { return Text(m_tokenText, m_tokenStart, t); }
+    // Tokens that contain the run (itself of token characters only).
+    std::vector<uint32_t> TokensHolding(QStringView run) const;
+
+    std::vector<int32_t> m_ids;
+    QString m_names, m_memos;                     // every firm's text, one after another
+    std::vector<uint32_t> m_nameStart{0}, m_memoStart{0};  // firm i's text: [start[i], start[i+1])
+
+    // The dictionary: each distinct token once, with the firms (list
+    // positions, ascending) whose name or memo holds it.
+    QString m_tokenText;
+    std::vector<uint32_t> m_tokenStart;
+    std::vector<uint32_t> m_namePostingStart, m_namePostings;
+    std::vector<uint32_t> m_memoPostingStart, m_memoPostings;
+    // Pairs of adjacent characters, sorted, each with the tokens holding it:
+    // a run is looked for only in the tokens of its rarest pair.
+    std::vector<uint32_t> m_pairs;
+    std::vector<uint32_t> m_pairTokenStart, m_pairTokens;
+};
+
+}  // namespace urbis::data

@@ -1,0 +1,431 @@
+// The directory's firm searches on a small data folder: the word rule with
+// its index, the extended and address searches, a category's firms, and the
+// views the searches leave behind.
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <memory>
+#include <random>
+
+#include "data_fixture.h"
+
+namespace urbis::data {
+namespace {
+
+using testing::DataFolder;
+
+constexpr int kTown = 1;
+
+class Search : public DataFolder {
+protected:
+    void SetUp() override {
+        DataFolder::SetUp();
+        MakeMain();
+        {
+            TDM schema;  // every table from its design
+            ASSERT_TRUE(DataFolder::Open(schema)) << schema.LastError().toStdString();
+        }
+        m_raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("search-raw"));
+        m_raw.setDatabaseName(MainPath());
+        ASSERT_TRUE(m_raw.open());
+        Exec("INSERT INTO Town (ID, NAME) VALUES (?, ?)", {kTown, "Астана"});
+    }
+    void TearDown() override {
+        m_dm.reset();
+        m_raw.close();
+        m_raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("search-raw"));
+    }
+
+    // Writes through a connection of the test's own, values bound.
+    void Exec(const char* sql, const QVariantList& values = {}) {
+        QSqlQuery q(m_raw);
+        ASSERT_TRUE(q.prepare(QString::fromUtf8(sql))) << sql;
+        for (const QVariant& v : values) q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << sql << ": " << q.lastError().text().toStdString();
+    }
+    void Firm(int id, const QString& name, int rating = 0) {
+        Exec("INSERT INTO Main (ID, Name, Raiting) VALUES (?, ?, ?)", {id, name, rating});
+    }
+    void Advert(int firm, const QString& memo) {
+        Exec("INSERT INTO Reklama (ID, Link, Memo) VALUES (?, ?, ?)", {++m_rowId, firm, memo});
+    }
+    void Street(int id, const QString& name) { Exec("INSERT INTO Street (ID, NAME) VALUES (?, ?)", {id, name}); }
+    void Address(int firm, int street, const QString& house, const QString& phone = {}) {
+        Exec("INSERT INTO Address (ID, Link, Town, Street, House, Phone) VALUES (?, ?, ?, ?, ?, ?)",
+             {++m_rowId, firm, kTown, street, house, phone});
+    }
+    void Category(int firm, int category) {
+        Exec("INSERT INTO Tovar (ID, Link, KATEG) VALUES (?, ?, ?)", {++m_rowId, firm, category});
+    }
+
+    // The module opened on what the test wrote.
+    TDM& Module() {
+        m_dm = std::make_unique<TDM>();
+        EXPECT_TRUE(DataFolder::Open(*m_dm)) << m_dm->LastError().toStdString();
+        return *m_dm;
+    }
+    const std::vector<int32_t>& Found() const { return m_dm->ResultIDs.Ids(); }
+    std::vector<int32_t> Words(const char* text) {
+        m_dm->SearchByWords(QString::fromUtf8(text));
+        return Found();
+    }
+
+    QSqlDatabase m_raw;
+    std::unique_ptr<TDM> m_dm;
+    int m_rowId = 1000;
+};
+
+using Ids = std::vector<int32_t>;
+
+// ---- word search -----------------------------------------------------------------------------------
+
+TEST_F(Search, AWordMatchesANameOnlyAtAWordStart) {
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"аптека Центральная", true},  {"Центр аптека", true},    {"Центр.аптека", true},
+        {"Центр-аптека", true},        {"Центр,аптека", true},    {"Центр/аптека", true},
+        {"Центр\\аптека", true},       {"Центр(аптека)", true},   {"ТОО \"аптека\"", true},
+        {"Фитоаптека", false},         {"Центр_аптека", false},   {"ТОО «аптека»", false},
+        {"Центр:аптека", false},       {"Центр'аптека", false},   {"Центр)аптека", false},
+    };
+    int id = 0;
+    for (const Case& c : cases) Firm(++id, QString::fromUtf8(c.name));
+    Module();
+    const Ids found = Words("Аптека");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(std::find(found.begin(), found.end(), static_cast<int32_t>(i + 1)) != found.end(), cases[i].found)
+            << cases[i].name;
+}
+
+TEST_F(Search, AWordInsideALongerWordIsFoundByTheMemoAnywhere) {
+    Firm(1, "Фитоаптека");
+    Firm(2, "Фитоаптека Плюс");
+    Advert(2, "Круглосуточная АПТЕКА и оптика");
+    Firm(3, "Оптовик");
+    Advert(3, "Фитоаптека на углу");  // inside a word of the memo counts
+    Module();
+    EXPECT_EQ(Words("аптека"), (Ids{3, 2}));
+}
+
+TEST_F(Search, EveryWordMustMatchTheNameOrEveryWordTheMemo) {
+    Firm(1, "Аптека Здоровье");
+    Advert(1, "Доставка лекарств\r\nпо городу");
+    Module();
+    EXPECT_EQ(Words("аптека здоровье"), (Ids{1}));
+    EXPECT_EQ(Words("доставка городу"), (Ids{1}));
+    EXPECT_EQ(Words("аптека доставка"), Ids{});
+    EXPECT_EQ(Words("  здоровье   аптека "), (Ids{1}));
+}
+
+TEST_F(Search, OnlyTheFirstOccurrenceInTheNameCounts) {
+    Firm(1, "Строймаркет Маркет");
+    Firm(2, "Маркет Строймаркет");
+    Firm(3, "Супермаркет");
+    Advert(3, "маркет");
+    Module();
+    EXPECT_EQ(Words("маркет"), (Ids{2, 3}));
+}
+
+TEST_F(Search, OnlyTheFirmsFirstAdvertIsRead) {
+    Firm(1, "Первая");
+    Advert(1, "");
+    Advert(1, "автосервис");
+    Firm(2, "Вторая");
+    Advert(2, "автосервис");
+    Advert(2, "шиномонтаж");
+    Module();
+    EXPECT_EQ(Words("автосервис"), (Ids{2}));
+    EXPECT_EQ(Words("шиномонтаж"), Ids{});
+}
+
+TEST_F(Search, FirmsComeInRatingThenNameOrderWithProgress) {
+    Firm(1, "Бета кафе", 1);
+    Firm(2, "Альфа кафе", 1);
+    Firm(3, "Гамма кафе", 0);
+    Firm(4, "Дельта", 0);
+    TDM& dm = Module();
+    std::vector<std::pair<int, int>> progress;
+    dm.OnSearchProgress = [&](int done, int total) { progress.emplace_back(done, total); };
+    EXPECT_TRUE(dm.SearchByWords("КАФЕ"));
+    EXPECT_EQ(Found(), (Ids{3, 2, 1}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(0, 4));
+    EXPECT_EQ(progress.back(), std::make_pair(4, 4));
+    EXPECT_EQ(dm.ListedFirmIds(), (Ids{3, 2, 1}));
+}
+
+TEST_F(Search, AQueryMatchingNothingEmptiesTheList) {
+    Firm(1, "Аптека");
+    TDM& dm = Module();
+    ASSERT_EQ(dm.ResultIDs.Size(), 1);  // every firm at the start
+    EXPECT_FALSE(dm.SearchByWords("несуществующее"));
+    EXPECT_TRUE(Found().empty());
+    EXPECT_TRUE(dm.ListedFirmIds().empty());
+    // Blank text is no search: the list stays as it was.
+    dm.ResultIDs.Assign({1});
+    EXPECT_FALSE(dm.SearchByWords("  \t "));
+    EXPECT_EQ(Found(), (Ids{1}));
+}
+
+TEST_F(Search, TheIndexFollowsChangedNamesAndMemos) {
+    Firm(1, "Кафе Восток");
+    Firm(2, "Бар");
+    Advert(2, "кофе");
+    TDM& dm = Module();
+    EXPECT_EQ(Words("восток"), (Ids{1}));
+    // Through the program's own views.
+    TTableView& firms = dm["MainTable"];
+    firms.SetFiltered(false);
+    ASSERT_TRUE(firms.Locate("ID", 1));
+    firms.Edit();
+    firms.SetValue("Name", "Кафе Запад");
+    ASSERT_TRUE(firms.Post());
+    EXPECT_EQ(Words("восток"), Ids{});
+    EXPECT_EQ(Words("запад"), (Ids{1}));
+    // Through another connection to the file.
+    Exec("UPDATE Reklama SET Memo = ? WHERE Link = 2", {"чай"});
+    EXPECT_EQ(Words("кофе"), Ids{});
+    EXPECT_EQ(Words("чай"), (Ids{2}));
+}
+
+// The index answers exactly as the rule tested firm by firm, on texts made
+// of few letters, separators and digits so that words recur inside others.
+TEST(FirmWordIndex, AnswersAsTheRuleForEveryFirm) {
+    std::mt19937 rng(11);
+    const QString alphabet = QStringLiteral("АБВАБ1 .-,/\\(\"«_:");
+    auto text = [&](int maxLength) {
+        QString s;
+        for (int i = 0, n = static_cast<int>(rng() % static_cast<unsigned>(maxLength + 1)); i < n; ++i)
+            s += alphabet[static_cast<int>(rng() % static_cast<unsigned>(alphabet.size()))];
+        return s;
+    };
+    struct Firm {
+        QString name, memo;
+    };
+    std::vector<Firm> firms;
+    TFirmWordIndex index;
+    for (int id = 0; id < 400; ++id) {
+        firms.push_back({text(12), rng() % 3 ? text(24) : QString()});
+        index.Add(id, firms.back().name, firms.back().memo);
+    }
+    index.Build();
+    int matched = 0;
+    for (int query = 0; query < 3000; ++query) {
+        const QStringList words = SplitSearchWords(text(1 + query % 4) + (query % 3 ? QString() : " " + text(3)));
+        std::vector<int32_t> expected;
+        for (int id = 0; id < 400; ++id)
+            if (!words.isEmpty() && FirmMatchesWords(firms[id].name, firms[id].memo, words)) expected.push_back(id);
+        ASSERT_EQ(index.Find(words), expected) << words.join('|').toStdString();
+        matched += !expected.empty();
+    }
+    EXPECT_GT(matched, 1000);  // the queries do find firms
+}
+
+// ---- extended and address search --------------------------------------------------------------------
+
+class AddressSearch : public Search {
+protected:
+    void SetUp() override {
+        Search::SetUp();
+        Street(10, "улица Ленина");
+        Street(11, "Абая");
+        Street(10000000, "Последняя");
+        Firm(1, "Аптека");
+        Address(1, 10, "5", "22-33-44");
+        Firm(2, "Булочная");
+        Address(2, 10, "", "8-7172-22-33-45");
+        Firm(3, "Ветклиника");
+        Address(3, 11, "5", "22-33-46");
+        Firm(4, "Гастроном");
+        Address(4, 10, "12а", "");
+        Address(4, 11, "7", "");
+        Firm(5, "Дальний");
+        Address(5, 10000000, "1", "");
+    }
+};
+
+TEST_F(AddressSearch, AStreetWithoutHouseFindsEveryFirmOnIt) {
+    TDM& dm = Module();
+    dm.SearchExtended(" Улица ЛЕНИНА ", "", "", "");
+    EXPECT_EQ(Found(), (Ids{1, 2, 4}));
+    // With a phone, the address text decides: only an address without a house.
+    dm.SearchExtended("улица ленина", "", "22", "");
+    EXPECT_EQ(Found(), (Ids{2}));
+    dm.SearchExtended("ленина", "5", "22", "");  // the street's name ends the text matched
+    EXPECT_EQ(Found(), (Ids{1}));
+}
+
+TEST_F(AddressSearch, APhoneIsMatchedWithOrWithoutDashes) {
+    TDM& dm = Module();
+    const struct {
+        const char* typed;
+        Ids found;
+    } cases[] = {
+        {"22-33-44", {1}},  {"223344", {1}}, {" 2-2-3-3-4-4 ", {1}}, {"22-33-4", {1, 2, 3}},
+        {"7172-22", {2}},   {"99", {}},
+    };
+    for (const auto& c : cases) {
+        dm.SearchExtended("", "", QString::fromUtf8(c.typed), "");
+        EXPECT_EQ(Found(), c.found) << c.typed;
+    }
+}
+
+TEST_F(AddressSearch, AnUnknownStreetFindsNothing) {
+    TDM& dm = Module();
+    dm.SearchByAddress(-1, "Нет такой", "", "", "");
+    EXPECT_TRUE(Found().empty());
+    dm.SearchExtended("нет такой", "1", "", "");
+    EXPECT_TRUE(Found().empty());
+    dm.SearchByAddress(-1, "Последняя", "1");
+    EXPECT_EQ(Found(), (Ids{5}));
+}
+
+TEST_F(AddressSearch, HousesAndStreetsAreComparedWithoutRegardToCase) {
+    TDM& dm = Module();
+    dm.SearchExtended("улица ленина", "12а", "", "");  // upper-cased as typed
+    EXPECT_EQ(Found(), (Ids{4}));
+    dm.SearchByAddress(-1, "УЛИЦА ЛЕНИНА", "12А");
+    EXPECT_EQ(Found(), (Ids{4}));
+}
+
+TEST_F(AddressSearch, ACategoryLimitsTheFirmsAtTheAddresses) {
+    Firm(6, "Ещё одна аптека");
+    Address(6, 10, "5", "");
+    Address(6, 10, "5", "");  // two offices in the building: listed twice
+    Category(1, 7);
+    Category(6, 7);
+    Category(6, 8);
+    Category(3, 7);
+    TDM& dm = Module();
+    dm.SearchByAddress(-1, "улица ленина", "5");
+    EXPECT_EQ(Found(), (Ids{1, 6, 6}));
+    dm.SearchByAddress(8, "улица ленина", "5");
+    EXPECT_EQ(Found(), (Ids{6, 6}));
+    dm.SearchByAddress(7, "Улица Ленина", "5", "абая", "5");
+    EXPECT_EQ(Found(), (Ids{1, 3, 6, 6}));
+    EXPECT_EQ(dm.ListedFirmIds(), (Ids{1, 3, 6}));
+    dm.SearchByAddress(9, "улица ленина", "5");
+    EXPECT_TRUE(Found().empty());
+}
+
+TEST_F(AddressSearch, ATypedHouseHoldingAQuoteIsAValueNotFilterText) {
+    Firm(7, "Кавычки");
+    Address(7, 11, "9'");
+    TDM& dm = Module();
+    for (const char* house : {"1' or '1'='1", "5') or (STREET=10", "'"}) {
+        dm.SearchByAddress(-1, "абая", QString::fromUtf8(house));
+        EXPECT_TRUE(Found().empty()) << house;
+        dm.SearchExtended("абая", QString::fromUtf8(house), "", "");
+        EXPECT_TRUE(Found().empty()) << house;
+    }
+    dm.SearchByAddress(-1, "абая", "9'");
+    EXPECT_EQ(Found(), (Ids{7}));
+}
+
+TEST_F(AddressSearch, EverySearchLeavesOnlyTheResultListFiltering) {
+    TDM& dm = Module();
+    const std::vector<std::pair<const char*, std::function<void()>>> searches = {
+        {"words", [&] { dm.SearchByWords("аптека"); }},
+        {"street", [&] { dm.SearchExtended("улица ленина", "", "", ""); }},
+        {"street and phone", [&] { dm.SearchExtended("улица ленина", "", "22", ""); }},
+        {"phone found nowhere", [&] { dm.SearchExtended("", "", "000", ""); }},
+        {"e-mail", [&] { dm.SearchExtended("", "", "", "@"); }},
+        {"address", [&] { dm.SearchByAddress(7, "абая", "5", "улица ленина", ""); }},
+        {"unknown street", [&] { dm.SearchByAddress(-1, "нет", "1"); }},
+        {"category", [&] { dm.FillCategoryFirms(7); }},
+    };
+    for (const auto& [name, run] : searches) {
+        SCOPED_TRACE(name);
+        dm.SetFavouritesMode(true);
+        dm["MainTable"].SetFiltered(false);
+        run();
+        EXPECT_TRUE(dm.PrefilterIDs.Empty());
+        EXPECT_FALSE(dm["MainSearsh"].Filtered());
+        for (const char* view : {"AddressSearsh", "AddressSearsh1"}) {
+            EXPECT_TRUE(dm[view].FilterText().isEmpty()) << view;
+            EXPECT_FALSE(dm[view].Filtered()) << view;
+        }
+        EXPECT_TRUE(dm["MainTable"].FilterText().isEmpty());
+        EXPECT_TRUE(dm["MainTable"].Filtered());
+    }
+}
+
+// ---- a category's firms ---------------------------------------------------------------------------------
+
+TEST_F(Search, ACategoryListsItsFirmsOncePerLink) {
+    Firm(1, "Бета", 0);
+    Firm(2, "Альфа", 0);
+    Firm(3, "Гамма", 0);
+    Category(2, 5);
+    Category(1, 5);
+    Category(2, 5);
+    Category(3, 6);
+    Category(99, 5);  // a link to a firm that is gone
+    TDM& dm = Module();
+    dm.FillCategoryFirms(5);
+    EXPECT_EQ(Found(), (Ids{2, 1, 2}));
+    EXPECT_EQ(dm.ListedFirmIds(), (Ids{2, 1}));
+    dm.FillCategoryFirms(42);
+    EXPECT_TRUE(Found().empty());
+    EXPECT_TRUE(dm.ListedFirmIds().empty());
+}
+
+// ---- the command line ---------------------------------------------------------------------------------
+
+#ifdef URBIS_CLI
+TEST_F(AddressSearch, TheCommandLinePrintsTheFirmsAndWritesNothing) {
+    Category(1, 7);
+    Category(4, 7);
+    Category(2, 7);
+    Module();
+    m_dm.reset();
+    auto digest = [&] {
+        QFile f(MainPath());
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QByteArray before = digest();
+    const struct {
+        QStringList args;
+        Ids firms;
+    } cases[] = {
+        {{"search", Folder(), "--words", "аптека"}, {1}},
+        {{"search", Folder(), "--street", "улица ленина", "--phone", "22-33-45"}, {2}},
+        {{"search", Folder(), "--address", "абая", "7", "улица ленина", "5"}, {1, 4}},
+        {{"search", Folder(), "--address", "улица ленина", "", "--category", "7"}, {1, 2, 4}},
+        {{"category-firms", Folder(), "7"}, {1, 2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_DATA_HOME", m_dir.filePath("home"));
+        cli.setProcessEnvironment(env);
+        cli.start(URBIS_CLI, c.args);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        const QJsonArray firms = QJsonDocument::fromJson(cli.readAllStandardOutput()).object()["firms"].toArray();
+        Ids ids;
+        for (const auto& v : firms) ids.push_back(v.toInt());
+        EXPECT_EQ(ids, c.firms);
+    }
+    EXPECT_EQ(digest(), before);
+
+    QProcess bad;
+    bad.start(URBIS_CLI, {"search", Folder(), "--address", "абая", "5", "--category", "семь"});
+    ASSERT_TRUE(bad.waitForFinished(60000));
+    EXPECT_NE(bad.exitCode(), 0);
+    EXPECT_EQ(bad.readAllStandardError().count('\n'), 1);
+}
+#endif
+
+}  // namespace
+}  // namespace urbis::data
