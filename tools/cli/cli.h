@@ -53,6 +53,7 @@ int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
 int Render(const Args& args);
 int DbOpen(const Args& args);
+int Rubricator(const Args& args);
 
 // The map blob of a data folder's project record; empty with *error set on failure.
 std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string* error);

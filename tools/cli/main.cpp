@@ -30,6 +30,9 @@ const std::map<std::string, Command>& Commands() {
         {"db-open", {urbis::cli::DbOpen, "db-open DIR\n"
                                           "    open the data folder DIR (holding BASE) as the program does, creating and\n"
                                           "    upgrading what is missing; print the tables' row counts (JSON)"}},
+        {"rubricator", {urbis::cli::Rubricator, "rubricator DIR [--filter TEXT]\n"
+                                                "    the category tree of the data folder DIR as the rubricator shows it,\n"
+                                                "    narrowed by TEXT and with the matches marked (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };
