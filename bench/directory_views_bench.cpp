@@ -3,6 +3,8 @@
 // under 16 ms a frame). A frame is what the user waits for: the scroll, the
 // rows that come into view laid out and sized, the paint, and the events the
 // view posts to itself on the way.
+// And the rubricator's filter over a tree of about 5,000 categories (goal:
+// under 16 ms), alone and with the panel showing its result.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,8 +15,10 @@
 #include <chrono>
 #include <random>
 
+#include "directory/category_tree.h"
 #include "directory/html_views.h"
 #include "directory/pictures.h"
+#include "directory/rubricator.h"
 
 namespace {
 
@@ -113,6 +117,80 @@ void BM_ScrollFrame(benchmark::State& state) {
     state.SetLabel(step >= 700 ? "page: all rows new" : "wheel notch");
 }
 BENCHMARK(BM_ScrollFrame)->Arg(60)->Arg(700)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- the rubricator ---------------------------------------------------------------------------------
+
+// 32 top categories of five sub-categories, four levels deep: 4,992 in all,
+// half of them with synonyms.
+std::vector<TCategoryRow> Categories() {
+    const char* const words[] = {"Аптеки", "кафе", "Ремонт", "окна", "двери", "Магазины", "обуви", "одежды", "Услуги",
+                                 "Строительство", "материалы", "Автосервис", "шины", "Медицина", "стоматология",
+                                 "Образование", "курсы", "Туризм", "гостиницы", "Бытовая", "техника", "Продукты",
+                                 "питания", "Мебель", "на", "заказ", "Юридические", "нотариусы", "Спорт", "фитнес"};
+    std::mt19937 random(11);
+    auto phrase = [&](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i) text += (i ? QStringLiteral(" ") : QString()) + QString::fromUtf8(words[random() % std::size(words)]);
+        return text;
+    };
+    std::vector<TCategoryRow> rows;
+    int32_t next = 1;
+    auto add = [&](auto&& self, int32_t link, int level) -> void {
+        const int32_t id = next++;
+        rows.push_back({id, link, phrase(1 + static_cast<int>(random() % 3)) + QLatin1Char(' ') + QString::number(id),
+                        random() % 2 ? phrase(2 + static_cast<int>(random() % 4)) : QString()});
+        if (level < TCategoryTree::kLevels)
+            for (int i = 0; i < 5; ++i) self(self, id, level + 1);
+    };
+    for (int i = 0; i < 32; ++i) add(add, 0, 1);
+    return rows;
+}
+
+const char* const kQueries[] = {"кафе", "стоматология", "а", "нотариусы ремонт", "xyzzy"};
+
+void BM_FilterTree(benchmark::State& state) {
+    TCategoryTree tree;
+    tree.BuildTree(Categories());
+    const QString query = QString::fromUtf8(kQueries[state.range(0)]);
+    for (auto _ : state) {
+        tree.FilterTree(query);
+        benchmark::DoNotOptimize(tree.Nodes().data());
+    }
+    int shown = 0;
+    auto count = [&](auto&& self, const std::vector<TCategoryNode>& nodes) -> void {
+        for (const auto& n : nodes) {
+            ++shown;
+            self(self, n.Children);
+        }
+    };
+    count(count, tree.Nodes());
+    state.counters["shown"] = shown;
+    state.SetLabel(kQueries[state.range(0)]);
+}
+BENCHMARK(BM_FilterTree)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond);
+
+// What the user waits for after the filter delay: the filter, the tree's
+// model reset, every node expanded (or all collapsed), and the next frame.
+void BM_RubricatorFilterFrame(benchmark::State& state) {
+    TFrameRubrikator panel;
+    panel.resize(297, 255);
+    panel.BuildTree(Categories());
+    panel.SetTreeEnabled(true);
+    panel.show();
+    QApplication::processEvents();
+    const QString query = QString::fromUtf8(kQueries[state.range(0)]);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        panel.FilterTree(query);
+        panel.TreeView()->viewport()->repaint();
+        QApplication::processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        panel.FilterTree(QString());
+        QApplication::processEvents();
+    }
+    state.SetLabel(kQueries[state.range(0)]);
+}
+BENCHMARK(BM_RubricatorFilterFrame)->DenseRange(0, std::size(kQueries) - 1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -591,9 +591,11 @@ THtmlTree::THtmlTree(QWidget* parent) : QTreeView(parent), m_delegate(new THtmlT
     // Node texts are one line each: every row is as high as the first.
     setUniformRowHeights(true);
     setMouseTracking(true);
-    // Long names scroll sideways rather than being cut.
+    // Long names scroll sideways rather than being cut. Only the rows on
+    // screen are measured for it: measuring means laying them out.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setResizeContentsPrecision(0);
     QPalette p = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));

@@ -65,6 +65,7 @@ int FirmCard(const Args& args);
 // Opens a data folder as the program does (creating and upgrading only what
 // opening does); false after telling stderr why.
 bool OpenDataFolder(data::TDM& dm, const std::string& folder);
+int Rubricator(const Args& args);
 
 // The map blob of a data folder's project record; empty with *error set on failure.
 std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string* error);

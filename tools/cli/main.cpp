@@ -39,6 +39,9 @@ const std::map<std::string, Command>& Commands() {
                     "    in result order (JSON)"}},
         {"category-firms", {urbis::cli::CategoryFirms, "category-firms DIR ID\n"
                                                         "    the firms of category ID as the firm list shows them (JSON)"}},
+        {"rubricator", {urbis::cli::Rubricator, "rubricator DIR [--filter TEXT]\n"
+                                                "    the category tree of the data folder DIR as the rubricator shows it,\n"
+                                                "    narrowed by TEXT and with the matches marked (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

@@ -1,0 +1,68 @@
+// rubricator: the category tree of a data folder as the rubricator panel
+// shows it, narrowed by a filter text when one is given.
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+#include "cli.h"
+#include "data/data_module.h"
+#include "directory/category_tree.h"
+#include "json_writer.h"
+
+namespace urbis::cli {
+
+namespace {
+
+void WriteNodes(JsonWriter& j, const std::vector<directory::TCategoryNode>& nodes) {
+    j.BeginArray();
+    for (const auto& node : nodes) {
+        j.BeginObject();
+        j.Key("id").Int(node.Data.ID);
+        j.Key("text").String(node.Text.toStdString());
+        j.Key("children");
+        WriteNodes(j, node.Children);
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+}  // namespace
+
+int Rubricator(const Args& args) {
+    const char* usage = "usage: urbis-cli rubricator DIR [--filter TEXT]";
+    std::string folder, filter;
+    bool filtered = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--filter" && i + 1 < args.size()) {
+            filter = args[++i];
+            filtered = true;
+        } else if (folder.empty()) {
+            folder = args[i];
+        } else {
+            return Fail(usage, 2);
+        }
+    }
+    if (folder.empty()) return Fail(usage, 2);
+
+    EnsureApplication();
+    QCoreApplication::setApplicationName(QStringLiteral("urbis"));
+    data::TDM dm;
+    dm.SetLocation(QString::fromStdString(folder), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    dm.ConvertAutoIncFields();
+    if (!dm.OpenDatabases()) return Fail(dm.LastError().toStdString());
+    for (const QString& warning : dm.Warnings()) std::fprintf(stderr, "urbis-cli: %s\n", qPrintable(warning));
+
+    directory::TCategoryTree tree;
+    if (!tree.BuildTree(dm)) return Fail("the categories (table Kateg) cannot be read");
+    if (filtered) tree.FilterTree(QString::fromStdString(filter));
+
+    JsonWriter j;
+    j.BeginObject().Key("nodes");
+    WriteNodes(j, tree.Nodes());
+    j.EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+}  // namespace urbis::cli
