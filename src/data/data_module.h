@@ -193,7 +193,8 @@ public:
     // Firms gone through by a word search, for a progress display.
     std::function<void(int done, int total)> OnSearchProgress;
     // The word search's index of every firm's name and first memo, made when
-    // first needed and made again after names, ratings or memos change.
+    // first needed and made again after names, ratings or memos change (the
+    // reference holds until the next search).
     const TFirmWordIndex& FirmWordIndex();
 
     // ---- the map ----------------------------------------------------------------------------

@@ -13,8 +13,6 @@ namespace urbis::data {
 
 namespace {
 
-QString Upper(const QString& s) { return s.toUpper(); }
-
 // A street or house name as typed or stored, for comparing: the map, the
 // typist and the publisher do not agree on case ("12а", "12А") or on
 // padding blanks.
@@ -117,9 +115,9 @@ const TFirmWordIndex& TDM::FirmWordIndex() {
     TTableView* firms = View(QStringLiteral("RemarksSearshMAIN"));
     if (!firms || !firms->Active()) return *m_wordIndex;
     TDatabase& db = firms->Database();
-    // Read with queries of their own, so no view moves: the firms in the
-    // view's order, and of each firm's adverts the first in link order —
-    // the lowest row, as the adverts' link index holds the link alone.
+    // Read without moving any view: the firms in the view's order, and of
+    // each firm's adverts the first in link order — its lowest row, as the
+    // adverts' link index holds the link alone.
     QSqlQuery q(db.Sql());
     q.setForwardOnly(true);
     int total = 0;
@@ -127,26 +125,22 @@ const TFirmWordIndex& TDM::FirmWordIndex() {
     if (OnSearchProgress) OnSearchProgress(0, total);
 
     std::unordered_map<int32_t, QString> memos;
-    if (q.exec(QStringLiteral("SELECT \"Link\",\"Memo\" FROM \"Reklama\" WHERE rowid IN "
-                              "(SELECT min(rowid) FROM \"Reklama\" GROUP BY \"Link\")"))) {
+    if (q.exec(QStringLiteral("SELECT \"Link\",\"Memo\" FROM \"Reklama\" ORDER BY rowid"))) {
         while (q.next()) {
-            QString memo = q.value(1).toString();
-            if (!memo.isEmpty()) memos.emplace(q.value(0).toInt(), Upper(memo));
+            const auto [at, added] = memos.try_emplace(q.value(0).toInt());
+            if (added) at->second = q.value(1).toString().toUpper();
         }
     }
     db.NoteError(q.lastError());
 
     m_wordIndex->Reserve(static_cast<size_t>(total));
-    if (q.exec(QStringLiteral("SELECT \"ID\",\"Name\" FROM \"Main\" ORDER BY ") + firms->OrderBy())) {
-        int done = 0;
-        while (q.next()) {
-            const int32_t id = q.value(0).toInt();
-            const auto memo = memos.find(id);
-            m_wordIndex->Add(id, Upper(q.value(1).toString()), memo == memos.end() ? QStringView() : QStringView(memo->second));
-            if (OnSearchProgress && ++done % 4096 == 0) OnSearchProgress(std::min(done, total), total);
-        }
-    }
-    db.NoteError(q.lastError());
+    int done = 0;
+    firms->ForEach({QStringLiteral("ID"), QStringLiteral("Name")}, [&](const std::vector<QVariant>& v) {
+        const int32_t id = v[0].toInt();
+        const auto memo = memos.find(id);
+        m_wordIndex->Add(id, v[1].toString().toUpper(), memo == memos.end() ? QStringView() : QStringView(memo->second));
+        if (OnSearchProgress && ++done % 4096 == 0) OnSearchProgress(std::min(done, total), total);
+    });
     memos = {};
     m_wordIndex->Build();
     return *m_wordIndex;
@@ -229,10 +223,10 @@ void TDM::SearchByAddress(int32_t category, const QString& street1, const QStrin
 
 void TDM::SearchExtended(const QString& street, const QString& house, const QString& phone, const QString& email) {
     SearchScope scope{[this] { EndSearch(); }};
-    const QString wantedStreet = Upper(street.trimmed());
+    const QString wantedStreet = street.trimmed().toUpper();
     const QString wantedHouse = Caseless(house);
     const QString wantedPhone = PhoneKey(phone);
-    const QString wantedEmail = Upper(email);
+    const QString wantedEmail = email.toUpper();
     ResultIDs.Clear();
     if (!wantedStreet.isEmpty() && wantedPhone.isEmpty() && wantedEmail.isEmpty()) {
         SearchByAddress(-1, wantedStreet, wantedHouse);
@@ -269,8 +263,8 @@ void TDM::SearchExtended(const QString& street, const QString& house, const QStr
                                 .arg(lookup("TownStr"), lookup("StreetStr"), QStringLiteral("%1")) +
                             addresses->OrderBy();
         ForIdChunks(addresses->Database(), sql, {}, ids, [&](const QSqlQuery& q) {
-            addressTexts[q.value(0).toInt()] += QLatin1Char(' ') + Upper(q.value(1).toString()) + QLatin1Char(' ') +
-                                                Upper(q.value(2).toString()) + QStringLiteral("<>") +
+            addressTexts[q.value(0).toInt()] += QLatin1Char(' ') + q.value(1).toString().toUpper() + QLatin1Char(' ') +
+                                                q.value(2).toString().toUpper() + QStringLiteral("<>") +
                                                 Caseless(q.value(3).toString()) + QStringLiteral("<>");
         });
     }

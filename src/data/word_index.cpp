@@ -1,6 +1,7 @@
 #include "data/word_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,6 +16,8 @@ bool StartsNameWordAfter(QChar c) {
     default: return false;
     }
 }
+
+std::u16string_view U16(QStringView s) { return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())}; }
 
 // Letters and digits make up the dictionary's tokens; everything else parts them.
 bool IsTokenChar(QChar c) { return c.isLetterOrNumber(); }
@@ -32,7 +35,6 @@ template <class Visit> void ForEachRun(QStringView text, Visit&& visit) {
     }
 }
 
-std::u16string_view U16(QStringView s) { return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())}; }
 
 uint32_t PairKey(QChar a, QChar b) { return (uint32_t{a.unicode()} << 16) | b.unicode(); }
 
@@ -81,17 +83,19 @@ QStringList SplitSearchWords(const QString& text) {
 }
 
 bool NameStartsWords(QStringView upperName, const QStringList& words) {
+    const std::u16string_view name = U16(upperName);
     for (const QString& word : words) {
         // Only the first occurrence counts: a later one at a word start does not save it.
-        const qsizetype at = upperName.indexOf(word);
-        if (at < 0 || (at > 0 && !StartsNameWordAfter(upperName[at - 1]))) return false;
+        const size_t at = name.find(U16(word));
+        if (at == name.npos || (at > 0 && !StartsNameWordAfter(upperName[static_cast<qsizetype>(at) - 1]))) return false;
     }
     return true;
 }
 
 bool MemoHoldsWords(QStringView upperMemo, const QStringList& words) {
+    const std::u16string_view memo = U16(upperMemo);
     for (const QString& word : words)
-        if (!upperMemo.contains(word)) return false;
+        if (memo.find(U16(word)) == memo.npos) return false;
     return true;
 }
 
@@ -195,42 +199,74 @@ std::vector<uint32_t> TFirmWordIndex::TokensHolding(QStringView run) const {
     return found;
 }
 
+namespace {
+
+// A set of firm positions, one bit each.
+class FirmSet {
+public:
+    explicit FirmSet(size_t firms, bool full = false)
+        : m_words((firms + 63) / 64, full ? ~uint64_t{0} : 0) {
+        if (full && firms % 64) m_words.back() = (uint64_t{1} << (firms % 64)) - 1;
+    }
+    void Add(uint32_t firm) { m_words[firm >> 6] |= uint64_t{1} << (firm & 63); }
+    void Keep(const FirmSet& other) {
+        for (size_t i = 0; i < m_words.size(); ++i) m_words[i] &= other.m_words[i];
+    }
+    void Clear() { std::fill(m_words.begin(), m_words.end(), 0); }
+    // Calls visit(firm, inFirst, inSecond) for every firm of either set, ascending.
+    template <class Visit> static void ForEitherOf(const FirmSet& a, const FirmSet& b, Visit&& visit) {
+        for (size_t i = 0; i < a.m_words.size(); ++i) {
+            uint64_t either = a.m_words[i] | b.m_words[i];
+            while (either) {
+                const int bit = std::countr_zero(either);
+                either &= either - 1;
+                const uint64_t mask = uint64_t{1} << bit;
+                visit(static_cast<uint32_t>(i * 64 + static_cast<size_t>(bit)), (a.m_words[i] & mask) != 0,
+                      (b.m_words[i] & mask) != 0);
+            }
+        }
+    }
+
+private:
+    std::vector<uint64_t> m_words;
+};
+
+}  // namespace
+
 std::vector<int32_t> TFirmWordIndex::Find(const QStringList& words) const {
     std::vector<int32_t> found;
     if (words.isEmpty()) return found;
-    // Per firm, how many of the words' runs its name (its memo) holds in a
-    // token; a firm takes part only while it has held every run so far.
     const size_t n = m_ids.size();
-    std::vector<uint32_t> nameRuns(n, 0), memoRuns(n, 0);
-    uint32_t runs = 0;
+    // The firms whose name (memo) holds, in some token, every run of the
+    // words' letters and digits; every firm while no word has such a run.
+    FirmSet byName(n, true), byMemo(n, true);
+    FirmSet runByName(n), runByMemo(n);
     // Whether every word is a single run: then holding the runs is holding the words.
     bool wordsAreRuns = true;
-    auto count = [&](const std::vector<uint32_t>& start, const std::vector<uint32_t>& postings,
-                     std::vector<uint32_t>& held, uint32_t token) {
-        for (uint32_t k = start[token]; k < start[token + 1]; ++k)
-            if (held[postings[k]] == runs) held[postings[k]] = runs + 1;
-    };
     for (const QString& word : words) {
         int runsInWord = 0;
         ForEachRun(word, [&](QStringView run) {
             ++runsInWord;
             if (run.size() != word.size()) wordsAreRuns = false;
+            runByName.Clear();
+            runByMemo.Clear();
             for (uint32_t token : TokensHolding(run)) {
-                count(m_namePostingStart, m_namePostings, nameRuns, token);
-                count(m_memoPostingStart, m_memoPostings, memoRuns, token);
+                for (uint32_t k = m_namePostingStart[token]; k < m_namePostingStart[token + 1]; ++k)
+                    runByName.Add(m_namePostings[k]);
+                for (uint32_t k = m_memoPostingStart[token]; k < m_memoPostingStart[token + 1]; ++k)
+                    runByMemo.Add(m_memoPostings[k]);
             }
-            ++runs;
+            byName.Keep(runByName);
+            byMemo.Keep(runByMemo);
         });
         if (runsInWord == 0) wordsAreRuns = false;
     }
-    for (size_t firm = 0; firm < n; ++firm) {
-        const bool nameMayMatch = nameRuns[firm] == runs;
-        const bool memoMayMatch = memoRuns[firm] == runs && m_memoStart[firm + 1] > m_memoStart[firm];
-        if (!nameMayMatch && !memoMayMatch) continue;
+    FirmSet::ForEitherOf(byName, byMemo, [&](uint32_t firm, bool nameMayMatch, bool memoMayMatch) {
+        memoMayMatch = memoMayMatch && m_memoStart[firm + 1] > m_memoStart[firm];
         if ((nameMayMatch && NameStartsWords(Name(firm), words)) ||
             (memoMayMatch && (wordsAreRuns || MemoHoldsWords(Memo(firm), words))))
             found.push_back(m_ids[firm]);
-    }
+    });
     return found;
 }
 

@@ -330,6 +330,27 @@ TEST_F(AddressSearch, ATypedHouseHoldingAQuoteIsAValueNotFilterText) {
     EXPECT_EQ(Found(), (Ids{7}));
 }
 
+TEST_F(Search, TheExtendedSearchStopsAtItsLimit) {
+    ASSERT_TRUE(m_raw.transaction());
+    QSqlQuery q(m_raw);
+    ASSERT_TRUE(q.prepare("INSERT INTO Main (ID, Name, Email) VALUES (?, ?, ?)"));
+    const int firms = TDM::kExtendedSearchLimit + 5;
+    for (int id = 1; id <= firms; ++id) {
+        q.addBindValue(id);
+        q.addBindValue(QStringLiteral("Фирма %1").arg(id));
+        q.addBindValue(QStringLiteral("info@firm%1.kz").arg(id));
+        ASSERT_TRUE(q.exec());
+    }
+    ASSERT_TRUE(m_raw.commit());
+    TDM& dm = Module();
+    dm.SearchExtended("", "", "", "@firm");
+    ASSERT_EQ(Found().size(), static_cast<size_t>(TDM::kExtendedSearchLimit));
+    EXPECT_EQ(Found().front(), 1);
+    EXPECT_EQ(Found().back(), TDM::kExtendedSearchLimit);
+    dm.SearchExtended("", "", "", "FIRM40003.");
+    EXPECT_EQ(Found(), (Ids{40003}));
+}
+
 TEST_F(AddressSearch, EverySearchLeavesOnlyTheResultListFiltering) {
     TDM& dm = Module();
     const std::vector<std::pair<const char*, std::function<void()>>> searches = {

@@ -1,0 +1,279 @@
+// The directory's word search (SearchByWords, on its in-memory index) on a
+// generated city of 100,000 firms with Russian names and advert memos,
+// against an SQLite FTS5 prefix query over the same names and first memos.
+// The words are ones for which the two rules agree — each occurs only at word
+// starts — and the setup checks that both find the same firms.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/data_module.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFirms = 100000;
+
+const char* const kForms[] = {"", "", "ТОО ", "ИП ", "АО "};
+const char* const kKinds[] = {
+    "Аптека", "Кафе", "Салон красоты", "Автосервис", "Стоматология", "Магазин продуктов", "Ресторан",
+    "Парикмахерская", "Гостиница", "Нотариальная контора", "Юридическая фирма", "Строительная компания",
+    "Фитнес-клуб", "Ателье", "Химчистка", "Цветочный салон", "Оптика", "Ветеринарная клиника", "Автомойка",
+    "Пекарня", "Книжный магазин", "Туристическое агентство", "Детский сад", "Медицинский центр",
+    "Мебельный салон", "Компьютерный сервис", "Типография", "Ломбард", "Страховая компания", "Шиномонтаж"};
+const char* const kProper[] = {
+    "Береке", "Жулдыз", "Алтын", "Сапар", "Нурлы жол", "Восток", "Меридиан", "Мечта", "Радуга", "Престиж",
+    "Гранд", "Лидер", "Семья", "Здоровье", "Уют", "Стиль", "Элит", "Комфорт", "Арман", "Самал", "Достык",
+    "Байтерек", "Есиль", "Сарыарка", "Кристалл", "Олимп", "Фортуна", "Империя", "Визит", "Парус", "Сфера",
+    "Эталон", "Гармония", "Мастер", "Профи", "Академия", "Триумф", "Атлант", "Вектор", "Орион"};
+const char* const kPhrases[] = {
+    "Продажа лекарственных препаратов и медицинской техники.", "Круглосуточная доставка по городу.",
+    "Ремонт автомобилей любой сложности.", "Работаем без выходных.", "Скидки постоянным клиентам.",
+    "Широкий ассортимент товаров.", "Бесплатная консультация специалиста.", "Оплата картой и наличными.",
+    "Лечение и профилактика заболеваний.", "Свадебные и вечерние платья на заказ.", "Замена масла и фильтров.",
+    "Европейская и национальная кухня.", "Банкетный зал на 100 мест.", "Стрижки, окрашивание, маникюр.",
+    "Изготовление визиток и баннеров.", "Ремонт ноутбуков и телефонов.", "Туры в Турцию, Египет, ОАЭ.",
+    "Оформление сделок с недвижимостью.", "Страхование автомобилей и имущества.",
+    "Химическая чистка одежды и ковров.", "Свежая выпечка каждый день.", "Детская и взрослая стоматология.",
+    "Подбор очков и контактных линз.", "Вакцинация животных.", "Мебель на заказ по вашим размерам.",
+    "Парковка для клиентов.", "Салон красоты полного цикла.", "Звоните: 8-7172-55-12-34.",
+    "Доставка цветов по городу и области.", "Работаем с 9:00 до 21:00."};
+
+template <size_t N> const char* Pick(const char* const (&list)[N], std::mt19937& rng) { return list[rng() % N]; }
+
+struct FirmText {
+    int id = 0;
+    std::string name, memo;  // the memo of the firm's first advert
+};
+
+class Directory {
+public:
+    Directory() {
+        QDir(m_dir.path()).mkpath("BASE");
+        const QString main = m_dir.filePath("BASE/data.dat");
+        sqlite3* db = nullptr;
+        sqlite3_open(main.toUtf8().constData(), &db);
+        sqlite3_close(db);
+        {
+            urbis::data::TDM schema;  // every table and index from its design
+            schema.SetLocation(m_dir.path(), m_dir.filePath("home"));
+            if (!schema.OpenDatabases()) std::abort();
+        }
+        sqlite3_open(main.toUtf8().constData(), &db);
+        Fill(db);
+        sqlite3_close(db);
+        MakeFts();
+
+        m_dm = std::make_unique<urbis::data::TDM>();
+        m_dm->SetLocation(m_dir.path(), m_dir.filePath("home"));
+        m_dm->ConvertAutoIncFields();
+        if (!m_dm->OpenDatabases()) std::abort();
+        const auto t0 = Clock::now();
+        m_dm->FirmWordIndex();
+        indexBuildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    ~Directory() {
+        sqlite3_finalize(m_match);
+        sqlite3_close(m_fts);
+    }
+
+    urbis::data::TDM& Module() { return *m_dm; }
+
+    // The firms (IDs, ascending) that hold every word as a word start in the
+    // name, or every word as a word start in the memo.
+    std::vector<int32_t> Fts(const std::vector<std::string>& words) {
+        std::string all;
+        for (const auto& w : words) all += (all.empty() ? "" : " AND ") + w + "*";
+        const std::string query = "(name : (" + all + ")) OR (memo : (" + all + "))";
+        sqlite3_reset(m_match);
+        sqlite3_bind_text(m_match, 1, query.c_str(), static_cast<int>(query.size()), SQLITE_TRANSIENT);
+        std::vector<int32_t> ids;
+        while (sqlite3_step(m_match) == SQLITE_ROW) ids.push_back(sqlite3_column_int(m_match, 0));
+        return ids;
+    }
+
+    double indexBuildSeconds = 0, ftsBuildSeconds = 0;
+
+private:
+    void Fill(sqlite3* db) {
+        std::mt19937 rng(20240501);
+        auto run = [&](const char* sql, int rows, auto bind) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            for (int i = 0; i < rows; ++i) {
+                bind(st, i);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        };
+        auto text = [](sqlite3_stmt* st, int col, const std::string& s) {
+            sqlite3_bind_text(st, col, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        };
+        auto name = [&] {
+            const std::string kind = Pick(kKinds, rng), proper = Pick(kProper, rng);
+            switch (rng() % 4) {
+            case 0: return std::string(Pick(kForms, rng)) + kind + " \"" + proper + "\"";
+            case 1: return proper + ", " + kind;
+            case 2: return kind + " " + proper + " №" + std::to_string(1 + rng() % 30);
+            default: return proper + "-" + Pick(kProper, rng) + " " + kind;
+            }
+        };
+        auto memo = [&] {
+            std::string s;
+            for (int i = 0, n = 2 + static_cast<int>(rng() % 4); i < n; ++i)
+                s += std::string(i ? (rng() % 4 ? " " : "\r\n") : "") + Pick(kPhrases, rng);
+            return s;
+        };
+        m_texts.resize(kFirms);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        run("INSERT INTO Main (ID, Name, Raiting, Chosen) VALUES (?, ?, ?, 0)", kFirms, [&](sqlite3_stmt* st, int i) {
+            m_texts[i].id = i + 1;
+            m_texts[i].name = name();
+            sqlite3_bind_int(st, 1, i + 1);
+            text(st, 2, m_texts[i].name);
+            sqlite3_bind_int(st, 3, rng() % 10 ? 0 : static_cast<int>(rng() % 5));
+        });
+        // Seven firms in ten advertise, one in five of those twice; the
+        // word search reads the first advert's memo.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO Reklama (ID, Link, TypeReklama, Memo) VALUES (?, ?, 0, ?)", -1, &st, nullptr);
+        int advert = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (FirmText& firm : m_texts) {
+                const bool advertises = pass == 0 ? rng() % 10 < 7 : !firm.memo.empty() && rng() % 5 == 0;
+                if (!advertises) continue;
+                const std::string m = memo();
+                if (pass == 0) firm.memo = m;
+                sqlite3_bind_int(st, 1, ++advert);
+                sqlite3_bind_int(st, 2, firm.id);
+                text(st, 3, m);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    void MakeFts() {
+        const auto t0 = Clock::now();
+        sqlite3_open(m_dir.filePath("fts.db").toUtf8().constData(), &m_fts);
+        sqlite3_exec(m_fts, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_fts,
+                     "CREATE VIRTUAL TABLE firms USING fts5(name, memo, tokenize = 'unicode61 remove_diacritics 0')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(m_fts, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m_fts, "INSERT INTO firms (rowid, name, memo) VALUES (?, ?, ?)", -1, &st, nullptr);
+        for (const FirmText& f : m_texts) {
+            sqlite3_bind_int(st, 1, f.id);
+            sqlite3_bind_text(st, 2, f.name.c_str(), static_cast<int>(f.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, f.memo.c_str(), static_cast<int>(f.memo.size()), SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(m_fts, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_fts, "INSERT INTO firms (firms) VALUES ('optimize')", nullptr, nullptr, nullptr);
+        ftsBuildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (sqlite3_prepare_v2(m_fts, "SELECT rowid FROM firms WHERE firms MATCH ?", -1, &m_match, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "no FTS5: %s\n", sqlite3_errmsg(m_fts));
+            std::abort();
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<FirmText> m_texts;
+    std::unique_ptr<urbis::data::TDM> m_dm;
+    sqlite3* m_fts = nullptr;
+    sqlite3_stmt* m_match = nullptr;
+};
+
+std::unique_ptr<Directory> g_directory;
+
+Directory& TheDirectory() {
+    if (!g_directory) g_directory = std::make_unique<Directory>();
+    return *g_directory;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+void BM_WordSearchVersusFts5(benchmark::State& state, const std::string& text) {
+    Directory& d = TheDirectory();
+    urbis::data::TDM& dm = d.Module();
+    const std::vector<std::string> words = Split(text);
+    // Both must find the same firms, or the comparison means nothing.
+    dm.SearchByWords(QString::fromStdString(text));
+    std::vector<int32_t> ours = dm.ResultIDs.Ids();
+    std::sort(ours.begin(), ours.end());
+    std::vector<int32_t> theirs = d.Fts(words);
+    std::sort(theirs.begin(), theirs.end());
+    if (ours != theirs) {
+        state.SkipWithError(("the two rules disagree on '" + text + "': " + std::to_string(ours.size()) + " firms against " +
+                             std::to_string(theirs.size()))
+                                .c_str());
+        return;
+    }
+    double oursSeconds = 0, ftsSeconds = 0;
+    size_t found = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        dm.SearchByWords(QString::fromStdString(text));
+        found = dm.ResultIDs.Ids().size();
+        auto t1 = Clock::now();
+        const std::vector<int32_t> ids = d.Fts(words);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(ids.data());
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        ftsSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursSeconds * 1e3 / n;
+    state.counters["fts5_ms"] = ftsSeconds * 1e3 / n;
+    state.counters["ours_per_fts5"] = oursSeconds / ftsSeconds;
+    state.counters["firms"] = static_cast<double>(found);
+    state.counters["index_build_ms"] = d.indexBuildSeconds * 1e3;
+    state.counters["fts5_build_ms"] = d.ftsBuildSeconds * 1e3;
+}
+
+BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, one_word, std::string("аптек"))
+    ->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, one_common_word, std::string("ремонт"))
+    ->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, two_words, std::string("салон красот"))
+    ->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, two_words_in_memos, std::string("доставка город"))
+    ->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_directory.reset();  // its connections close while Qt is still there
+    return 0;
+}
