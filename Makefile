@@ -52,6 +52,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_map_render
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_data_open
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_search
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_views
 	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_program_start
 
 clean:

@@ -191,7 +191,8 @@ void TDM::CreateViews() {
 }
 
 void TDM::WireEvents() {
-    auto inResults = [this](const std::vector<QVariant>& v) { return ResultIDs.Contains(v[0].toInt()); };
+    // The favourites are all the user's favourites, whatever list was shown before.
+    auto inResults = [this](const std::vector<QVariant>& v) { return FavouritesMode || ResultIDs.Contains(v[0].toInt()); };
     for (const char* name : {"MainTable", "MainTable1stShow"}) {
         TTableView* v = View(QString::fromLatin1(name));
         v->SetFilterFunction({QStringLiteral("ID")}, inResults);
@@ -558,6 +559,8 @@ void TDM::ShowAllFirms() {
 
 void TDM::SetFavouritesMode(bool on) {
     FavouritesMode = on;
+    View(QStringLiteral("MainTable"))->FilterChanged();
+    View(QStringLiteral("MainTable1stShow"))->FilterChanged();
     View(QStringLiteral("MainTable"))->SetFilter(on ? QStringLiteral("Chosen>0") : QString());
 }
 

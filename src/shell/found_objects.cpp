@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "directory/firm_list.h"
 #include "directory/html_text.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
@@ -114,7 +115,7 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
         }
         if (m_dm) m_dm->SelectAddonInfo(rec.ID);
         m_karta->RedrawNow();
-        if (OnObjectPicked) OnObjectPicked(index);
+        ListFirmsOfPicked(index);
     } else {
         m_karta->RedrawNow();
     }
@@ -122,6 +123,44 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
     m_tempDrag = true;
     m_smoothWanted = map.Options.UseGDIPlus;
     m_karta->SetInstrument(iDragMap);
+}
+
+void TMainWindow::ListFirmsOfPicked(int32_t index) {
+    if (!m_dm || !m_firmList) return;
+    TDataMap& map = m_karta->Map();
+    const TMpxMapObjectMem& rec = map.Object(index);
+    const TAdres a = map.DecodeAddress(rec);
+    auto text = [](const std::string& s) { return FromMap(s); };
+    auto listed = [this] {
+        m_firmList->BuildFirmList(false);
+        m_firmList->RecordHistory();
+    };
+    if (rec.Category == category::kMapBanner) {
+        if (m_activeSection > 1) SetSection(1);
+        m_dm->ResultIDs.Assign({rec.ID - category::kBannerIdBase});
+        data::TTableView& firms = (*m_dm)[QStringLiteral("MainTable")];
+        firms.SetFilter(QString());
+        firms.SetFiltered(true);
+        listed();
+    } else if (rec.Category == category::kFirmBuilding && ((!a.Street.empty() && !a.House.empty()) || (!a.Street1.empty() && !a.House1.empty()))) {
+        // A marker that was looked at turns from red to blue.
+        map.EditObject(index);
+        TMpxMapZametka note;
+        if (map.GetZametka(note)) {
+            const bool locked = map.Buffer().Locked;
+            map.Buffer().Locked = false;
+            note.NamePic.assign(1, '0');  // the blue pin
+            map.SetZametka(note);
+            map.Buffer().Locked = locked;
+            map.PostObject();
+        }
+        m_dm->SearchByAddress(m_selectedCategory, text(a.Street), text(a.House), text(a.Street1), text(a.House1));
+        listed();
+    } else if (rec.Category != category::kRealEstate && rec.Category != category::kTransportStop &&
+               (!a.Street.empty() || !a.Street1.empty())) {
+        m_dm->SearchByAddress(-1, text(a.Street), text(a.House), text(a.Street1), text(a.House1));
+        listed();
+    }
 }
 
 // ---- the building card ----------------------------------------------------------------------------
@@ -184,7 +223,7 @@ void TMainWindow::ShowBuildingCard() {
 
 void TMainWindow::HideBuildingCard() {
     m_cardShown = false;
-    m_card->hide();
+    if (m_card) m_card->hide();
 }
 
 void TMainWindow::CardAnchorClicked(const QString& href) {

@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+#include "directory/pictures.h"
+#include "directory/rubricator.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/app_paths.h"
@@ -168,22 +170,50 @@ void TMainWindow::BuildLayout() {
         b->setAutoExclusive(true);
         b->setMinimumSize(52, 52);
         connect(b, &QToolButton::clicked, this, [this, section = section] { SetSection(section); });
+        // Transport and real estate come with their own panels.
+        b->setEnabled(section != 2 && section != 4);
         sectionRow->addWidget(b);
         m_sectionButtons.push_back(b);
     }
     m_sectionButtons[0]->setChecked(true);
     rightColumn->addWidget(sections);
+    // The notebook's parts: favourites, notes, bookmarks.
+    m_navigate = new QFrame;
+    m_navigate->setObjectName(QStringLiteral("NavigatePanel"));
+    auto* navigateRow = new QHBoxLayout(m_navigate);
+    navigateRow->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [name, hint, enabled] : {std::tuple{"tefxSpeedButton17", "Избранное", true},
+                                              std::tuple{"tefxSpeedButton18", "Заметки", false},
+                                              std::tuple{"tefxSpeedButton19", "Закладки", false}}) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromUtf8(hint));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setChecked(enabled);
+        b->setEnabled(enabled);  // notes and bookmarks come with their own panels
+        navigateRow->addWidget(b);
+    }
+    navigateRow->addStretch();
+    m_navigate->hide();
+    rightColumn->addWidget(m_navigate);
     auto* rotator = new QLabel;
     rotator->setObjectName(QStringLiteral("ROTATOR"));
     rotator->setFixedHeight(70);
     rightColumn->addWidget(rotator);
     auto* splitter = new QSplitter(Qt::Vertical);
-    auto* upper = new QFrame;
-    upper->setObjectName(QStringLiteral("AdvPanel5"));
-    auto* lower = new QFrame;
-    lower->setObjectName(QStringLiteral("AdvPanel6"));
-    splitter->addWidget(upper);
-    splitter->addWidget(lower);
+    splitter->setObjectName(QStringLiteral("sSplitter1"));
+    m_upper = new QStackedWidget;
+    m_upper->setObjectName(QStringLiteral("AdvPanel5"));
+    m_lower = new QFrame;
+    m_lower->setObjectName(QStringLiteral("AdvPanel6"));
+    auto* lowerLayout = new QVBoxLayout(m_lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    splitter->addWidget(m_upper);
+    splitter->addWidget(m_lower);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     rightColumn->addWidget(splitter, 1);
     row->addWidget(column);
     setCentralWidget(central);
@@ -206,15 +236,6 @@ void TMainWindow::BuildLayout() {
     };
     miniLayout->addWidget(m_miniMap);
     m_miniMap->SetMap(m_karta);
-}
-
-void TMainWindow::SetSection(int section) {
-    m_city.State.SelectedRouteMapID = -1;
-    if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
-    m_activeSection = section;
-    if (m_dm) m_dm->SetFavouritesMode(section == 2 || section == 4);
-    if (section >= 0 && section < static_cast<int>(m_sectionButtons.size()))
-        m_sectionButtons[static_cast<size_t>(section)]->setChecked(true);
 }
 
 void TMainWindow::BuildMenus() {
@@ -469,6 +490,8 @@ void TMainWindow::PlaceNotesOnMap() {
 
 data::TDM& TMainWindow::MakeDataModule() {
     m_dm = std::make_unique<data::TDM>(&m_karta->Map());
+    // The lists' own pictures, which the list picture set copies when the data opens.
+    directory::LoadBasePictures(m_dm->BasePictures);
     m_dm->OnMapRedraw = [this] { m_karta->Map().MarkDirty(); m_karta->update(); };
     m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
     m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
@@ -508,6 +531,8 @@ void TMainWindow::Enter() {
     m_karta->Painter().UnlockPainting();
     m_karta->CentreOn(static_cast<float>(m_project.PointX), static_cast<float>(m_project.PointY), view.Scale() * 1.1);
     m_karta->setFocus();
+    // The panels' timers run once the start is over.
+    if (m_rubricator) m_rubricator->StartTimers();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     m_miniWindow->move(screen.left() + 10, screen.bottom() - m_miniWindow->sizeHint().height() - 60);
 }

@@ -7,20 +7,28 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include <memory>
 
 #include "data/data_module.h"
+#include "directory/directory_host.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/city_style.h"
 #include "map/render/icon_library.h"
 
+namespace urbis::directory {
+class TFrameFirm;
+class TFrameRubrikator;
+class TFrameSearsh;
+}
+
 namespace urbis::shell {
 
-class TMainWindow : public QMainWindow {
+class TMainWindow : public QMainWindow, public directory::TDirectoryHost {
     Q_OBJECT
 public:
     explicit TMainWindow(QWidget* parent = nullptr);
@@ -29,8 +37,8 @@ public:
     // The splash's enter: the maximised window on the home point at 1.1 × the stored scale.
     void Enter();
 
-    TMapWidget& Karta() { return *m_karta; }
-    data::TDM* DM() { return m_dm.get(); }
+    TMapWidget& Karta() override { return *m_karta; }
+    data::TDM* DataModule() { return m_dm.get(); }
     TMiniMap& MiniMap() { return *m_miniMap; }
     QWidget* MiniMapWindow() { return m_miniWindow; }
     const data::TProjectRecord& Project() const { return m_project; }
@@ -38,7 +46,7 @@ public:
 
     // Zoom by a factor keeping the map point under the mouse put.
     void ZoomAtMouse(double factor);
-    void SetLogosVisible(bool visible);
+    void SetLogosVisible(bool visible) override;
     void SetNotesVisible(bool visible);
     bool LogosVisible() const { return m_city.State.LogosVisible; }
     bool NotesVisible() const { return m_city.State.NotesVisible; }
@@ -70,20 +78,41 @@ public:
     void SetFlight(bool flyToObjects, int speed);
     void SetAttribution(const QString& text) { m_attribution = text; }
 
+    // ---- the directory's panels ------------------------------------------------------------------
+    directory::TFrameFirm& FirmList() { return *m_firmList; }
+    directory::TFrameSearsh& SearchPanel() { return *m_searchPanel; }
+    directory::TFrameRubrikator& Rubricator() { return *m_rubricator; }
+    // Builds the panels over the opened data; the start calls it once the map is loaded.
+    void PlaceDirectory();
+
+    // What the panels ask of the window.
+    data::TDM& DM() override { return *m_dm; }
+    bool LocateBuilding(const QString& street, const QString& house) override;
+    void BlinkLocatedBuilding() override;
+    bool FlightsOn() const override { return m_flyToObjects; }
+    void SetFlightsOn(bool on) override { m_flyToObjects = on; }
+    void ClearSelectedAddress() override;
+    int32_t CurrentCategory() const override { return m_currentCategory; }
+    void SetCategories(int32_t selected, int32_t current) override;
+    void ShowCategoryFirms(bool firstShowFirst, int32_t category) override;
+    bool CategorySearchBusy() const override;
+    QString RubricatorFilterText() const override;
+    QString LastTypedText() const override { return m_lastTypedText; }
+    void SetLastTypedText(const QString& text) override { m_lastTypedText = text; }
+    void HideBuildingCard() override;
+
     // ---- found objects on the map ----------------------------------------------------------------
     // Shows the building at the address and makes it blink (the town is
     // carried along but not searched); an address the map lacks is apologised for.
-    void ShowAddress(const QString& town, const QString& street, const QString& house);
+    void ShowAddress(const QString& town, const QString& street, const QString& house) override;
     // Brings the objects into view: a flight or a jump when they are far or
     // the map is too small to see them, nothing when they are in sight.
-    void FlyToFound(const std::vector<int32_t>& indexes, double targetScale);
+    void FlyToFound(const std::vector<int32_t>& indexes, double targetScale) override;
     // Makes the objects blink for the city's blink time.
     void StartBlink(const std::vector<int32_t>& indexes);
     bool Flying() const { return m_city.State.Flying; }
     bool CardShown() const { return m_cardShown; }
     QLabel& BuildingCard() { return *m_card; }
-    // After a pick has chosen an object and the card is up: the directory lists what is there.
-    std::function<void(int32_t index)> OnObjectPicked;
     // Messages for the user; unset: a message box.
     std::function<void(const QString& text)> OnMessage;
 
@@ -104,7 +133,8 @@ private:
     // What picking an object on the map does (index -1: nothing there).
     void KartaAfterLocate(int32_t index);
     void ShowBuildingCard();
-    void HideBuildingCard();
+    // The firms at a picked building, marker or map banner.
+    void ListFirmsOfPicked(int32_t index);
     void CardAnchorClicked(const QString& href);
 
     TMapWidget* m_karta = nullptr;
@@ -135,6 +165,16 @@ private:
     bool m_cardShown = false;
     int32_t m_cardObjectID = 0;
     QString m_locateTown, m_locateStreet, m_locateHouse;
+
+    QStackedWidget* m_upper = nullptr;  // AdvPanel5: rubricator or search
+    QWidget* m_lower = nullptr;         // AdvPanel6: the firm list
+    QWidget* m_navigate = nullptr;      // NavigatePanel: the notebook's three parts
+    directory::TFrameFirm* m_firmList = nullptr;
+    directory::TFrameSearsh* m_searchPanel = nullptr;
+    directory::TFrameRubrikator* m_rubricator = nullptr;
+    int32_t m_currentCategory = -1, m_selectedCategory = -1;
+    int32_t m_located = -1;  // the building the search panel found
+    QString m_lastTypedText;
 };
 
 }  // namespace urbis::shell

@@ -47,8 +47,9 @@ TStartReport TStartSequence::Run() {
     Step(false);
     Step(false);
 
-    // The directory panels come with their own parts of the program; steps
-    // with nothing behind them are shown together.
+    // The directory's panels over the opened data; steps with nothing
+    // behind them yet are shown together.
+    window.PlaceDirectory();
     for (int i = 0; i < 5; ++i) Step(false);
     window.PlaceNotesOnMap();
     Step(false);
@@ -86,7 +87,7 @@ bool TStartSequence::OpenDatabases() {
 }
 
 void TStartSequence::ShowCityAndBanners() {
-    data::TDM& dm = *m_window->DM();
+    data::TDM& dm = *m_window->DataModule();
     m_window->SetProject(dm.Project());
     const QString date = QLocale(QLocale::Russian).toString(m_window->Project().DatePublic, QLocale::ShortFormat);
     m_splash->SetDate(date);
@@ -134,7 +135,7 @@ void TStartSequence::LoadIconLibraries() {
 }
 
 void TStartSequence::ApplyProjectSettings() {
-    data::TDM& dm = *m_window->DM();
+    data::TDM& dm = *m_window->DataModule();
     dm.ApplyProjectSettings();
     m_window->SetSmoothDrawing(dm.AliasCopy());
     m_window->Karta().Search().ScaleFind = m_window->Project().FindScale;
@@ -147,10 +148,10 @@ bool TStartSequence::LoadMap() {
     TMapWidget& karta = m_window->Karta();
     TDataMap& map = karta.Map();
     TLoadReport load;
-    const QByteArray blob = m_window->DM()->MapBlob();
+    const QByteArray blob = m_window->DataModule()->MapBlob();
     // A map that cannot be read for a damaged file ends the start as the
     // damage found while opening does: the city cannot be shown as it is.
-    if (const QString damage = m_window->DM()->DamageMessage(); !damage.isEmpty()) {
+    if (const QString damage = m_window->DataModule()->DamageMessage(); !damage.isEmpty()) {
         Problem(damage);
         m_report.DatabasesOpen = false;
         m_window->DropDataModule();

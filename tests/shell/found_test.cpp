@@ -62,7 +62,7 @@ TEST_F(Found, ShownAddressComesIntoSightSelectedAndBlinksForTheBlinkTime) {
         EXPECT_TRUE(Karta().Map().BufferValid());
         EXPECT_EQ(Karta().Map().CurrentIndex(), house);
         EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house});
-        if (fly) EXPECT_NEAR(Scale(), std::max(m_window->Project().FindScale, 2.0), 1e-6);
+        if (fly) { EXPECT_NEAR(Scale(), std::max(m_window->Project().FindScale, 2.0), 1e-6); }
         QTest::qWait(1300);
         EXPECT_TRUE(Karta().Map().BlinkList().empty());
     }

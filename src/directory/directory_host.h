@@ -1,0 +1,57 @@
+// What the directory's panels ask of the window that holds them: the data,
+// the map, and the window's own operations on found objects and lists.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace urbis {
+class TMapWidget;
+}
+namespace urbis::data {
+class TDM;
+}
+
+namespace urbis::directory {
+
+class TDirectoryHost {
+public:
+    virtual ~TDirectoryHost() = default;
+
+    virtual data::TDM& DM() = 0;
+    virtual TMapWidget& Karta() = 0;
+
+    // Finds the building at a typed street and house (by words) and brings
+    // it into view; remembers it as the selected address. False: not on the map.
+    virtual bool LocateBuilding(const QString& street, const QString& house) = 0;
+    // Makes the building LocateBuilding found current and blinking.
+    virtual void BlinkLocatedBuilding() = 0;
+    // Shows and blinks an address named by a list's link.
+    virtual void ShowAddress(const QString& town, const QString& street, const QString& house) = 0;
+    // Brings found map objects into view (a flight when flights are on).
+    virtual void FlyToFound(const std::vector<int32_t>& indexes, double targetScale) = 0;
+    // Flights on or off for what follows (markers are placed without them).
+    virtual bool FlightsOn() const = 0;
+    virtual void SetFlightsOn(bool on) = 0;
+    // The remembered address key of the window, cleared by the lists' other links.
+    virtual void ClearSelectedAddress() = 0;
+    virtual void SetLogosVisible(bool visible) = 0;
+    virtual void HideBuildingCard() = 0;
+
+    // The category of the last category list, and the rubricator's selection.
+    virtual int32_t CurrentCategory() const = 0;
+    virtual void SetCategories(int32_t selected, int32_t current) = 0;
+    // A category's firms are being listed (the lists' category links wait).
+    virtual bool CategorySearchBusy() const { return false; }
+    // The result list filled with a category's firms and the firm list rebuilt.
+    virtual void ShowCategoryFirms(bool firstShowFirst, int32_t category) = 0;
+    // The rubricator's filter text, empty while it shows its example.
+    virtual QString RubricatorFilterText() const = 0;
+    // The text last typed into the rubricator's filter or the search field.
+    virtual QString LastTypedText() const = 0;
+    virtual void SetLastTypedText(const QString& text) = 0;
+};
+
+}  // namespace urbis::directory

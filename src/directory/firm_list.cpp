@@ -1,0 +1,569 @@
+#include "directory/firm_list.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "data/data_module.h"
+#include "directory/directory_host.h"
+#include "directory/html_text.h"
+#include "map/interact/map_widget.h"
+#include "map/model/categories.h"
+#include "map/model/cp1251.h"
+
+namespace urbis::directory {
+
+namespace {
+
+constexpr int32_t kWhite = 0xFFFFFF;
+constexpr int32_t kOddRow = 0xEAEAEA;
+constexpr int32_t kEvenRow = 0xF8F8F8;
+const QString kShowMarkersHint = QStringLiteral("Показать на карте адреса");
+const QString kHideMarkersHint = QStringLiteral("Скрыть адреса на карте");
+
+QToolButton* PanelButton(const QString& text, const QString& hint, const char* name) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    return b;
+}
+
+QString Joined(const std::string& street, const std::string& house) {
+    return QString::fromStdString(cp1251::ToUtf8(cp1251::Upper(street))) + QLatin1Char('\n') +
+           QString::fromStdString(cp1251::ToUtf8(cp1251::Upper(house)));
+}
+
+// The window the user writes a comment on a firm in.
+bool CommentWindow(QWidget* parent, QString& text, bool existing, bool& remove) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Комментарий"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* memo = new QPlainTextEdit(text);
+    column->addWidget(memo);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* save = buttons->addButton(existing ? QStringLiteral("Изменить") : QStringLiteral("Добавить"),
+                                           QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("Button1"));
+    QPushButton* drop = buttons->addButton(QStringLiteral("Удалить"), QDialogButtonBox::DestructiveRole);
+    drop->setObjectName(QStringLiteral("Button3"));
+    drop->setVisible(existing);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    column->addWidget(buttons);
+    remove = false;
+    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(drop, &QPushButton::clicked, &dialog, [&] {
+        remove = true;
+        dialog.accept();
+    });
+    memo->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = memo->toPlainText();
+    return true;
+}
+
+}  // namespace
+
+TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(1);
+    m_showFirm = PanelButton(QStringLiteral("На карте"), kShowMarkersHint, "ButtonShowFirm");
+    m_showFirm->setCheckable(true);
+    QToolButton* openAll = PanelButton(QStringLiteral("⊞"), QStringLiteral("Развернуть все карточки"), "sSpeedButton1");
+    QToolButton* closeAll = PanelButton(QStringLiteral("⊟"), QStringLiteral("Свернуть все карточки"), "sSpeedButton2");
+    QToolButton* print = PanelButton(QStringLiteral("⎙"), QStringLiteral("Печать карточек"), "sSpeedButton3");
+    print->setEnabled(false);  // printing arrives with the print preview
+    m_back = PanelButton(QStringLiteral("◀"), QStringLiteral("Предыдущий список фирм"), "sSpeedButton4");
+    m_forward = PanelButton(QStringLiteral("▶"), QStringLiteral("Следующий список фирм"), "sSpeedButton5");
+    for (QToolButton* b : {m_showFirm, openAll, closeAll, print}) buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_forward);
+    column->addLayout(buttons);
+
+    m_grid = new THtmlGrid;
+    m_grid->setObjectName(QStringLiteral("SpisokFirm"));
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    column->addWidget(m_grid, 1);
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("HTMLStatusBar1"));
+    m_status->setContentsMargins(4, 1, 4, 1);
+    column->addWidget(m_status);
+
+    connect(m_showFirm, &QToolButton::clicked, this, [this] { ShowAddressMarkers(!m_markersShown); });
+    connect(openAll, &QToolButton::clicked, this, [this] { OpenAllCards(); });
+    connect(closeAll, &QToolButton::clicked, this, [this] { CloseAllCards(); });
+    connect(m_back, &QToolButton::clicked, this, [this] { HistoryBack(); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { HistoryForward(); });
+    connect(m_grid, &THtmlGrid::rowClicked, this, [this](int row) { RowClick(row); });
+    connect(m_grid, &THtmlGrid::anchorClicked, this, [this](const QString& href, int) { AnchorClick(href); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { PopupMenu(m_grid->viewport()->mapToGlobal(at), m_grid->rowAt(at.y())); });
+    UpdateHistoryButtons();
+}
+
+TFrameFirm::~TFrameFirm() = default;
+
+data::TDM& TFrameFirm::DM() { return m_host.DM(); }
+
+void TFrameFirm::MapLoaded() { m_objectsAtStart = m_host.Karta().Map().ObjectCount(); }
+
+// ---- the list ------------------------------------------------------------------------------------
+
+void TFrameFirm::ClearFirmList() { m_grid->Rows().Clear(); }
+
+void TFrameFirm::ShowCount(int count) {
+    m_firmCount = count;
+    m_status->setText(kFirmCountText + QString::number(count));
+}
+
+void TFrameFirm::AddFirmRow(const QString& html, const TFirmSummary& firm) {
+    TFirmRowData data;
+    data.ID = firm.ID;
+    data.Coloured = true;
+    data.FirmRow = true;
+    const int rows = m_grid->RowCount() + 1;
+    data.Color = firm.Favorite ? firm.FavoriteColor : (rows % 2 ? kOddRow : kEvenRow);
+    m_grid->AddRow(html, data);
+}
+
+void TFrameFirm::BuildFirmList(bool firstShow) {
+    data::TDM& dm = DM();
+    data::TTableView& firms = dm[QStringLiteral("MainTable")];
+    if (dm.FavouritesMode) firms.SetFiltered(true);
+    m_grid->Delegate().ClearCache();
+    if (firms.Filtered() && firms.IsEmpty()) {
+        firms.SetFiltered(false);
+        ClearFirmList();
+        m_grid->AddRow(kNothingFound);
+        m_addresses.clear();
+        ShowCount(0);
+        return;
+    }
+    m_addresses.clear();
+    std::vector<TFirmSummary> listed;
+    if (firstShow) {
+        data::TTableView& first = dm[QStringLiteral("MainTable1stShow")];
+        first.FilterChanged();
+        listed = ReadFirmSummaries(dm, QStringLiteral("MainTable1stShow"));
+        if (!listed.empty()) {
+            ClearFirmList();
+            for (const auto& f : listed) AddFirmRow(FirstShowRowHtml(f), f);
+            if (firms.RecordCount() > static_cast<int>(listed.size()))
+                m_grid->AddRow(MoreRowHtml(m_host.CurrentCategory()));
+            std::vector<int32_t> ids;
+            for (const auto& f : listed) ids.push_back(f.ID);
+            m_addresses = ReadFirmAddresses(dm, ids);
+            ShowCount(static_cast<int>(listed.size()));
+            if (listed.size() == 1) RowClick(0);
+            return;
+        }
+    }
+    ClearFirmList();
+    listed = ReadFirmSummaries(dm, QStringLiteral("MainTable"));
+    std::vector<THtmlRow> rows;
+    rows.reserve(listed.size());
+    std::vector<int32_t> ids;
+    ids.reserve(listed.size());
+    for (const auto& f : listed) {
+        TFirmRowData data;
+        data.ID = f.ID;
+        data.Coloured = true;
+        data.FirmRow = true;
+        data.Color = f.Favorite ? f.FavoriteColor : ((rows.size() + 1) % 2 ? kOddRow : kEvenRow);
+        rows.push_back({FirmRowHtml(f), data});
+        ids.push_back(f.ID);
+    }
+    m_grid->Rows().SetRows(std::move(rows));
+    m_addresses = ReadFirmAddresses(dm, ids);
+    ShowCount(static_cast<int>(listed.size()));
+    if (listed.size() == 1) OpenCard(0);
+}
+
+int TFrameFirm::FirmRowOf(int row) const {
+    for (int r = std::min(row, m_grid->RowCount() - 1); r >= 0; --r)
+        if (const auto& data = m_grid->RowData(r); data && data->FirmRow) return r;
+    return -1;
+}
+
+bool TFrameFirm::LocateFirm(int32_t id) {
+    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
+    return firms.Locate(QStringLiteral("ID"), id);
+}
+
+void TFrameFirm::OpenCard(int row) {
+    const int firmRow = FirmRowOf(row);
+    if (firmRow < 0) return;
+    TFirmRowData data = *m_grid->RowData(firmRow);
+    if (!LocateFirm(data.ID)) {
+        // A firm shown but gone since (or hidden by a favourites filter) is
+        // found among all firms.
+        data::TTableView& firms = DM()[QStringLiteral("MainTable")];
+        const bool filtered = firms.Filtered();
+        firms.SetFiltered(false);
+        if (!LocateFirm(data.ID)) {
+            firms.SetFiltered(filtered);
+            return;
+        }
+    }
+    const QStringList parts = FirmCardParts(DM());
+    if (data.CardOpen) CloseCard(firmRow);
+    std::vector<THtmlRow> cardRows;
+    for (const QString& part : parts) cardRows.push_back({part, TFirmRowData{data.ID, true, kWhite, false, false}});
+    m_grid->Rows().InsertRows(firmRow + 1, std::move(cardRows));
+    data.CardOpen = true;
+    m_grid->Rows().SetRowData(firmRow, data);
+}
+
+void TFrameFirm::CloseCard(int row) {
+    const int firmRow = FirmRowOf(row);
+    if (firmRow < 0) return;
+    TFirmRowData data = *m_grid->RowData(firmRow);
+    int end = firmRow + 1;
+    while (end < m_grid->RowCount()) {
+        const auto& d = m_grid->RowData(end);
+        if (!d || d->FirmRow || d->ID != data.ID) break;
+        ++end;
+    }
+    if (end > firmRow + 1) m_grid->Rows().RemoveRows(firmRow + 1, end - firmRow - 1);
+    data.CardOpen = false;
+    m_grid->Rows().SetRowData(firmRow, data);
+}
+
+void TFrameFirm::OpenAllCards() {
+    for (int r = 0; r < m_grid->RowCount(); ++r)
+        if (const auto& d = m_grid->RowData(r); d && d->FirmRow && !d->CardOpen) OpenCard(r);
+}
+
+void TFrameFirm::CloseAllCards() {
+    for (int r = m_grid->RowCount() - 1; r >= 0; --r)
+        if (const auto& d = m_grid->RowData(r); d && d->FirmRow && d->CardOpen) CloseCard(r);
+}
+
+void TFrameFirm::RowClick(int row) {
+    if (row < 0 || row >= m_grid->RowCount() || !m_grid->RowData(row)) return;
+    const TFirmRowData data = *m_grid->RowData(row);
+    if (data.FirmRow && data.CardOpen) CloseCard(row);
+    else OpenCard(row);
+}
+
+void TFrameFirm::AnchorClick(const QString& href) {
+    m_host.HideBuildingCard();
+    if (const auto more = LinkId(href, u"#More_")) {
+        m_host.ShowCategoryFirms(false, *more);
+        RenewMarkers();
+        return;
+    }
+    // Nothing listed: the list's own links have nothing to act on.
+    if (m_grid->RowCount() <= 1 && !m_grid->RowData(0)) return;
+    if (const auto parts = LinkParts(href, u"#A_")) {
+        if (parts->size() == 3) m_host.ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
+        return;
+    }
+    m_host.ClearSelectedAddress();
+    if (const auto category = LinkId(href, u"#K_")) {
+        if (m_host.CategorySearchBusy()) return;
+        m_host.SetCategories(*category, *category);
+        m_host.ShowCategoryFirms(true, *category);
+        m_host.SetLogosVisible(true);
+        RenewMarkers();
+        return;
+    }
+    if (href.startsWith(QLatin1Char('#'))) return;
+    // Web pages and mail only: a link in a publisher's data opens nothing else.
+    const QUrl url(href);
+    if (SystemMayOpen(url)) QDesktopServices::openUrl(url);
+}
+
+// ---- the map --------------------------------------------------------------------------------------
+
+void TFrameFirm::RenewMarkers() {    const bool flights = m_host.FlightsOn();
+    m_host.SetFlightsOn(false);
+    ShowAddressMarkers(true);
+    m_host.SetFlightsOn(flights);
+}
+
+void TFrameFirm::RemoveMarkers() {
+    TDataMap& map = m_host.Karta().Map();
+    // The markers are the program's own: they go although the city's map is locked.
+    const bool locked = map.Options.mpLocked;
+    map.Options.mpLocked = false;
+    for (int32_t i = map.ObjectCount() - 1; i >= m_objectsAtStart; --i)
+        if (map.Object(i).Category == category::kFirmBuilding) map.DeleteObject(i, false);
+    map.Options.mpLocked = locked;
+    for (auto& a : m_addresses) a.BuildingIndex = -1;
+}
+
+void TFrameFirm::ShowAddressMarkers(bool on) {
+    TMapWidget& karta = m_host.Karta();
+    TDataMap& map = karta.Map();
+    if (m_markersShown || !on) RemoveMarkers();
+    m_markersShown = false;
+    if (on) {
+        DM().ResultIDs.Assign(ListedFirmIds());
+        // Each building takes the first address waiting for it.
+        std::unordered_map<QString, std::deque<size_t>> waiting;
+        for (size_t i = 0; i < m_addresses.size(); ++i)
+            waiting[m_addresses[i].Street + QLatin1Char('\n') + m_addresses[i].House].push_back(i);
+        std::vector<int32_t> markers;
+        const int32_t count = map.ObjectCount();
+        for (int32_t i = 0; i < count && !waiting.empty(); ++i) {
+            const TMpxMapObjectMem& rec = map.Object(i);
+            if (!rec.HasAddress || rec.Category == category::kFirmBuilding) continue;
+            const TAdres a = map.DecodeAddress(rec);
+            auto it = waiting.find(Joined(a.Street, a.House));
+            if (it == waiting.end()) continue;
+            TFirmAddressRef& ref = m_addresses[it->second.front()];
+            it->second.pop_front();
+            if (it->second.empty()) waiting.erase(it);
+            const float x = (rec.Bounds[0].X + rec.Bounds[2].X) / 2, y = (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2;
+            const int32_t buildingId = rec.ID;
+            map.AppendObject();
+            TMpxMapObjectMem& b = map.Buffer();
+            b.ID = buildingId;
+            b.Kind = cZametka;
+            b.Category = category::kFirmBuilding;
+            b.Layer = 30;
+            b.Locked = true;
+            TMpxMapZametka note;
+            note.X = x;
+            note.Y = y;
+            note.NameLib = "ZNAK";
+            note.NamePic = "1";
+            map.SetZametka(note);
+            map.BufferAddress().Street = a.Street;
+            map.BufferAddress().House = a.House;
+            map.PostObject();
+            ref.BuildingIndex = map.ObjectCount() - 1;
+            markers.push_back(ref.BuildingIndex);
+        }
+        if (!markers.empty()) {
+            // The scale that just shows every marker, a little less.
+            float minX = map.Object(markers[0]).Bounds[0].X, maxX = minX, minY = map.Object(markers[0]).Bounds[0].Y, maxY = minY;
+            for (int32_t m : markers) {
+                const auto& b = map.Object(m).Bounds;
+                minX = std::min(minX, b[0].X), maxX = std::max(maxX, b[2].X);
+                minY = std::min(minY, b[0].Y), maxY = std::max(maxY, b[2].Y);
+            }
+            const TMapView& view = karta.View();
+            const double w = std::max(1.0, static_cast<double>(maxX) - minX), h = std::max(1.0, static_cast<double>(maxY) - minY);
+            const double fit = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+            m_host.FlyToFound(markers, std::min(fit * 0.9, DM().Project().FindScale));
+        }
+        m_markersShown = true;
+    }
+    m_showFirm->setChecked(m_markersShown);
+    m_showFirm->setToolTip(m_markersShown ? kHideMarkersHint : kShowMarkersHint);
+    karta.RedrawNow();
+    DM()[QStringLiteral("MainTable")].SetFiltered(false);
+}
+
+std::vector<int32_t> TFrameFirm::ListedFirmIds() const {
+    std::vector<int32_t> ids;
+    for (const THtmlRow& row : m_grid->Rows().Rows())
+        if (row.Data && row.Data->FirmRow) ids.push_back(row.Data->ID);
+    return ids;
+}
+
+// ---- history --------------------------------------------------------------------------------------
+
+void TFrameFirm::ResetHistory() {
+    m_history.clear();
+    m_historyAt = -1;
+    UpdateHistoryButtons();
+}
+
+void TFrameFirm::RecordHistory() {
+    if (m_favourites) return;
+    m_history.resize(static_cast<size_t>(m_historyAt + 1));
+    m_history.push_back({m_grid->Rows().Rows(), m_firmCount});
+    m_historyAt = static_cast<int>(m_history.size()) - 1;
+    UpdateHistoryButtons();
+}
+
+bool TFrameFirm::CanGoBack() const { return !m_favourites && m_historyAt > 0; }
+bool TFrameFirm::CanGoForward() const { return !m_favourites && m_historyAt + 1 < static_cast<int>(m_history.size()); }
+
+void TFrameFirm::HistoryBack() {
+    if (!CanGoBack()) return;
+    --m_historyAt;
+    const THistoryItem& item = m_history[static_cast<size_t>(m_historyAt)];
+    m_grid->Rows().SetRows(item.Rows);
+    DM().ResultIDs.Assign(ListedFirmIds());
+    m_addresses = ReadFirmAddresses(DM(), ListedFirmIds());
+    ShowCount(static_cast<int>(ListedFirmIds().size()));
+    DM()[QStringLiteral("MainTable")].SetFiltered(false);
+    UpdateHistoryButtons();
+}
+
+void TFrameFirm::HistoryForward() {
+    if (!CanGoForward()) return;
+    ++m_historyAt;
+    const THistoryItem& item = m_history[static_cast<size_t>(m_historyAt)];
+    m_grid->Rows().SetRows(item.Rows);
+    DM().ResultIDs.Assign(ListedFirmIds());
+    m_addresses = ReadFirmAddresses(DM(), ListedFirmIds());
+    ShowCount(static_cast<int>(ListedFirmIds().size()));
+    DM()[QStringLiteral("MainTable")].SetFiltered(false);
+    UpdateHistoryButtons();
+}
+
+void TFrameFirm::UpdateHistoryButtons() {
+    m_back->setEnabled(CanGoBack());
+    m_forward->setEnabled(CanGoForward());
+}
+
+// ---- favourites, comments, clipboard ---------------------------------------------------------------
+
+void TFrameFirm::SetFavouritesMode(bool on) {
+    m_favourites = on;
+    UpdateHistoryButtons();
+}
+
+void TFrameFirm::AddToFavourites(int row) {
+    const int firmRow = FirmRowOf(row);
+    if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
+    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
+    firms.Edit();
+    firms.SetValue(QStringLiteral("Chosen"), 1);
+    firms.Post();
+}
+
+void TFrameFirm::RemoveFromFavourites(int row) {
+    const int firmRow = FirmRowOf(row);
+    if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
+    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
+    firms.Edit();
+    firms.SetValue(QStringLiteral("Chosen"), QVariant());
+    firms.Post();
+    BuildFirmList(false);
+}
+
+void TFrameFirm::EditComment(int row) {
+    const int firmRow = FirmRowOf(std::max(row, 0));
+    if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
+    const int32_t id = m_grid->RowData(firmRow)->ID;
+    data::TTableView& comments = DM()[QStringLiteral("RemarksTable")];
+    comments.First();
+    const bool existing = !comments.IsEmpty();
+    QString text = existing ? comments.Text(QStringLiteral("Text")) : QString();
+    bool remove = false;
+    const bool accepted = OnEditComment ? OnEditComment(text, existing, remove) : CommentWindow(this, text, existing, remove);
+    if (!accepted) return;
+    if (remove) {
+        if (existing) comments.Delete();
+    } else {
+        if (existing) comments.Edit();
+        else comments.Append(), comments.SetValue(QStringLiteral("Link"), id);
+        comments.SetValue(QStringLiteral("Text"), text);
+        comments.Post();
+    }
+    OpenCard(firmRow);
+}
+
+void TFrameFirm::CopyCards() {
+    m_clipboard.clear();
+    data::TDM& dm = DM();
+    for (int r = 0; r < m_grid->RowCount(); ++r) {
+        const auto& d = m_grid->RowData(r);
+        if (!d || !d->FirmRow || d->CardOpen || !LocateFirm(d->ID)) continue;
+        data::TTableView& goods = dm[QStringLiteral("TovarTable")];
+        QString categories;
+        for (goods.First(); !goods.Eof(); goods.Next()) categories += goods.Text(QStringLiteral("KATEGSTR"));
+        const QString lower = categories.toLower();
+        const bool cashMachine = lower.contains(QStringLiteral("банкомат")) || lower.contains(QStringLiteral("терминал"));
+        QStringList addresses;
+        data::TTableView& a = dm[QStringLiteral("AddressTable")];
+        for (a.First(); !a.Eof(); a.Next()) {
+            QString text;
+            if (!a.IsNull(QStringLiteral("OTDEL"))) text += a.Text(QStringLiteral("OTDEL"));
+            if (const QString street = a.Text(QStringLiteral("StreetStr")); !street.isEmpty())
+                text += street + QLatin1Char(' ') + a.Text(QStringLiteral("HOUSE")) + QLatin1Char(' ') + a.Text(QStringLiteral("OFFICE"));
+            if (const QString phone = a.Text(QStringLiteral("PHONE")); !phone.isEmpty()) text += phone;
+            if (const QString fax = a.Text(QStringLiteral("FAX")); !fax.trimmed().isEmpty()) text += QStringLiteral(", ") + fax;
+            addresses << text;
+        }
+        data::TTableView& firm = dm[QStringLiteral("MainTable")];
+        QString card = cashMachine ? addresses.join(QString()) : categories + QStringLiteral("<BR>") + addresses.join(QStringLiteral("<BR>")) + QStringLiteral("<BR>");
+        card += firm.Text(QStringLiteral("WWW")) + firm.Text(QStringLiteral("EMAIL"));
+        TFirmRowData data = *d;
+        data.CardOpen = true;
+        m_grid->Rows().SetRowData(r, data);
+        m_grid->Rows().InsertRows(r + 1, {THtmlRow{HtmlEscape(card).replace(QStringLiteral("&lt;BR&gt;"), QStringLiteral("<BR>")),
+                                                   TFirmRowData{d->ID, true, kWhite, false, false}}});
+        ++r;
+        m_clipboard += QString(card).replace(QStringLiteral("<BR>"), QStringLiteral("\n")) + QStringLiteral("; ");
+        QApplication::clipboard()->setText(m_clipboard);
+    }
+}
+
+bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
+        // Over the list, the map's card goes and the list takes the keys.
+        m_host.HideBuildingCard();
+        if (!m_grid->hasFocus()) m_grid->setFocus();
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress && m_favourites &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        RemoveFromFavourites(m_grid->currentIndex().row());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrameFirm::contextMenuEvent(QContextMenuEvent* event) {
+    PopupMenu(event->globalPos(), -1);
+}
+
+void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
+    const bool listed = m_grid->RowCount() > 1 || (m_grid->RowCount() == 1 && m_grid->RowData(0));
+    if (!listed) return;
+    const int firmRow = FirmRowOf(row < 0 ? 0 : row);
+    bool hasComment = false;
+    if (firmRow >= 0 && LocateFirm(m_grid->RowData(firmRow)->ID)) {
+        data::TTableView& comments = DM()[QStringLiteral("RemarksTable")];
+        comments.First();
+        hasComment = !comments.IsEmpty();
+    }
+    const QString commentCaption = hasComment ? QStringLiteral("Изменить коментарий") : QStringLiteral("Добавить коментарий");
+    QMenu menu(this);
+    QAction* comment = menu.addAction(commentCaption, this, [this, row] { EditComment(row); });
+    comment->setVisible(row >= 0 || m_favourites);
+    if (m_favourites) {
+        menu.addAction(QStringLiteral("Удалить из избранного"), this, [this, row] { RemoveFromFavourites(row); });
+    } else {
+        menu.addAction(QStringLiteral("Добавить в избранное"), this, [this, row] { AddToFavourites(row); })->setEnabled(row >= 0);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Развернуть все карточки"), this, [this] { OpenAllCards(); });
+        menu.addAction(QStringLiteral("Свернуть все карточки"), this, [this] { CloseAllCards(); });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Копировать карточки в буфер"), this, [this] { CopyCards(); });
+    }
+    menu.exec(globalPos);
+}
+
+}  // namespace urbis::directory

@@ -1,0 +1,113 @@
+// The firm list: the firms of the result list as HTML rows, each firm's card
+// opened in place under its row, the cards' links, the firms' addresses
+// marked on the map, a history of lists, favourites, the user's comments and
+// copying cards to the clipboard.
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "directory/firm_texts.h"
+#include "directory/html_views.h"
+
+namespace urbis::directory {
+
+class TDirectoryHost;
+
+class TFrameFirm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameFirm(TDirectoryHost& host, QWidget* parent = nullptr);
+    ~TFrameFirm() override;
+
+    // Call once the map holds the city: markers are the objects added after it.
+    void MapLoaded();
+
+    // ---- the list ----
+    // Rebuilds the list from the firms the result list selects; first-show
+    // mode lists the firms marked for first show, with a row leading to all.
+    void BuildFirmList(bool firstShow);
+    void ClearFirmList();
+    void OpenCard(int row);
+    void CloseCard(int row);
+    void OpenAllCards();
+    void CloseAllCards();
+    // A click on a row (or Enter on it): opens or closes its firm's card.
+    void RowClick(int row);
+    void AnchorClick(const QString& href);
+    int FirmCount() const { return m_firmCount; }
+    THtmlGrid& SpisokFirm() { return *m_grid; }
+    QString StatusText() const { return m_status->text(); }
+
+    // ---- the map ----
+    void ShowAddressMarkers(bool on);
+    // Markers for a new list, placed without a flight.
+    void RenewMarkers();
+    bool MarkersShown() const { return m_markersShown; }
+    const std::vector<TFirmAddressRef>& MarkerAddresses() const { return m_addresses; }
+
+    // ---- history ----
+    void RecordHistory();
+    void HistoryBack();
+    void HistoryForward();
+    void ResetHistory();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+
+    // ---- favourites, comments, clipboard ----
+    // Favourites mode: the favourites' menu, no history.
+    void SetFavouritesMode(bool on);
+    void AddToFavourites(int row);
+    void RemoveFromFavourites(int row);
+    // The comment window for the firm of a row; `edit` writes the text (the
+    // window when unset) and returns false when the user cancels.
+    void EditComment(int row);
+    std::function<bool(QString& text, bool existing, bool& remove)> OnEditComment;
+    void CopyCards();
+
+    // Asks the user a yes/no question; unset: a message box.
+    std::function<bool(const QString& text)> OnAsk;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    data::TDM& DM();
+    int FirmRowOf(int row) const;
+    bool LocateFirm(int32_t id);
+    std::vector<int32_t> ListedFirmIds() const;
+    void AddFirmRow(const QString& html, const TFirmSummary& firm);
+    void ShowCount(int count);
+    void UpdateHistoryButtons();
+    void RemoveMarkers();
+    void PopupMenu(QPoint globalPos, int row);
+
+    struct THistoryItem {
+        std::vector<THtmlRow> Rows;
+        int FirmCount = 0;
+    };
+
+    TDirectoryHost& m_host;
+    THtmlGrid* m_grid = nullptr;
+    QLabel* m_status = nullptr;
+    QToolButton* m_showFirm = nullptr;  // ButtonShowFirm
+    QToolButton* m_back = nullptr;      // sSpeedButton4
+    QToolButton* m_forward = nullptr;   // sSpeedButton5
+    std::vector<TFirmAddressRef> m_addresses;
+    std::vector<THistoryItem> m_history;
+    int m_historyAt = -1;
+    bool m_favourites = false;
+    bool m_markersShown = false;
+    int m_objectsAtStart = 0;
+    int m_firmCount = 0;
+    QString m_clipboard;
+};
+
+}  // namespace urbis::directory

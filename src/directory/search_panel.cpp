@@ -1,0 +1,237 @@
+#include "directory/search_panel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "data/data_module.h"
+#include "directory/directory_host.h"
+#include "directory/firm_list.h"
+#include "map/interact/map_widget.h"
+#include "map/model/cp1251.h"
+
+namespace urbis::directory {
+
+const QString TFrameSearsh::kWordsHint = QStringLiteral("Поиск по организациям, товарам и услугам");
+
+namespace {
+
+QToolButton* Button(const QString& text, const QString& hint) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+}  // namespace
+
+TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* parent)
+    : QWidget(parent), m_host(host), m_firms(firms) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(3);
+
+    m_addressPart = new QWidget;
+    auto* grid = new QGridLayout(m_addressPart);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    STREET = new QComboBox;
+    STREET->setObjectName(QStringLiteral("STREET"));
+    STREET->setEditable(true);
+    STREET->setInsertPolicy(QComboBox::NoInsert);
+    STREET->setMaxVisibleItems(15);
+    House = new QComboBox;
+    House->setObjectName(QStringLiteral("House"));
+    House->setEditable(true);
+    House->setInsertPolicy(QComboBox::NoInsert);
+    House->setMaxVisibleItems(15);
+    TEL = new QLineEdit;
+    TEL->setObjectName(QStringLiteral("TEL"));
+    EMAIL = new QLineEdit;
+    EMAIL->setObjectName(QStringLiteral("EMAIL"));
+    QToolButton* openStreets = Button(QStringLiteral("▾"), QStringLiteral("Список улиц"));
+    QToolButton* fillHouses = Button(QStringLiteral("▾"), QStringLiteral("Дома улицы"));
+    connect(openStreets, &QToolButton::clicked, this, [this] { FillStreetList(); });
+    connect(fillHouses, &QToolButton::clicked, this, [this] { FillHouseList(); });
+    grid->addWidget(new QLabel(QStringLiteral("Улица")), 0, 0);
+    grid->addWidget(STREET, 0, 1);
+    grid->addWidget(openStreets, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Номер дома")), 1, 0);
+    grid->addWidget(House, 1, 1);
+    grid->addWidget(fillHouses, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("№ телефона")), 2, 0);
+    grid->addWidget(TEL, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("E-MAIL")), 3, 0);
+    grid->addWidget(EMAIL, 3, 1, 1, 2);
+    column->addWidget(m_addressPart);
+
+    REM = new QLineEdit;
+    REM->setObjectName(QStringLiteral("REM"));
+    REM->setPlaceholderText(kWordsHint);
+    REM->setToolTip(kWordsHint);
+    REM->setClearButtonEnabled(true);
+    column->addWidget(REM);
+
+    auto* buttons = new QHBoxLayout;
+    QToolButton* search = Button(QStringLiteral("Найти"), QStringLiteral("Найти"));
+    search->setObjectName(QStringLiteral("tefxSpeedButton1"));
+    QToolButton* clear = Button(QStringLiteral("Очистить"), QStringLiteral("Очистить поля поиска"));
+    clear->setObjectName(QStringLiteral("tefxSpeedButton2"));
+    m_toggle = Button(QStringLiteral("Адрес…"), QStringLiteral("Показать или скрыть поиск по адресу, телефону и e-mail"));
+    m_toggle->setObjectName(QStringLiteral("tefxSpeedButton3"));
+    m_toggle->setCheckable(true);
+    connect(search, &QToolButton::clicked, this, [this] { SearchCommand(); });
+    connect(clear, &QToolButton::clicked, this, [this] { Clear(); });
+    connect(m_toggle, &QToolButton::clicked, this, [this] { SetAddressPartVisible(!m_addressVisible); });
+    buttons->addWidget(search);
+    buttons->addWidget(clear);
+    buttons->addStretch();
+    buttons->addWidget(m_toggle);
+    column->addLayout(buttons);
+
+    SearchProgress = new QProgressBar;
+    SearchProgress->setTextVisible(false);
+    SearchProgress->setMaximumHeight(6);
+    SearchProgress->setValue(0);
+    column->addWidget(SearchProgress);
+
+    for (QWidget* w : {static_cast<QWidget*>(STREET->lineEdit()), static_cast<QWidget*>(House->lineEdit()),
+                       static_cast<QWidget*>(TEL), static_cast<QWidget*>(EMAIL), static_cast<QWidget*>(REM)})
+        w->installEventFilter(this);
+    SetAddressPartVisible(false);
+}
+
+void TFrameSearsh::SetAddressPartVisible(bool visible) {
+    m_addressVisible = visible;
+    m_addressPart->setVisible(visible);
+    m_toggle->setChecked(visible);
+}
+
+void TFrameSearsh::SectionOpened() {
+    SetAddressPartVisible(false);
+    if (!REM->text().isEmpty()) REM->setText(m_host.LastTypedText());
+}
+
+void TFrameSearsh::Clear() {
+    STREET->setEditText(QString());
+    House->setEditText(QString());
+    TEL->clear();
+    EMAIL->clear();
+    REM->clear();
+    m_host.SetLastTypedText(QString());
+}
+
+bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool inStreet = watched == STREET->lineEdit();
+    if (inStreet && m_fillingStreets) return true;
+    if (event->type() == QEvent::KeyRelease) {
+        // Typing a letter in the street narrows its list.
+        if (inStreet && !key->text().isEmpty() && key->text()[0].isLetter()) FillStreetList();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        SearchCommand();
+        if (watched == REM) m_host.SetLastTypedText(REM->text());
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrameSearsh::FillStreetList() {
+    m_fillingStreets = true;
+    const QString typed = STREET->currentText();
+    const QString wanted = typed.toUpper();
+    QStringList names;
+    for (const auto& [key, entry] : m_host.Karta().Map().Streets().All()) {
+        const QString name = QString::fromStdString(cp1251::ToUtf8(entry.Name));
+        if (name.toUpper().contains(wanted)) names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    STREET->clear();
+    STREET->addItems(names);
+    STREET->setEditText(typed);
+    m_fillingStreets = false;
+    if (!names.isEmpty() && STREET->isVisible()) STREET->showPopup();
+    STREET->lineEdit()->setCursorPosition(static_cast<int>(typed.size()));
+}
+
+void TFrameSearsh::FillHouseList() {
+    const TDataMap& map = m_host.Karta().Map();
+    const std::string street = cp1251::FromUtf8(STREET->currentText().trimmed().toUpper().toStdString());
+    if (map.StreetCode(street) < 0) return;
+    const std::string key = cp1251::Upper(street);
+    std::set<QString> houses;
+    for (const TMpxMapObjectMem& rec : map.Objects()) {
+        if (!rec.HasAddress) continue;
+        const TAdres a = map.DecodeAddress(rec);
+        if (!a.House.empty() && cp1251::Upper(a.Street) == key) houses.insert(QString::fromStdString(cp1251::ToUtf8(a.House)));
+        if (!a.House1.empty() && cp1251::Upper(a.Street1) == key) houses.insert(QString::fromStdString(cp1251::ToUtf8(a.House1)));
+    }
+    QStringList sorted(houses.begin(), houses.end());
+    // House numbers in the order of their numbers: 2 before 10, 10 before 10А.
+    auto leadingNumber = [](const QString& s) {
+        int n = 0;
+        for (const QChar c : s) {
+            if (!c.isDigit() || n > 100000) break;
+            n = n * 10 + c.digitValue();
+        }
+        return n;
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
+        const int la = leadingNumber(a), lb = leadingNumber(b);
+        return la != lb ? la < lb : a < b;
+    });
+    House->clear();
+    House->addItems(sorted);
+    House->setEditText(QString());
+    if (House->isVisible()) House->showPopup();
+}
+
+void TFrameSearsh::ListRebuilt(bool buildingFound) {
+    m_host.SetCategories(-1, -1);
+    SearchProgress->setValue(0);
+    m_firms.BuildFirmList(false);
+    if (buildingFound) m_host.BlinkLocatedBuilding();
+}
+
+void TFrameSearsh::SearchCommand() {
+    data::TDM& dm = m_host.DM();
+    const QString words = REM->text();
+    const QString street = STREET->currentText();
+    const QString house = House->currentText();
+    bool found = false;
+    if (!street.trimmed().isEmpty()) found = m_host.LocateBuilding(street, house);
+    if (!words.trimmed().isEmpty() && words.size() > 1) {
+        dm.OnSearchProgress = [this](int done, int total) {
+            SearchProgress->setMaximum(total);
+            SearchProgress->setValue(done);
+        };
+        dm.SearchByWords(words);
+        dm.OnSearchProgress = nullptr;
+        ListRebuilt(found);
+    } else if (words.trimmed().isEmpty() && !m_host.RubricatorFilterText().isEmpty()) {
+        REM->setText(m_host.LastTypedText());
+        return;
+    } else if (street.trimmed().isEmpty() && TEL->text().trimmed().isEmpty() && EMAIL->text().trimmed().isEmpty()) {
+        return;
+    } else {
+        dm.SearchExtended(street, house, TEL->text(), EMAIL->text());
+        ListRebuilt(found);
+    }
+    if (m_firms.FirmCount() > 0) m_firms.RecordHistory();
+}
+
+}  // namespace urbis::directory

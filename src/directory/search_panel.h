@@ -1,0 +1,58 @@
+// The search panel: free words over firm names and their advert texts,
+// street and house, phone and e-mail; it fills the result list, rebuilds the
+// firm list and shows a typed building on the map.
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace urbis::directory {
+
+class TDirectoryHost;
+class TFrameFirm;
+
+class TFrameSearsh : public QWidget {
+    Q_OBJECT
+public:
+    TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* parent = nullptr);
+
+    // The search button and Enter in any field.
+    void SearchCommand();
+    // The street list narrowed to the names holding the typed text.
+    void FillStreetList();
+    // The houses of the typed street on the map.
+    void FillHouseList();
+    void Clear();
+    // The street, house, phone and e-mail part, hidden when the section opens.
+    void SetAddressPartVisible(bool visible);
+    bool AddressPartVisible() const { return m_addressVisible; }
+    // When the section opens: the address part hidden, the typed words back.
+    void SectionOpened();
+
+    QComboBox* STREET = nullptr;
+    QComboBox* House = nullptr;
+    QLineEdit* TEL = nullptr;
+    QLineEdit* EMAIL = nullptr;
+    QLineEdit* REM = nullptr;
+    QProgressBar* SearchProgress = nullptr;
+
+    static const QString kWordsHint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ListRebuilt(bool buildingFound);
+
+    TDirectoryHost& m_host;
+    TFrameFirm& m_firms;
+    QWidget* m_addressPart = nullptr;
+    QToolButton* m_toggle = nullptr;
+    bool m_addressVisible = true;
+    bool m_fillingStreets = false;
+};
+
+}  // namespace urbis::directory

@@ -1,0 +1,136 @@
+// The window and the directory's panels: where each section puts them, and
+// what the panels ask of the window (the map, found buildings, categories).
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "directory/firm_list.h"
+#include "directory/rubricator.h"
+#include "directory/search_panel.h"
+#include "map/model/categories.h"
+#include "map/model/cp1251.h"
+#include "shell/main_window.h"
+
+namespace urbis::shell {
+
+void TMainWindow::PlaceDirectory() {
+    if (m_firmList || !m_dm) return;
+    m_firmList = new directory::TFrameFirm(*this);
+    m_lower->layout()->addWidget(m_firmList);
+    m_firmList->SpisokFirm().SetPictures(m_dm->ListPictures);
+    m_firmList->MapLoaded();
+    m_firmList->ResetHistory();
+    m_searchPanel = new directory::TFrameSearsh(*this, *m_firmList);
+    m_upper->addWidget(m_searchPanel);
+    m_rubricator = new directory::TFrameRubrikator;
+    m_upper->addWidget(m_rubricator);
+    m_rubricator->OnShowCategoryFirms = [this](int32_t category) { ShowCategoryFirms(true, category); };
+    m_rubricator->OnRenewMarkers = [this] { m_firmList->RenewMarkers(); };
+    m_rubricator->OnClearFirmList = [this] { m_firmList->ClearFirmList(); };
+    m_rubricator->OnCurrentCategory = [this](int32_t category) {
+        m_currentCategory = category;
+        m_selectedCategory = category;
+    };
+    m_rubricator->OnLastTypedText = [this](const QString& text) { m_lastTypedText = text; };
+    m_rubricator->SetTreeEnabled(false);
+    m_rubricator->BuildTree(*m_dm);
+    m_rubricator->SetTreeEnabled(true);
+    SetSection(m_activeSection);
+}
+
+void TMainWindow::SetSection(int section) {
+    m_city.State.SelectedRouteMapID = -1;
+    if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
+    if (section >= 0 && section < static_cast<int>(m_sectionButtons.size()))
+        m_sectionButtons[static_cast<size_t>(section)]->setChecked(true);
+    // The notebook opens on its favourites.
+    const bool favourites = section == 3;
+    m_activeSection = favourites ? 4 : section;
+    m_navigate->setVisible(favourites);
+    if (m_dm) m_dm->SetFavouritesMode(favourites);
+    if (!m_firmList) return;
+    m_firmList->SetFavouritesMode(favourites);
+    switch (section) {
+    case 0:
+        m_upper->setCurrentWidget(m_rubricator);
+        m_upper->show();
+        // A choice made by keys right after opening waits for a click on the tree.
+        m_rubricator->SetTreeLocked(true);
+        m_rubricator->SetFilterText({});
+        m_rubricator->SetFilterText(m_lastTypedText);
+        break;
+    case 1:
+        m_upper->setCurrentWidget(m_searchPanel);
+        m_upper->show();
+        m_searchPanel->SectionOpened();
+        break;
+    case 3:
+        m_upper->hide();
+        m_firmList->BuildFirmList(false);
+        break;
+    default:
+        m_upper->hide();
+        break;
+    }
+}
+
+bool TMainWindow::LocateBuilding(const QString& street, const QString& house) {
+    TDataMap& map = m_karta->Map();
+    m_located = m_karta->Search().FindAddressWords(-1, {}, cp1251::FromUtf8(street.trimmed().toStdString()),
+                                                   cp1251::FromUtf8(house.trimmed().toStdString()));
+    if (m_located < 0) return false;
+    const TMpxMapObjectMem& rec = map.Object(m_located);
+    const TAdres a = map.DecodeAddress(rec);
+    m_city.State.SelectedTown = map.TownCode(a.Town);
+    m_city.State.SelectedStreet = map.StreetCode(a.Street);
+    m_city.State.SelectedHouse = a.House;
+    // A little short of the scale at which the building fills the view.
+    const auto& b = rec.Bounds;
+    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
+    const TMapView& view = m_karta->View();
+    const double fill = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+    const double scale = std::min(fill * 0.92, m_project.FindScale);
+    const float cx = (b[0].X + b[2].X) / 2, cy = (b[0].Y + b[2].Y) / 2;
+    m_city.State.Flying = true;
+    if (m_flyToObjects) m_karta->View().FlyTo(cx, cy, scale, m_flySpeed);
+    else m_karta->View().MoveTo(scale, cx, cy);
+    m_city.State.Flying = false;
+    m_karta->RedrawNow();
+    return true;
+}
+
+void TMainWindow::BlinkLocatedBuilding() {
+    TDataMap& map = m_karta->Map();
+    if (!map.InList(m_located)) return;
+    map.EditObject(m_located);
+    const int32_t kind = map.Object(m_located).Category;
+    // Areas (districts, quarters, the town) are shown, not blinked.
+    std::vector<int32_t> blink;
+    if (kind != 61 && kind != 62 && kind != 63) blink = map.FoundList();
+    StartBlink(blink);
+}
+
+void TMainWindow::ClearSelectedAddress() {
+    m_locateTown.clear();
+    m_locateStreet.clear();
+    m_locateHouse.clear();
+}
+
+void TMainWindow::SetCategories(int32_t selected, int32_t current) {
+    m_selectedCategory = selected;
+    m_currentCategory = current;
+    if (m_rubricator) m_rubricator->SetSelectedCategory(selected);
+}
+
+void TMainWindow::ShowCategoryFirms(bool firstShowFirst, int32_t category) {
+    if (!m_dm || !m_firmList) return;
+    m_dm->FillCategoryFirms(category);
+    m_firmList->BuildFirmList(firstShowFirst);
+    m_firmList->RecordHistory();
+}
+
+bool TMainWindow::CategorySearchBusy() const { return m_rubricator && m_rubricator->CategorySearchBusy(); }
+
+QString TMainWindow::RubricatorFilterText() const { return m_rubricator ? m_rubricator->FilterText() : QString(); }
+
+}  // namespace urbis::shell

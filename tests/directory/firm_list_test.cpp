@@ -1,0 +1,330 @@
+// The firm list panel over a small directory and a small map: rows, cards in
+// place, links, markers, history, favourites, comments, copying.
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QTest>
+
+#include "directory/directory_host.h"
+#include "directory/firm_list.h"
+#include "directory_fixture.h"
+#include "map/interact/map_widget.h"
+#include "map/model/categories.h"
+#include "map/model/cp1251.h"
+
+namespace urbis::directory {
+namespace {
+
+// A window as the panels see it: what they ask is recorded.
+class FakeHost : public TDirectoryHost {
+public:
+    explicit FakeHost(data::TDM& dm) : m_dm(dm) {
+        karta.resize(800, 600);
+        karta.View().SetClientSize(800, 600);
+    }
+    data::TDM& DM() override { return m_dm; }
+    TMapWidget& Karta() override { return karta; }
+    bool LocateBuilding(const QString&, const QString&) override { return false; }
+    void BlinkLocatedBuilding() override {}
+    void ShowAddress(const QString& town, const QString& street, const QString& house) override {
+        shown << town + "|" + street + "|" + house;
+    }
+    void FlyToFound(const std::vector<int32_t>& indexes, double) override { flown = indexes; }
+    bool FlightsOn() const override { return flights; }
+    void SetFlightsOn(bool on) override { flights = on; }
+    void ClearSelectedAddress() override { ++cleared; }
+    void SetLogosVisible(bool visible) override { logos = visible; }
+    void HideBuildingCard() override {}
+    int32_t CurrentCategory() const override { return current; }
+    void SetCategories(int32_t s, int32_t c) override { selected = s, current = c; }
+    void ShowCategoryFirms(bool firstShow, int32_t category) override {
+        categoryLists.push_back({firstShow, category});
+        m_dm.FillCategoryFirms(category);
+        if (list) list->BuildFirmList(firstShow);
+    }
+    QString RubricatorFilterText() const override { return {}; }
+    QString LastTypedText() const override { return typed; }
+    void SetLastTypedText(const QString& text) override { typed = text; }
+
+    TMapWidget karta;
+    TFrameFirm* list = nullptr;
+    QStringList shown;
+    std::vector<int32_t> flown;
+    std::vector<std::pair<bool, int32_t>> categoryLists;
+    bool flights = true, logos = false;
+    int cleared = 0;
+    int32_t selected = -1, current = -1;
+    QString typed;
+
+private:
+    data::TDM& m_dm;
+};
+
+// Catches what the panel hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+class FirmList : public testing::DirectoryFolder {
+protected:
+    void SetUp() override {
+        DirectoryFolder::SetUp();
+        Main({"INSERT INTO Town(ID,NAME) VALUES (1,'Город')",
+              "INSERT INTO Street(ID,NAME) VALUES (7,'MIRA'),(8,'LENINA')",
+              "INSERT INTO Kateg(ID,Link,NAME) VALUES (10,0,'Еда'),(11,10,'Кафе'),(12,10,'Банкоматы')",
+              "INSERT INTO Main(ID,Name,Raiting,Favorit,FavoritColor,FirstShow,WWW,Email) VALUES "
+              "(1,'Альфа',0,0,0,1,NULL,NULL),(2,'Бета',0,1,0,0,NULL,NULL),(3,'Гамма',1,0,0,1,'www.g.kz','g@g.kz'),"
+              "(4,'Банкомат Дельта',0,0,0,0,'d.kz',NULL)",
+              "INSERT INTO Tovar(ID,Link,KATEG,Child) VALUES (1,1,11,0),(2,2,11,0),(3,3,11,0),(4,4,12,0)",
+              "INSERT INTO Address(ID,Link,Town,Street,House,Phone) VALUES "
+              "(1,1,1,7,'1','111'),(2,2,1,7,'2',NULL),(3,3,1,8,'5','333'),(4,3,1,7,'1',NULL),(5,4,1,8,'9','444')"});
+        Reopen();
+        host = std::make_unique<FakeHost>(*dm);
+        AddBuilding(0, "MIRA", "1");
+        AddBuilding(100, "MIRA", "2");
+        AddBuilding(200, "LENINA", "5");
+        host->karta.Map().SetAllLocked(true);
+        host->karta.Map().Options.mpLocked = true;
+        panel = std::make_unique<TFrameFirm>(*host);
+        host->list = panel.get();
+        panel->MapLoaded();
+        panel->resize(300, 600);
+        panel->OnAsk = [](const QString&) { return true; };
+    }
+    void TearDown() override {
+        panel.reset();
+        host.reset();
+    }
+    void AddBuilding(float x, const char* street, const char* house) {
+        TDataMap& map = host->karta.Map();
+        map.AppendObject();
+        map.Buffer().Kind = cPolygon;
+        const TMapPoint pts[] = {{x, 0}, {x + 50, 0}, {x + 50, 50}, {x, 50}};
+        for (int i = 0; i < 4; ++i) map.SetPoint(i, pts[i].X, pts[i].Y);
+        map.BufferAddress() = {"", street, house, "", ""};
+        map.PostObject();
+    }
+    void List(std::vector<int32_t> ids, bool firstShow = false) {
+        dm->ResultIDs.Assign(std::move(ids));
+        (*dm)["MainTable"].SetFilter(QString());
+        (*dm)["MainTable"].SetFiltered(true);
+        panel->BuildFirmList(firstShow);
+    }
+    std::vector<int32_t> FirmRows() {
+        std::vector<int32_t> ids;
+        for (const auto& r : panel->SpisokFirm().Rows().Rows())
+            if (r.Data && r.Data->FirmRow) ids.push_back(r.Data->ID);
+        return ids;
+    }
+    int Markers() {
+        int n = 0;
+        for (const auto& rec : host->karta.Map().Objects()) n += rec.Category == category::kFirmBuilding;
+        return n;
+    }
+    const THtmlRow& Row(int r) { return panel->SpisokFirm().Rows().Row(r); }
+
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<TFrameFirm> panel;
+};
+
+TEST_F(FirmList, ListsByRatingThenNameWithRowColoursAndCount) {
+    List({3, 2, 1});
+    // Rating first (0 before 1), then the name.
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Row(0).Data->Color, 0xEAEAEA);
+    EXPECT_EQ(Row(1).Data->Color, 0);  // a favourite with colour 0: painted lime
+    EXPECT_EQ(RowColor(*Row(1).Data), QColor(Qt::green));
+    EXPECT_EQ(Row(2).Data->Color, 0xEAEAEA);
+    EXPECT_EQ(panel->StatusText(), QStringLiteral("Количество организаций в списке: 3"));
+    EXPECT_EQ(panel->FirmCount(), 3);
+    // Every address of the listed firms, for the markers.
+    EXPECT_EQ(panel->MarkerAddresses().size(), 4u);
+}
+
+TEST_F(FirmList, NothingFoundAndASingleFirmWithItsCardOpen) {
+    List({99});
+    ASSERT_EQ(panel->SpisokFirm().RowCount(), 1);
+    EXPECT_EQ(Row(0).Html, kNothingFound);
+    EXPECT_FALSE(Row(0).Data);
+    EXPECT_FALSE((*dm)["MainTable"].Filtered());
+    // Links in an empty list do nothing.
+    panel->AnchorClick(QStringLiteral("#K_11"));
+    EXPECT_TRUE(host->categoryLists.empty());
+
+    List({3});
+    ASSERT_GT(panel->SpisokFirm().RowCount(), 1);
+    EXPECT_TRUE(Row(0).Data->CardOpen);
+    EXPECT_FALSE(Row(1).Data->FirmRow);
+    EXPECT_EQ(Row(1).Data->ID, 3);
+    EXPECT_EQ(Row(1).Data->Color, 0xFFFFFF);
+}
+
+TEST_F(FirmList, CardsOpenInPlaceAndClose) {
+    List({1, 2, 3});
+    panel->RowClick(1);
+    const int withCard = panel->SpisokFirm().RowCount();
+    ASSERT_GT(withCard, 3);
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(Row(1).Data->CardOpen);
+    EXPECT_EQ(Row(2).Data->ID, 2);
+    EXPECT_FALSE(Row(2).Data->FirmRow);
+    EXPECT_TRUE(Row(2).Html.contains(QStringLiteral("Сферы деятельности")));
+    // A click on a card row refreshes the card, not a second one.
+    panel->RowClick(2);
+    EXPECT_EQ(panel->SpisokFirm().RowCount(), withCard);
+    panel->RowClick(1);
+    EXPECT_EQ(panel->SpisokFirm().RowCount(), 3);
+    panel->OpenAllCards();
+    for (int r = 0; r < panel->SpisokFirm().RowCount(); ++r)
+        if (Row(r).Data->FirmRow) { EXPECT_TRUE(Row(r).Data->CardOpen); }
+    panel->CloseAllCards();
+    EXPECT_EQ(panel->SpisokFirm().RowCount(), 3);
+}
+
+TEST_F(FirmList, FirstShowListLeadsToTheWholeCategory) {
+    host->current = 11;
+    dm->FillCategoryFirms(11);
+    panel->BuildFirmList(true);
+    // Two of the category's three firms are marked for first show.
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1, 3}));
+    const int last = panel->SpisokFirm().RowCount() - 1;
+    EXPECT_EQ(Row(last).Html, MoreRowHtml(11));
+    EXPECT_FALSE(Row(last).Data);
+    panel->AnchorClick(QStringLiteral("#More_11"));
+    ASSERT_EQ(host->categoryLists.size(), 1u);
+    EXPECT_EQ(host->categoryLists[0], std::make_pair(false, 11));
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(FirmList, LinksGoWhereTheySayAndNowhereElse) {
+    List({1, 2, 3});
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "smb"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
+    panel->AnchorClick(QStringLiteral("#A_Город:MIRA%20%22A%22:1"));
+    EXPECT_EQ(host->shown, QStringList{QStringLiteral("Город|MIRA \"A\"|1")});
+    EXPECT_EQ(host->cleared, 0);
+    panel->AnchorClick(QStringLiteral("#K_12x"));
+    EXPECT_TRUE(host->categoryLists.empty());
+    panel->AnchorClick(QStringLiteral("#K_12"));
+    EXPECT_EQ(host->selected, 12);
+    EXPECT_EQ(host->current, 12);
+    EXPECT_TRUE(host->logos);
+    ASSERT_EQ(host->categoryLists.size(), 1u);
+    EXPECT_EQ(host->categoryLists[0], std::make_pair(true, 12));
+    EXPECT_EQ(host->cleared, 2);
+    for (const char* url : {"http://g.kz", "mailto:g@g.kz", "file:///etc/passwd", "javascript:alert(1)", "smb://h/s"})
+        panel->AnchorClick(QString::fromLatin1(url));
+    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("http://g.kz"), QUrl("mailto:g@g.kz")}));
+    for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "smb"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+TEST_F(FirmList, MarkersStandOnTheListedBuildingsAndGoAlthoughTheMapIsLocked) {
+    const int objects = host->karta.Map().ObjectCount();
+    List({1, 3});
+    panel->ShowAddressMarkers(true);
+    // Firm 1 at MIRA 1, firm 3 at LENINA 5 and MIRA 1: MIRA 1 takes one marker,
+    // its second address has no building left.
+    EXPECT_EQ(Markers(), 2);
+    EXPECT_EQ(host->flown.size(), 2u);
+    EXPECT_TRUE(panel->MarkersShown());
+    const TMpxMapObjectMem& marker = host->karta.Map().Object(objects);
+    EXPECT_EQ(marker.Kind, cZametka);
+    EXPECT_TRUE(marker.Locked);
+    // A new list from a category link renews them, without a flight: its
+    // first-show firms 1 and 3 again.
+    host->flown.clear();
+    panel->AnchorClick(QStringLiteral("#K_11"));
+    EXPECT_TRUE(host->flights);
+    EXPECT_EQ(Markers(), 2);
+    EXPECT_EQ(host->flown.size(), 2u);
+    panel->ShowAddressMarkers(false);
+    EXPECT_EQ(Markers(), 0);
+    EXPECT_EQ(host->karta.Map().ObjectCount(), objects);
+    EXPECT_FALSE(panel->MarkersShown());
+}
+
+TEST_F(FirmList, HistoryGoesBackAndForthAndFavouritesHaveNone) {
+    List({1});
+    panel->RecordHistory();
+    List({2, 3});
+    panel->RecordHistory();
+    List({1, 2, 3});
+    panel->RecordHistory();
+    EXPECT_TRUE(panel->CanGoBack());
+    EXPECT_FALSE(panel->CanGoForward());
+    panel->HistoryBack();
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(dm->ResultIDs.Ids(), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(panel->StatusText(), QStringLiteral("Количество организаций в списке: 2"));
+    panel->HistoryBack();
+    EXPECT_FALSE(panel->CanGoBack());
+    EXPECT_TRUE(Row(0).Data->CardOpen);  // as it was shown
+    panel->HistoryForward();
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{2, 3}));
+    // A new list drops what lay ahead.
+    List({1, 2});
+    panel->RecordHistory();
+    EXPECT_FALSE(panel->CanGoForward());
+    panel->SetFavouritesMode(true);
+    EXPECT_FALSE(panel->CanGoBack());
+    EXPECT_FALSE(panel->CanGoForward());
+}
+
+TEST_F(FirmList, FavouritesAndCommentsAreTheUsers) {
+    List({1, 2, 3});
+    panel->AddToFavourites(0);
+    EXPECT_EQ(data::testing::SqlValue(MainPath(), "SELECT Chosen FROM Main WHERE ID=1").toInt(), 1);
+
+    QString written = QStringLiteral("звонить <утром>");
+    panel->OnEditComment = [&](QString& text, bool existing, bool& remove) {
+        EXPECT_FALSE(existing);
+        text = written;
+        remove = false;
+        return true;
+    };
+    panel->EditComment(2);
+    EXPECT_EQ(data::testing::SqlValue(UserPath(), "SELECT Text FROM Remarks WHERE Link=3").toString(), written);
+    // The card opened with the comment, escaped.
+    bool shown = false;
+    for (const auto& r : panel->SpisokFirm().Rows().Rows())
+        shown = shown || r.Html.contains(QStringLiteral("звонить &lt;утром&gt;"));
+    EXPECT_TRUE(shown);
+    panel->OnEditComment = [&](QString&, bool existing, bool& remove) {
+        EXPECT_TRUE(existing);
+        remove = true;
+        return true;
+    };
+    panel->EditComment(2);
+    EXPECT_FALSE(data::testing::SqlValue(UserPath(), "SELECT count(*) FROM Remarks").toInt());
+
+    dm->SetFavouritesMode(true);
+    panel->SetFavouritesMode(true);
+    dm->ResultIDs.Clear();
+    panel->BuildFirmList(false);
+    EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1}));
+    panel->RemoveFromFavourites(0);
+    EXPECT_TRUE(data::testing::SqlValue(MainPath(), "SELECT Chosen FROM Main WHERE ID=1").isNull());
+    EXPECT_EQ(Row(0).Html, kNothingFound);
+}
+
+TEST_F(FirmList, CopiedCardsOfCashMachinesKeepOnlyWhereTheyAre) {
+    List({3, 4});
+    panel->CopyCards();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Кафе\nLENINA 5 333\nMIRA 1 \nwww.g.kzg@g.kz; "))) << copied.toStdString();
+    // The cash machine: its address and web address only, on one line.
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("LENINA 9 444d.kz; "))) << copied.toStdString();
+    for (int r = 0; r < panel->SpisokFirm().RowCount(); ++r)
+        if (Row(r).Data->FirmRow) { EXPECT_TRUE(Row(r).Data->CardOpen); }
+}
+
+}  // namespace
+}  // namespace urbis::directory
+
+#include "firm_list_test.moc"
