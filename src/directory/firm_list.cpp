@@ -334,7 +334,8 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         const int32_t count = map.ObjectCount();
         for (int32_t i = 0; i < count && !waiting.empty(); ++i) {
             const TMpxMapObjectMem& rec = map.Object(i);
-            if (!rec.HasAddress || rec.Category == category::kFirmBuilding) continue;
+            // Markers stand on the city's own objects, not on notes or other markers.
+            if (!rec.HasAddress || rec.Kind == cZametka) continue;
             const TAdres a = map.DecodeAddress(rec);
             auto it = waiting.find(Joined(a.Street, a.House));
             if (it == waiting.end()) continue;

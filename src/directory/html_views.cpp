@@ -135,7 +135,11 @@ QString RewriteTag(QStringView tag, int textWidth) {
             bool ok = false;
             const int size = value.toInt(&ok);
             const bool relative = value.startsWith(u'+') || value.startsWith(u'-');
-            if (ok && !relative && size > 7) changes.push_back({a.Begin, a.End, QStringLiteral("style=\"font-size:%1pt\"").arg(size)});
+            // Above HTML's 1-7 scale a size is points; its two smallest steps
+            // are a touch larger than the text engine draws them, to stay readable.
+            const int points = size > 7 ? size : size == 1 ? 8 : size == 2 ? 9 : 0;
+            if (ok && !relative && points > 0)
+                changes.push_back({a.Begin, a.End, QStringLiteral("style=\"font-size:%1pt\"").arg(points)});
         }
     }
     if (changes.empty()) return tag.toString();

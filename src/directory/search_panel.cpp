@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <set>
@@ -101,6 +102,7 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     SearchProgress->setMaximumHeight(6);
     SearchProgress->setValue(0);
     column->addWidget(SearchProgress);
+    column->addStretch(1);
 
     for (QWidget* w : {static_cast<QWidget*>(STREET->lineEdit()), static_cast<QWidget*>(House->lineEdit()),
                        static_cast<QWidget*>(TEL), static_cast<QWidget*>(EMAIL), static_cast<QWidget*>(REM)})
@@ -112,11 +114,20 @@ void TFrameSearsh::SetAddressPartVisible(bool visible) {
     m_addressVisible = visible;
     m_addressPart->setVisible(visible);
     m_toggle->setChecked(visible);
+    // The panel's area follows what it shows.
+    if (auto* splitter = parentWidget() ? qobject_cast<QSplitter*>(parentWidget()->parentWidget()) : nullptr) {
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        const int wanted = sizeHint().height();
+        splitter->setSizes({wanted, std::max(0, total - wanted)});
+    }
 }
 
 void TFrameSearsh::SectionOpened() {
     SetAddressPartVisible(false);
     if (!REM->text().isEmpty()) REM->setText(m_host.LastTypedText());
+    // The user came to type.
+    REM->setFocus();
+    REM->selectAll();
 }
 
 void TFrameSearsh::Clear() {

@@ -58,11 +58,13 @@ void TMainWindow::SetSection(int section) {
         m_rubricator->SetTreeLocked(true);
         m_rubricator->SetFilterText({});
         m_rubricator->SetFilterText(m_lastTypedText);
+        m_splitter->setSizes({255, m_splitter->height() - 255});
         break;
     case 1:
         m_upper->setCurrentWidget(m_searchPanel);
         m_upper->show();
         m_searchPanel->SectionOpened();
+        m_splitter->setSizes({m_searchPanel->sizeHint().height(), m_splitter->height()});
         break;
     case 3:
         m_upper->hide();

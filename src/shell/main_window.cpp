@@ -202,7 +202,7 @@ void TMainWindow::BuildLayout() {
     rotator->setObjectName(QStringLiteral("ROTATOR"));
     rotator->setFixedHeight(70);
     rightColumn->addWidget(rotator);
-    auto* splitter = new QSplitter(Qt::Vertical);
+    auto* splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("sSplitter1"));
     m_upper = new QStackedWidget;
     m_upper->setObjectName(QStringLiteral("AdvPanel5"));

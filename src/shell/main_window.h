@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QLabel>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -166,6 +167,7 @@ private:
     int32_t m_cardObjectID = 0;
     QString m_locateTown, m_locateStreet, m_locateHouse;
 
+    QSplitter* m_splitter = nullptr;
     QStackedWidget* m_upper = nullptr;  // AdvPanel5: rubricator or search
     QWidget* m_lower = nullptr;         // AdvPanel6: the firm list
     QWidget* m_navigate = nullptr;      // NavigatePanel: the notebook's three parts

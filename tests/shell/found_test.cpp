@@ -2,6 +2,7 @@
 // card under the pick instrument.
 #include "program_fixture.h"
 
+#include "directory/firm_list.h"
 #include "map/model/cp1251.h"
 
 namespace urbis::shell {
@@ -116,6 +117,45 @@ TEST_F(Found, PickingABuildingShowsItsCardUntilTheMouseLeavesIt) {
     const QPoint gap = Karta().ToClient({c.X, CentreOf(House(2)).Y + (CentreOf(House(6)).Y - CentreOf(House(2)).Y) / 2}).toPoint();
     Move(&Karta(), gap, Qt::NoButton);
     EXPECT_FALSE(m_window->CardShown());
+}
+
+}  // namespace
+}  // namespace urbis::shell
+
+namespace urbis::shell {
+namespace {
+
+class Directory : public testing::Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        ASSERT_TRUE(Start().DatabasesOpen);
+    }
+};
+
+TEST_F(Directory, ACategorysFirmsAreListedAndMarkedOnTheMap) {
+    // The cafe's category.
+    const int32_t cafes = data::testing::SqlValue(MainDatabase(), "SELECT KATEG FROM Tovar").toInt();
+    m_window->SetFlight(false, 60);
+    m_window->ShowCategoryFirms(true, cafes);
+    m_window->FirmList().RenewMarkers();
+    ASSERT_EQ(m_window->FirmList().FirmCount(), 1);
+    int markers = 0;
+    TMapPoint at{};
+    for (const auto& rec : Karta().Map().Objects())
+        if (rec.Kind == cZametka && rec.Category == category::kFirmBuilding) ++markers, at = {rec.Bounds[0].X, rec.Bounds[0].Y};
+    ASSERT_EQ(markers, 1);
+    EXPECT_TRUE(m_window->FirmList().MarkersShown());
+    // The red pin is drawn where the marker stands.
+    const QImage picture = Karta().grab().toImage();
+    const QPoint p = Karta().ToClient(at).toPoint();
+    int red = 0;
+    for (int y = p.y() - 16; y <= p.y() + 16; ++y)
+        for (int x = p.x() - 16; x <= p.x() + 16; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 10);
 }
 
 }  // namespace

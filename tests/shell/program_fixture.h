@@ -59,7 +59,8 @@ inline QByteArray SmallCity() {
     const int s1 = nodeAt(51.1297, 71.4290), s2 = nodeAt(51.1297, 71.4370);
     osm += "<way id='" + QByteArray::number(way++) + "'><nd ref='" + QByteArray::number(s1) + "'/><nd ref='" +
            QByteArray::number(s2) + "'/><tag k='highway' v='secondary'/><tag k='name' v='улица Мира'/></way>\n";
-    nodeAt(51.1302, 71.4303, "<tag k='amenity' v='cafe'/><tag k='name' v='Кафе'/>");
+    nodeAt(51.1302, 71.4303, "<tag k='amenity' v='cafe'/><tag k='name' v='Кафе'/>"
+                                 "<tag k='addr:street' v='улица Мира'/><tag k='addr:housenumber' v='1'/>");
     osm += "<node id='9000' lat='51.1320' lon='71.4330'><tag k='place' v='city'/><tag k='name' v='Тестоград'/></node>\n";
     return osm + "</osm>\n";
 }
