@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "map/render/text_measurer.h"
 #include <string>
@@ -61,6 +62,9 @@ int Search(const Args& args);
 int CategoryFirms(const Args& args);
 
 int FirmCard(const Args& args);
+
+// A whole decimal number within 32 bits, or nothing.
+std::optional<int32_t> ParseInt32(const std::string& text);
 
 // Opens a data folder as the program does (creating and upgrading only what
 // opening does); false after telling stderr why.

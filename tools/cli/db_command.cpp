@@ -39,6 +39,12 @@ std::vector<uint8_t> ReadProjectBlob(const std::string& dataFolder, std::string*
     return {blob.begin(), blob.end()};
 }
 
+std::optional<int32_t> ParseInt32(const std::string& text) {
+    bool ok = false;
+    const int value = QString::fromStdString(text).toInt(&ok, 10);
+    return ok ? std::optional<int32_t>(value) : std::nullopt;
+}
+
 bool OpenDataFolder(data::TDM& dm, const std::string& folder) {
     EnsureApplication();
     QCoreApplication::setApplicationName(QStringLiteral("urbis"));

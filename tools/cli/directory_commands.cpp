@@ -9,24 +9,10 @@
 
 namespace urbis::cli {
 
-namespace {
-
-std::optional<int32_t> ParseId(const std::string& text) {
-    try {
-        size_t used = 0;
-        const long long value = std::stoll(text, &used, 10);
-        if (used != text.size() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-        return static_cast<int32_t>(value);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
 
 int FirmCard(const Args& args) {
     if (args.size() != 2) return Fail("usage: urbis-cli firm-card DIR ID", 2);
-    const std::optional<int32_t> id = ParseId(args[1]);
+    const std::optional<int32_t> id = ParseInt32(args[1]);
     if (!id) return Fail("not a firm ID: " + args[1], 2);
     data::TDM dm;
     if (!OpenDataFolder(dm, args[0])) return 1;

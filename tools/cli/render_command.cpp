@@ -109,12 +109,8 @@ int Render(const Args& args) {
     // scale, its background, its icon libraries.
     std::unique_ptr<data::TDM> dm;
     if (!src.data.empty()) {
-        QCoreApplication::setApplicationName(QStringLiteral("urbis"));
         dm = std::make_unique<data::TDM>(&map);
-        dm->SetLocation(QString::fromStdString(src.data),
-                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-        dm->ConvertAutoIncFields();
-        if (!dm->OpenDatabases()) return Fail(dm->LastError().toStdString());
+        if (!OpenDataFolder(*dm, src.data)) return 1;
         dm->OnSetBackgroundColor = [&](int32_t c) { background = ColorOf(c); };
         dm->ApplyProjectSettings();
         const data::TProjectRecord p = dm->Project();

@@ -45,13 +45,8 @@ int Rubricator(const Args& args) {
     }
     if (folder.empty()) return Fail(usage, 2);
 
-    EnsureApplication();
-    QCoreApplication::setApplicationName(QStringLiteral("urbis"));
     data::TDM dm;
-    dm.SetLocation(QString::fromStdString(folder), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    dm.ConvertAutoIncFields();
-    if (!dm.OpenDatabases()) return Fail(dm.LastError().toStdString());
-    for (const QString& warning : dm.Warnings()) std::fprintf(stderr, "urbis-cli: %s\n", qPrintable(warning));
+    if (!OpenDataFolder(dm, folder)) return 1;
 
     directory::TCategoryTree tree;
     if (!tree.BuildTree(dm)) return Fail("the categories (table Kateg) cannot be read");

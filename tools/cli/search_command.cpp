@@ -19,27 +19,6 @@ constexpr const char* kSearchUsage =
     "usage: urbis-cli search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |"
     " --address S1 H1 [S2 H2] [--category C])";
 
-// The data folder opened as the program opens it; null after a message.
-std::unique_ptr<data::TDM> OpenData(const std::string& folder, std::string* error) {
-    EnsureApplication();
-    QCoreApplication::setApplicationName(QStringLiteral("urbis"));
-    auto dm = std::make_unique<data::TDM>();
-    dm->SetLocation(QString::fromStdString(folder), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    dm->ConvertAutoIncFields();
-    if (!dm->OpenDatabases()) {
-        *error = dm->LastError().simplified().toStdString();
-        return nullptr;
-    }
-    return dm;
-}
-
-// A whole decimal 32-bit number, or nothing.
-std::optional<int32_t> Number(const std::string& text) {
-    bool ok = false;
-    const int value = QString::fromStdString(text).trimmed().toInt(&ok);
-    return ok ? std::optional<int32_t>(value) : std::nullopt;
-}
-
 int PrintFirms(const std::vector<int32_t>& ids) {
     JsonWriter j;
     j.BeginObject().Key("firms").BeginArray();
@@ -85,16 +64,15 @@ int Search(const Args& args) {
     if ((words ? 1 : 0) + (extended ? 1 : 0) + (address.empty() ? 0 : 1) != 1)
         return Fail(std::string("give one kind of search; ") + kSearchUsage, 2);
     if (category && address.empty()) return Fail(std::string("--category goes with --address; ") + kSearchUsage, 2);
-    const std::optional<int32_t> categoryId = category ? Number(*category) : std::optional<int32_t>(-1);
+    const std::optional<int32_t> categoryId = category ? ParseInt32(*category) : std::optional<int32_t>(-1);
     if (!categoryId) return Fail("the category is not a number: " + *category, 2);
     if (words && Q(*words).trimmed().isEmpty()) return Fail("no words to search for", 2);
     if (extended && Q(street.value_or("")).trimmed().isEmpty() && Q(phone.value_or("")).trimmed().isEmpty() &&
         Q(email.value_or("")).trimmed().isEmpty())
         return Fail("give a street, a phone or an e-mail", 2);
 
-    std::string error;
-    auto dm = OpenData(args[0], &error);
-    if (!dm) return Fail(error);
+    auto dm = std::make_unique<data::TDM>();
+    if (!OpenDataFolder(*dm, args[0])) return 1;
     if (words) dm->SearchByWords(Q(*words));
     else if (extended)
         dm->SearchExtended(Q(street.value_or("")), Q(house.value_or("")), Q(phone.value_or("")), Q(email.value_or("")));
@@ -106,11 +84,10 @@ int Search(const Args& args) {
 
 int CategoryFirms(const Args& args) {
     if (args.size() != 2) return Fail("usage: urbis-cli category-firms DIR ID", 2);
-    const std::optional<int32_t> id = Number(args[1]);
+    const std::optional<int32_t> id = ParseInt32(args[1]);
     if (!id) return Fail("the category is not a number: " + args[1], 2);
-    std::string error;
-    auto dm = OpenData(args[0], &error);
-    if (!dm) return Fail(error);
+    auto dm = std::make_unique<data::TDM>();
+    if (!OpenDataFolder(*dm, args[0])) return 1;
     dm->FillCategoryFirms(*id);
     return PrintFirms(dm->ListedFirmIds());
 }
