@@ -411,25 +411,20 @@ bool TFrameFirm::CanGoBack() const { return !m_favourites && m_historyAt > 0; }
 bool TFrameFirm::CanGoForward() const { return !m_favourites && m_historyAt + 1 < static_cast<int>(m_history.size()); }
 
 void TFrameFirm::HistoryBack() {
-    if (!CanGoBack()) return;
-    --m_historyAt;
-    const THistoryItem& item = m_history[static_cast<size_t>(m_historyAt)];
-    m_grid->Rows().SetRows(item.Rows);
-    DM().ResultIDs.Assign(ListedFirmIds());
-    m_addresses = ReadFirmAddresses(DM(), ListedFirmIds());
-    ShowCount(static_cast<int>(ListedFirmIds().size()));
-    DM()[QStringLiteral("MainTable")].SetFiltered(false);
-    UpdateHistoryButtons();
+    if (CanGoBack()) ShowHistoryItem(m_historyAt - 1);
 }
 
 void TFrameFirm::HistoryForward() {
-    if (!CanGoForward()) return;
-    ++m_historyAt;
-    const THistoryItem& item = m_history[static_cast<size_t>(m_historyAt)];
-    m_grid->Rows().SetRows(item.Rows);
-    DM().ResultIDs.Assign(ListedFirmIds());
-    m_addresses = ReadFirmAddresses(DM(), ListedFirmIds());
-    ShowCount(static_cast<int>(ListedFirmIds().size()));
+    if (CanGoForward()) ShowHistoryItem(m_historyAt + 1);
+}
+
+void TFrameFirm::ShowHistoryItem(int at) {
+    m_historyAt = at;
+    m_grid->Rows().SetRows(m_history[static_cast<size_t>(at)].Rows);
+    const std::vector<int32_t> ids = ListedFirmIds();
+    DM().ResultIDs.Assign(ids);
+    m_addresses = ReadFirmAddresses(DM(), ids);
+    ShowCount(static_cast<int>(ids.size()));
     DM()[QStringLiteral("MainTable")].SetFiltered(false);
     UpdateHistoryButtons();
 }

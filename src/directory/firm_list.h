@@ -86,6 +86,7 @@ private:
     void AddFirmRow(const QString& html, const TFirmSummary& firm);
     void ShowCount(int count);
     void UpdateHistoryButtons();
+    void ShowHistoryItem(int at);
     void RemoveMarkers();
     void PopupMenu(QPoint globalPos, int row);
 
