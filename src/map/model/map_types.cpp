@@ -49,8 +49,11 @@ struct TPoolChunk {
 };
 
 static_assert(sizeof(TPoolChunk) <= TPoolChunk::kHeader);
-// Records are placed at multiples of 8 bytes.
+// Records are placed at multiples of 8 bytes, and every place has a 16-bit slot.
 static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TMapPoint) <= 8);
+static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
+// The per-object cost of pooled kind data: count, type and slot, then the array.
+static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 24);
 
 namespace {
 
@@ -58,16 +61,22 @@ constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
 
 }  // namespace
 
-void* TDataPool::Place(size_t bytes, TPoolChunk*& chunk) {
+void* TDataPool::Place(size_t bytes, uint16_t& slot) {
     if (!m_chunk || TDataPool::kChunkSize - m_chunk->Used < bytes) {
         Reset();
         m_chunk = TPoolChunk::Create();
     }
     void* at = m_chunk->Storage() + m_chunk->Used;
+    slot = static_cast<uint16_t>(m_chunk->Used / 8 + 1);
     m_chunk->Used += bytes;
     ++m_chunk->Live;
-    chunk = m_chunk;
     return at;
+}
+
+void TDataPool::GiveBack(void* record, uint16_t slot) {
+    auto chunk = reinterpret_cast<TPoolChunk*>(static_cast<uint8_t*>(record) - size_t{slot - 1u} * 8 - TPoolChunk::kHeader);
+    --chunk->Live;
+    TPoolChunk::FreeIfDone(chunk);
 }
 
 void TDataPool::Reset() {
@@ -85,10 +94,10 @@ TPointData* TDataPool::NewPoints(size_t n) {
         data->Points.resize(n);
         return data;
     }
-    TPoolChunk* chunk;
-    void* at = Place(head + RoundUp(tail), chunk);
+    uint16_t slot;
+    void* at = Place(head + RoundUp(tail), slot);
     auto data = new (at) TPointData;
-    data->m_chunk = chunk;
+    data->m_slot = slot;
     auto points = reinterpret_cast<TMapPoint*>(static_cast<uint8_t*>(at) + head);
     std::uninitialized_value_construct_n(points, n);
     data->Points.Borrow(points, n);
@@ -102,37 +111,57 @@ TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
         block->Bytes.assign(bytes.data(), bytes.data() + bytes.size());
         return block;
     }
-    TPoolChunk* chunk;
-    void* at = Place(head + RoundUp(bytes.size()), chunk);
+    uint16_t slot;
+    void* at = Place(head + RoundUp(bytes.size()), slot);
     auto block = new (at) TBlockData;
-    block->m_chunk = chunk;
+    block->m_slot = slot;
     auto copy = static_cast<uint8_t*>(at) + head;
     if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
     block->Bytes.Borrow(copy, bytes.size());
     return block;
 }
 
-void TObjectData::Destroy() {
-    TPoolChunk* chunk = m_chunk;
-    if (!chunk) {
-        delete this;
+// ---------------------------------------------------------------- kind data
+
+namespace {
+
+template <class T> void Dispose(T* record, uint16_t slot) {
+    if (slot == 0) {
+        delete record;
         return;
     }
-    this->~TObjectData();  // the derived record's own storage goes; its place stays in the chunk
-    --chunk->Live;
-    TPoolChunk::FreeIfDone(chunk);
+    record->~T();  // the record's own storage goes; its place stays in the chunk
+    TDataPool::GiveBack(record, slot);
 }
 
-// ---------------------------------------------------------------- kind data
+}  // namespace
+
+void TObjectData::Destroy() {
+    switch (DataType) {
+        case Type::Points: return Dispose(static_cast<TPointData*>(this), m_slot);
+        case Type::Block: return Dispose(static_cast<TBlockData*>(this), m_slot);
+        case Type::Bitmap: return Dispose(static_cast<TBitmapData*>(this), m_slot);
+        case Type::Group: return Dispose(static_cast<TGroupData*>(this), m_slot);
+    }
+}
+
+TObjectData* TObjectData::Clone() const {
+    switch (DataType) {
+        case Type::Points: return new TPointData(static_cast<const TPointData&>(*this));
+        case Type::Block: return new TBlockData(static_cast<const TBlockData&>(*this));
+        case Type::Bitmap: return new TBitmapData(static_cast<const TBitmapData&>(*this));
+        case Type::Group: return new TGroupData(static_cast<const TGroupData&>(*this));
+    }
+    return nullptr;
+}
 
 TGroupData::TGroupData() : TObjectData(Type::Group) {}
 TGroupData::~TGroupData() = default;
 
-TObjectData* TGroupData::Clone() const {
-    auto copy = new TGroupData;
-    copy->Children.reserve(Children.size());
-    for (const auto& child : Children) copy->Children.push_back(DeepCopy(child));
-    return copy;
+// Like every copy of kind data, a group's copy owns all it holds: its children are copies too.
+TGroupData::TGroupData(const TGroupData& o) : TObjectData(o) {
+    Children.reserve(o.Children.size());
+    for (const auto& child : o.Children) Children.push_back(DeepCopy(child));
 }
 
 std::span<TMapPoint> TMpxMapObjectMem::Points() const {

@@ -100,18 +100,19 @@ struct TAdres {
 
 // Reference counting shared by an object's list entry and the edit buffer, so
 // that edits made through the buffer are seen by drawing at once. Single
-// threaded, like the whole map.
+// threaded, like the whole map. A loaded map holds one counted record per
+// object, so the count is all this adds (no virtual table): the last TRef<T>
+// to go calls T::Destroy, which knows what the record is and where it lives.
 class TRefCounted {
 public:
     TRefCounted() = default;
     // A copy is a new object: nobody refers to it yet.
     TRefCounted(const TRefCounted&) {}
     TRefCounted& operator=(const TRefCounted&) { return *this; }
-    virtual ~TRefCounted() = default;
-    // Called when the last reference goes; records placed in a pool give
-    // their place back instead of being deleted.
-    virtual void Destroy() { delete this; }
     uint32_t m_refs = 0;
+
+protected:
+    ~TRefCounted() = default;  // records go through their Destroy, never through this base
 };
 
 template <class T> class TRef {
@@ -292,45 +293,52 @@ public:
     // Stops filling the current chunk; the records placed so far stay valid.
     void Reset();
 
+    // A record finds its chunk again from its slot, a 16-bit number kept in
+    // the record instead of a pointer: its place in the chunk in 8-byte steps,
+    // plus one. Slot 0 means storage of its own.
+    static void GiveBack(void* record, uint16_t slot);
+
 private:
-    void* Place(size_t bytes, TPoolChunk*& chunk);
+    void* Place(size_t bytes, uint16_t& slot);
     TPoolChunk* m_chunk = nullptr;
 };
 
 // Kind-specific data. Which derived type a record holds follows from its kind
 // when it was created; the accessors below check the type, never trust it.
+// DataType also tells Clone and Destroy what the record is.
 struct TObjectData : TRefCounted {
     enum class Type : uint8_t { Points, Block, Bitmap, Group };
     explicit TObjectData(Type t) : DataType(t) {}
     // A copy is made on the heap and owns all of its data.
     TObjectData(const TObjectData& o) : TRefCounted(o), DataType(o.DataType) {}
-    virtual TObjectData* Clone() const = 0;
-    void Destroy() override;
+    TObjectData* Clone() const;
+    // Deletes the record as what it is, or gives its place back to its chunk.
+    void Destroy();
     // Whether the record sits in a data pool's chunk.
-    bool Pooled() const { return m_chunk != nullptr; }
+    bool Pooled() const { return m_slot != 0; }
     const Type DataType;
+
+protected:
+    ~TObjectData() = default;
 
 private:
     friend class TDataPool;
-    TPoolChunk* m_chunk = nullptr;
+    uint16_t m_slot = 0;  // see TDataPool::GiveBack
 };
 
 struct TPointData final : TObjectData {
     TPointData() : TObjectData(Type::Points) {}
-    TObjectData* Clone() const override { return new TPointData(*this); }
     TPooledArray<TMapPoint> Points;
 };
 
 // The packed text or note block, as stored (surplus tail bytes included).
 struct TBlockData final : TObjectData {
     TBlockData() : TObjectData(Type::Block) {}
-    TObjectData* Clone() const override { return new TBlockData(*this); }
     TPooledArray<uint8_t> Bytes;
 };
 
 struct TBitmapData final : TObjectData {
     TBitmapData() : TObjectData(Type::Bitmap) {}
-    TObjectData* Clone() const override { return new TBitmapData(*this); }
     std::array<TMapPoint, 4> Corners{};  // top-left, top-right, bottom-right, bottom-left
     uint8_t Format = 0;                  // 0 BMP, 1 JPEG
     uint8_t Transparent = 0;
@@ -343,14 +351,15 @@ using TMapBitmapData = TBitmapData;
 // are defined where it is complete.
 struct TGroupData final : TObjectData {
     TGroupData();
-    ~TGroupData() override;
-    TObjectData* Clone() const override;
+    TGroupData(const TGroupData&);
+    ~TGroupData();
     TMpxMapList Children;
 };
 
 // The opaque 51-byte extra block: loaded, copied and freed, never interpreted.
 struct TExtraBlock : TRefCounted {
     std::array<uint8_t, 51> Bytes{};
+    void Destroy() { delete this; }
 };
 
 // The fixed record of one map object.
