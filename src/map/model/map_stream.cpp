@@ -102,18 +102,19 @@ public:
         auto fixed = m_src.Take(FixedSize(m_v));  // running out here ends the stream
         if (fixed.empty()) return EntryResult::Ended;
         ParseFixed(ByteReader(fixed), m_v, rec);
+        TStoredAddress address;
         if (rec.HasAddress) {
             auto bytes = Take(AddressSize(m_v));
             if (bytes.empty()) return EntryResult::Dropped;
-            ParseAddress(ByteReader(bytes), m_v, rec.Address);
+            ParseAddress(ByteReader(bytes), m_v, address);
         }
+        TExtraBlock extra;
         if (rec.HasExtra) {
             auto bytes = Take(kExtraBlock);
             if (bytes.empty()) return EntryResult::Dropped;
-            auto extra = new TExtraBlock;
-            std::copy(bytes.begin(), bytes.end(), extra->Bytes.begin());
-            rec.Extra = TRef<TExtraBlock>(extra);
+            std::copy(bytes.begin(), bytes.end(), extra.Bytes.begin());
         }
+        rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
         return ReadKindData(rec, depth);
     }
 
@@ -591,17 +592,17 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
     w.I32(rec.Brush.Color);
     w.U8(rec.Brush.Style);
     w.U8(rec.HasAddress ? 1 : 0);
-    w.U8(rec.HasExtra && rec.Extra ? 1 : 0);
+    w.U8(rec.HasExtra && rec.Extra() ? 1 : 0);
     w.F32(rec.Height);
     if (rec.HasAddress) {
-        const auto& a = rec.Address;
+        const TStoredAddress& a = rec.Address();
         w.I16(a.Town);
         w.I16(a.Street);
         w.Bytes(a.House.Bytes);
         w.I16(a.Street1);
         w.Bytes(a.House1.Bytes);
     }
-    if (rec.HasExtra && rec.Extra) w.Bytes(rec.Extra->Bytes);
+    if (rec.HasExtra && rec.Extra()) w.Bytes(rec.Extra()->Bytes);
 
     // The stored count always matches the data written after it.
     auto patchCount = [&](int32_t count) { std::memcpy(w.Data().data() + countAt, &count, 4); };

@@ -54,6 +54,9 @@ static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TM
 static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
 // The per-object cost of pooled kind data: count, type and slot, then the array.
 static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 24);
+static_assert(alignof(TRareParts) <= 8 && std::is_trivially_destructible_v<TExtraBlock>);
+// The record the list holds once per object (see TMpxMapObjectMem).
+static_assert(sizeof(TMpxMapObjectMem) == 104);
 
 namespace {
 
@@ -119,6 +122,45 @@ TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
     if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
     block->Bytes.Borrow(copy, bytes.size());
     return block;
+}
+
+TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock* extra) {
+    if (!extra && address == kNoAddress) return nullptr;
+    uint16_t slot;
+    void* at = Place(RoundUp(TRareParts::SizeFor(extra)), slot);
+    auto parts = new (at) TRareParts(address, extra);
+    parts->m_slot = slot;
+    return parts;
+}
+
+// ---------------------------------------------------------------- rare parts
+
+TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra) : Address(address), m_hasExtra(extra != nullptr) {
+    if (extra) new (reinterpret_cast<uint8_t*>(this) + sizeof(TRareParts)) TExtraBlock(*extra);
+}
+
+size_t TRareParts::SizeFor(const TExtraBlock* extra) { return sizeof(TRareParts) + (extra ? sizeof(TExtraBlock) : 0); }
+
+TRareParts* TRareParts::Make(const TStoredAddress& address, const TExtraBlock* extra) {
+    if (!extra && address == kNoAddress) return nullptr;
+    return new (::operator new(SizeFor(extra))) TRareParts(address, extra);
+}
+
+void TRareParts::Destroy() {
+    const uint16_t slot = m_slot;
+    this->~TRareParts();
+    if (slot == 0)
+        ::operator delete(this);
+    else
+        TDataPool::GiveBack(this, slot);
+}
+
+void TMpxMapObjectMem::SetAddress(const TStoredAddress& address) {
+    Parts = TRef<TRareParts>(TRareParts::Make(address, Extra()));
+}
+
+void TMpxMapObjectMem::SetExtra(const TExtraBlock* extra) {
+    Parts = TRef<TRareParts>(TRareParts::Make(Address(), extra));
 }
 
 // ---------------------------------------------------------------- kind data
@@ -190,7 +232,7 @@ TMapPoint CentreAsNew(const TMpxMapObjectMem& rec) {
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec) {
     TMpxMapObjectMem copy = rec;
     if (rec.Data) copy.Data = TRef<TObjectData>(rec.Data->Clone());
-    if (rec.Extra) copy.Extra = TRef<TExtraBlock>(new TExtraBlock(*rec.Extra));
+    if (rec.Parts) copy.Parts = TRef<TRareParts>(TRareParts::Make(rec.Address(), rec.Extra()));
     return copy;
 }
 

@@ -74,6 +74,7 @@ struct TMpxMapZametka {
 // A short string with room for N characters, kept byte for byte as stored.
 template <size_t N> struct TShortString {
     std::array<uint8_t, N + 1> Bytes{};
+    friend bool operator==(const TShortString&, const TShortString&) = default;
     std::string Str() const { return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), std::min<size_t>(Bytes[0], N)); }
     void Set(std::string_view s) {
         Bytes.fill(0);
@@ -90,7 +91,10 @@ struct TStoredAddress {
     int16_t Street1 = -1;  // -1: no second street
     TShortString<12> House;
     TShortString<12> House1;
+    friend bool operator==(const TStoredAddress&, const TStoredAddress&) = default;
 };
+// What an object without an address reads.
+inline const TStoredAddress kNoAddress{};
 
 // The decoded address.
 struct TAdres {
@@ -268,6 +272,8 @@ private:
 struct TPoolChunk;
 struct TPointData;
 struct TBlockData;
+struct TRareParts;
+struct TExtraBlock;
 
 // Where the loader puts the kind data of the objects it reads: large chunks
 // that never move, each holding many small records one after another, so that
@@ -290,6 +296,8 @@ public:
     TPointData* NewPoints(size_t n);
     // A block of the given bytes.
     TBlockData* NewBlock(std::span<const uint8_t> bytes);
+    // The rare parts of one object, as TRareParts::Make makes them.
+    TRareParts* NewParts(const TStoredAddress& address, const TExtraBlock* extra);
     // Stops filling the current chunk; the records placed so far stay valid.
     void Reset();
 
@@ -357,12 +365,40 @@ struct TGroupData final : TObjectData {
 };
 
 // The opaque 51-byte extra block: loaded, copied and freed, never interpreted.
-struct TExtraBlock : TRefCounted {
+struct TExtraBlock {
     std::array<uint8_t, 51> Bytes{};
-    void Destroy() { delete this; }
 };
 
-// The fixed record of one map object.
+// What few objects have, kept out of the object record so that the others pay
+// one pointer for it: the stored address and the extra block. Never changed
+// once made (a record that changes either takes a new one), so copies of a
+// record share it safely. The extra block, when there is one, follows in the
+// same allocation.
+struct TRareParts final : TRefCounted {
+    // A new record on the heap; null when there is nothing to keep (a blank address and no extra block).
+    static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra);
+    // Deletes the record, or gives its place back to its chunk.
+    void Destroy();
+    bool Pooled() const { return m_slot != 0; }
+
+    const TStoredAddress Address;
+    const TExtraBlock* Extra() const {
+        return m_hasExtra ? reinterpret_cast<const TExtraBlock*>(reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts)) : nullptr;
+    }
+
+private:
+    friend class TDataPool;
+    TRareParts(const TStoredAddress& address, const TExtraBlock* extra);
+    // The bytes a record takes with or without an extra block.
+    static size_t SizeFor(const TExtraBlock* extra);
+    uint8_t m_hasExtra = 0;
+    uint16_t m_slot = 0;  // see TDataPool::GiveBack
+};
+
+// The fixed record of one map object. A loaded map holds one per object, side
+// by side, so it is kept small: the address and the extra block, which most
+// objects lack, live in Parts, and the one-byte fields sit in the room the
+// pen and the brush leave at their ends.
 struct TMpxMapObjectMem {
     int32_t ID = 0;
     int32_t Reserved = 0;
@@ -371,18 +407,17 @@ struct TMpxMapObjectMem {
     int32_t Layer = 0;
     int32_t Category = 0;
     int32_t Count = 0;
-    TMpxMapPen Pen;
-    TMpxMapBrush Brush;
-    float Height = 0;
+    [[no_unique_address]] TMpxMapPen Pen;
     uint8_t ReservedByte = 0;
     uint8_t Locked = 0;
     uint8_t Kind = cPolygon;
+    [[no_unique_address]] TMpxMapBrush Brush;
     uint8_t Alpha = 255;
     uint8_t HasAddress = 0;
     uint8_t HasExtra = 0;
-    TStoredAddress Address;  // meaningful when HasAddress = 1
+    float Height = 0;
     TRef<TObjectData> Data;
-    TRef<TExtraBlock> Extra;
+    TRef<TRareParts> Parts;
 
     // Typed access to the kind data; null when absent or of another type.
     TPointData* PointData() const { return As<TPointData>(TObjectData::Type::Points); }
@@ -392,6 +427,14 @@ struct TMpxMapObjectMem {
     // The object's points (point kinds); empty when there are none.
     std::span<TMapPoint> Points() const;
     const TMpxMapList* Children() const;
+
+    // The stored address, meaningful when HasAddress = 1; kNoAddress when none is kept.
+    const TStoredAddress& Address() const { return Parts ? Parts->Address : kNoAddress; }
+    void SetAddress(const TStoredAddress& address);
+    // The extra block (written when HasExtra = 1), or null.
+    const TExtraBlock* Extra() const { return Parts ? Parts->Extra() : nullptr; }
+    // Keeps a copy of `extra`; null drops it.
+    void SetExtra(const TExtraBlock* extra);
 
 private:
     template <class T> T* As(TObjectData::Type t) const {
@@ -409,7 +452,7 @@ TMapBox BoundsBox(const TMpxMapObjectMem& rec);
 // or note, the middle of the bounds box of anything else.
 TMapPoint CentreAsNew(const TMpxMapObjectMem& rec);
 
-// A copy of the record whose kind data, extra block and group children are
+// A copy of the record whose kind data, rare parts and group children are
 // copies too (the copy owns nothing the original owns).
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec);
 
