@@ -54,7 +54,7 @@ static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TM
 static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
 // The per-object cost of pooled kind data: count, type and slot, then the array.
 static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 24);
-static_assert(alignof(TRareParts) <= 8 && std::is_trivially_destructible_v<TExtraBlock>);
+static_assert(alignof(TRareParts) <= 8 && sizeof(TRareParts) == 16 && std::is_trivially_destructible_v<TExtraBlock>);
 // The record the list holds once per object (see TMpxMapObjectMem).
 static_assert(sizeof(TMpxMapObjectMem) == 104);
 
@@ -127,7 +127,7 @@ TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
 TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock* extra) {
     if (!extra && address == kNoAddress) return nullptr;
     uint16_t slot;
-    void* at = Place(RoundUp(TRareParts::SizeFor(extra)), slot);
+    void* at = Place(RoundUp(TRareParts::SizeFor(address, extra)), slot);
     auto parts = new (at) TRareParts(address, extra);
     parts->m_slot = slot;
     return parts;
@@ -135,15 +135,48 @@ TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock
 
 // ---------------------------------------------------------------- rare parts
 
-TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra) : Address(address), m_hasExtra(extra != nullptr) {
-    if (extra) new (reinterpret_cast<uint8_t*>(this) + sizeof(TRareParts)) TExtraBlock(*extra);
+namespace {
+
+// The characters of a short string: its length byte, cut to the field.
+template <size_t N> size_t ShortLength(const TShortString<N>& s) { return std::min<size_t>(s.Bytes[0], N); }
+
+template <size_t N> void ReadShort(TShortString<N>& s, const uint8_t* chars, size_t n) {
+    s.Bytes[0] = static_cast<uint8_t>(n);
+    std::copy_n(chars, n, s.Bytes.begin() + 1);
 }
 
-size_t TRareParts::SizeFor(const TExtraBlock* extra) { return sizeof(TRareParts) + (extra ? sizeof(TExtraBlock) : 0); }
+}  // namespace
+
+TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra)
+    : m_hasExtra(extra != nullptr),
+      m_houseLength(static_cast<uint8_t>(ShortLength(address.House))),
+      m_town(address.Town),
+      m_street(address.Street),
+      m_street1(address.Street1),
+      m_house1Length(static_cast<uint8_t>(ShortLength(address.House1))) {
+    auto tail = reinterpret_cast<uint8_t*>(this) + sizeof(TRareParts);
+    tail = std::copy_n(address.House.Bytes.begin() + 1, m_houseLength, tail);
+    tail = std::copy_n(address.House1.Bytes.begin() + 1, m_house1Length, tail);
+    if (extra) new (tail) TExtraBlock(*extra);
+}
+
+size_t TRareParts::SizeFor(const TStoredAddress& address, const TExtraBlock* extra) {
+    return sizeof(TRareParts) + ShortLength(address.House) + ShortLength(address.House1) + (extra ? sizeof(TExtraBlock) : 0);
+}
 
 TRareParts* TRareParts::Make(const TStoredAddress& address, const TExtraBlock* extra) {
     if (!extra && address == kNoAddress) return nullptr;
-    return new (::operator new(SizeFor(extra))) TRareParts(address, extra);
+    return new (::operator new(SizeFor(address, extra))) TRareParts(address, extra);
+}
+
+TStoredAddress TRareParts::Address() const {
+    TStoredAddress a;
+    a.Town = m_town;
+    a.Street = m_street;
+    a.Street1 = m_street1;
+    ReadShort(a.House, Tail(), m_houseLength);
+    ReadShort(a.House1, Tail() + m_houseLength, m_house1Length);
+    return a;
 }
 
 void TRareParts::Destroy() {

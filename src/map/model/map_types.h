@@ -372,8 +372,9 @@ struct TExtraBlock {
 // What few objects have, kept out of the object record so that the others pay
 // one pointer for it: the stored address and the extra block. Never changed
 // once made (a record that changes either takes a new one), so copies of a
-// record share it safely. The extra block, when there is one, follows in the
-// same allocation.
+// record share it safely. The houses keep only their characters (most are a
+// few), which follow the fixed part in the same allocation, and then the
+// extra block when there is one.
 struct TRareParts final : TRefCounted {
     // A new record on the heap; null when there is nothing to keep (a blank address and no extra block).
     static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra);
@@ -381,18 +382,24 @@ struct TRareParts final : TRefCounted {
     void Destroy();
     bool Pooled() const { return m_slot != 0; }
 
-    const TStoredAddress Address;
+    TStoredAddress Address() const;
     const TExtraBlock* Extra() const {
-        return m_hasExtra ? reinterpret_cast<const TExtraBlock*>(reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts)) : nullptr;
+        return m_hasExtra ? reinterpret_cast<const TExtraBlock*>(Tail() + m_houseLength + m_house1Length) : nullptr;
     }
 
 private:
     friend class TDataPool;
     TRareParts(const TStoredAddress& address, const TExtraBlock* extra);
-    // The bytes a record takes with or without an extra block.
-    static size_t SizeFor(const TExtraBlock* extra);
-    uint8_t m_hasExtra = 0;
+    // The bytes a record takes.
+    static size_t SizeFor(const TStoredAddress& address, const TExtraBlock* extra);
+    const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts); }
     uint16_t m_slot = 0;  // see TDataPool::GiveBack
+    uint8_t m_hasExtra = 0;
+    uint8_t m_houseLength = 0;
+    int16_t m_town = -1;
+    int16_t m_street = -1;
+    int16_t m_street1 = -1;
+    uint8_t m_house1Length = 0;
 };
 
 // The fixed record of one map object. A loaded map holds one per object, side
@@ -429,7 +436,7 @@ struct TMpxMapObjectMem {
     const TMpxMapList* Children() const;
 
     // The stored address, meaningful when HasAddress = 1; kNoAddress when none is kept.
-    const TStoredAddress& Address() const { return Parts ? Parts->Address : kNoAddress; }
+    TStoredAddress Address() const { return Parts ? Parts->Address() : kNoAddress; }
     void SetAddress(const TStoredAddress& address);
     // The extra block (written when HasExtra = 1), or null.
     const TExtraBlock* Extra() const { return Parts ? Parts->Extra() : nullptr; }
