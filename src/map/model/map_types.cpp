@@ -62,6 +62,12 @@ namespace {
 
 constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
 
+// Pooled points and text blocks keep their values in place (see TPooledArray):
+// from the array's pointer, the last 8 bytes of the 24-byte record, on.
+constexpr size_t kValuesAt = 8 + TPooledArray<TMapPoint>::kInPlaceOffset;
+static_assert(sizeof(TPointData) == kValuesAt + sizeof(void*) && sizeof(TBlockData) == kValuesAt + sizeof(void*));
+static_assert(TPooledArray<uint8_t>::kInPlaceOffset == TPooledArray<TMapPoint>::kInPlaceOffset);
+
 }  // namespace
 
 void* TDataPool::Place(size_t bytes, uint16_t& slot) {
@@ -90,37 +96,32 @@ void TDataPool::Reset() {
 }
 
 TPointData* TDataPool::NewPoints(size_t n) {
-    const size_t head = RoundUp(sizeof(TPointData));
-    const size_t tail = n * sizeof(TMapPoint);
-    if (tail > kLargest) {
+    if (n * sizeof(TMapPoint) > kLargest) {
         auto data = new TPointData;
         data->Points.resize(n);
         return data;
     }
     uint16_t slot;
-    void* at = Place(head + RoundUp(tail), slot);
+    void* at = Place(RoundUp(std::max(sizeof(TPointData), kValuesAt + n * sizeof(TMapPoint))), slot);
     auto data = new (at) TPointData;
     data->m_slot = slot;
-    auto points = reinterpret_cast<TMapPoint*>(static_cast<uint8_t*>(at) + head);
-    std::uninitialized_value_construct_n(points, n);
-    data->Points.Borrow(points, n);
+    data->Points.TakeInPlace(n);
+    std::uninitialized_value_construct_n(data->Points.data(), n);
     return data;
 }
 
 TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
-    const size_t head = RoundUp(sizeof(TBlockData));
     if (bytes.size() > kLargest) {
         auto block = new TBlockData;
         block->Bytes.assign(bytes.data(), bytes.data() + bytes.size());
         return block;
     }
     uint16_t slot;
-    void* at = Place(head + RoundUp(bytes.size()), slot);
+    void* at = Place(RoundUp(std::max(sizeof(TBlockData), kValuesAt + bytes.size())), slot);
     auto block = new (at) TBlockData;
     block->m_slot = slot;
-    auto copy = static_cast<uint8_t*>(at) + head;
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-    block->Bytes.Borrow(copy, bytes.size());
+    block->Bytes.TakeInPlace(bytes.size());
+    if (!bytes.empty()) std::memcpy(block->Bytes.data(), bytes.data(), bytes.size());
     return block;
 }
 

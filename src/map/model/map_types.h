@@ -142,12 +142,16 @@ private:
 struct TMpxMapObjectMem;
 using TMpxMapList = std::vector<TMpxMapObjectMem>;
 
-// A growable array of plain values that either owns its storage or borrows
-// storage kept alive by someone else (a loaded map's data pool). Reading and
-// changing values in place work the same on both; anything that needs more
-// room than a borrowed array has first copies it to storage of its own.
+// A growable array of plain values that either owns its storage or keeps its
+// values in place: starting where its storage pointer would be and running on
+// past its end, in room its owner provides and keeps alive (a record in a
+// loaded map's data pool, which so saves the pointer). Reading and changing
+// values work the same on both; anything that needs more room first copies
+// the values to storage of its own. Values in place cannot move with the
+// array: moving one copies them.
 template <class T> class TPooledArray {
     static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
+    static_assert(alignof(T) <= alignof(T*), "values in place start where the pointer is");
 
 public:
     using value_type = T;
@@ -157,17 +161,15 @@ public:
     TPooledArray() = default;
     TPooledArray(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
     TPooledArray(const TPooledArray& o) { assign(o.begin(), o.end()); }
-    TPooledArray(TPooledArray&& o) noexcept
-        : m_data(std::exchange(o.m_data, nullptr)), m_size(std::exchange(o.m_size, 0)), m_cap(std::exchange(o.m_cap, 0)) {}
+    TPooledArray(TPooledArray&& o) { *this = std::move(o); }
     TPooledArray& operator=(const TPooledArray& o) {
         if (this != &o) assign(o.begin(), o.end());
         return *this;
     }
-    TPooledArray& operator=(TPooledArray&& o) noexcept {
-        TPooledArray gone(std::move(*this));
-        std::swap(m_data, o.m_data);
-        std::swap(m_size, o.m_size);
-        std::swap(m_cap, o.m_cap);
+    TPooledArray& operator=(TPooledArray&& o) {
+        if (this == &o) return *this;
+        if (o.m_cap == 0) return *this = o;  // values in place stay where they are
+        Adopt(o);
         return *this;
     }
     TPooledArray& operator=(std::initializer_list<T> values) {
@@ -180,62 +182,69 @@ public:
     }
     ~TPooledArray() { FreeOwn(); }
 
-    // Takes `n` values at `at`, which the caller keeps alive and leaves to this array.
-    void Borrow(T* at, size_t n) {
+    // Takes the n values its owner has placed in place (see kInPlaceOffset)
+    // after constructing the array.
+    void TakeInPlace(size_t n) {
         FreeOwn();
-        m_data = at;
         m_size = Checked(n);
-        m_cap = 0;
     }
-    // Whether the values sit in storage this array does not own.
-    bool Borrowed() const { return m_cap == 0 && m_data != nullptr; }
+    // Where values in place begin, from the start of the array: its last member.
+    static constexpr size_t kInPlaceOffset = 2 * sizeof(uint32_t);
+    // Whether the values sit in place, in storage this array does not own.
+    bool Borrowed() const { return m_cap == 0 && m_size != 0; }
 
-    T* data() { return m_data; }
-    const T* data() const { return m_data; }
+    T* data() { return m_cap != 0 ? m_data : InPlace(); }
+    const T* data() const { return m_cap != 0 ? m_data : const_cast<TPooledArray*>(this)->InPlace(); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    T* begin() { return m_data; }
-    T* end() { return m_data + m_size; }
-    const T* begin() const { return m_data; }
-    const T* end() const { return m_data + m_size; }
-    T& operator[](size_t i) { return m_data[i]; }
-    const T& operator[](size_t i) const { return m_data[i]; }
-    T& front() { return m_data[0]; }
-    T& back() { return m_data[m_size - 1]; }
-    const T& front() const { return m_data[0]; }
-    const T& back() const { return m_data[m_size - 1]; }
+    T* begin() { return data(); }
+    T* end() { return data() + m_size; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + m_size; }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& front() { return data()[0]; }
+    T& back() { return data()[m_size - 1]; }
+    const T& front() const { return data()[0]; }
+    const T& back() const { return data()[m_size - 1]; }
 
     void assign(const T* first, const T* last) {
         const size_t n = static_cast<size_t>(last - first);
+        if (n == 0) {
+            clear();
+            return;
+        }
         TPooledArray copy;
         copy.Reserve(n);  // first..last may lie in this array
-        if (n > 0) std::memcpy(copy.m_data, first, n * sizeof(T));
+        std::memcpy(copy.m_data, first, n * sizeof(T));
         copy.m_size = static_cast<uint32_t>(n);
-        *this = std::move(copy);
+        Adopt(copy);
     }
     void clear() { m_size = 0; }
     void resize(size_t n) {
         if (n > m_size) {
             if (n > Capacity()) Reserve(n);
-            std::fill(m_data + m_size, m_data + n, T{});
+            std::fill(data() + m_size, data() + n, T{});
         }
         m_size = Checked(n);
     }
     void push_back(const T& value) { insert(end(), value); }
     T* insert(const T* pos, const T& value) {
-        const size_t at = static_cast<size_t>(pos - m_data);
+        const size_t at = static_cast<size_t>(pos - data());
         const T copy = value;  // value may lie in this array
         if (m_size + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * size_t{m_size} + 1));
-        std::memmove(m_data + at + 1, m_data + at, (m_size - at) * sizeof(T));
-        m_data[at] = copy;
+        T* values = data();
+        std::memmove(values + at + 1, values + at, (m_size - at) * sizeof(T));
+        values[at] = copy;
         ++m_size;
-        return m_data + at;
+        return values + at;
     }
     T* erase(const T* pos) {
-        const size_t at = static_cast<size_t>(pos - m_data);
-        std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(T));
+        T* values = data();
+        const size_t at = static_cast<size_t>(pos - values);
+        std::memmove(values + at, values + at + 1, (m_size - at - 1) * sizeof(T));
         --m_size;
-        return m_data + at;
+        return values + at;
     }
 
     friend bool operator==(const TPooledArray& a, const TPooledArray& b) {
@@ -243,18 +252,27 @@ public:
     }
 
 private:
-    // Borrowed storage has exactly its values' room.
+    T* InPlace() { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(this) + kInPlaceOffset); }
+    // Values in place have exactly their values' room.
     size_t Capacity() const { return m_cap == 0 ? m_size : m_cap; }
     // Storage of its own for at least n values, the current ones copied over.
     void Reserve(size_t n) {
         if (n == 0 || (m_cap != 0 && n <= m_cap)) return;
         Checked(n);
         auto fresh = static_cast<T*>(::operator new(n * sizeof(T)));
-        if (m_size > 0) std::memcpy(fresh, m_data, m_size * sizeof(T));
+        if (m_size > 0) std::memcpy(fresh, data(), m_size * sizeof(T));
         FreeOwn();
         m_data = fresh;
         m_cap = static_cast<uint32_t>(n);
     }
+    // Takes over the storage of an array that owns its own.
+    void Adopt(TPooledArray& o) {
+        FreeOwn();
+        m_data = std::exchange(o.m_data, nullptr);
+        m_size = std::exchange(o.m_size, 0);
+        m_cap = std::exchange(o.m_cap, 0);
+    }
+    // Never touches the pointer unless it is one: values in place may lie there.
     void FreeOwn() {
         if (m_cap != 0) ::operator delete(m_data);
         m_cap = 0;
@@ -264,9 +282,9 @@ private:
         return static_cast<uint32_t>(n);
     }
 
-    T* m_data = nullptr;
     uint32_t m_size = 0;
-    uint32_t m_cap = 0;  // 0: borrowed (or empty)
+    uint32_t m_cap = 0;   // 0: the values are in place (or there are none)
+    T* m_data = nullptr;  // storage of its own; must stay the last member (see kInPlaceOffset)
 };
 
 struct TPoolChunk;

@@ -98,6 +98,29 @@ TEST(PooledData, LoadedPointsAndBlocksSitInThePool) {
     EXPECT_FALSE(copy.Data->Pooled());
 }
 
+TEST(PooledData, ValuesInPlaceAreCopiedWhenTheirArrayMoves) {
+    TDataMap map;
+    Load(map, SampleStream(50, 4));
+    auto it = std::find_if(map.Objects().begin(), map.Objects().end(), HasPointData);
+    ASSERT_NE(it, map.Objects().end());
+    TPooledArray<TMapPoint>& inPlace = it->PointData()->Points;
+    ASSERT_TRUE(inPlace.Borrowed());
+    const std::vector<TMapPoint> want(inPlace.begin(), inPlace.end());
+
+    TPooledArray<TMapPoint> moved = std::move(inPlace);
+    TPooledArray<TMapPoint> assigned{{1, 2}};
+    assigned = std::move(inPlace);
+    for (TPooledArray<TMapPoint>* copy : {&moved, &assigned}) {
+        EXPECT_FALSE(copy->Borrowed());
+        EXPECT_EQ(std::vector<TMapPoint>(copy->begin(), copy->end()), want);
+        copy->front() = {-1, -1};
+    }
+    // The record's own values stay where and what they were.
+    EXPECT_TRUE(inPlace.Borrowed());
+    EXPECT_EQ(std::vector<TMapPoint>(inPlace.begin(), inPlace.end()), want);
+    EXPECT_EQ(it->Points().data(), inPlace.data());
+}
+
 TEST(PooledData, PointsStayPutWhileTheListGrowsAndBeyondTheChunkSize) {
     // One line too long for a chunk keeps storage of its own, next to pooled ones.
     TDataMap source;
