@@ -83,10 +83,10 @@ void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
     if (v >= 9) a.Town = r.I16();
     a.Street = r.I16();
     size_t houseField = v >= 14 ? 12 : v >= 4 ? 6 : 4;
-    a.House.Set(r.ShortString(houseField));
+    a.House.Set(r.ShortStringView(houseField));
     if (v >= 7) {
         a.Street1 = r.I16();
-        a.House1.Set(r.ShortString(houseField));
+        a.House1.Set(r.ShortStringView(houseField));
     }
 }
 
@@ -114,7 +114,7 @@ public:
             if (bytes.empty()) return EntryResult::Dropped;
             std::copy(bytes.begin(), bytes.end(), extra.Bytes.begin());
         }
-        rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
+        if (rec.HasAddress || rec.HasExtra) rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
         return ReadKindData(rec, depth);
     }
 
@@ -457,17 +457,19 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
 
     StreamParser parser(stream, version, m_pool);
     for (int32_t i = 0; i < declared && !report.Truncated; ++i) {
-        TMpxMapObjectMem rec;
+        // Read in place: the list holds the object from the start, and lets it go if it is not kept.
+        TMpxMapObjectMem& rec = m_list->emplace_back();
         switch (parser.ReadEntry(rec, 0)) {
             case EntryResult::Ok:
                 RecalcBounds(rec);
                 if (version <= 3) SetCentresAsNew(rec);
-                m_list->push_back(std::move(rec));
                 break;
             case EntryResult::Dropped:
+                m_list->pop_back();
                 ++report.DroppedEntries;
                 break;
             case EntryResult::Ended:
+                m_list->pop_back();
                 report.Truncated = true;
                 continue;
         }

@@ -126,7 +126,7 @@ TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
 }
 
 TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock* extra) {
-    if (!extra && address == kNoAddress) return nullptr;
+    if (TRareParts::NothingToKeep(address, extra)) return nullptr;
     uint16_t slot;
     void* at = Place(RoundUp(TRareParts::SizeFor(address, extra)), slot);
     auto parts = new (at) TRareParts(address, extra);
@@ -165,8 +165,13 @@ size_t TRareParts::SizeFor(const TStoredAddress& address, const TExtraBlock* ext
     return sizeof(TRareParts) + ShortLength(address.House) + ShortLength(address.House1) + (extra ? sizeof(TExtraBlock) : 0);
 }
 
+bool TRareParts::NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra) {
+    return !extra && address.Town == -1 && address.Street == -1 && address.Street1 == -1 && ShortLength(address.House) == 0 &&
+           ShortLength(address.House1) == 0;
+}
+
 TRareParts* TRareParts::Make(const TStoredAddress& address, const TExtraBlock* extra) {
-    if (!extra && address == kNoAddress) return nullptr;
+    if (NothingToKeep(address, extra)) return nullptr;
     return new (::operator new(SizeFor(address, extra))) TRareParts(address, extra);
 }
 

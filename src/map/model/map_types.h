@@ -410,6 +410,8 @@ private:
     TRareParts(const TStoredAddress& address, const TExtraBlock* extra);
     // The bytes a record takes.
     static size_t SizeFor(const TStoredAddress& address, const TExtraBlock* extra);
+    // A blank address (as kept: codes and houses' characters) and no extra block.
+    static bool NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra);
     const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts); }
     uint16_t m_slot = 0;  // see TDataPool::GiveBack
     uint8_t m_hasExtra = 0;
