@@ -55,8 +55,8 @@ static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
 // The per-object cost of pooled kind data: count, type and slot, then the array.
 static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 24);
 static_assert(alignof(TRareParts) <= 8 && sizeof(TRareParts) == 16 && std::is_trivially_destructible_v<TExtraBlock>);
-// The record the list holds once per object (see TMpxMapObjectMem).
-static_assert(sizeof(TMpxMapObjectMem) == 104);
+// The record the list holds once per object (see TMpxMapObjectMem), moved, not copied, when the list grows.
+static_assert(sizeof(TMpxMapObjectMem) == 104 && std::is_nothrow_move_constructible_v<TMpxMapObjectMem>);
 
 namespace {
 
@@ -141,7 +141,7 @@ namespace {
 // The characters of a short string: its length byte, cut to the field.
 template <size_t N> size_t ShortLength(const TShortString<N>& s) { return std::min<size_t>(s.Bytes[0], N); }
 
-template <size_t N> void ReadShort(TShortString<N>& s, const uint8_t* chars, size_t n) {
+template <size_t N> void FillShort(TShortString<N>& s, const uint8_t* chars, size_t n) {
     s.Bytes[0] = static_cast<uint8_t>(n);
     std::copy_n(chars, n, s.Bytes.begin() + 1);
 }
@@ -180,8 +180,8 @@ TStoredAddress TRareParts::Address() const {
     a.Town = m_town;
     a.Street = m_street;
     a.Street1 = m_street1;
-    ReadShort(a.House, Tail(), m_houseLength);
-    ReadShort(a.House1, Tail() + m_houseLength, m_house1Length);
+    FillShort(a.House, Tail(), m_houseLength);
+    FillShort(a.House1, Tail() + m_houseLength, m_house1Length);
     return a;
 }
 

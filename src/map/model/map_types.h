@@ -74,7 +74,6 @@ struct TMpxMapZametka {
 // A short string with room for N characters, kept byte for byte as stored.
 template <size_t N> struct TShortString {
     std::array<uint8_t, N + 1> Bytes{};
-    friend bool operator==(const TShortString&, const TShortString&) = default;
     std::string Str() const { return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), std::min<size_t>(Bytes[0], N)); }
     void Set(std::string_view s) {
         Bytes.fill(0);
@@ -91,7 +90,6 @@ struct TStoredAddress {
     int16_t Street1 = -1;  // -1: no second street
     TShortString<12> House;
     TShortString<12> House1;
-    friend bool operator==(const TStoredAddress&, const TStoredAddress&) = default;
 };
 // What an object without an address reads.
 inline const TStoredAddress kNoAddress{};
@@ -194,7 +192,7 @@ public:
     bool Borrowed() const { return m_cap == 0 && m_size != 0; }
 
     T* data() { return m_cap != 0 ? m_data : InPlace(); }
-    const T* data() const { return m_cap != 0 ? m_data : const_cast<TPooledArray*>(this)->InPlace(); }
+    const T* data() const { return m_cap != 0 ? m_data : InPlace(); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     T* begin() { return data(); }
@@ -253,6 +251,7 @@ public:
 
 private:
     T* InPlace() { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(this) + kInPlaceOffset); }
+    const T* InPlace() const { return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(this) + kInPlaceOffset); }
     // Values in place have exactly their values' room.
     size_t Capacity() const { return m_cap == 0 ? m_size : m_cap; }
     // Storage of its own for at least n values, the current ones copied over.
@@ -387,7 +386,7 @@ struct TExtraBlock {
     std::array<uint8_t, 51> Bytes{};
 };
 
-// What few objects have, kept out of the object record so that the others pay
+// What many objects lack, kept out of the object record so that those pay
 // one pointer for it: the stored address and the extra block. Never changed
 // once made (a record that changes either takes a new one), so copies of a
 // record share it safely. The houses keep only their characters (most are a
@@ -423,7 +422,7 @@ private:
 };
 
 // The fixed record of one map object. A loaded map holds one per object, side
-// by side, so it is kept small: the address and the extra block, which most
+// by side, so it is kept small: the address and the extra block, which many
 // objects lack, live in Parts, and the one-byte fields sit in the room the
 // pen and the brush leave at their ends.
 struct TMpxMapObjectMem {

@@ -78,8 +78,12 @@ bool HasPointData(const TMpxMapObjectMem& rec) { return IsPointKind(rec.Kind) &&
 TEST(PooledData, LoadedPointsAndBlocksSitInThePool) {
     TDataMap map;
     Load(map, SampleStream(500, 3));
-    int32_t points = 0, blocks = 0;
+    int32_t points = 0, blocks = 0, parts = 0;
     for (const auto& rec : map.Objects()) {
+        if (rec.Parts) {
+            EXPECT_TRUE(rec.Parts->Pooled()) << rec.ID;
+            ++parts;
+        }
         if (auto data = rec.PointData()) {
             EXPECT_TRUE(data->Pooled()) << rec.ID;
             EXPECT_TRUE(data->Points.Borrowed()) << rec.ID;
@@ -92,10 +96,15 @@ TEST(PooledData, LoadedPointsAndBlocksSitInThePool) {
     }
     EXPECT_GT(points, 100);
     EXPECT_GT(blocks, 10);
+    EXPECT_GT(parts, 100);
     // A copy owns its data: nothing of it is in the pool.
-    const TMpxMapObjectMem copy = DeepCopy(map.Object(0));
-    ASSERT_TRUE(copy.Data);
+    auto addressed = std::find_if(map.Objects().begin(), map.Objects().end(), [](const auto& rec) { return rec.HasAddress; });
+    ASSERT_NE(addressed, map.Objects().end());
+    const TMpxMapObjectMem copy = DeepCopy(*addressed);
+    ASSERT_TRUE(copy.Data && copy.Parts);
     EXPECT_FALSE(copy.Data->Pooled());
+    EXPECT_FALSE(copy.Parts->Pooled());
+    EXPECT_EQ(map.DecodeAddress(copy), map.DecodeAddress(*addressed));
 }
 
 TEST(PooledData, ValuesInPlaceAreCopiedWhenTheirArrayMoves) {
