@@ -322,7 +322,7 @@ TEST_P(SameStreet, GetsOneCodeAndOneRow) {
     for (int32_t i = 0; i < map.ObjectCount(); ++i)
         if (map.Object(i).HasAddress) {
             ++addressed;
-            EXPECT_EQ(map.Object(i).Address.Street, code);
+            EXPECT_EQ(map.Object(i).Address().Street, code);
         }
     EXPECT_EQ(addressed, 1);
 }

@@ -55,7 +55,7 @@ void WriteObject(JsonWriter& j, const TDataMap& map, const TMpxMapObjectMem& rec
     j.Key("bounds").BeginArray();
     for (const auto& p : rec.Bounds) j.BeginArray().Float(p.X).Float(p.Y).EndArray();
     j.EndArray();
-    j.Key("hasExtra").Bool(rec.HasExtra && rec.Extra);
+    j.Key("hasExtra").Bool(rec.HasExtra && rec.Extra());
     j.Key("address");
     if (rec.HasAddress) {
         TAdres a = map.DecodeAddress(rec);

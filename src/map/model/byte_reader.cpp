@@ -14,11 +14,13 @@ std::span<const uint8_t> ByteReader::Bytes(size_t n) {
     return out;
 }
 
-std::string ByteReader::ShortString(size_t capacity) {
+std::string ByteReader::ShortString(size_t capacity) { return std::string(ShortStringView(capacity)); }
+
+std::string_view ByteReader::ShortStringView(size_t capacity) {
     auto field = Bytes(capacity + 1);
     if (field.empty()) return {};
     size_t len = std::min<size_t>(field[0], capacity);
-    return std::string(reinterpret_cast<const char*>(field.data() + 1), len);
+    return std::string_view(reinterpret_cast<const char*>(field.data() + 1), len);
 }
 
 std::span<const uint8_t> ByteSource::TakeSlow(size_t n) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace urbis {
@@ -41,6 +42,8 @@ public:
     // A short string of a field of `capacity` characters: the length byte is
     // clamped to the field so a damaged one cannot read past it.
     std::string ShortString(size_t capacity);
+    // The same as a view of the reader's bytes.
+    std::string_view ShortStringView(size_t capacity);
 
 private:
     template <class T> T Scalar() {

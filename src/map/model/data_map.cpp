@@ -131,7 +131,7 @@ void TDataMap::DecodeBufferState() {
 
 TAdres TDataMap::DecodeAddress(const TMpxMapObjectMem& rec) const {
     if (!rec.HasAddress) return {};
-    const auto& a = rec.Address;
+    const TStoredAddress& a = rec.Address();
     return TAdres{TownName(a.Town), StreetName(a.Street), a.House.Str(),
                   a.Street1 == -1 ? std::string() : StreetName(a.Street1), a.House1.Str()};
 }
@@ -140,7 +140,7 @@ void TDataMap::EncodeBufferAddress() {
     TAdres& a = m_bufferAddress;
     auto blank = [](const std::string& s) { return cp1251::Trim(s).empty(); };
     if (blank(a.Town) && blank(a.Street) && blank(a.Street1)) {
-        m_buffer.Address = TStoredAddress{};
+        m_buffer.SetAddress(kNoAddress);
         m_buffer.HasAddress = 0;
         return;
     }
@@ -158,7 +158,7 @@ void TDataMap::EncodeBufferAddress() {
         stored.Street1 = static_cast<int16_t>(AddStreet(a.Street1));
         stored.House1.Set(cp1251::Trim(a.House1));
     }
-    m_buffer.Address = stored;
+    m_buffer.SetAddress(stored);
     m_buffer.HasAddress = 1;
 }
 
@@ -334,7 +334,7 @@ void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
     m_bufferValid = false;
     m_buffer = TMpxMapObjectMem{};  // the buffer shares the deleted object's data: let it go
     copy.Data.reset();
-    copy.Extra.reset();
+    copy.SetExtra(nullptr);
     if (OnAfterDelete) OnAfterDelete(copy);
     Propagate();
 }
@@ -429,7 +429,7 @@ void TDataMap::Group(std::vector<int32_t> indexes) {
         auto& rec = (*m_list)[static_cast<size_t>(i)];
         group->Children.push_back(rec);  // the owned parts move into the copy
         rec.Data.reset();
-        rec.Extra.reset();
+        rec.SetExtra(nullptr);
     }
     PostObject();
 

@@ -83,10 +83,10 @@ void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
     if (v >= 9) a.Town = r.I16();
     a.Street = r.I16();
     size_t houseField = v >= 14 ? 12 : v >= 4 ? 6 : 4;
-    a.House.Set(r.ShortString(houseField));
+    a.House.Set(r.ShortStringView(houseField));
     if (v >= 7) {
         a.Street1 = r.I16();
-        a.House1.Set(r.ShortString(houseField));
+        a.House1.Set(r.ShortStringView(houseField));
     }
 }
 
@@ -102,18 +102,19 @@ public:
         auto fixed = m_src.Take(FixedSize(m_v));  // running out here ends the stream
         if (fixed.empty()) return EntryResult::Ended;
         ParseFixed(ByteReader(fixed), m_v, rec);
+        TStoredAddress address;
         if (rec.HasAddress) {
             auto bytes = Take(AddressSize(m_v));
             if (bytes.empty()) return EntryResult::Dropped;
-            ParseAddress(ByteReader(bytes), m_v, rec.Address);
+            ParseAddress(ByteReader(bytes), m_v, address);
         }
+        TExtraBlock extra;
         if (rec.HasExtra) {
             auto bytes = Take(kExtraBlock);
             if (bytes.empty()) return EntryResult::Dropped;
-            auto extra = new TExtraBlock;
-            std::copy(bytes.begin(), bytes.end(), extra->Bytes.begin());
-            rec.Extra = TRef<TExtraBlock>(extra);
+            std::copy(bytes.begin(), bytes.end(), extra.Bytes.begin());
         }
+        if (rec.HasAddress || rec.HasExtra) rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
         return ReadKindData(rec, depth);
     }
 
@@ -456,17 +457,19 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
 
     StreamParser parser(stream, version, m_pool);
     for (int32_t i = 0; i < declared && !report.Truncated; ++i) {
-        TMpxMapObjectMem rec;
+        // Read in place: the list holds the object from the start, and lets it go if it is not kept.
+        TMpxMapObjectMem& rec = m_list->emplace_back();
         switch (parser.ReadEntry(rec, 0)) {
             case EntryResult::Ok:
                 RecalcBounds(rec);
                 if (version <= 3) SetCentresAsNew(rec);
-                m_list->push_back(std::move(rec));
                 break;
             case EntryResult::Dropped:
+                m_list->pop_back();
                 ++report.DroppedEntries;
                 break;
             case EntryResult::Ended:
+                m_list->pop_back();
                 report.Truncated = true;
                 continue;
         }
@@ -591,17 +594,17 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
     w.I32(rec.Brush.Color);
     w.U8(rec.Brush.Style);
     w.U8(rec.HasAddress ? 1 : 0);
-    w.U8(rec.HasExtra && rec.Extra ? 1 : 0);
+    w.U8(rec.HasExtra && rec.Extra() ? 1 : 0);
     w.F32(rec.Height);
     if (rec.HasAddress) {
-        const auto& a = rec.Address;
+        const TStoredAddress& a = rec.Address();
         w.I16(a.Town);
         w.I16(a.Street);
         w.Bytes(a.House.Bytes);
         w.I16(a.Street1);
         w.Bytes(a.House1.Bytes);
     }
-    if (rec.HasExtra && rec.Extra) w.Bytes(rec.Extra->Bytes);
+    if (rec.HasExtra && rec.Extra()) w.Bytes(rec.Extra()->Bytes);
 
     // The stored count always matches the data written after it.
     auto patchCount = [&](int32_t count) { std::memcpy(w.Data().data() + countAt, &count, 4); };

@@ -49,25 +49,43 @@ struct TPoolChunk {
 };
 
 static_assert(sizeof(TPoolChunk) <= TPoolChunk::kHeader);
-// Records are placed at multiples of 8 bytes.
+// Records are placed at multiples of 8 bytes, and every place has a 16-bit slot.
 static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TMapPoint) <= 8);
+static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
+// The per-object cost of pooled kind data: count, type and slot, then the array.
+static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 24);
+static_assert(alignof(TRareParts) <= 8 && sizeof(TRareParts) == 16 && std::is_trivially_destructible_v<TExtraBlock>);
+// The record the list holds once per object (see TMpxMapObjectMem), moved, not copied, when the list grows.
+static_assert(sizeof(TMpxMapObjectMem) == 104 && std::is_nothrow_move_constructible_v<TMpxMapObjectMem>);
 
 namespace {
 
 constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
 
+// Pooled points and text blocks keep their values in place (see TPooledArray):
+// from the array's pointer, the last 8 bytes of the 24-byte record, on.
+constexpr size_t kValuesAt = 8 + TPooledArray<TMapPoint>::kInPlaceOffset;
+static_assert(sizeof(TPointData) == kValuesAt + sizeof(void*) && sizeof(TBlockData) == kValuesAt + sizeof(void*));
+static_assert(TPooledArray<uint8_t>::kInPlaceOffset == TPooledArray<TMapPoint>::kInPlaceOffset);
+
 }  // namespace
 
-void* TDataPool::Place(size_t bytes, TPoolChunk*& chunk) {
+void* TDataPool::Place(size_t bytes, uint16_t& slot) {
     if (!m_chunk || TDataPool::kChunkSize - m_chunk->Used < bytes) {
         Reset();
         m_chunk = TPoolChunk::Create();
     }
     void* at = m_chunk->Storage() + m_chunk->Used;
+    slot = static_cast<uint16_t>(m_chunk->Used / 8 + 1);
     m_chunk->Used += bytes;
     ++m_chunk->Live;
-    chunk = m_chunk;
     return at;
+}
+
+void TDataPool::GiveBack(void* record, uint16_t slot) {
+    auto chunk = reinterpret_cast<TPoolChunk*>(static_cast<uint8_t*>(record) - size_t{slot - 1u} * 8 - TPoolChunk::kHeader);
+    --chunk->Live;
+    TPoolChunk::FreeIfDone(chunk);
 }
 
 void TDataPool::Reset() {
@@ -78,61 +96,153 @@ void TDataPool::Reset() {
 }
 
 TPointData* TDataPool::NewPoints(size_t n) {
-    const size_t head = RoundUp(sizeof(TPointData));
-    const size_t tail = n * sizeof(TMapPoint);
-    if (tail > kLargest) {
+    if (n * sizeof(TMapPoint) > kLargest) {
         auto data = new TPointData;
         data->Points.resize(n);
         return data;
     }
-    TPoolChunk* chunk;
-    void* at = Place(head + RoundUp(tail), chunk);
+    uint16_t slot;
+    void* at = Place(RoundUp(std::max(sizeof(TPointData), kValuesAt + n * sizeof(TMapPoint))), slot);
     auto data = new (at) TPointData;
-    data->m_chunk = chunk;
-    auto points = reinterpret_cast<TMapPoint*>(static_cast<uint8_t*>(at) + head);
-    std::uninitialized_value_construct_n(points, n);
-    data->Points.Borrow(points, n);
+    data->m_slot = slot;
+    data->Points.TakeInPlace(n);
+    std::uninitialized_value_construct_n(data->Points.data(), n);
     return data;
 }
 
 TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
-    const size_t head = RoundUp(sizeof(TBlockData));
     if (bytes.size() > kLargest) {
         auto block = new TBlockData;
         block->Bytes.assign(bytes.data(), bytes.data() + bytes.size());
         return block;
     }
-    TPoolChunk* chunk;
-    void* at = Place(head + RoundUp(bytes.size()), chunk);
+    uint16_t slot;
+    void* at = Place(RoundUp(std::max(sizeof(TBlockData), kValuesAt + bytes.size())), slot);
     auto block = new (at) TBlockData;
-    block->m_chunk = chunk;
-    auto copy = static_cast<uint8_t*>(at) + head;
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-    block->Bytes.Borrow(copy, bytes.size());
+    block->m_slot = slot;
+    block->Bytes.TakeInPlace(bytes.size());
+    if (!bytes.empty()) std::memcpy(block->Bytes.data(), bytes.data(), bytes.size());
     return block;
 }
 
-void TObjectData::Destroy() {
-    TPoolChunk* chunk = m_chunk;
-    if (!chunk) {
-        delete this;
-        return;
-    }
-    this->~TObjectData();  // the derived record's own storage goes; its place stays in the chunk
-    --chunk->Live;
-    TPoolChunk::FreeIfDone(chunk);
+TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock* extra) {
+    if (TRareParts::NothingToKeep(address, extra)) return nullptr;
+    uint16_t slot;
+    void* at = Place(RoundUp(TRareParts::SizeFor(address, extra)), slot);
+    auto parts = new (at) TRareParts(address, extra);
+    parts->m_slot = slot;
+    return parts;
+}
+
+// ---------------------------------------------------------------- rare parts
+
+namespace {
+
+// The characters of a short string: its length byte, cut to the field.
+template <size_t N> size_t ShortLength(const TShortString<N>& s) { return std::min<size_t>(s.Bytes[0], N); }
+
+template <size_t N> void FillShort(TShortString<N>& s, const uint8_t* chars, size_t n) {
+    s.Bytes[0] = static_cast<uint8_t>(n);
+    std::copy_n(chars, n, s.Bytes.begin() + 1);
+}
+
+}  // namespace
+
+TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra)
+    : m_hasExtra(extra != nullptr),
+      m_houseLength(static_cast<uint8_t>(ShortLength(address.House))),
+      m_town(address.Town),
+      m_street(address.Street),
+      m_street1(address.Street1),
+      m_house1Length(static_cast<uint8_t>(ShortLength(address.House1))) {
+    auto tail = reinterpret_cast<uint8_t*>(this) + sizeof(TRareParts);
+    tail = std::copy_n(address.House.Bytes.begin() + 1, m_houseLength, tail);
+    tail = std::copy_n(address.House1.Bytes.begin() + 1, m_house1Length, tail);
+    if (extra) new (tail) TExtraBlock(*extra);
+}
+
+size_t TRareParts::SizeFor(const TStoredAddress& address, const TExtraBlock* extra) {
+    return sizeof(TRareParts) + ShortLength(address.House) + ShortLength(address.House1) + (extra ? sizeof(TExtraBlock) : 0);
+}
+
+bool TRareParts::NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra) {
+    return !extra && address.Town == -1 && address.Street == -1 && address.Street1 == -1 && ShortLength(address.House) == 0 &&
+           ShortLength(address.House1) == 0;
+}
+
+TRareParts* TRareParts::Make(const TStoredAddress& address, const TExtraBlock* extra) {
+    if (NothingToKeep(address, extra)) return nullptr;
+    return new (::operator new(SizeFor(address, extra))) TRareParts(address, extra);
+}
+
+TStoredAddress TRareParts::Address() const {
+    TStoredAddress a;
+    a.Town = m_town;
+    a.Street = m_street;
+    a.Street1 = m_street1;
+    FillShort(a.House, Tail(), m_houseLength);
+    FillShort(a.House1, Tail() + m_houseLength, m_house1Length);
+    return a;
+}
+
+void TRareParts::Destroy() {
+    const uint16_t slot = m_slot;
+    this->~TRareParts();
+    if (slot == 0)
+        ::operator delete(this);
+    else
+        TDataPool::GiveBack(this, slot);
+}
+
+void TMpxMapObjectMem::SetAddress(const TStoredAddress& address) {
+    Parts = TRef<TRareParts>(TRareParts::Make(address, Extra()));
+}
+
+void TMpxMapObjectMem::SetExtra(const TExtraBlock* extra) {
+    Parts = TRef<TRareParts>(TRareParts::Make(Address(), extra));
 }
 
 // ---------------------------------------------------------------- kind data
 
+namespace {
+
+template <class T> void Dispose(T* record, uint16_t slot) {
+    if (slot == 0) {
+        delete record;
+        return;
+    }
+    record->~T();  // the record's own storage goes; its place stays in the chunk
+    TDataPool::GiveBack(record, slot);
+}
+
+}  // namespace
+
+void TObjectData::Destroy() {
+    switch (DataType) {
+        case Type::Points: return Dispose(static_cast<TPointData*>(this), m_slot);
+        case Type::Block: return Dispose(static_cast<TBlockData*>(this), m_slot);
+        case Type::Bitmap: return Dispose(static_cast<TBitmapData*>(this), m_slot);
+        case Type::Group: return Dispose(static_cast<TGroupData*>(this), m_slot);
+    }
+}
+
+TObjectData* TObjectData::Clone() const {
+    switch (DataType) {
+        case Type::Points: return new TPointData(static_cast<const TPointData&>(*this));
+        case Type::Block: return new TBlockData(static_cast<const TBlockData&>(*this));
+        case Type::Bitmap: return new TBitmapData(static_cast<const TBitmapData&>(*this));
+        case Type::Group: return new TGroupData(static_cast<const TGroupData&>(*this));
+    }
+    return nullptr;
+}
+
 TGroupData::TGroupData() : TObjectData(Type::Group) {}
 TGroupData::~TGroupData() = default;
 
-TObjectData* TGroupData::Clone() const {
-    auto copy = new TGroupData;
-    copy->Children.reserve(Children.size());
-    for (const auto& child : Children) copy->Children.push_back(DeepCopy(child));
-    return copy;
+// Like every copy of kind data, a group's copy owns all it holds: its children are copies too.
+TGroupData::TGroupData(const TGroupData& o) : TObjectData(o) {
+    Children.reserve(o.Children.size());
+    for (const auto& child : o.Children) Children.push_back(DeepCopy(child));
 }
 
 std::span<TMapPoint> TMpxMapObjectMem::Points() const {
@@ -161,7 +271,7 @@ TMapPoint CentreAsNew(const TMpxMapObjectMem& rec) {
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec) {
     TMpxMapObjectMem copy = rec;
     if (rec.Data) copy.Data = TRef<TObjectData>(rec.Data->Clone());
-    if (rec.Extra) copy.Extra = TRef<TExtraBlock>(new TExtraBlock(*rec.Extra));
+    if (rec.Parts) copy.Parts = TRef<TRareParts>(TRareParts::Make(rec.Address(), rec.Extra()));
     return copy;
 }
 

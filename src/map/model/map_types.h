@@ -91,6 +91,8 @@ struct TStoredAddress {
     TShortString<12> House;
     TShortString<12> House1;
 };
+// What an object without an address reads.
+inline const TStoredAddress kNoAddress{};
 
 // The decoded address.
 struct TAdres {
@@ -100,18 +102,19 @@ struct TAdres {
 
 // Reference counting shared by an object's list entry and the edit buffer, so
 // that edits made through the buffer are seen by drawing at once. Single
-// threaded, like the whole map.
+// threaded, like the whole map. A loaded map holds one counted record per
+// object, so the count is all this adds (no virtual table): the last TRef<T>
+// to go calls T::Destroy, which knows what the record is and where it lives.
 class TRefCounted {
 public:
     TRefCounted() = default;
     // A copy is a new object: nobody refers to it yet.
     TRefCounted(const TRefCounted&) {}
     TRefCounted& operator=(const TRefCounted&) { return *this; }
-    virtual ~TRefCounted() = default;
-    // Called when the last reference goes; records placed in a pool give
-    // their place back instead of being deleted.
-    virtual void Destroy() { delete this; }
     uint32_t m_refs = 0;
+
+protected:
+    ~TRefCounted() = default;  // records go through their Destroy, never through this base
 };
 
 template <class T> class TRef {
@@ -137,12 +140,16 @@ private:
 struct TMpxMapObjectMem;
 using TMpxMapList = std::vector<TMpxMapObjectMem>;
 
-// A growable array of plain values that either owns its storage or borrows
-// storage kept alive by someone else (a loaded map's data pool). Reading and
-// changing values in place work the same on both; anything that needs more
-// room than a borrowed array has first copies it to storage of its own.
+// A growable array of plain values that either owns its storage or keeps its
+// values in place: starting where its storage pointer would be and running on
+// past its end, in room its owner provides and keeps alive (a record in a
+// loaded map's data pool, which so saves the pointer). Reading and changing
+// values work the same on both; anything that needs more room first copies
+// the values to storage of its own. Values in place cannot move with the
+// array: moving one copies them.
 template <class T> class TPooledArray {
     static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
+    static_assert(alignof(T) <= alignof(T*), "values in place start where the pointer is");
 
 public:
     using value_type = T;
@@ -152,17 +159,15 @@ public:
     TPooledArray() = default;
     TPooledArray(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
     TPooledArray(const TPooledArray& o) { assign(o.begin(), o.end()); }
-    TPooledArray(TPooledArray&& o) noexcept
-        : m_data(std::exchange(o.m_data, nullptr)), m_size(std::exchange(o.m_size, 0)), m_cap(std::exchange(o.m_cap, 0)) {}
+    TPooledArray(TPooledArray&& o) { *this = std::move(o); }
     TPooledArray& operator=(const TPooledArray& o) {
         if (this != &o) assign(o.begin(), o.end());
         return *this;
     }
-    TPooledArray& operator=(TPooledArray&& o) noexcept {
-        TPooledArray gone(std::move(*this));
-        std::swap(m_data, o.m_data);
-        std::swap(m_size, o.m_size);
-        std::swap(m_cap, o.m_cap);
+    TPooledArray& operator=(TPooledArray&& o) {
+        if (this == &o) return *this;
+        if (o.m_cap == 0) return *this = o;  // values in place stay where they are
+        Adopt(o);
         return *this;
     }
     TPooledArray& operator=(std::initializer_list<T> values) {
@@ -175,62 +180,69 @@ public:
     }
     ~TPooledArray() { FreeOwn(); }
 
-    // Takes `n` values at `at`, which the caller keeps alive and leaves to this array.
-    void Borrow(T* at, size_t n) {
+    // Takes the n values its owner has placed in place (see kInPlaceOffset)
+    // after constructing the array.
+    void TakeInPlace(size_t n) {
         FreeOwn();
-        m_data = at;
         m_size = Checked(n);
-        m_cap = 0;
     }
-    // Whether the values sit in storage this array does not own.
-    bool Borrowed() const { return m_cap == 0 && m_data != nullptr; }
+    // Where values in place begin, from the start of the array: its last member.
+    static constexpr size_t kInPlaceOffset = 2 * sizeof(uint32_t);
+    // Whether the values sit in place, in storage this array does not own.
+    bool Borrowed() const { return m_cap == 0 && m_size != 0; }
 
-    T* data() { return m_data; }
-    const T* data() const { return m_data; }
+    T* data() { return m_cap != 0 ? m_data : InPlace(); }
+    const T* data() const { return m_cap != 0 ? m_data : InPlace(); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    T* begin() { return m_data; }
-    T* end() { return m_data + m_size; }
-    const T* begin() const { return m_data; }
-    const T* end() const { return m_data + m_size; }
-    T& operator[](size_t i) { return m_data[i]; }
-    const T& operator[](size_t i) const { return m_data[i]; }
-    T& front() { return m_data[0]; }
-    T& back() { return m_data[m_size - 1]; }
-    const T& front() const { return m_data[0]; }
-    const T& back() const { return m_data[m_size - 1]; }
+    T* begin() { return data(); }
+    T* end() { return data() + m_size; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + m_size; }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& front() { return data()[0]; }
+    T& back() { return data()[m_size - 1]; }
+    const T& front() const { return data()[0]; }
+    const T& back() const { return data()[m_size - 1]; }
 
     void assign(const T* first, const T* last) {
         const size_t n = static_cast<size_t>(last - first);
+        if (n == 0) {
+            clear();
+            return;
+        }
         TPooledArray copy;
         copy.Reserve(n);  // first..last may lie in this array
-        if (n > 0) std::memcpy(copy.m_data, first, n * sizeof(T));
+        std::memcpy(copy.m_data, first, n * sizeof(T));
         copy.m_size = static_cast<uint32_t>(n);
-        *this = std::move(copy);
+        Adopt(copy);
     }
     void clear() { m_size = 0; }
     void resize(size_t n) {
         if (n > m_size) {
             if (n > Capacity()) Reserve(n);
-            std::fill(m_data + m_size, m_data + n, T{});
+            std::fill(data() + m_size, data() + n, T{});
         }
         m_size = Checked(n);
     }
     void push_back(const T& value) { insert(end(), value); }
     T* insert(const T* pos, const T& value) {
-        const size_t at = static_cast<size_t>(pos - m_data);
+        const size_t at = static_cast<size_t>(pos - data());
         const T copy = value;  // value may lie in this array
         if (m_size + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * size_t{m_size} + 1));
-        std::memmove(m_data + at + 1, m_data + at, (m_size - at) * sizeof(T));
-        m_data[at] = copy;
+        T* values = data();
+        std::memmove(values + at + 1, values + at, (m_size - at) * sizeof(T));
+        values[at] = copy;
         ++m_size;
-        return m_data + at;
+        return values + at;
     }
     T* erase(const T* pos) {
-        const size_t at = static_cast<size_t>(pos - m_data);
-        std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(T));
+        T* values = data();
+        const size_t at = static_cast<size_t>(pos - values);
+        std::memmove(values + at, values + at + 1, (m_size - at - 1) * sizeof(T));
         --m_size;
-        return m_data + at;
+        return values + at;
     }
 
     friend bool operator==(const TPooledArray& a, const TPooledArray& b) {
@@ -238,18 +250,28 @@ public:
     }
 
 private:
-    // Borrowed storage has exactly its values' room.
+    T* InPlace() { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(this) + kInPlaceOffset); }
+    const T* InPlace() const { return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(this) + kInPlaceOffset); }
+    // Values in place have exactly their values' room.
     size_t Capacity() const { return m_cap == 0 ? m_size : m_cap; }
     // Storage of its own for at least n values, the current ones copied over.
     void Reserve(size_t n) {
         if (n == 0 || (m_cap != 0 && n <= m_cap)) return;
         Checked(n);
         auto fresh = static_cast<T*>(::operator new(n * sizeof(T)));
-        if (m_size > 0) std::memcpy(fresh, m_data, m_size * sizeof(T));
+        if (m_size > 0) std::memcpy(fresh, data(), m_size * sizeof(T));
         FreeOwn();
         m_data = fresh;
         m_cap = static_cast<uint32_t>(n);
     }
+    // Takes over the storage of an array that owns its own.
+    void Adopt(TPooledArray& o) {
+        FreeOwn();
+        m_data = std::exchange(o.m_data, nullptr);
+        m_size = std::exchange(o.m_size, 0);
+        m_cap = std::exchange(o.m_cap, 0);
+    }
+    // Never touches the pointer unless it is one: values in place may lie there.
     void FreeOwn() {
         if (m_cap != 0) ::operator delete(m_data);
         m_cap = 0;
@@ -259,14 +281,16 @@ private:
         return static_cast<uint32_t>(n);
     }
 
-    T* m_data = nullptr;
     uint32_t m_size = 0;
-    uint32_t m_cap = 0;  // 0: borrowed (or empty)
+    uint32_t m_cap = 0;   // 0: the values are in place (or there are none)
+    T* m_data = nullptr;  // storage of its own; must stay the last member (see kInPlaceOffset)
 };
 
 struct TPoolChunk;
 struct TPointData;
 struct TBlockData;
+struct TRareParts;
+struct TExtraBlock;
 
 // Where the loader puts the kind data of the objects it reads: large chunks
 // that never move, each holding many small records one after another, so that
@@ -289,48 +313,57 @@ public:
     TPointData* NewPoints(size_t n);
     // A block of the given bytes.
     TBlockData* NewBlock(std::span<const uint8_t> bytes);
+    // The rare parts of one object, as TRareParts::Make makes them.
+    TRareParts* NewParts(const TStoredAddress& address, const TExtraBlock* extra);
     // Stops filling the current chunk; the records placed so far stay valid.
     void Reset();
 
+    // A record finds its chunk again from its slot, a 16-bit number kept in
+    // the record instead of a pointer: its place in the chunk in 8-byte steps,
+    // plus one. Slot 0 means storage of its own.
+    static void GiveBack(void* record, uint16_t slot);
+
 private:
-    void* Place(size_t bytes, TPoolChunk*& chunk);
+    void* Place(size_t bytes, uint16_t& slot);
     TPoolChunk* m_chunk = nullptr;
 };
 
 // Kind-specific data. Which derived type a record holds follows from its kind
 // when it was created; the accessors below check the type, never trust it.
+// DataType also tells Clone and Destroy what the record is.
 struct TObjectData : TRefCounted {
     enum class Type : uint8_t { Points, Block, Bitmap, Group };
     explicit TObjectData(Type t) : DataType(t) {}
     // A copy is made on the heap and owns all of its data.
     TObjectData(const TObjectData& o) : TRefCounted(o), DataType(o.DataType) {}
-    virtual TObjectData* Clone() const = 0;
-    void Destroy() override;
+    TObjectData* Clone() const;
+    // Deletes the record as what it is, or gives its place back to its chunk.
+    void Destroy();
     // Whether the record sits in a data pool's chunk.
-    bool Pooled() const { return m_chunk != nullptr; }
+    bool Pooled() const { return m_slot != 0; }
     const Type DataType;
+
+protected:
+    ~TObjectData() = default;
 
 private:
     friend class TDataPool;
-    TPoolChunk* m_chunk = nullptr;
+    uint16_t m_slot = 0;  // see TDataPool::GiveBack
 };
 
 struct TPointData final : TObjectData {
     TPointData() : TObjectData(Type::Points) {}
-    TObjectData* Clone() const override { return new TPointData(*this); }
     TPooledArray<TMapPoint> Points;
 };
 
 // The packed text or note block, as stored (surplus tail bytes included).
 struct TBlockData final : TObjectData {
     TBlockData() : TObjectData(Type::Block) {}
-    TObjectData* Clone() const override { return new TBlockData(*this); }
     TPooledArray<uint8_t> Bytes;
 };
 
 struct TBitmapData final : TObjectData {
     TBitmapData() : TObjectData(Type::Bitmap) {}
-    TObjectData* Clone() const override { return new TBitmapData(*this); }
     std::array<TMapPoint, 4> Corners{};  // top-left, top-right, bottom-right, bottom-left
     uint8_t Format = 0;                  // 0 BMP, 1 JPEG
     uint8_t Transparent = 0;
@@ -343,17 +376,55 @@ using TMapBitmapData = TBitmapData;
 // are defined where it is complete.
 struct TGroupData final : TObjectData {
     TGroupData();
-    ~TGroupData() override;
-    TObjectData* Clone() const override;
+    TGroupData(const TGroupData&);
+    ~TGroupData();
     TMpxMapList Children;
 };
 
 // The opaque 51-byte extra block: loaded, copied and freed, never interpreted.
-struct TExtraBlock : TRefCounted {
+struct TExtraBlock {
     std::array<uint8_t, 51> Bytes{};
 };
 
-// The fixed record of one map object.
+// What many objects lack, kept out of the object record so that those pay
+// one pointer for it: the stored address and the extra block. Never changed
+// once made (a record that changes either takes a new one), so copies of a
+// record share it safely. The houses keep only their characters (most are a
+// few), which follow the fixed part in the same allocation, and then the
+// extra block when there is one.
+struct TRareParts final : TRefCounted {
+    // A new record on the heap; null when there is nothing to keep (a blank address and no extra block).
+    static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra);
+    // Deletes the record, or gives its place back to its chunk.
+    void Destroy();
+    bool Pooled() const { return m_slot != 0; }
+
+    TStoredAddress Address() const;
+    const TExtraBlock* Extra() const {
+        return m_hasExtra ? reinterpret_cast<const TExtraBlock*>(Tail() + m_houseLength + m_house1Length) : nullptr;
+    }
+
+private:
+    friend class TDataPool;
+    TRareParts(const TStoredAddress& address, const TExtraBlock* extra);
+    // The bytes a record takes.
+    static size_t SizeFor(const TStoredAddress& address, const TExtraBlock* extra);
+    // A blank address (as kept: codes and houses' characters) and no extra block.
+    static bool NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra);
+    const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts); }
+    uint16_t m_slot = 0;  // see TDataPool::GiveBack
+    uint8_t m_hasExtra = 0;
+    uint8_t m_houseLength = 0;
+    int16_t m_town = -1;
+    int16_t m_street = -1;
+    int16_t m_street1 = -1;
+    uint8_t m_house1Length = 0;
+};
+
+// The fixed record of one map object. A loaded map holds one per object, side
+// by side, so it is kept small: the address and the extra block, which many
+// objects lack, live in Parts, and the one-byte fields sit in the room the
+// pen and the brush leave at their ends.
 struct TMpxMapObjectMem {
     int32_t ID = 0;
     int32_t Reserved = 0;
@@ -362,18 +433,17 @@ struct TMpxMapObjectMem {
     int32_t Layer = 0;
     int32_t Category = 0;
     int32_t Count = 0;
-    TMpxMapPen Pen;
-    TMpxMapBrush Brush;
-    float Height = 0;
+    [[no_unique_address]] TMpxMapPen Pen;
     uint8_t ReservedByte = 0;
     uint8_t Locked = 0;
     uint8_t Kind = cPolygon;
+    [[no_unique_address]] TMpxMapBrush Brush;
     uint8_t Alpha = 255;
     uint8_t HasAddress = 0;
     uint8_t HasExtra = 0;
-    TStoredAddress Address;  // meaningful when HasAddress = 1
+    float Height = 0;
     TRef<TObjectData> Data;
-    TRef<TExtraBlock> Extra;
+    TRef<TRareParts> Parts;
 
     // Typed access to the kind data; null when absent or of another type.
     TPointData* PointData() const { return As<TPointData>(TObjectData::Type::Points); }
@@ -383,6 +453,14 @@ struct TMpxMapObjectMem {
     // The object's points (point kinds); empty when there are none.
     std::span<TMapPoint> Points() const;
     const TMpxMapList* Children() const;
+
+    // The stored address, meaningful when HasAddress = 1; kNoAddress when none is kept.
+    TStoredAddress Address() const { return Parts ? Parts->Address() : kNoAddress; }
+    void SetAddress(const TStoredAddress& address);
+    // The extra block (written when HasExtra = 1), or null.
+    const TExtraBlock* Extra() const { return Parts ? Parts->Extra() : nullptr; }
+    // Keeps a copy of `extra`; null drops it.
+    void SetExtra(const TExtraBlock* extra);
 
 private:
     template <class T> T* As(TObjectData::Type t) const {
@@ -400,7 +478,7 @@ TMapBox BoundsBox(const TMpxMapObjectMem& rec);
 // or note, the middle of the bounds box of anything else.
 TMapPoint CentreAsNew(const TMpxMapObjectMem& rec);
 
-// A copy of the record whose kind data, extra block and group children are
+// A copy of the record whose kind data, rare parts and group children are
 // copies too (the copy owns nothing the original owns).
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec);
 

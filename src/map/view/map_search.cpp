@@ -244,7 +244,7 @@ int32_t TMapSearch::FindAddressWith(Lookup townLookup, Lookup streetLookup, int3
         if (t == -1) return -1;
     }
     auto matches = [&](const TMpxMapObjectMem& rec) {
-        return rec.HasAddress && (category < 0 || rec.Category == category) && (!byTown || rec.Address.Town == t);
+        return rec.HasAddress && (category < 0 || rec.Category == category) && (!byTown || rec.Address().Town == t);
     };
     const TMpxMapList& objects = m_map.Objects();
     if (!byTown || !street.empty()) {
@@ -254,7 +254,7 @@ int32_t TMapSearch::FindAddressWith(Lookup townLookup, Lookup streetLookup, int3
         for (size_t i = 0; i < objects.size(); ++i) {
             const TMpxMapObjectMem& rec = objects[i];
             if (!matches(rec)) continue;
-            const auto& a = rec.Address;
+            const TStoredAddress& a = rec.Address();
             if ((a.Street == s && cp1251::Upper(a.House.Str()) == h) ||
                 (a.Street1 == s && cp1251::Upper(a.House1.Str()) == h))
                 found.push_back(static_cast<int32_t>(i));

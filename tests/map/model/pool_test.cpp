@@ -78,8 +78,12 @@ bool HasPointData(const TMpxMapObjectMem& rec) { return IsPointKind(rec.Kind) &&
 TEST(PooledData, LoadedPointsAndBlocksSitInThePool) {
     TDataMap map;
     Load(map, SampleStream(500, 3));
-    int32_t points = 0, blocks = 0;
+    int32_t points = 0, blocks = 0, parts = 0;
     for (const auto& rec : map.Objects()) {
+        if (rec.Parts) {
+            EXPECT_TRUE(rec.Parts->Pooled()) << rec.ID;
+            ++parts;
+        }
         if (auto data = rec.PointData()) {
             EXPECT_TRUE(data->Pooled()) << rec.ID;
             EXPECT_TRUE(data->Points.Borrowed()) << rec.ID;
@@ -92,10 +96,38 @@ TEST(PooledData, LoadedPointsAndBlocksSitInThePool) {
     }
     EXPECT_GT(points, 100);
     EXPECT_GT(blocks, 10);
+    EXPECT_GT(parts, 100);
     // A copy owns its data: nothing of it is in the pool.
-    const TMpxMapObjectMem copy = DeepCopy(map.Object(0));
-    ASSERT_TRUE(copy.Data);
+    auto addressed = std::find_if(map.Objects().begin(), map.Objects().end(), [](const auto& rec) { return rec.HasAddress; });
+    ASSERT_NE(addressed, map.Objects().end());
+    const TMpxMapObjectMem copy = DeepCopy(*addressed);
+    ASSERT_TRUE(copy.Data && copy.Parts);
     EXPECT_FALSE(copy.Data->Pooled());
+    EXPECT_FALSE(copy.Parts->Pooled());
+    EXPECT_EQ(map.DecodeAddress(copy), map.DecodeAddress(*addressed));
+}
+
+TEST(PooledData, ValuesInPlaceAreCopiedWhenTheirArrayMoves) {
+    TDataMap map;
+    Load(map, SampleStream(50, 4));
+    auto it = std::find_if(map.Objects().begin(), map.Objects().end(), HasPointData);
+    ASSERT_NE(it, map.Objects().end());
+    TPooledArray<TMapPoint>& inPlace = it->PointData()->Points;
+    ASSERT_TRUE(inPlace.Borrowed());
+    const std::vector<TMapPoint> want(inPlace.begin(), inPlace.end());
+
+    TPooledArray<TMapPoint> moved = std::move(inPlace);
+    TPooledArray<TMapPoint> assigned{{1, 2}};
+    assigned = std::move(inPlace);
+    for (TPooledArray<TMapPoint>* copy : {&moved, &assigned}) {
+        EXPECT_FALSE(copy->Borrowed());
+        EXPECT_EQ(std::vector<TMapPoint>(copy->begin(), copy->end()), want);
+        copy->front() = {-1, -1};
+    }
+    // The record's own values stay where and what they were.
+    EXPECT_TRUE(inPlace.Borrowed());
+    EXPECT_EQ(std::vector<TMapPoint>(inPlace.begin(), inPlace.end()), want);
+    EXPECT_EQ(it->Points().data(), inPlace.data());
 }
 
 TEST(PooledData, PointsStayPutWhileTheListGrowsAndBeyondTheChunkSize) {

@@ -353,16 +353,16 @@ void ExpectSameObject(const TMpxMapObjectMem& a, const TMpxMapObjectMem& b, cons
     EXPECT_EQ(a.Height, b.Height);
     ASSERT_EQ(a.HasAddress, b.HasAddress);
     if (a.HasAddress) {
-        EXPECT_EQ(a.Address.Town, b.Address.Town);
-        EXPECT_EQ(a.Address.Street, b.Address.Street);
-        EXPECT_EQ(a.Address.Street1, b.Address.Street1);
-        EXPECT_EQ(a.Address.House.Bytes, b.Address.House.Bytes);
-        EXPECT_EQ(a.Address.House1.Bytes, b.Address.House1.Bytes);
+        EXPECT_EQ(a.Address().Town, b.Address().Town);
+        EXPECT_EQ(a.Address().Street, b.Address().Street);
+        EXPECT_EQ(a.Address().Street1, b.Address().Street1);
+        EXPECT_EQ(a.Address().House.Bytes, b.Address().House.Bytes);
+        EXPECT_EQ(a.Address().House1.Bytes, b.Address().House1.Bytes);
     }
     ASSERT_EQ(a.HasExtra, b.HasExtra);
     if (a.HasExtra) {
-        ASSERT_TRUE(a.Extra && b.Extra);
-        EXPECT_EQ(a.Extra->Bytes, b.Extra->Bytes);
+        ASSERT_TRUE(a.Extra() && b.Extra());
+        EXPECT_EQ(a.Extra()->Bytes, b.Extra()->Bytes);
     }
     if (IsPointKind(a.Kind)) {
         EXPECT_EQ(PointsOf(a), PointsOf(b));
@@ -395,9 +395,9 @@ void BuildRichCity(TDataMap& map) {
         map.EditObject(i);
         auto& b = map.Buffer();
         b.HasExtra = 1;
-        auto extra = new TExtraBlock;
-        for (size_t k = 0; k < extra->Bytes.size(); ++k) extra->Bytes[k] = static_cast<uint8_t>(i + k);
-        b.Extra = TRef<TExtraBlock>(extra);
+        TExtraBlock extra;
+        for (size_t k = 0; k < extra.Bytes.size(); ++k) extra.Bytes[k] = static_cast<uint8_t>(i + k);
+        b.SetExtra(&extra);
         b.Reserved = -i;
         b.ReservedByte = static_cast<uint8_t>(i);
         b.Locked = 1;
@@ -588,16 +588,16 @@ TEST_P(OlderStreamVersion, FixedPartAddressAndHeaderConvert) {
     EXPECT_EQ(rec.CenterY, v <= 3 ? 35.0f : 22.5f);
 
     ASSERT_EQ(rec.HasAddress, 1);
-    EXPECT_EQ(rec.Address.Town, v >= 9 ? 2 : -1);
-    EXPECT_EQ(rec.Address.Street, 3);
-    EXPECT_EQ(rec.Address.House.Str(), "12A");
-    EXPECT_EQ(rec.Address.Street1, v >= 7 ? 7 : -1);
-    EXPECT_EQ(rec.Address.House1.Str(), v >= 7 ? "5" : "");
+    EXPECT_EQ(rec.Address().Town, v >= 9 ? 2 : -1);
+    EXPECT_EQ(rec.Address().Street, 3);
+    EXPECT_EQ(rec.Address().House.Str(), "12A");
+    EXPECT_EQ(rec.Address().Street1, v >= 7 ? 7 : -1);
+    EXPECT_EQ(rec.Address().House1.Str(), v >= 7 ? "5" : "");
     EXPECT_EQ(map.DecodeAddress(rec), (TAdres{v >= 9 ? Cp("ОБРАЗЦОВСК") : "", Cp("ЛЕНИНА"), "12A",
                                              v >= 7 ? Cp("МИРА") : "", v >= 7 ? "5" : ""}));
     ASSERT_EQ(rec.HasExtra, 1);
-    ASSERT_TRUE(rec.Extra);
-    EXPECT_EQ(rec.Extra->Bytes, ExtraPattern());
+    ASSERT_TRUE(rec.Extra());
+    EXPECT_EQ(rec.Extra()->Bytes, ExtraPattern());
 
     const auto& line = map.Object(1);
     EXPECT_EQ(line.ID, 1002);
