@@ -122,5 +122,40 @@ TEST_F(FirmTexts, CommandLineCardIsTheListsCard) {
     EXPECT_NE(cli.exitCode(), 0);
 }
 
+// The directory's commands print what the panels show.
+TEST_F(FirmTexts, CommandLineTreeSearchAndCategoryAgreeWithThePanels) {
+    dm.reset();
+    const QByteArray before = data::testing::SqlValue(MainPath(), "SELECT count(*) FROM Main").toByteArray();
+    auto run = [&](QStringList args) {
+        QProcess cli;
+        cli.start(QStringLiteral(URBIS_CLI), args);
+        EXPECT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    };
+    const QJsonObject tree = run({"rubricator", Folder(), "--filter", "бар"});
+    const QJsonArray roots = tree.value("nodes").toArray();
+    ASSERT_EQ(roots.size(), 1);
+    EXPECT_EQ(roots[0].toObject().value("text").toString(), QStringLiteral("Еда"));
+    const QJsonArray children = roots[0].toObject().value("children").toArray();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children[0].toObject().value("id").toInt(), 12);
+    EXPECT_EQ(children[0].toObject().value("text").toString(),
+              QStringLiteral("<B><FONT Color=\"#FF0000\">Бар</FONT></B>ы &amp; &lt;пабы&gt;"));
+    const struct {
+        QStringList args;
+        QJsonArray firms;
+    } cases[] = {
+        {{"category-firms", Folder(), "11"}, {1}},
+        {{"category-firms", Folder(), "99"}, {}},
+        {{"search", Folder(), "--words", "кафе"}, {1}},
+        {{"search", Folder(), "--words", "лучший кофе"}, {1}},
+        {{"search", Folder(), "--address", "улица мира", "12/1"}, {1}},
+        {{"search", Folder(), "--street", "улица Мира", "--phone", "22-33-44"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.args).value("firms").toArray(), c.firms) << c.args.join(' ').toStdString();
+    EXPECT_EQ(data::testing::SqlValue(MainPath(), "SELECT count(*) FROM Main").toByteArray(), before);
+}
+
 }  // namespace
 }  // namespace urbis::directory
