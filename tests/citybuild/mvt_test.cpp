@@ -4,6 +4,9 @@
 
 #include <protozero/pbf_writer.hpp>
 
+#include <algorithm>
+#include <random>
+
 #include "mvt_tile.h"
 
 namespace urbis::mvt {
@@ -104,6 +107,22 @@ TEST(VectorTiles, ClippingAndJoiningAcrossATileEdge) {
     const auto ring = ClipRing({{50, 10}, {150, 10}, {150, 90}, {50, 90}}, left);
     EXPECT_EQ(RingArea(ring), RingArea({{50, 10}, {100, 10}, {100, 90}, {50, 90}}));
     EXPECT_TRUE(ClipRing({{150, 10}, {190, 10}, {190, 90}}, left).empty());
+}
+
+TEST(VectorTiles, JoinsManyPiecesOfOneWayInOrder) {
+    // A long road cut at every point, the pieces shuffled and some turned round.
+    constexpr int kPieces = 50000;
+    std::vector<TPoint> road;
+    for (int i = 0; i <= kPieces; ++i) road.push_back({i * 3, (i % 7) * 5});
+    std::vector<std::vector<TPoint>> pieces;
+    for (int i = 0; i < kPieces; ++i) pieces.push_back({road[i], road[i + 1]});
+    std::mt19937 random(7);
+    std::shuffle(pieces.begin() + 1, pieces.end(), random);
+    std::swap(pieces[0], pieces[kPieces / 2]);  // the first piece found runs the road's way
+    for (size_t i = 1; i < pieces.size(); i += 3) std::reverse(pieces[i].begin(), pieces[i].end());
+    const auto joined = JoinLines(std::move(pieces), 0);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_TRUE(joined[0] == road);
 }
 
 }  // namespace
