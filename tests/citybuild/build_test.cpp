@@ -8,6 +8,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
+
+#include <fstream>
+#include <iterator>
+
 #include "builder.h"
 #include "data/data_module.h"
 #include "map/model/cp1251.h"
@@ -381,6 +387,35 @@ TEST_F(Build, RefusesTheUsersFolderAndUnreadableInput) {
     junk.write("<osm><node id=");
     junk.close();
     EXPECT_THROW(ReadOsm(junk.fileName().toStdString(), [](const char*) {}), std::runtime_error);
+}
+
+TEST_F(Build, ObjectsWhoseTagsHoldAZeroByteAreLeftOut) {
+    // The city as an uncompressed .osm.pbf, its string table's "phone" made
+    // "ph\0ne": the pharmacy's tags no longer pair up into keys and values.
+    const std::string pbf = m_dir.filePath("city.osm.pbf").toStdString();
+    {
+        osmium::io::Reader reader(m_input.toStdString());
+        osmium::io::Writer writer(osmium::io::File(pbf, "pbf,pbf_compression=none"), reader.header());
+        while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+        writer.close();
+        reader.close();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(pbf, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = bytes.find("phone");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2] = '\0';
+    std::ofstream(pbf, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    const TOsmData data = ReadOsm(pbf, [](const char*) {});
+    EXPECT_EQ(data.DroppedForBrokenTags, 1u);
+    EXPECT_EQ(data.NodeIndex.count(10), 0u);  // the pharmacy
+    EXPECT_EQ(data.NodeIndex.count(11), 1u);  // the cafe, untouched
+    EXPECT_EQ(data.Routes.size(), 1u);
+    EXPECT_EQ(data.Areas.size(), 1u);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     options.Progress = progress;
     try {
         const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(positional[0], progress);
+        if (data.DroppedForBrokenTags > 0)
+            std::fprintf(stderr, "urbis-citybuild: %zu objects left out: their tags hold a zero byte\n",
+                         data.DroppedForBrokenTags);
         const auto r = urbis::citybuild::BuildCity(data, options);
         progress("готово");
         std::printf("objects: %d polygons, %d lines, %d texts, %d points, %d notes\n", r.Polygons, r.Lines, r.Texts,

@@ -10,6 +10,7 @@
 #include <osmium/visitor.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -17,6 +18,37 @@
 namespace urbis::citybuild {
 
 namespace {
+
+// libosmium keeps a tag as its key and value, each ended by a zero byte, and
+// finds the next tag by looking for those zeros. A key or value that holds a
+// zero byte itself (a .osm.pbf string table can carry one) shifts the tags
+// after it, and the last one runs past the end of the list. Such a list is
+// checked here against its own size, reading nothing beyond it.
+bool TagListIsWhole(const osmium::TagList& tags) {
+    const char* p = reinterpret_cast<const char*>(tags.data()) + sizeof(osmium::TagList);
+    const char* const end = reinterpret_cast<const char*>(tags.data()) + tags.byte_size();
+    if (p > end) return false;
+    while (p < end)
+        for (int part = 0; part < 2; ++part) {  // key, then value
+            const void* zero = p < end ? std::memchr(p, 0, static_cast<size_t>(end - p)) : nullptr;
+            if (!zero) return false;
+            p = static_cast<const char*>(zero) + 1;
+        }
+    return p == end;
+}
+
+// Takes the objects whose tags do not hold together out of the buffer before
+// any handler, libosmium's own included, looks at their tags.
+size_t DropBrokenTags(osmium::memory::Buffer& buffer) {
+    size_t dropped = 0;
+    for (auto& object : buffer.select<osmium::OSMObject>())
+        if (!TagListIsWhole(object.tags())) {
+            object.set_removed(true);
+            ++dropped;
+        }
+    if (dropped > 0) buffer.purge_removed();
+    return dropped;
+}
 
 TTags TagsOf(const osmium::TagList& list) {
     TTags tags;
@@ -139,7 +171,15 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
         osmium::area::Assembler::config_type config;
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
         progress("чтение отношений");
-        osmium::relations::read_relations(file, areas);
+        {
+            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
+            while (osmium::memory::Buffer buffer = reader.read()) {
+                DropBrokenTags(buffer);
+                osmium::apply(buffer, areas);
+            }
+            reader.close();
+            areas.prepare_for_lookup();
+        }
         using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations(index);
@@ -148,9 +188,14 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
         progress("чтение точек, линий и площадей");
         osmium::io::Reader reader(file);
         data.Timestamp = reader.header().get("osmosis_replication_timestamp");
-        osmium::apply(reader, locations, collector, areas.handler([&collector](osmium::memory::Buffer&& buffer) {
+        auto areaHandler = areas.handler([&collector](osmium::memory::Buffer&& buffer) {
             osmium::apply(buffer, collector);
-        }));
+        });
+        // Buffer by buffer, each applied (and the areas of its ways flushed) once it is checked.
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            data.DroppedForBrokenTags += DropBrokenTags(buffer);
+            osmium::apply(buffer, locations, collector, areaHandler);
+        }
         reader.close();
         collector.AddRefusedRings();
     } catch (const std::exception& e) {

@@ -62,6 +62,7 @@ struct TOsmData {
     std::string Timestamp;          // the data's date (ISO), empty when unknown
     TDroppedRings DroppedRings;
     int RingsKeptAsDrawn = 0;       // closed ways the area assembler refused (crossing themselves)
+    size_t DroppedForBrokenTags = 0;  // objects whose tags held a zero byte
     std::unordered_map<int64_t, size_t> NodeIndex, LineIndex;  // id → position
 };
 

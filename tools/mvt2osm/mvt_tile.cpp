@@ -2,7 +2,10 @@
 
 #include <protozero/pbf_reader.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace urbis::mvt {
@@ -225,30 +228,100 @@ std::vector<TPoint> ClipRing(const std::vector<TPoint>& ring, const TBox& box) {
     return poly;
 }
 
+namespace {
+
+// Piece ends filed by grid cell (a cell as wide as the tolerance), so the ends
+// near a point are found among its cell and the eight around it.
+class TEndIndex {
+public:
+    struct TEnd {
+        size_t Piece;
+        bool Back;  // the piece's last point, else its first
+    };
+
+    explicit TEndIndex(int64_t tolerance) : m_cell(std::max<int64_t>(tolerance, 0) + 1) {}
+
+    void Add(const TPoint& p, TEnd end) { m_cells[Key(Cell(p.X), Cell(p.Y))].push_back(end); }
+
+    // An end near `p` of a piece still free, preferring a piece's first point
+    // when `backFirst` is false and its last when true. Ends of pieces taken
+    // are dropped from their cells on the way, so each is passed over once.
+    template <class Free, class Near, class EndPoint>
+    std::optional<TEnd> Find(const TPoint& p, bool backFirst, Free free, Near near, EndPoint endPoint) {
+        std::optional<TEnd> other;
+        const int64_t cx = Cell(p.X), cy = Cell(p.Y);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                auto it = m_cells.find(Key(cx + dx, cy + dy));
+                if (it == m_cells.end()) continue;
+                auto& ends = it->second;
+                for (size_t k = 0; k < ends.size();) {
+                    const TEnd e = ends[k];
+                    if (!free(e.Piece)) {
+                        ends[k] = ends.back();
+                        ends.pop_back();
+                        continue;
+                    }
+                    ++k;
+                    if (!near(endPoint(e), p)) continue;
+                    if (e.Back == backFirst) return e;
+                    if (!other) other = e;
+                }
+            }
+        return other;
+    }
+
+private:
+    struct TKeyHash {
+        size_t operator()(const std::pair<int64_t, int64_t>& k) const {
+            const uint64_t h = static_cast<uint64_t>(k.first) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(k.second);
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    static std::pair<int64_t, int64_t> Key(int64_t x, int64_t y) { return {x, y}; }
+    int64_t Cell(int64_t v) const { return v >= 0 ? v / m_cell : -((-v - 1) / m_cell) - 1; }
+
+    int64_t m_cell;
+    std::unordered_map<std::pair<int64_t, int64_t>, std::vector<TEnd>, TKeyHash> m_cells;
+};
+
+}  // namespace
+
 std::vector<std::vector<TPoint>> JoinLines(std::vector<std::vector<TPoint>> pieces, int64_t tolerance) {
     auto near = [&](const TPoint& a, const TPoint& b) {
         return std::llabs(a.X - b.X) <= tolerance && std::llabs(a.Y - b.Y) <= tolerance;
     };
-    bool joined = true;
-    while (joined && pieces.size() > 1) {
-        joined = false;
-        for (size_t i = 0; i < pieces.size() && !joined; ++i)
-            for (size_t j = 0; j < pieces.size() && !joined; ++j) {
-                if (i == j) continue;
-                auto& a = pieces[i];
-                auto& b = pieces[j];
-                if (near(a.back(), b.front())) {
-                    a.insert(a.end(), b.begin() + 1, b.end());
-                } else if (near(a.back(), b.back())) {
-                    a.insert(a.end(), b.rbegin() + 1, b.rend());
-                } else {
-                    continue;
-                }
-                pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
-                joined = true;
-            }
+    std::erase_if(pieces, [](const std::vector<TPoint>& piece) { return piece.empty(); });
+    TEndIndex index(tolerance);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        index.Add(pieces[i].front(), {i, false});
+        index.Add(pieces[i].back(), {i, true});
     }
-    return pieces;
+    std::vector<bool> used(pieces.size(), false);
+    std::vector<std::vector<TPoint>> chains;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (used[i]) continue;
+        used[i] = true;
+        std::vector<TPoint> chain = std::move(pieces[i]);
+        auto free = [&](size_t piece) { return !used[piece]; };
+        auto endPoint = [&](const TEndIndex::TEnd& e) { return e.Back ? pieces[e.Piece].back() : pieces[e.Piece].front(); };
+        // Onward from the chain's last point: a piece that starts there keeps
+        // its direction. Then backward from its first point, the chain turned
+        // round, where a piece that ends there keeps its direction.
+        for (const bool backward : {false, true}) {
+            if (backward) std::reverse(chain.begin(), chain.end());
+            while (auto e = index.Find(chain.back(), backward, free, near, endPoint)) {
+                auto& piece = pieces[e->Piece];
+                if (e->Back) chain.insert(chain.end(), piece.rbegin() + 1, piece.rend());
+                else chain.insert(chain.end(), piece.begin() + 1, piece.end());
+                used[e->Piece] = true;
+                std::vector<TPoint>().swap(piece);
+            }
+            if (backward) std::reverse(chain.begin(), chain.end());
+        }
+        chains.push_back(std::move(chain));
+    }
+    return chains;
 }
 
 std::pair<double, double> ToLonLat(const TPoint& p, int zoom, uint32_t extent) {
