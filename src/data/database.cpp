@@ -225,6 +225,31 @@ bool TDatabase::CreateTable(const TTableDesign& design, QString* error) {
     return Exec(CreateTableSql(design.Name, design), error) && CreateIndexes(design, error);
 }
 
+bool TDatabase::CreateDesignedTables(const std::vector<TTableDesign>& designs, QString* error) {
+    const auto stored = ReadStructures();
+    if (!stored) {
+        if (error) *error = QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    if (!m_db.transaction()) {
+        if (error) *error = m_db.lastError().text();
+        return false;
+    }
+    for (const auto& design : designs) {
+        if (design.Database != m_id || stored->contains(design.Name.toLower())) continue;
+        if (!CreateTable(design, error)) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        if (error) *error = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
+
 bool DiffersFromDesign(const TTableDesign& design, const TStoredTable& stored) {
     for (const auto& want : design.Fields) {
         auto it = std::find_if(stored.Fields.begin(), stored.Fields.end(), [&](const TFieldDesign& f) {
