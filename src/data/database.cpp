@@ -117,7 +117,11 @@ bool TDatabase::Open(bool create, QString* error) {
     probe.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     probe.exec(QStringLiteral("PRAGMA cache_size=-16384"));
     probe = QSqlQuery();
-    if (!exists && m_id == TDatabaseId::User)
+    // The user's notes are theirs alone, also in a file an older start or a
+    // copy left readable by others.
+    if (m_id == TDatabaseId::User && !m_readOnly &&
+        (!exists || (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther))))
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }

@@ -213,6 +213,18 @@ TEST_F(Opening, AMainFileThatIsNotTheCitysIsRefusedAndLeftUntouched) {
     }
 }
 
+// The user's notes are theirs alone, also in a file left readable by others.
+TEST_F(Opening, AnExistingUserDatabaseBecomesOwnerOnly) {
+    MakeMain();
+    Sql(UserPath(), {"PRAGMA user_version=1"});
+    ASSERT_TRUE(QFile::setPermissions(UserPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                     QFileDevice::ReadOther | QFileDevice::WriteOther));
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(QFileInfo(UserPath()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(Opening, NamesAreMatchedWithoutRegardToCase) {
     QDir(Folder()).rename("BASE", "base");
     MakePublisherMain(Folder() + "/base/DATA.DAT");
