@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -30,14 +31,13 @@ public:
     City() {
         QDir(m_dir.path()).mkpath("BASE");
         const QString main = m_dir.filePath("BASE/data.dat");
-        sqlite3* db = nullptr;
-        sqlite3_open(main.toUtf8().constData(), &db);
-        sqlite3_close(db);
         {
-            urbis::data::TDM schema;  // every table and index from its design
-            schema.SetLocation(m_dir.path(), m_dir.filePath("home"));
-            schema.OpenDatabases();
+            // Every table and index from its design, as the publisher ships them.
+            urbis::data::TDatabase schema(urbis::data::TDatabaseId::Main, main);
+            QString why;
+            if (!schema.Open(true, &why) || !schema.CreateDesignedTables(urbis::data::TableDesigns(), &why)) std::abort();
         }
+        sqlite3* db = nullptr;
         sqlite3_open(main.toUtf8().constData(), &db);
         Fill(db);
         sqlite3_close(db);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -63,15 +64,15 @@ public:
     Directory() {
         QDir(m_dir.path()).mkpath("BASE");
         const QString main = m_dir.filePath("BASE/data.dat");
+        {
+            // Every table and index from its design, as the publisher ships them.
+            urbis::data::TDatabase schema(urbis::data::TDatabaseId::Main, main);
+            QString why;
+            if (!schema.Open(true, &why) || !schema.CreateDesignedTables(urbis::data::TableDesigns(), &why)) std::abort();
+        }
         sqlite3* db = nullptr;
         sqlite3_open(main.toUtf8().constData(), &db);
-        sqlite3_close(db);
-        {
-            urbis::data::TDM schema;  // every table and index from its design
-            schema.SetLocation(m_dir.path(), m_dir.filePath("home"));
-            if (!schema.OpenDatabases()) std::abort();
-        }
-        sqlite3_open(main.toUtf8().constData(), &db);
+        sqlite3_exec(db, "INSERT INTO Data DEFAULT VALUES", nullptr, nullptr, nullptr);
         Fill(db);
         sqlite3_close(db);
         MakeFts();

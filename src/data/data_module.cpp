@@ -251,6 +251,27 @@ bool TDM::OpenDatabases() {
     };
     for (const auto& db : m_databases)
         if (!readStructures(*db)) return false;
+    // The main database is the publisher's: a file without the city's tables
+    // or project record (an empty file, a database of something else) is
+    // refused as it is, never made into one.
+    TDatabase& main = *m_databases[static_cast<size_t>(TDatabaseId::Main)];
+    const QString mainName = QDir::toNativeSeparators(main.Path());
+    for (const auto& view : m_views) {
+        if (&view->Database() != &main || stored[&main].contains(view->Table().Name.toLower())) continue;
+        return Fail(QStringLiteral("%1 не является базой данных города: в ней нет таблицы %2.\n"
+                                   "Файл оставлен без изменений.")
+                        .arg(mainName, view->Table().Name));
+    }
+    {
+        QSqlError error;
+        const bool hasRecord = ProjectRowId(main.Sql(), &error).has_value();
+        main.NoteError(error);
+        if (main.Damaged()) return Fail(main.DamageMessage());
+        if (!hasRecord)
+            return Fail(QStringLiteral("%1 не является базой данных города: в ней нет записи проекта.\n"
+                                       "Файл оставлен без изменений.")
+                            .arg(mainName));
+    }
     for (const auto& db : m_databases) {
         bool inTransaction = false;
         for (const auto& view : m_views) {

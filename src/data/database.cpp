@@ -117,7 +117,11 @@ bool TDatabase::Open(bool create, QString* error) {
     probe.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     probe.exec(QStringLiteral("PRAGMA cache_size=-16384"));
     probe = QSqlQuery();
-    if (!exists && m_id == TDatabaseId::User)
+    // The user's notes are theirs alone, also in a file an older start or a
+    // copy left readable by others.
+    if (m_id == TDatabaseId::User && !m_readOnly &&
+        (!exists || (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther))))
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
@@ -223,6 +227,31 @@ bool TDatabase::CreateIndexes(const TTableDesign& design, QString* error) {
 
 bool TDatabase::CreateTable(const TTableDesign& design, QString* error) {
     return Exec(CreateTableSql(design.Name, design), error) && CreateIndexes(design, error);
+}
+
+bool TDatabase::CreateDesignedTables(const std::vector<TTableDesign>& designs, QString* error) {
+    const auto stored = ReadStructures();
+    if (!stored) {
+        if (error) *error = QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    if (!m_db.transaction()) {
+        if (error) *error = m_db.lastError().text();
+        return false;
+    }
+    for (const auto& design : designs) {
+        if (design.Database != m_id || stored->contains(design.Name.toLower())) continue;
+        if (!CreateTable(design, error)) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        if (error) *error = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    return true;
 }
 
 bool DiffersFromDesign(const TTableDesign& design, const TStoredTable& stored) {

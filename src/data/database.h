@@ -71,6 +71,10 @@ public:
     // when the database cannot be read.
     std::optional<TStoredTables> ReadStructures(const QString& only = {});
     bool CreateTable(const TTableDesign& design, QString* error);
+    // Makes every table of `designs` that belongs in this database and is not
+    // stored yet, all in one transaction or none. Only the publisher makes
+    // the main database's tables: the program refuses a main file without them.
+    bool CreateDesignedTables(const std::vector<TTableDesign>& designs, QString* error);
 
     // Upkeep of one table: brings a stored table that differs from its design
     // to the design (*changed then set); false with *error on failure.

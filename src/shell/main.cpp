@@ -44,12 +44,23 @@ QLabel* WaitingPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Without a display the program runs on a virtual one that a VNC viewer
-    // on this machine can reach.
+    // One copy per user. Without a display the program runs on a virtual one
+    // that a VNC viewer on this machine can reach; the lock comes first there,
+    // so that a second copy says it is one rather than find the port taken.
+    QLockFile lock(urbis::shell::InstanceLockPath());
     std::unique_ptr<urbis::shell::THeadlessDisplay> headless;
     if (urbis::shell::NoDisplay()) {
-        headless = urbis::shell::THeadlessDisplay::Start(5900);
-        if (!headless) return 1;
+        using urbis::shell::THeadlessStart;
+        switch (urbis::shell::StartWithoutDisplay(lock, [&] {
+            headless = urbis::shell::THeadlessDisplay::Start(5900);
+            return headless != nullptr;
+        })) {
+            case THeadlessStart::AlreadyRunning:
+                std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
+                return 0;
+            case THeadlessStart::DisplayFailed: return 1;
+            case THeadlessStart::Started: break;
+        }
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urbis"));
@@ -58,8 +69,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     urbis::InstallFontSubstitutions();
 
-    QLockFile lock(urbis::shell::InstanceLockPath());
-    if (!lock.tryLock(200)) {
+    if (!lock.isLocked() && !lock.tryLock(200)) {
         std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
         QMessageBox::information(nullptr, QStringLiteral("Урбис"), QStringLiteral("Урбис уже запущен!"));
         return 0;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <initializer_list>
+#include <vector>
 
 #include "data/data_module.h"
 
@@ -45,6 +46,22 @@ inline QVariant SqlValue(const QString& path, const char* query) {
     return result;
 }
 
+// Makes `path` a main database as the publisher ships it: every table the
+// catalogue designs for it (tables already there are kept as they are) and a
+// project record without a map, when it has none.
+inline void MakePublisherMain(const QString& path) {
+    Sql(path, {"PRAGMA user_version=1"});
+    {
+        TDatabase db(TDatabaseId::Main, path);
+        QString why;
+        ASSERT_TRUE(db.Open(false, &why)) << why.toStdString();
+        std::vector<TTableDesign> designs = TableDesigns();
+        ConvertAutoIncFields(designs);
+        ASSERT_TRUE(db.CreateDesignedTables(designs, &why)) << why.toStdString();
+    }
+    if (SqlValue(path, "SELECT count(*) FROM Data").toInt() == 0) Sql(path, {"INSERT INTO Data DEFAULT VALUES"});
+}
+
 class DataFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,10 +75,12 @@ protected:
     QString PhotoPath() const { return Base() + QStringLiteral("/photo.dat"); }
     QString UserFallback() const { return m_dir.filePath(QStringLiteral("home")); }
 
-    // An empty main database, as a publisher's file with no tables yet.
+    // The publisher's main database with no rows but its project record;
+    // `statements` run first, so a table they make stays as they make it.
     void MakeMain(std::initializer_list<const char*> statements = {}) {
         Sql(MainPath(), {"PRAGMA user_version=1"});
         if (statements.size()) Sql(MainPath(), statements);
+        MakePublisherMain(MainPath());
     }
 
     // Opens the folder as the program does.

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include "data/database.h"
 #include "data_fixture.h"
 #include "map/model/data_map.h"
@@ -12,6 +14,7 @@ namespace urbis::data {
 namespace {
 
 using testing::DataFolder;
+using testing::MakePublisherMain;
 using testing::Sql;
 using testing::SqlValue;
 
@@ -45,7 +48,9 @@ TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
     for (const auto& t : TableDesigns()) {
         const QString path = t.Database == TDatabaseId::Main ? MainPath()
                              : t.Database == TDatabaseId::User ? UserPath() : PhotoPath();
-        EXPECT_EQ(SqlValue(path, ("SELECT count(*) FROM \"" + t.Name.toStdString() + "\"").c_str()), QVariant(0LL))
+        // The main database's one row is the publisher's project record.
+        const qlonglong rows = path == MainPath() && t.Name == "Data" ? 1 : 0;
+        EXPECT_EQ(SqlValue(path, ("SELECT count(*) FROM \"" + t.Name.toStdString() + "\"").c_str()), QVariant(rows))
             << t.Name.toStdString();
     }
     for (const auto& v : dm.Views()) EXPECT_TRUE(v->Active()) << v->Name().toStdString();
@@ -62,7 +67,7 @@ TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
     tabs.SetValue("X", 1.5);
     ASSERT_TRUE(tabs.Post());
     EXPECT_EQ(tabs.Float("X"), 1.5);
-    // No row in the project record: sound defaults, and the start says so.
+    // A project record without a map or settings: sound defaults, and the start says so.
     EXPECT_FALSE(dm.ProjectComplete());
     EXPECT_FALSE(dm.Warnings().isEmpty());
     const TProjectRecord p = dm.Project();
@@ -182,9 +187,47 @@ TEST_F(Opening, DamagedFilesAreNamedAndLeftUntouched) {
     }
 }
 
+// The main database is the publisher's: a file that is not the city's is
+// refused, named, and left as it was — not filled with empty tables.
+TEST_F(Opening, AMainFileThatIsNotTheCitysIsRefusedAndLeftUntouched) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"an empty file", [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
+        {"a database of something else",
+         [](const QString& path) { Sql(path, {"CREATE TABLE Notes (ID INTEGER, Text TEXT)", "INSERT INTO Notes VALUES (1, 'x')"}); }},
+        {"the city's tables without a project record",
+         [](const QString& path) { MakePublisherMain(path); Sql(path, {"DELETE FROM Data"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"data.dat", "user.dat", "photo.dat", "data.dat.bak"}) QFile::remove(Base() + "/" + f);
+        c.make(MainPath());
+        const QByteArray before = FileBytes(MainPath());
+        TDM dm;
+        EXPECT_FALSE(Open(dm));
+        EXPECT_TRUE(dm.LastError().contains("data.dat")) << dm.LastError().toStdString();
+        EXPECT_EQ(FileBytes(MainPath()), before);
+        EXPECT_FALSE(QFileInfo::exists(MainPath() + ".bak"));
+    }
+}
+
+// The user's notes are theirs alone, also in a file left readable by others.
+TEST_F(Opening, AnExistingUserDatabaseBecomesOwnerOnly) {
+    MakeMain();
+    Sql(UserPath(), {"PRAGMA user_version=1"});
+    ASSERT_TRUE(QFile::setPermissions(UserPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                     QFileDevice::ReadOther | QFileDevice::WriteOther));
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(QFileInfo(UserPath()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(Opening, NamesAreMatchedWithoutRegardToCase) {
     QDir(Folder()).rename("BASE", "base");
-    Sql(Folder() + "/base/DATA.DAT", {"PRAGMA user_version=1"});
+    MakePublisherMain(Folder() + "/base/DATA.DAT");
     TDM dm;
     ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
     EXPECT_EQ(QFileInfo(dm.DatabasePath(TDatabaseId::Main)).fileName(), QStringLiteral("DATA.DAT"));
@@ -416,7 +459,7 @@ TEST_F(Caches, CategoryVisibilityFollowsScaleRangesAndFlags) {
 }
 
 TEST_F(Caches, ProjectSettingsReachTheMapAndGoBack) {
-    Sql(MainPath(), {"INSERT INTO Data (PointX, PointY, Scale, MinScaleAddress, MinScale3D, FindScale, View3DAngle, "
+    Sql(MainPath(), {"DELETE FROM Data", "INSERT INTO Data (PointX, PointY, Scale, MinScaleAddress, MinScale3D, FindScale, View3DAngle, "
                      "ColorBackground, TimeBlink, ObjectView, View3D, MinScale, MaxScale) VALUES "
                      "(10, 20, 250, 150, 400, 800, 390, 12345, 5, 2, 1, 10, 3000)"});
     TDataMap map;

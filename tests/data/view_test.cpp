@@ -227,7 +227,7 @@ TEST_F(Views, DeletingAFirmDeletesItsAddressesAdvertsAndCategories) {
 TEST(NotesRule, DeletingNotesTakesTheirMapObjectsAndGroupsTheirNotes) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("BASE");
-    testing::Sql(dir.filePath("BASE/data.dat"), {"PRAGMA user_version=1"});
+    testing::MakePublisherMain(dir.filePath("BASE/data.dat"));
     TDataMap map;
     auto addNote = [&](int32_t id) {
         map.AppendObject();

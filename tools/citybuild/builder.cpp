@@ -524,9 +524,17 @@ private:
     void WriteDatabase() {
         const QString mainPath = QDir(m_base).filePath(QStringLiteral("data.dat"));
         {
+            // The program opens only a main database that holds the city's
+            // tables and project record: the publisher makes both.
             data::TDatabase create(data::TDatabaseId::Main, mainPath);
             QString why;
-            if (!create.Open(true, &why)) throw std::runtime_error(why.toStdString());
+            if (!create.Open(true, &why) || !create.CreateDesignedTables(data::TableDesigns(), &why))
+                throw std::runtime_error(why.toStdString());
+            QSqlDatabase project = create.Sql();
+            m_db = &project;
+            WriteProjectRecord();
+            m_inserts.clear();  // statements end before their connection
+            m_db = nullptr;
         }
         data::TDM dm;
         dm.SetLocation(QFileInfo(m_base).absolutePath(), QString());
@@ -535,21 +543,6 @@ private:
         db.transaction();
         m_db = &db;
 
-        const std::vector<uint8_t> stream = WriteMapStream(m_map);
-        // Level 9 takes four times as long as 6 on a map for under one percent less.
-        const std::vector<uint8_t> blob = DeflateRaw(stream, 6);
-        m_report.BlobBytes = static_cast<int64_t>(blob.size());
-        QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
-        if (!date.isValid()) date = QDate::currentDate();
-        const double minScale = MinScale();
-        Insert("Data",
-               {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
-                {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
-                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", m_home.X}, {"PointY", m_home.Y},
-                {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
-                {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
-                {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
-                {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}});
         for (const auto* names : {&m_towns, &m_streets})
             for (const auto& [key, n] : *names)
                 if (n.Code >= 0)
@@ -579,6 +572,24 @@ private:
         if (!db.commit()) throw std::runtime_error("cannot write " + mainPath.toStdString() + ": " +
                                                    db.lastError().text().toStdString());
         m_db = nullptr;
+    }
+
+    void WriteProjectRecord() {
+        const std::vector<uint8_t> stream = WriteMapStream(m_map);
+        // Level 9 takes four times as long as 6 on a map for under one percent less.
+        const std::vector<uint8_t> blob = DeflateRaw(stream, 6);
+        m_report.BlobBytes = static_cast<int64_t>(blob.size());
+        QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
+        if (!date.isValid()) date = QDate::currentDate();
+        const double minScale = MinScale();
+        Insert("Data",
+               {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
+                {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
+                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", m_home.X}, {"PointY", m_home.Y},
+                {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
+                {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
+                {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
+                {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}});
     }
 
     void Insert(const char* table, std::initializer_list<std::pair<const char*, QVariant>> values) {

@@ -52,8 +52,16 @@ struct TCheckDrop {
 };
 
 // What a load ended with. A rejected map leaves the map empty.
+// Why a load rejected its map.
+enum class TLoadFailure : uint8_t {
+    None,
+    Damaged,   // the stream or blob cannot be read
+    TooLarge,  // its objects would take more memory than the load may use
+};
+
 struct TLoadReport {
     bool Ok = true;
+    TLoadFailure Failure = TLoadFailure::None;
     std::string Error;           // why the map was rejected
     int32_t DroppedEntries = 0;  // damaged object entries left out
     bool Truncated = false;      // the stream ended before its declared contents
@@ -176,6 +184,9 @@ public:
     // which takes out objects that could not be drawn and lists them in the
     // report; writing a log of them is the caller's choice (CheckLogText).
     TLoadReport LoadMap(ByteSource& stream, bool check);
+    // The same, refusing the map (TLoadFailure::TooLarge) once its objects
+    // and their data would take more than `memoryBudget` bytes.
+    TLoadReport LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget);
     // Inflates a raw-deflate blob as it parses it. This is how the host loads.
     TLoadReport LoadMapBlob(std::span<const uint8_t> blob, bool check = false);
     // The same for a blob read piece by piece, `size` bytes in all.

@@ -135,12 +135,14 @@ TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool c
     RawInflater inflater(next, kMaxInflatedSize);
     ByteSource source([&inflater](std::vector<uint8_t>& buffer, size_t wanted) { return inflater.More(buffer, wanted); });
     source.SetSizeHint(std::min<uint64_t>(size * kMaxDeflateRatio, kMaxInflatedSize));
-    TLoadReport report = LoadMap(source, check);
+    TLoadReport report = LoadMap(source, check, BlobLoadBudget(size));
+    if (report.Failure == TLoadFailure::TooLarge) return report;
     if (!inflater.Good()) {
         // A blob that is not raw deflate, is cut short or inflates without
         // end: the map is rejected rather than shown half-read.
         ClearMap();
         report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
         report.CheckDropped.clear();
         report.Error = inflater.Error();
     }

@@ -92,14 +92,21 @@ void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
 
 class StreamParser {
 public:
-    StreamParser(ByteSource& src, int32_t version, TDataPool& pool) : m_src(src), m_v(version), m_pool(pool) {}
+    StreamParser(ByteSource& src, int32_t version, TDataPool& pool, uint64_t memoryBudget)
+        : m_src(src), m_v(version), m_pool(pool), m_budget(memoryBudget) {}
 
     // Whether some entry asked for more bytes than the stream still held: the
     // stream ends before its declared contents, whether cut short or counted wrong.
     bool ShortRead() const { return m_shortRead; }
+    // Whether the objects read so far, and their data, would take more memory
+    // than the load may use; reading stops at once when they would.
+    bool OverBudget() const { return m_overBudget; }
 
     EntryResult ReadEntry(TMpxMapObjectMem& rec, int depth) {
-        auto fixed = m_src.Take(FixedSize(m_v));  // running out here ends the stream
+        // An entry costs its record and about as much data as its bytes; even
+        // an empty entry costs its record, several times its fixed part.
+        if (!Spend(sizeof(TMpxMapObjectMem))) return EntryResult::Ended;
+        auto fixed = Take(FixedSize(m_v), false);  // running out here ends the stream
         if (fixed.empty()) return EntryResult::Ended;
         ParseFixed(ByteReader(fixed), m_v, rec);
         TStoredAddress address;
@@ -138,7 +145,7 @@ private:
         for (int32_t k = 0; k < rec.Count; ++k) {
             TMpxMapObjectMem child;
             EntryResult r = ReadEntry(child, depth + 1);
-            if (r == EntryResult::Ended) return r;
+            if (r == EntryResult::Ended || m_overBudget) return EntryResult::Ended;
             if (r == EntryResult::Ok) group->Children.push_back(std::move(child));
             else ++m_droppedChildren;
         }
@@ -272,10 +279,22 @@ private:
         return EntryResult::Ok;
     }
 
-    std::span<const uint8_t> Take(size_t n) {
+    // The next n bytes, or an empty span. What the entry keeps of them is
+    // paid for; a count beyond the stream stays a short read, as damage.
+    std::span<const uint8_t> Take(size_t n, bool shortIsDamage = true) {
         auto bytes = m_src.Take(n);
-        if (bytes.size() != n) m_shortRead = true;
+        if (shortIsDamage && bytes.size() != n) m_shortRead = true;
+        if (!Spend(bytes.size())) return {};
         return bytes;
+    }
+
+    bool Spend(uint64_t bytes) {
+        if (m_overBudget || bytes > m_budget - m_used) {
+            m_overBudget = true;
+            return false;
+        }
+        m_used += bytes;
+        return true;
     }
 
 public:
@@ -285,7 +304,10 @@ private:
     ByteSource& m_src;
     int32_t m_v;
     TDataPool& m_pool;
+    const uint64_t m_budget;
+    uint64_t m_used = 0;
     bool m_shortRead = false;
+    bool m_overBudget = false;
 };
 
 void ParseHeader(ByteReader r, int32_t v, TMapHeader& h) {
@@ -389,7 +411,14 @@ void TDataMap::AdoptLoaded(TDataMap& loaded) {
     EndLoad(state);
 }
 
-TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
+uint64_t BlobLoadBudget(uint64_t blobSize) {
+    const uint64_t share = blobSize > kMaxLoadMemory / kLoadMemoryPerBlobByte ? kMaxLoadMemory : blobSize * kLoadMemoryPerBlobByte;
+    return std::clamp(share, kMinLoadMemory, kMaxLoadMemory);
+}
+
+TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) { return LoadMap(stream, check, kMaxLoadMemory); }
+
+TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget) {
     TLoadReport report;
     const TLoadState state = BeginLoad();
     int32_t loaded = 0;
@@ -409,6 +438,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     auto start = stream.Take(45);
     if (start.empty()) {
         report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
         report.Error = "the map stream is too short to hold a header";
         return finish();
     }
@@ -422,6 +452,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     auto rest = stream.Take(HeaderSize(version) - 45);
     if (rest.empty()) {
         report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
         report.Error = "the map stream ends inside its header";
         return finish();
     }
@@ -433,7 +464,8 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
     // objects drawn after loading. Every entry takes at least its fixed part,
     // so a count the remaining bytes cannot hold is damage: then the list is
     // sized only for what those bytes could hold, and grows as objects arrive.
-    const uint64_t possible = stream.RemainingHint() / FixedSize(version);
+    // Never beyond what the memory budget lets the load keep.
+    const uint64_t possible = std::min(stream.RemainingHint() / FixedSize(version), memoryBudget / sizeof(TMpxMapObjectMem));
     m_list->reserve(static_cast<size_t>(std::min<uint64_t>(std::max(declared, 0), possible)) + 100);
 
     if (declared <= 0) {
@@ -455,7 +487,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
         if (report.Truncated) break;
     }
 
-    StreamParser parser(stream, version, m_pool);
+    StreamParser parser(stream, version, m_pool, memoryBudget);
     for (int32_t i = 0; i < declared && !report.Truncated; ++i) {
         // Read in place: the list holds the object from the start, and lets it go if it is not kept.
         TMpxMapObjectMem& rec = m_list->emplace_back();
@@ -476,6 +508,18 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) {
         ++loaded;
         if (loaded % 100 == 0 && OnProgress)
             OnProgress(static_cast<int32_t>(std::lround(loaded * 100.0 / declared)));
+    }
+    if (parser.OverBudget()) {
+        // Half a map would mislead: it is refused whole.
+        ClearMap();
+        m_streets.Clear();
+        m_towns.Clear();
+        m_header.ObjectCount = 0;
+        report = TLoadReport{};
+        report.Ok = false;
+        report.Failure = TLoadFailure::TooLarge;
+        report.Error = "the map's objects would take more than " + std::to_string(memoryBudget >> 20) + " MiB";
+        return finish();
     }
     report.DroppedEntries += parser.m_droppedChildren;
     report.Truncated = report.Truncated || parser.ShortRead();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -1666,6 +1667,30 @@ TEST(MapBlobDamage, BlobInflatingBeyondTheCapIsRejected) {
     EXPECT_FALSE(report.Error.empty());
     EXPECT_EQ(map.ObjectCount(), 0);
     EXPECT_TRUE(map.Streets().Empty());
+}
+
+// A small blob of empty entries stays under the inflate cap yet would be
+// millions of objects: it is refused by what they would cost, quickly, and
+// the list never grows to hold them.
+TEST(MapBlobDamage, BlobOfEmptyEntriesIsRefusedByItsMemory) {
+    ByteWriter w;
+    HeaderValues h;
+    h.objects = kInt32Max;
+    WriteHeader(w, 14, h);
+    const Bytes blob = DeflateWithZeros(w.Data(), kMaxInflatedSize - (1 << 20));
+    ASSERT_LT(blob.size(), 2u << 20);
+
+    TDataMap map;
+    ASSERT_TRUE(map.LoadMapBlob(DeflateRaw(SmallStream())).Ok);
+    const auto start = std::chrono::steady_clock::now();
+    TLoadReport report = map.LoadMapBlob(blob);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(report.Ok);
+    EXPECT_EQ(report.Failure, TLoadFailure::TooLarge);
+    EXPECT_FALSE(report.Error.empty());
+    EXPECT_EQ(map.ObjectCount(), 0);
+    EXPECT_LE(map.Objects().capacity() * sizeof(TMpxMapObjectMem), BlobLoadBudget(blob.size()) + 100 * sizeof(TMpxMapObjectMem));
+    EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 // ------------------------------------------------------------------ check pass
