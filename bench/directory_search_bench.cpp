@@ -20,39 +20,15 @@
 #include <vector>
 
 #include "data/data_module.h"
+#include "directory_city.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using urbis::bench::AdvertMemo;
+using urbis::bench::FirmName;
 
 constexpr int kFirms = 100000;
-
-const char* const kForms[] = {"", "", "ТОО ", "ИП ", "АО "};
-const char* const kKinds[] = {
-    "Аптека", "Кафе", "Салон красоты", "Автосервис", "Стоматология", "Магазин продуктов", "Ресторан",
-    "Парикмахерская", "Гостиница", "Нотариальная контора", "Юридическая фирма", "Строительная компания",
-    "Фитнес-клуб", "Ателье", "Химчистка", "Цветочный салон", "Оптика", "Ветеринарная клиника", "Автомойка",
-    "Пекарня", "Книжный магазин", "Туристическое агентство", "Детский сад", "Медицинский центр",
-    "Мебельный салон", "Компьютерный сервис", "Типография", "Ломбард", "Страховая компания", "Шиномонтаж"};
-const char* const kProper[] = {
-    "Береке", "Жулдыз", "Алтын", "Сапар", "Нурлы жол", "Восток", "Меридиан", "Мечта", "Радуга", "Престиж",
-    "Гранд", "Лидер", "Семья", "Здоровье", "Уют", "Стиль", "Элит", "Комфорт", "Арман", "Самал", "Достык",
-    "Байтерек", "Есиль", "Сарыарка", "Кристалл", "Олимп", "Фортуна", "Империя", "Визит", "Парус", "Сфера",
-    "Эталон", "Гармония", "Мастер", "Профи", "Академия", "Триумф", "Атлант", "Вектор", "Орион"};
-const char* const kPhrases[] = {
-    "Продажа лекарственных препаратов и медицинской техники.", "Круглосуточная доставка по городу.",
-    "Ремонт автомобилей любой сложности.", "Работаем без выходных.", "Скидки постоянным клиентам.",
-    "Широкий ассортимент товаров.", "Бесплатная консультация специалиста.", "Оплата картой и наличными.",
-    "Лечение и профилактика заболеваний.", "Свадебные и вечерние платья на заказ.", "Замена масла и фильтров.",
-    "Европейская и национальная кухня.", "Банкетный зал на 100 мест.", "Стрижки, окрашивание, маникюр.",
-    "Изготовление визиток и баннеров.", "Ремонт ноутбуков и телефонов.", "Туры в Турцию, Египет, ОАЭ.",
-    "Оформление сделок с недвижимостью.", "Страхование автомобилей и имущества.",
-    "Химическая чистка одежды и ковров.", "Свежая выпечка каждый день.", "Детская и взрослая стоматология.",
-    "Подбор очков и контактных линз.", "Вакцинация животных.", "Мебель на заказ по вашим размерам.",
-    "Парковка для клиентов.", "Салон красоты полного цикла.", "Звоните: 8-7172-55-12-34.",
-    "Доставка цветов по городу и области.", "Работаем с 9:00 до 21:00."};
-
-template <size_t N> const char* Pick(const char* const (&list)[N], std::mt19937& rng) { return list[rng() % N]; }
 
 struct FirmText {
     int id = 0;
@@ -123,26 +99,11 @@ private:
         auto text = [](sqlite3_stmt* st, int col, const std::string& s) {
             sqlite3_bind_text(st, col, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         };
-        auto name = [&] {
-            const std::string kind = Pick(kKinds, rng), proper = Pick(kProper, rng);
-            switch (rng() % 4) {
-            case 0: return std::string(Pick(kForms, rng)) + kind + " \"" + proper + "\"";
-            case 1: return proper + ", " + kind;
-            case 2: return kind + " " + proper + " №" + std::to_string(1 + rng() % 30);
-            default: return proper + "-" + Pick(kProper, rng) + " " + kind;
-            }
-        };
-        auto memo = [&] {
-            std::string s;
-            for (int i = 0, n = 2 + static_cast<int>(rng() % 4); i < n; ++i)
-                s += std::string(i ? (rng() % 4 ? " " : "\r\n") : "") + Pick(kPhrases, rng);
-            return s;
-        };
         m_texts.resize(kFirms);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         run("INSERT INTO Main (ID, Name, Raiting, Chosen) VALUES (?, ?, ?, 0)", kFirms, [&](sqlite3_stmt* st, int i) {
             m_texts[i].id = i + 1;
-            m_texts[i].name = name();
+            m_texts[i].name = FirmName(rng);
             sqlite3_bind_int(st, 1, i + 1);
             text(st, 2, m_texts[i].name);
             sqlite3_bind_int(st, 3, rng() % 10 ? 0 : static_cast<int>(rng() % 5));
@@ -156,7 +117,7 @@ private:
             for (FirmText& firm : m_texts) {
                 const bool advertises = pass == 0 ? rng() % 10 < 7 : !firm.memo.empty() && rng() % 5 == 0;
                 if (!advertises) continue;
-                const std::string m = memo();
+                const std::string m = AdvertMemo(rng);
                 if (pass == 0) firm.memo = m;
                 sqlite3_bind_int(st, 1, ++advert);
                 sqlite3_bind_int(st, 2, firm.id);

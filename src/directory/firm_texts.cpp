@@ -1,8 +1,10 @@
 #include "directory/firm_texts.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QTime>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,20 +25,71 @@ struct TFirstAdvert {
     bool HasArticle = false;
 };
 
-std::unordered_map<int32_t, TFirstAdvert> FirstAdverts(data::TDM& dm) {
+// Whether a list of `count` firms is a small part of the city: its firms'
+// rows are then looked up through the tables' Link index. A lookup costs
+// about twice a row of one pass over a whole table, so a list of half the
+// city or more reads the tables in one pass.
+bool FewOfTheCity(data::TDatabase& db, size_t count) {
+    QSqlQuery q(db.Sql());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT max(rowid) FROM \"Main\"")) || !q.next()) return false;
+    return static_cast<qint64>(count) * 2 < q.value(0).toLongLong();
+}
+
+// Reads the rows of the given firms with `select` (a SELECT ... FROM without
+// WHERE or ORDER BY; `link` its firm column, `rowid` its row ID) and hands
+// each row to `row`. A short list looks its firms up in bounded chunks, in
+// firm order and then row order; a list of much of the city reads the whole
+// table in row order (see FewOfTheCity), so rows of other firms come too.
+// False when a query fails.
+template <class Row>
+bool ForListedFirms(data::TDatabase& db, const QString& select, const QString& link, const QString& rowid,
+                    std::vector<int32_t> ids, Row&& row) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QSqlQuery q(db.Sql());
+    q.setForwardOnly(true);
+    if (!FewOfTheCity(db, ids.size())) {
+        if (!q.exec(select + QStringLiteral(" ORDER BY ") + rowid)) return false;
+        while (q.next()) row(q);
+        return true;
+    }
+    constexpr size_t kChunk = 500;
+    qsizetype prepared = -1;  // the chunk size the query is prepared for
+    for (size_t from = 0; from < ids.size(); from += kChunk) {
+        const size_t to = std::min(ids.size(), from + kChunk);
+        const auto size = static_cast<qsizetype>(to - from);
+        if (size != prepared) {
+            QString marks = QStringLiteral("?");
+            marks.reserve(2 * size);
+            for (qsizetype i = 1; i < size; ++i) marks += QStringLiteral(",?");
+            if (!q.prepare(select + QStringLiteral(" WHERE ") + link + QStringLiteral(" IN (") + marks +
+                           QStringLiteral(") ORDER BY ") + link + QStringLiteral(", ") + rowid))
+                return false;
+            prepared = size;
+        }
+        for (size_t i = from; i < to; ++i) q.bindValue(static_cast<int>(i - from), ids[i]);
+        if (!q.exec()) return false;
+        while (q.next()) row(q);
+    }
+    return true;
+}
+
+// The first advert (the lowest row) of each of the firms that has one, and
+// maybe of other firms.
+std::unordered_map<int32_t, TFirstAdvert> FirstAdverts(data::TDM& dm, const std::vector<int32_t>& firmIds) {
     std::unordered_map<int32_t, TFirstAdvert> adverts;
     data::TDatabase* db = dm.Database(data::TDatabaseId::Main);
-    if (!db) return adverts;
+    if (!db || firmIds.empty()) return adverts;
     // Lengths only: a banner picture is read when the list shows it, not to
     // learn that it is there.
-    QSqlQuery q(db->Sql());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT \"Link\", \"ID\", length(\"Banner\"), length(\"Statja\") FROM \"Reklama\" "
-                               "ORDER BY ") + data::OrderByFields({QStringLiteral("Link")})))
-        return adverts;
-    while (q.next())
-        adverts.try_emplace(q.value(0).toInt(), TFirstAdvert{q.value(1).toInt(), q.value(2).toLongLong() > 0,
-                                                             q.value(3).toLongLong() > 0});
+    const bool read = ForListedFirms(
+        *db, QStringLiteral("SELECT \"Link\", \"ID\", length(\"Banner\"), length(\"Statja\") FROM \"Reklama\""),
+        QStringLiteral("\"Link\""), QStringLiteral("rowid"), firmIds, [&](const QSqlQuery& q) {
+            adverts.try_emplace(q.value(0).toInt(),
+                                TFirstAdvert{q.value(1).toInt(), q.value(2).toLongLong() > 0, q.value(3).toLongLong() > 0});
+        });
+    if (!read) adverts.clear();
     return adverts;
 }
 
@@ -180,8 +233,6 @@ std::vector<TFirmSummary> ReadFirmSummaries(data::TDM& dm, const QString& viewNa
     std::vector<TFirmSummary> firms;
     data::TTableView* view = dm.View(viewName);
     if (!view || !view->Active()) return firms;
-    const auto adverts = FirstAdverts(dm);
-    const auto comments = FirmsWithComments(dm);
     std::unordered_set<int32_t> seen;
     view->ForEach({QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Favorit"), QStringLiteral("FavoritColor")},
                   [&](const std::vector<QVariant>& v) {
@@ -191,13 +242,21 @@ std::vector<TFirmSummary> ReadFirmSummaries(data::TDM& dm, const QString& viewNa
                       f.Name = v[1].toString();
                       f.Favorite = v[2].toBool();
                       f.FavoriteColor = v[3].toInt();
-                      if (auto it = adverts.find(f.ID); it != adverts.end()) {
-                          if (it->second.HasBanner) f.BannerAdvertID = it->second.ID;
-                          f.HasArticle = it->second.HasArticle;
-                      }
-                      f.HasComment = comments.count(f.ID) > 0;
                       firms.push_back(std::move(f));
                   });
+    // Adverts for the listed firms only, once they are known.
+    std::vector<int32_t> ids;
+    ids.reserve(firms.size());
+    for (const TFirmSummary& f : firms) ids.push_back(f.ID);
+    const auto adverts = FirstAdverts(dm, ids);
+    const auto comments = FirmsWithComments(dm);
+    for (TFirmSummary& f : firms) {
+        if (auto it = adverts.find(f.ID); it != adverts.end()) {
+            if (it->second.HasBanner) f.BannerAdvertID = it->second.ID;
+            f.HasArticle = it->second.HasArticle;
+        }
+        f.HasComment = comments.count(f.ID) > 0;
+    }
     return firms;
 }
 
@@ -205,29 +264,43 @@ std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<
     std::vector<TFirmAddressRef> refs;
     data::TDatabase* db = dm.Database(data::TDatabaseId::Main);
     if (!db || firmIds.empty()) return refs;
-    std::unordered_map<int32_t, std::vector<TFirmAddressRef>> byFirm;
-    byFirm.reserve(firmIds.size());
-    for (int32_t id : firmIds) byFirm.try_emplace(id);
-    QSqlQuery q(db->Sql());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT a.\"Link\", t.\"NAME\", s.\"NAME\", a.\"House\" FROM \"Address\" a "
-                               "LEFT JOIN \"Town\" t ON t.\"ID\"=a.\"Town\" LEFT JOIN \"Street\" s ON s.\"ID\"=a.\"Street\" "
-                               "ORDER BY a.\"Link\", a.rowid")))
-        return refs;
-    while (q.next()) {
-        auto it = byFirm.find(q.value(0).toInt());
-        if (it == byFirm.end()) continue;
-        TFirmAddressRef ref;
-        ref.FirmID = it->first;
-        ref.Town = q.value(1).toString().toUpper().left(30);
-        ref.Street = q.value(2).toString().toUpper().left(40);
-        ref.House = q.value(3).toString().toUpper().left(15);
-        it->second.push_back(std::move(ref));
-    }
+    const std::unordered_set<int32_t> listed(firmIds.begin(), firmIds.end());
+    // Towns and streets repeat from address to address: each name is upper-cased once.
+    QHash<QString, QString> upper;
+    auto upperLeft = [&upper](const QString& text, qsizetype length) {
+        if (text.isEmpty()) return text.toUpper().left(length);  // a missing name stays missing
+        auto it = upper.constFind(text);
+        if (it == upper.constEnd()) it = upper.insert(text, text.toUpper());
+        return it->left(length);
+    };
+    std::vector<TFirmAddressRef> found;
+    const bool read = ForListedFirms(
+        *db,
+        QStringLiteral("SELECT a.\"Link\", t.\"NAME\", s.\"NAME\", a.\"House\" FROM \"Address\" a "
+                       "LEFT JOIN \"Town\" t ON t.\"ID\"=a.\"Town\" LEFT JOIN \"Street\" s ON s.\"ID\"=a.\"Street\""),
+        QStringLiteral("a.\"Link\""), QStringLiteral("a.rowid"), firmIds, [&](const QSqlQuery& q) {
+            const int32_t firm = q.value(0).toInt();
+            if (!listed.count(firm)) return;
+            TFirmAddressRef ref;
+            ref.FirmID = firm;
+            ref.Town = upperLeft(q.value(1).toString(), 30);
+            ref.Street = upperLeft(q.value(2).toString(), 40);
+            ref.House = q.value(3).toString().toUpper().left(15);
+            found.push_back(std::move(ref));
+        });
+    if (!read) return refs;
+    // By firm, each firm's addresses in their own (row) order; the list's order is taken below.
+    auto byFirm = [](const TFirmAddressRef& a, const TFirmAddressRef& b) { return a.FirmID < b.FirmID; };
+    if (!std::is_sorted(found.begin(), found.end(), byFirm)) std::stable_sort(found.begin(), found.end(), byFirm);
+    refs.reserve(found.size());
     std::unordered_set<int32_t> done;
-    for (int32_t id : firmIds)
-        if (done.insert(id).second)
-            for (auto& ref : byFirm[id]) refs.push_back(std::move(ref));
+    for (int32_t id : firmIds) {
+        if (!done.insert(id).second) continue;
+        TFirmAddressRef key;
+        key.FirmID = id;
+        const auto [from, to] = std::equal_range(found.begin(), found.end(), key, byFirm);
+        refs.insert(refs.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+    }
     return refs;
 }
 

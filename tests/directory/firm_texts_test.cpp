@@ -104,6 +104,75 @@ TEST_F(FirmTexts, MarkerAddressesInFirmOrderInUpperCase) {
     EXPECT_EQ(refs[1].BuildingIndex, -1);
 }
 
+// A directory of 1,200 firms: a short list reads its firms' rows by lookups,
+// a list of the whole directory in one pass; both must read the same.
+class FirmTextsOfATown : public testing::DirectoryFolder {
+protected:
+    static constexpr int kFirms = 1200;
+    void SetUp() override {
+        DirectoryFolder::SetUp();
+#define URBIS_FIRMS "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1200) "
+        Main({"INSERT INTO Town(ID,NAME) VALUES (1,'Астана')",
+              "INSERT INTO Street(ID,NAME) VALUES (1,'улица Мира'),(2,'проспект Абая')",
+              URBIS_FIRMS "INSERT INTO Main(ID,Name,Raiting) SELECT i, 'Фирма ' || i, 0 FROM n",
+              // A firm's second address comes first in the Link index (by
+              // Orientir) but was entered second.
+              URBIS_FIRMS "INSERT INTO Address(ID,Link,Town,Street,House,Orientir) SELECT i, i, 1, 1 + i % 2, i, 'Я' FROM n",
+              URBIS_FIRMS "INSERT INTO Address(ID,Link,Town,Street,House,Orientir) SELECT 5000 + i, i, 1, 1, i || 'б', 'А' "
+                          "FROM n WHERE i % 4 = 0",
+              // The first advert entered counts, though its ID is higher.
+              URBIS_FIRMS "INSERT INTO Reklama(ID,Link,Memo,Banner,Statja) SELECT 100000 + i, i, 'м', "
+                          "CASE WHEN i % 10 = 0 THEN x'47494638' END, CASE WHEN i % 15 = 0 THEN 'статья' END FROM n WHERE i % 5 = 0",
+              URBIS_FIRMS "INSERT INTO Reklama(ID,Link,Memo,Banner) SELECT i, i, 'второе', x'47494638' FROM n WHERE i % 5 = 0"});
+        User({URBIS_FIRMS "INSERT INTO Remarks(Link,Text) SELECT i, 'к' FROM n WHERE i % 7 = 0"});
+#undef URBIS_FIRMS
+        Reopen();
+    }
+
+    void ExpectListRead(const std::vector<int32_t>& ids) {
+        // Addresses: in list order, each firm once, its own in the order entered.
+        std::vector<int32_t> asked = ids;
+        asked.push_back(ids.front());
+        const auto refs = ReadFirmAddresses(*dm, asked);
+        size_t at = 0;
+        for (int32_t id : ids) {
+            ASSERT_LT(at, refs.size());
+            EXPECT_EQ(refs[at].FirmID, id);
+            EXPECT_EQ(refs[at].House, QString::number(id));
+            EXPECT_EQ(refs[at].Street, id % 2 ? QStringLiteral("ПРОСПЕКТ АБАЯ") : QStringLiteral("УЛИЦА МИРА"));
+            EXPECT_EQ(refs[at].Town, QStringLiteral("АСТАНА"));
+            ++at;
+            if (id % 4 == 0) {
+                ASSERT_LT(at, refs.size());
+                EXPECT_EQ(refs[at].FirmID, id);
+                EXPECT_EQ(refs[at].House, QString::number(id) + QStringLiteral("Б"));
+                ++at;
+            }
+        }
+        EXPECT_EQ(at, refs.size());
+
+        dm->ResultIDs.Assign(ids);
+        (*dm)["MainTable"].SetFilter(QString());
+        (*dm)["MainTable"].SetFiltered(true);
+        const auto firms = ReadFirmSummaries(*dm, QStringLiteral("MainTable"));
+        EXPECT_EQ(firms.size(), ids.size());
+        for (const TFirmSummary& f : firms) {
+            EXPECT_EQ(f.BannerAdvertID, f.ID % 10 == 0 ? 100000 + f.ID : 0) << f.ID;
+            EXPECT_EQ(f.HasArticle, f.ID % 15 == 0) << f.ID;
+            EXPECT_EQ(f.HasComment, f.ID % 7 == 0) << f.ID;
+        }
+    }
+};
+
+TEST_F(FirmTextsOfATown, AShortListReadsAsAWholeOne) {
+    std::vector<int32_t> some;  // 550 firms from the last down: lookups, in two chunks
+    for (int32_t id = kFirms; some.size() < 550; id -= 2) some.push_back(id);
+    ExpectListRead(some);
+    std::vector<int32_t> all;  // one pass over each table
+    for (int32_t id = kFirms; id >= 1; --id) all.push_back(id);
+    ExpectListRead(all);
+}
+
 TEST_F(FirmTexts, CommandLineCardIsTheListsCard) {
     const QStringList card = Card(1);
     dm.reset();
