@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data/data_module.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ constexpr int kFirms = 100000, kAddresses = 150000, kLinks = 300000, kStreets = 
 class City {
 public:
     City() {
-        QDir(m_dir.path()).mkpath("BASE");
-        const QString main = m_dir.filePath("BASE/data.dat");
-        {
-            // Every table and index from its design, as the publisher ships them.
-            urbis::data::TDatabase schema(urbis::data::TDatabaseId::Main, main);
-            QString why;
-            if (!schema.Open(true, &why) || !schema.CreateDesignedTables(urbis::data::TableDesigns(), &why)) std::abort();
-        }
+        const QString main = urbis::bench::MakePublisherMain(m_dir.path());
         sqlite3* db = nullptr;
         sqlite3_open(main.toUtf8().constData(), &db);
         Fill(db);
@@ -56,19 +50,8 @@ private:
             for (int w = 0, n = 2 + pick(3); w < n; ++w) s += std::string(w ? " " : "") + kWords[pick(14)];
             return s;
         };
-        auto run = [&](const char* sql, int rows, auto bind) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-            for (int i = 0; i < rows; ++i) {
-                bind(st, i);
-                sqlite3_step(st);
-                sqlite3_reset(st);
-            }
-            sqlite3_finalize(st);
-        };
-        auto text = [](sqlite3_stmt* st, int col, const std::string& s) {
-            sqlite3_bind_text(st, col, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        };
+        auto run = [&](const char* sql, int rows, auto bind) { urbis::bench::InsertRows(db, sql, rows, bind); };
+        const auto text = urbis::bench::BindText;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         run("INSERT INTO Street (ID, NAME) VALUES (?, ?)", kStreets, [&](sqlite3_stmt* st, int i) {
             sqlite3_bind_int(st, 1, i);
@@ -201,10 +184,5 @@ BENCHMARK(BM_OpeningSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return urbis::bench::RunUnderQt<QGuiApplication>(argc, argv);
 }

@@ -39,6 +39,7 @@
 #include "directory/pictures.h"
 #include "directory_city.h"
 #include "map/interact/map_widget.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -519,12 +520,6 @@ BENCHMARK_CAPTURE(OpenCards, card_and_frame, true)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_cities.clear();  // the panel and the connections go while Qt is still there
-    return 0;
+    // The panel and the connections go while Qt is still there.
+    return urbis::bench::RunUnderQt<QApplication>(argc, argv, [] { g_cities.clear(); });
 }

@@ -21,6 +21,7 @@
 
 #include "data/data_module.h"
 #include "directory_city.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -38,14 +39,7 @@ struct FirmText {
 class Directory {
 public:
     Directory() {
-        QDir(m_dir.path()).mkpath("BASE");
-        const QString main = m_dir.filePath("BASE/data.dat");
-        {
-            // Every table and index from its design, as the publisher ships them.
-            urbis::data::TDatabase schema(urbis::data::TDatabaseId::Main, main);
-            QString why;
-            if (!schema.Open(true, &why) || !schema.CreateDesignedTables(urbis::data::TableDesigns(), &why)) std::abort();
-        }
+        const QString main = urbis::bench::MakePublisherMain(m_dir.path());
         sqlite3* db = nullptr;
         sqlite3_open(main.toUtf8().constData(), &db);
         sqlite3_exec(db, "INSERT INTO Data DEFAULT VALUES", nullptr, nullptr, nullptr);
@@ -86,19 +80,8 @@ public:
 private:
     void Fill(sqlite3* db) {
         std::mt19937 rng(20240501);
-        auto run = [&](const char* sql, int rows, auto bind) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-            for (int i = 0; i < rows; ++i) {
-                bind(st, i);
-                sqlite3_step(st);
-                sqlite3_reset(st);
-            }
-            sqlite3_finalize(st);
-        };
-        auto text = [](sqlite3_stmt* st, int col, const std::string& s) {
-            sqlite3_bind_text(st, col, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        };
+        auto run = [&](const char* sql, int rows, auto bind) { urbis::bench::InsertRows(db, sql, rows, bind); };
+        const auto text = urbis::bench::BindText;
         m_texts.resize(kFirms);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         run("INSERT INTO Main (ID, Name, Raiting, Chosen) VALUES (?, ?, ?, 0)", kFirms, [&](sqlite3_stmt* st, int i) {
@@ -231,11 +214,6 @@ BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, two_words_in_memos, std::string("до
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_directory.reset();  // its connections close while Qt is still there
-    return 0;
+    // Its connections close while Qt is still there.
+    return urbis::bench::RunUnderQt<QGuiApplication>(argc, argv, [] { g_directory.reset(); });
 }

@@ -19,6 +19,7 @@
 #include "directory/html_views.h"
 #include "directory/pictures.h"
 #include "directory/rubricator.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -195,11 +196,5 @@ BENCHMARK(BM_RubricatorFilterFrame)->DenseRange(0, std::size(kQueries) - 1)->Uni
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return urbis::bench::RunUnderQt<QApplication>(argc, argv);
 }
