@@ -106,9 +106,8 @@ void TMainWindow::BlinkLocatedBuilding() {
     if (!map.InList(m_located)) return;
     map.EditObject(m_located);
     const int32_t kind = map.Object(m_located).Category;
-    // Areas (districts, quarters, the town) are shown, not blinked.
     std::vector<int32_t> blink;
-    if (kind != 61 && kind != 62 && kind != 63) blink = map.FoundList();
+    if (kind < category::kFirstUnblinked || kind > category::kLastUnblinked) blink = map.FoundList();
     StartBlink(blink);
 }
 
