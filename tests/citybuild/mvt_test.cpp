@@ -2,6 +2,8 @@
 // tile and joining a way's pieces across tile edges.
 #include <gtest/gtest.h>
 
+#include <osmium/osm/location.hpp>
+
 #include <protozero/pbf_writer.hpp>
 
 #include <osmium/io/any_input.hpp>
@@ -63,6 +65,11 @@ TEST(VectorTiles, DecodesFeaturesInGlobalPixels) {
     auto [lon, lat] = ToLonLat({0, 0}, 0, 4096);
     EXPECT_NEAR(lon, -180, 1e-9);
     EXPECT_NEAR(lat, 85.0511, 1e-3);
+    // Points far outside their tile still make valid locations.
+    for (const TPoint p : {TPoint{INT64_MIN, INT64_MIN}, TPoint{INT64_MAX, INT64_MAX}, TPoint{-40000000, 5}}) {
+        const auto [x, y] = ToLonLat(p, 0, 4096);
+        EXPECT_TRUE(osmium::Location(x, y).valid()) << x << " " << y;
+    }
 }
 
 TEST(VectorTiles, DamagedTilesThrow) {

@@ -326,7 +326,10 @@ std::vector<std::vector<TPoint>> JoinLines(std::vector<std::vector<TPoint>> piec
 
 std::pair<double, double> ToLonLat(const TPoint& p, int zoom, uint32_t extent) {
     const double size = std::ldexp(static_cast<double>(extent), zoom);
-    const double lon = static_cast<double>(p.X) / size * 360.0 - 180.0;
+    // A point may lie far outside its tile (a tile's geometry is only
+    // checked for form): beyond the antimeridian it is kept at the edge, as
+    // points beyond the poles are, so that every location is a valid one.
+    const double lon = std::clamp(static_cast<double>(p.X) / size * 360.0 - 180.0, -180.0, 180.0);
     const double n = M_PI * (1.0 - 2.0 * static_cast<double>(p.Y) / size);
     const double lat = std::atan(std::sinh(n)) * 180.0 / M_PI;
     return {lon, lat};
