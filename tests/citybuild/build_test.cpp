@@ -10,6 +10,7 @@
 
 #include <osmium/io/any_input.hpp>
 #include <osmium/io/any_output.hpp>
+#include <protozero/pbf_writer.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -416,6 +417,48 @@ TEST_F(Build, ObjectsWhoseTagsHoldAZeroByteAreLeftOut) {
     EXPECT_EQ(data.NodeIndex.count(11), 1u);  // the cafe, untouched
     EXPECT_EQ(data.Routes.size(), 1u);
     EXPECT_EQ(data.Areas.size(), 1u);
+}
+
+}  // namespace
+}  // namespace urbis::citybuild
+
+namespace urbis::citybuild {
+namespace {
+
+// A .pbf whose blobs are framed wrongly is refused before the OpenStreetMap
+// reader sees it (it compares a missing blob type through a null pointer).
+TEST(PbfFraming, BrokenBlobHeadersAreRefusedByName) {
+    auto blob = [](bool withType, int32_t dataSize, const std::string& data) {
+        std::string header;
+        protozero::pbf_writer w(header);
+        if (withType) w.add_string(1, "OSMHeader");
+        w.add_int32(3, dataSize);
+        const uint32_t n = static_cast<uint32_t>(header.size());
+        return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)} +
+               header + data;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no type", blob(false, 3, "abc")},
+        {"data cut short", blob(true, 300, "abc")},
+        {"no data size", blob(true, 0, "")},
+        {"header cut short", blob(true, 3, "abc").substr(0, 6)},
+        {"huge header", std::string("\x7f\xff\xff\xff", 4) + "x"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.filePath("city.osm.pbf").toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            ReadOsm(path, [](const char*) {});
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("PBF"), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/visitor.hpp>
+#include <protozero/pbf_reader.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <map>
 #include <stdexcept>
 
@@ -160,6 +163,43 @@ private:
     std::map<int64_t, Ring> m_rings;  // by way id
 };
 
+// The outer framing of an .osm.pbf file, checked before libosmium reads it:
+// each blob's header must name its type and a size that the file holds.
+// libosmium compares the type through a null pointer when it is missing.
+void CheckPbfFraming(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    std::streamoff at = 0;
+    std::string header;
+    while (at < size) {
+        unsigned char length[4];
+        if (size - at < 4 || !in.read(reinterpret_cast<char*>(length), 4))
+            throw std::runtime_error("обрезанный заголовок блока PBF");
+        const uint32_t headerSize = uint32_t{length[0]} << 24 | uint32_t{length[1]} << 16 | uint32_t{length[2]} << 8 | length[3];
+        // A blob header is small; the format caps it at 64 KiB.
+        if (headerSize == 0 || headerSize > 64 * 1024 || headerSize > size - at - 4)
+            throw std::runtime_error("неверный размер заголовка блока PBF");
+        header.resize(headerSize);
+        if (!in.read(header.data(), headerSize)) throw std::runtime_error("обрезанный заголовок блока PBF");
+        std::string_view type;
+        int64_t dataSize = 0;
+        protozero::pbf_reader fields(header);
+        while (fields.next()) {
+            if (fields.tag() == 1 && fields.wire_type() == protozero::pbf_wire_type::length_delimited) {
+                const protozero::data_view view = fields.get_view();
+                type = std::string_view(view.data(), view.size());
+            } else if (fields.tag() == 3 && fields.wire_type() == protozero::pbf_wire_type::varint) dataSize = fields.get_int32();
+            else fields.skip();
+        }
+        at += 4 + headerSize;
+        if (type.empty() || dataSize <= 0 || dataSize > size - at) throw std::runtime_error("повреждённый заголовок блока PBF");
+        at += dataSize;
+        in.seekg(at);
+    }
+}
+
 }  // namespace
 
 TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress) {
@@ -168,6 +208,7 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
     TOsmData data;
     try {
         const osmium::io::File file(path);
+        if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
         osmium::area::Assembler::config_type config;
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
         progress("чтение отношений");
