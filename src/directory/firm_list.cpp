@@ -82,6 +82,21 @@ bool CommentWindow(QWidget* parent, QString& text, bool existing, bool& remove) 
     return true;
 }
 
+// The firms' rows, painted by turns in two greys, favourites in their own colour.
+std::vector<THtmlRow> FirmRows(const std::vector<TFirmSummary>& firms, QString (*html)(const TFirmSummary&)) {
+    std::vector<THtmlRow> rows;
+    rows.reserve(firms.size() + 1);
+    for (const auto& f : firms) {
+        TFirmRowData data;
+        data.ID = f.ID;
+        data.Coloured = true;
+        data.FirmRow = true;
+        data.Color = f.Favorite ? f.FavoriteColor : ((rows.size() + 1) % 2 ? kOddRow : kEvenRow);
+        rows.push_back({html(f), data});
+    }
+    return rows;
+}
+
 }  // namespace
 
 TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -142,67 +157,36 @@ void TFrameFirm::ShowCount(int count) {
     m_status->setText(kFirmCountText + QString::number(count));
 }
 
-void TFrameFirm::AddFirmRow(const QString& html, const TFirmSummary& firm) {
-    TFirmRowData data;
-    data.ID = firm.ID;
-    data.Coloured = true;
-    data.FirmRow = true;
-    const int rows = m_grid->RowCount() + 1;
-    data.Color = firm.Favorite ? firm.FavoriteColor : (rows % 2 ? kOddRow : kEvenRow);
-    m_grid->AddRow(html, data);
-}
-
 void TFrameFirm::BuildFirmList(bool firstShow) {
     data::TDM& dm = DM();
     data::TTableView& firms = dm[QStringLiteral("MainTable")];
     if (dm.FavouritesMode) firms.SetFiltered(true);
     m_grid->Delegate().ClearCache();
+    m_addresses.clear();
     if (firms.Filtered() && firms.IsEmpty()) {
         firms.SetFiltered(false);
-        ClearFirmList();
-        m_grid->AddRow(kNothingFound);
-        m_addresses.clear();
+        m_grid->Rows().SetRows({{kNothingFound, std::nullopt}});
         ShowCount(0);
         return;
     }
-    m_addresses.clear();
     std::vector<TFirmSummary> listed;
     if (firstShow) {
-        data::TTableView& first = dm[QStringLiteral("MainTable1stShow")];
-        first.FilterChanged();
+        dm[QStringLiteral("MainTable1stShow")].FilterChanged();
         listed = ReadFirmSummaries(dm, QStringLiteral("MainTable1stShow"));
-        if (!listed.empty()) {
-            ClearFirmList();
-            for (const auto& f : listed) AddFirmRow(FirstShowRowHtml(f), f);
-            if (firms.RecordCount() > static_cast<int>(listed.size()))
-                m_grid->AddRow(MoreRowHtml(m_host.CurrentCategory()));
-            std::vector<int32_t> ids;
-            for (const auto& f : listed) ids.push_back(f.ID);
-            m_addresses = ReadFirmAddresses(dm, ids);
-            ShowCount(static_cast<int>(listed.size()));
-            if (listed.size() == 1) RowClick(0);
-            return;
-        }
     }
-    ClearFirmList();
-    listed = ReadFirmSummaries(dm, QStringLiteral("MainTable"));
-    std::vector<THtmlRow> rows;
-    rows.reserve(listed.size());
+    const bool firstShown = !listed.empty();
+    if (!firstShown) listed = ReadFirmSummaries(dm, QStringLiteral("MainTable"));
+    std::vector<THtmlRow> rows = FirmRows(listed, firstShown ? FirstShowRowHtml : FirmRowHtml);
+    if (firstShown && firms.RecordCount() > static_cast<int>(listed.size()))
+        rows.push_back({MoreRowHtml(m_host.CurrentCategory()), std::nullopt});
+    m_grid->Rows().SetRows(std::move(rows));
     std::vector<int32_t> ids;
     ids.reserve(listed.size());
-    for (const auto& f : listed) {
-        TFirmRowData data;
-        data.ID = f.ID;
-        data.Coloured = true;
-        data.FirmRow = true;
-        data.Color = f.Favorite ? f.FavoriteColor : ((rows.size() + 1) % 2 ? kOddRow : kEvenRow);
-        rows.push_back({FirmRowHtml(f), data});
-        ids.push_back(f.ID);
-    }
-    m_grid->Rows().SetRows(std::move(rows));
+    for (const auto& f : listed) ids.push_back(f.ID);
     m_addresses = ReadFirmAddresses(dm, ids);
     ShowCount(static_cast<int>(listed.size()));
-    if (listed.size() == 1) OpenCard(0);
+    // A single firm is shown opened; a single first-show firm as if clicked.
+    if (listed.size() == 1) firstShown ? RowClick(0) : OpenCard(0);
 }
 
 int TFrameFirm::FirmRowOf(int row) const {

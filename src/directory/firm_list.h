@@ -83,7 +83,6 @@ private:
     int FirmRowOf(int row) const;
     bool LocateFirm(int32_t id);
     std::vector<int32_t> ListedFirmIds() const;
-    void AddFirmRow(const QString& html, const TFirmSummary& firm);
     void ShowCount(int count);
     void UpdateHistoryButtons();
     void ShowHistoryItem(int at);

@@ -49,8 +49,12 @@ void TMainWindow::ShowAddress(const QString& town, const QString& street, const 
     if (first < 0) return Message(kNoAddress);
     const std::vector<int32_t> found = map.FoundList();
     const double targetScale = std::max(m_project.FindScale, 2.0);
-    if (m_flyToObjects) FlyToFound(found, targetScale);
-    else m_karta->Search().ShowFound(found, targetScale), m_karta->RedrawNow();
+    if (m_flyToObjects) {
+        FlyToFound(found, targetScale);
+    } else {
+        m_karta->Search().ShowFound(found, targetScale);
+        m_karta->RedrawNow();
+    }
     map.EditObject(found.front());
     StartBlink(found);
 }
