@@ -27,10 +27,7 @@ void TMainWindow::PlaceDirectory() {
     m_rubricator->OnShowCategoryFirms = [this](int32_t category) { ShowCategoryFirms(true, category); };
     m_rubricator->OnRenewMarkers = [this] { m_firmList->RenewMarkers(); };
     m_rubricator->OnClearFirmList = [this] { m_firmList->ClearFirmList(); };
-    m_rubricator->OnCurrentCategory = [this](int32_t category) {
-        m_currentCategory = category;
-        m_selectedCategory = category;
-    };
+    m_rubricator->OnCurrentCategory = [this](int32_t category) { m_currentCategory = category; };
     m_rubricator->OnLastTypedText = [this](const QString& text) { m_lastTypedText = text; };
     m_rubricator->SetTreeEnabled(false);
     m_rubricator->BuildTree(*m_dm);
@@ -118,7 +115,6 @@ void TMainWindow::ClearSelectedAddress() {
 }
 
 void TMainWindow::SetCategories(int32_t selected, int32_t current) {
-    m_selectedCategory = selected;
     m_currentCategory = current;
     if (m_rubricator) m_rubricator->SetSelectedCategory(selected);
 }

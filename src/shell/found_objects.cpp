@@ -9,6 +9,7 @@
 
 #include "directory/firm_list.h"
 #include "directory/html_text.h"
+#include "directory/rubricator.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
@@ -158,7 +159,8 @@ void TMainWindow::ListFirmsOfPicked(int32_t index) {
             map.Buffer().Locked = locked;
             map.PostObject();
         }
-        m_dm->SearchByAddress(m_selectedCategory, text(a.Street), text(a.House), text(a.Street1), text(a.House1));
+        // Limited to the category chosen in the rubricator.
+        m_dm->SearchByAddress(m_rubricator ? m_rubricator->SelectedCategory() : -1, text(a.Street), text(a.House), text(a.Street1), text(a.House1));
         listed();
     } else if (rec.Category != category::kRealEstate && rec.Category != category::kTransportStop &&
                (!a.Street.empty() || !a.Street1.empty())) {

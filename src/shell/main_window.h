@@ -174,7 +174,7 @@ private:
     directory::TFrameFirm* m_firmList = nullptr;
     directory::TFrameSearsh* m_searchPanel = nullptr;
     directory::TFrameRubrikator* m_rubricator = nullptr;
-    int32_t m_currentCategory = -1, m_selectedCategory = -1;
+    int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;
 };
