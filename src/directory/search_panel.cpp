@@ -1,7 +1,5 @@
 #include "directory/search_panel.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
