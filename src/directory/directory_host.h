@@ -52,6 +52,18 @@ public:
     // The text last typed into the rubricator's filter or the search field.
     virtual QString LastTypedText() const = 0;
     virtual void SetLastTypedText(const QString& text) = 0;
+
+    // ---- transport ----
+    // Brings a map point into view at a scale: a flight when flights are on, else a jump.
+    virtual void BringIntoView(float x, float y, double scale) = 0;
+    // The blink list becomes these objects for the project's blink time; empty: nothing blinks.
+    virtual void BlinkObjects(const std::vector<int32_t>& indexes) = 0;
+    // The project's scale for showing found objects.
+    virtual double FindScale() const = 0;
+    // The one route line the map shows (-1: none).
+    virtual void SetSelectedRoute(int32_t mapId) = 0;
+    // The transport panel's end stop, chosen from elsewhere (the firm card's nearest stop).
+    virtual void SelectEndStop(int32_t stopId) = 0;
 };
 
 }  // namespace urbis::directory

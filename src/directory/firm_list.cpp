@@ -24,9 +24,11 @@
 #include "data/data_module.h"
 #include "directory/directory_host.h"
 #include "directory/html_text.h"
+#include "directory/transport_trips.h"
 #include "map/interact/map_widget.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
+#include "map/view/map_search.h"
 
 namespace urbis::directory {
 
@@ -264,9 +266,13 @@ void TFrameFirm::AnchorClick(const QString& href) {
         return;
     }
     // Nothing listed: the list's own links have nothing to act on.
-    if (m_grid->RowCount() <= 1 && !m_grid->RowData(0)) return;
+    if (m_grid->RowCount() == 0 || (m_grid->RowCount() == 1 && !m_grid->RowData(0))) return;
     if (const auto parts = LinkParts(href, u"#A_")) {
         if (parts->size() == 3) m_host.ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
+        return;
+    }
+    if (const auto parts = LinkParts(href, u"#N_")) {
+        if (parts->size() == 3) ShowNearestStop((*parts)[1], (*parts)[2]);
         return;
     }
     m_host.ClearSelectedAddress();
@@ -286,7 +292,22 @@ void TFrameFirm::AnchorClick(const QString& href) {
 
 // ---- the map --------------------------------------------------------------------------------------
 
-void TFrameFirm::RenewMarkers() {    const bool flights = m_host.FlightsOn();
+void TFrameFirm::ShowNearestStop(const QString& street, const QString& house) {
+    TMapWidget& karta = m_host.Karta();
+    TDataMap& map = karta.Map();
+    const int32_t building = karta.Search().FindAddress(-1, {}, cp1251::FromUtf8(street.toStdString()),
+                                                        cp1251::FromUtf8(house.toStdString()));
+    if (!map.InList(building)) return;
+    const auto& b = map.Object(building).Bounds;
+    const int32_t stop = NearestStopObject(map, (b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2);
+    if (stop < 0) return;
+    m_host.SelectEndStop(map.Object(stop).ID);
+    m_host.FlyToFound({building, stop}, std::max(m_host.FindScale(), 2.0));
+    m_host.BlinkObjects({building, stop});
+}
+
+void TFrameFirm::RenewMarkers() {
+    const bool flights = m_host.FlightsOn();
     m_host.SetFlightsOn(false);
     ShowAddressMarkers(true);
     m_host.SetFlightsOn(flights);

@@ -48,6 +48,8 @@ public:
     // ---- the map ----
     void ShowAddressMarkers(bool on);
     // Markers for a new list, placed without a flight.
+    // The stop nearest to an address becomes the transport's end stop; both blink.
+    void ShowNearestStop(const QString& street, const QString& house);
     void RenewMarkers();
     bool MarkersShown() const { return m_markersShown; }
     const std::vector<TFirmAddressRef>& MarkerAddresses() const { return m_addresses; }

@@ -176,8 +176,8 @@ QString AddressPart(data::TTableView& a) {
         text += QStringLiteral("<BR>") + kIndent + QStringLiteral("<A href=\"") +
                 HtmlEscape(AddressLink(QStringLiteral("A"), town, street, house)) +
                 QStringLiteral("\"><font color = \"#C25A7C\"><b>Показать на карте</a></B></font><BR>");
-        // The nearest stop needs the transport panel to take it.
-        text += kIndent + Unavailable(QStringLiteral("<b>Ближайшая остановка</b>")) + QStringLiteral("<BR>");
+        text += kIndent + QStringLiteral("<A href=\"") + HtmlEscape(AddressLink(QStringLiteral("N"), town, street, house)) +
+                QStringLiteral("\"><font color = \"#C25A7C\"><b>Ближайшая остановка</a></B></font><BR>");
     }
     const QString phone = a.Text(QStringLiteral("Phone"));
     if (!phone.isEmpty())

@@ -7,9 +7,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <set>
-
 #include "data/data_module.h"
+#include "directory/address_lists.h"
 #include "directory/directory_host.h"
 #include "directory/firm_list.h"
 #include "map/interact/map_widget.h"
@@ -162,13 +161,7 @@ bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
 void TFrameSearsh::FillStreetList() {
     m_fillingStreets = true;
     const QString typed = STREET->currentText();
-    const QString wanted = typed.toUpper();
-    QStringList names;
-    for (const auto& [key, entry] : m_host.Karta().Map().Streets().All()) {
-        const QString name = QString::fromStdString(cp1251::ToUtf8(entry.Name));
-        if (name.toUpper().contains(wanted)) names << name;
-    }
-    names.sort(Qt::CaseInsensitive);
+    const QStringList names = MapStreetNames(m_host.Karta().Map(), typed);
     STREET->clear();
     STREET->addItems(names);
     STREET->setEditText(typed);
@@ -179,32 +172,9 @@ void TFrameSearsh::FillStreetList() {
 
 void TFrameSearsh::FillHouseList() {
     const TDataMap& map = m_host.Karta().Map();
-    const std::string street = cp1251::FromUtf8(STREET->currentText().trimmed().toUpper().toStdString());
-    if (map.StreetCode(street) < 0) return;
-    const std::string key = cp1251::Upper(street);
-    std::set<QString> houses;
-    for (const TMpxMapObjectMem& rec : map.Objects()) {
-        if (!rec.HasAddress) continue;
-        const TAdres a = map.DecodeAddress(rec);
-        if (!a.House.empty() && cp1251::Upper(a.Street) == key) houses.insert(QString::fromStdString(cp1251::ToUtf8(a.House)));
-        if (!a.House1.empty() && cp1251::Upper(a.Street1) == key) houses.insert(QString::fromStdString(cp1251::ToUtf8(a.House1)));
-    }
-    QStringList sorted(houses.begin(), houses.end());
-    // House numbers in the order of their numbers: 2 before 10, 10 before 10А.
-    auto leadingNumber = [](const QString& s) {
-        int n = 0;
-        for (const QChar c : s) {
-            if (!c.isDigit() || n > 100000) break;
-            n = n * 10 + c.digitValue();
-        }
-        return n;
-    };
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
-        const int la = leadingNumber(a), lb = leadingNumber(b);
-        return la != lb ? la < lb : a < b;
-    });
+    if (map.StreetCode(cp1251::FromUtf8(STREET->currentText().trimmed().toUpper().toStdString())) < 0) return;
     House->clear();
-    House->addItems(sorted);
+    House->addItems(MapHouseNames(map, STREET->currentText()));
     House->setEditText(QString());
     if (House->isVisible()) House->showPopup();
 }

@@ -7,6 +7,7 @@
 #include "directory/firm_list.h"
 #include "directory/rubricator.h"
 #include "directory/search_panel.h"
+#include "directory/transport_panel.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
@@ -32,6 +33,10 @@ void TMainWindow::PlaceDirectory() {
     m_rubricator->SetTreeEnabled(false);
     m_rubricator->BuildTree(*m_dm);
     m_rubricator->SetTreeEnabled(true);
+    m_transport = new directory::TFrameTransport(*this);
+    m_lower->layout()->addWidget(m_transport);
+    m_transport->Fill();
+    m_transport->hide();
     SetSection(m_activeSection);
 }
 
@@ -47,6 +52,9 @@ void TMainWindow::SetSection(int section) {
     if (m_dm) m_dm->SetFavouritesMode(favourites);
     if (!m_firmList) return;
     m_firmList->SetFavouritesMode(favourites);
+    // The transport panel takes the firm list's place below.
+    m_transport->setVisible(section == 2);
+    m_firmList->setVisible(section != 2);
     switch (section) {
     case 0:
         m_upper->setCurrentWidget(m_rubricator);
@@ -88,14 +96,29 @@ bool TMainWindow::LocateBuilding(const QString& street, const QString& house) {
     const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
     const TMapView& view = m_karta->View();
     const double fill = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
-    const double scale = std::min(fill * 0.92, m_project.FindScale);
-    const float cx = (b[0].X + b[2].X) / 2, cy = (b[0].Y + b[2].Y) / 2;
+    BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, std::min(fill * 0.92, m_project.FindScale));
+    return true;
+}
+
+void TMainWindow::BringIntoView(float x, float y, double scale) {
     m_city.State.Flying = true;
-    if (m_flyToObjects) m_karta->View().FlyTo(cx, cy, scale, m_flySpeed);
-    else m_karta->View().MoveTo(scale, cx, cy);
+    try {
+        if (m_flyToObjects) m_karta->View().FlyTo(x, y, scale, m_flySpeed);
+        else m_karta->View().MoveTo(scale, x, y);
+    } catch (...) {
+        // A flight that fails leaves the view where it stopped.
+    }
     m_city.State.Flying = false;
     m_karta->RedrawNow();
-    return true;
+}
+
+void TMainWindow::SetSelectedRoute(int32_t mapId) {
+    m_city.State.SelectedRouteMapID = mapId;
+    m_karta->RedrawNow();
+}
+
+void TMainWindow::SelectEndStop(int32_t stopId) {
+    if (m_transport) m_transport->SelectStop(m_transport->EndStop, stopId);
 }
 
 void TMainWindow::BlinkLocatedBuilding() {

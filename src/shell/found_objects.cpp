@@ -10,6 +10,7 @@
 #include "directory/firm_list.h"
 #include "directory/html_text.h"
 #include "directory/rubricator.h"
+#include "directory/transport_panel.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
@@ -110,7 +111,7 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
         // The object is read again by its place after the card: nothing
         // between the click and here may pump events that move it.
         const TMpxMapObjectMem& rec = map.Object(index);
-        const int32_t category = rec.Category;
+        const int32_t category = rec.Category, pickedId = rec.ID;
         if (rec.HasAddress && category != category::kTransportStop) {
             const TAdres a = map.DecodeAddress(rec);
             state.SelectedTown = map.TownCode(a.Town);
@@ -121,6 +122,10 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
         if (m_dm) m_dm->SelectAddonInfo(rec.ID);
         m_karta->RedrawNow();
         ListFirmsOfPicked(index);
+        if (category == category::kTransportStop && m_transport) {
+            m_transport->StopPicked(pickedId);
+            SetSection(2);
+        }
     } else {
         m_karta->RedrawNow();
     }

@@ -170,8 +170,8 @@ void TMainWindow::BuildLayout() {
         b->setAutoExclusive(true);
         b->setMinimumSize(52, 52);
         connect(b, &QToolButton::clicked, this, [this, section = section] { SetSection(section); });
-        // Transport and real estate come with their own panels.
-        b->setEnabled(section != 2 && section != 4);
+        // Real estate comes with its own panel.
+        b->setEnabled(section != 4);
         sectionRow->addWidget(b);
         m_sectionButtons.push_back(b);
     }

@@ -25,6 +25,7 @@ namespace urbis::directory {
 class TFrameFirm;
 class TFrameRubrikator;
 class TFrameSearsh;
+class TFrameTransport;
 }
 
 namespace urbis::shell {
@@ -83,6 +84,7 @@ public:
     directory::TFrameFirm& FirmList() { return *m_firmList; }
     directory::TFrameSearsh& SearchPanel() { return *m_searchPanel; }
     directory::TFrameRubrikator& Rubricator() { return *m_rubricator; }
+    directory::TFrameTransport& Transport() { return *m_transport; }
     // Builds the panels over the opened data; the start calls it once the map is loaded.
     void PlaceDirectory();
 
@@ -101,6 +103,11 @@ public:
     QString LastTypedText() const override { return m_lastTypedText; }
     void SetLastTypedText(const QString& text) override { m_lastTypedText = text; }
     void HideBuildingCard() override;
+    void BringIntoView(float x, float y, double scale) override;
+    void BlinkObjects(const std::vector<int32_t>& indexes) override { StartBlink(indexes); }
+    double FindScale() const override { return m_project.FindScale; }
+    void SetSelectedRoute(int32_t mapId) override;
+    void SelectEndStop(int32_t stopId) override;
 
     // ---- found objects on the map ----------------------------------------------------------------
     // Shows the building at the address and makes it blink (the town is
@@ -174,6 +181,7 @@ private:
     directory::TFrameFirm* m_firmList = nullptr;
     directory::TFrameSearsh* m_searchPanel = nullptr;
     directory::TFrameRubrikator* m_rubricator = nullptr;
+    directory::TFrameTransport* m_transport = nullptr;
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;

@@ -11,11 +11,13 @@ namespace urbis::directory::testing {
 
 class FakeHost : public TDirectoryHost {
 public:
-    explicit FakeHost(data::TDM& dm) : m_dm(dm) {
+    explicit FakeHost(data::TDM& dm) : m_dm(&dm) {
         karta.resize(800, 600);
         karta.View().SetClientSize(800, 600);
     }
-    data::TDM& DM() override { return m_dm; }
+    data::TDM& DM() override { return *m_dm; }
+    // The data opened again (the map stays).
+    void UseData(data::TDM& dm) { m_dm = &dm; }
     TMapWidget& Karta() override { return karta; }
     bool LocateBuilding(const QString& street, const QString& house) override {
         located << street + "|" + house;
@@ -35,12 +37,20 @@ public:
     void SetCategories(int32_t s, int32_t c) override { selected = s, current = c; }
     void ShowCategoryFirms(bool firstShow, int32_t category) override {
         categoryLists.push_back({firstShow, category});
-        m_dm.FillCategoryFirms(category);
+        m_dm->FillCategoryFirms(category);
         if (list) list->BuildFirmList(firstShow);
     }
     QString RubricatorFilterText() const override { return rubricatorFilter; }
     QString LastTypedText() const override { return typed; }
     void SetLastTypedText(const QString& text) override { typed = text; }
+    void BringIntoView(float x, float y, double scale) override {
+        karta.View().MoveTo(scale, x, y);
+        broughtTo = {x, y, scale};
+    }
+    void BlinkObjects(const std::vector<int32_t>& indexes) override { blinking = indexes; }
+    double FindScale() const override { return findScale; }
+    void SetSelectedRoute(int32_t mapId) override { selectedRoute = mapId; }
+    void SelectEndStop(int32_t stopId) override { endStops.push_back(stopId); }
 
     TMapWidget karta;
     TFrameFirm* list = nullptr;
@@ -54,9 +64,16 @@ public:
     int cleared = 0;
     int32_t selected = -1, current = -1;
     QString typed;
+    struct Place {
+        float x = 0, y = 0;
+        double scale = 0;
+    } broughtTo;
+    std::vector<int32_t> blinking, endStops;
+    double findScale = 500;
+    int32_t selectedRoute = -1;
 
 private:
-    data::TDM& m_dm;
+    data::TDM* m_dm;
 };
 
 }  // namespace urbis::directory::testing

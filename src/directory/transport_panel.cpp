@@ -1,0 +1,456 @@
+#include "directory/transport_panel.h"
+
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "data/data_module.h"
+#include "directory/address_lists.h"
+#include "directory/directory_host.h"
+#include "directory/html_text.h"
+#include "directory/html_views.h"
+#include "map/interact/map_widget.h"
+#include "map/model/cp1251.h"
+#include "map/view/map_search.h"
+
+namespace urbis::directory {
+
+const QString TFrameTransport::kFirstStopText = QStringLiteral("Начальная остановка");
+const QString TFrameTransport::kEndStopText = QStringLiteral("Конечная остановка");
+
+namespace {
+
+const QString kHeading = QStringLiteral(
+    "<p align=\"Center\"><font color=\"#15317E\"><B>Городской транспорт </b></font></center><br>");
+const QString kHelp = QStringLiteral(
+    "<p align=\"justify\"><font color=\"#347C2C\">1.\tДля поиска интересующего Вас маршрута воспользуйтесь вкладкой "
+    "\"поиск маршрута\", выберите маршрут и нажмите кнопку \"показать\".<BR> <BR>2.\tДля поиска маршрута с "
+    "пересадкой,нажмите кнопку \"1\" на панели и выберите на карте начальную остановку.  Нажмите кнопку \"2\" и "
+    "выберите конечную остановку. После чего нажмите  кнопку \"найти проезд\".<BR> <BR>3.\t Выбор начальной и "
+    "конечной остановки так же может осуществляться в автоматическом режиме.  Для этого достаточно указать начальный "
+    "и конечный адрес, нажав кнопку с изображением дома рядом с кнопками \"1\" и \"2\", система автоматически "
+    "определит ближайшую к введенным адресам остановку.<BR> <BR>Название остановок так же можно выбрать из "
+    "списка.</font></p>");
+const QString kNoDirect = QStringLiteral("<P><B> Прямых маршрутов нет!</B></p>");
+const QString kRouteMissing = QStringLiteral("&lt;маршрут не найден&gt;");
+const QString kStopMissing = QStringLiteral(" &lt;остановка пересадки не обнаружена&gt;");
+
+QToolButton* Button(const QString& text, const QString& hint, const char* name) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// An editable list whose typed text finds items anywhere in their names.
+QComboBox* ChoiceList(const char* name) {
+    auto* list = new QComboBox;
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setMaxVisibleItems(20);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(12);
+    list->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    list->completer()->setFilterMode(Qt::MatchContains);
+    list->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    return list;
+}
+
+// The item the typed text names: the current one when it shows the text,
+// else the first with that text; -1 when the text names none.
+int ChosenItem(const QComboBox* list) {
+    const QString text = list->currentText();
+    if (list->currentIndex() >= 0 && list->itemText(list->currentIndex()) == text) return list->currentIndex();
+    return list->findText(text, Qt::MatchFixedString);
+}
+
+}  // namespace
+
+// ---- the address window -------------------------------------------------------------------------
+
+TFormAdres::TFormAdres(const TDataMap& map, QWidget* parent) : QDialog(parent), m_map(map) {
+    setWindowTitle(QStringLiteral("Выберите адрес"));
+    auto* form = new QFormLayout(this);
+    STREET = ChoiceList("STREET");
+    STREET->addItems(MapStreetNames(map, {}));
+    STREET->setEditText(QString());
+    House_ = ChoiceList("House");
+    auto* streetRow = new QHBoxLayout;
+    streetRow->addWidget(STREET, 1);
+    QToolButton* fill = Button(QStringLiteral("…"), QStringLiteral("Дома улицы"), "SpeedButton1");
+    streetRow->addWidget(fill);
+    form->addRow(QStringLiteral("Улица:"), streetRow);
+    form->addRow(QStringLiteral("Дом:"), House_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(fill, &QToolButton::clicked, this, &TFormAdres::FillHouses);
+    connect(STREET, &QComboBox::activated, this, [this] { FillHouses(); });
+    for (QComboBox* c : {STREET, House_}) c->lineEdit()->installEventFilter(this);
+    FillHouses();
+    resize(420, sizeHint().height());
+}
+
+void TFormAdres::FillHouses() {
+    const QStringList houses = MapHouseNames(m_map, Street());
+    House_->clear();
+    House_->addItems(houses);
+    House_->setEditText(QString());
+    if (!isVisible()) return;
+    // Houses ready: the street list has done its work; no street yet: let the user pick one.
+    if (houses.isEmpty()) STREET->showPopup();
+    else STREET->hidePopup();
+}
+
+bool TFormAdres::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        accept();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->clear();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- the panel ----------------------------------------------------------------------------------
+
+TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+    setObjectName(QStringLiteral("FrameTransport"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 2);
+
+    auto* box = new QGroupBox(QStringLiteral("Поиск маршрута"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->addWidget(new QLabel(QStringLiteral("Выберите маршрут:")));
+    Marshrut = ChoiceList("Marshrut");
+    TeEffectSpeedButton1 = Button(QStringLiteral("Показать"), QStringLiteral("Показать маршрут на карте"), "TeEffectSpeedButton1");
+    auto* routeRow = new QHBoxLayout;
+    routeRow->addWidget(Marshrut, 1);
+    routeRow->addWidget(TeEffectSpeedButton1);
+    boxColumn->addLayout(routeRow);
+    column->addWidget(box);
+
+    // Stop mode buttons beside the address buttons, then each stop list.
+    Image5 = Button(QStringLiteral("1"), QStringLiteral("Выбирать на карте начальную остановку"), "Image5");
+    Image6 = Button(QStringLiteral("2"), QStringLiteral("Выбирать на карте конечную остановку"), "Image6");
+    const QIcon home(QStringLiteral(":/urbis/directory/home.svg"));
+    Image4 = Button(QString(), QStringLiteral("Начальная остановка у адреса"), "Image4");
+    Image7 = Button(QString(), QStringLiteral("Конечная остановка у адреса"), "Image7");
+    for (QToolButton* b : {Image4, Image7}) {
+        b->setIcon(home);
+        if (home.isNull()) b->setText(QStringLiteral("Дом"));
+    }
+    for (QToolButton* b : {Image5, Image6}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setMinimumWidth(28);
+    }
+    FirstStop = ChoiceList("FirstStop");
+    EndStop = ChoiceList("EndStop");
+    TeEffectSpeedButton2 = Button(QStringLiteral("Показать"), QStringLiteral("Показать остановку на карте"), "TeEffectSpeedButton2");
+    TeEffectSpeedButton3 = Button(QStringLiteral("Показать"), QStringLiteral("Показать остановку на карте"), "TeEffectSpeedButton3");
+    auto stopRow = [&](QToolButton* mode, QToolButton* address, QComboBox* list, QToolButton* show) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(mode);
+        row->addWidget(address);
+        row->addWidget(list, 1);
+        row->addWidget(show);
+        column->addLayout(row);
+    };
+    stopRow(Image5, Image4, FirstStop, TeEffectSpeedButton2);
+    stopRow(Image6, Image7, EndStop, TeEffectSpeedButton3);
+    SearchButton = Button(QStringLiteral("Найти проезд"), QStringLiteral("Найти маршруты от начальной до конечной остановки"), "SearchButton");
+    SearchButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    column->addWidget(SearchButton, 0, Qt::AlignRight);
+
+    m_grid = new THtmlGrid;
+    m_grid->setObjectName(QStringLiteral("TransportGrid"));
+    m_grid->setMinimumWidth(280);
+    column->addWidget(m_grid, 1);
+
+    connect(TeEffectSpeedButton1, &QToolButton::clicked, this, [this] { ShowChosenRoute(); });
+    connect(TeEffectSpeedButton2, &QToolButton::clicked, this, [this] { ShowStopOnMap(ChosenStop(FirstStop)); });
+    connect(TeEffectSpeedButton3, &QToolButton::clicked, this, [this] { ShowStopOnMap(ChosenStop(EndStop)); });
+    connect(SearchButton, &QToolButton::clicked, this, [this] { FindTrips(ChosenStop(FirstStop), ChosenStop(EndStop)); });
+    connect(Image5, &QToolButton::clicked, this, [this] { SetStartMode(true); });
+    connect(Image6, &QToolButton::clicked, this, [this] { SetStartMode(false); });
+    connect(Image4, &QToolButton::clicked, this, [this] { PickStopByAddress(1); });
+    connect(Image7, &QToolButton::clicked, this, [this] { PickStopByAddress(2); });
+    for (QComboBox* list : {FirstStop, EndStop}) {
+        connect(list, &QComboBox::currentTextChanged, this, [this] { UpdateSearchButton(); });
+        list->lineEdit()->installEventFilter(this);
+    }
+    Marshrut->lineEdit()->installEventFilter(this);
+    connect(m_grid, &THtmlGrid::anchorClicked, this, [this](const QString& href, int) { AnchorClick(href); });
+    SetStartMode(true);
+    UpdateSearchButton();
+}
+
+void TFrameTransport::Fill() {
+    Marshrut->clear();
+    FirstStop->clear();
+    EndStop->clear();
+    m_routes.clear();
+    m_stopNames.clear();
+    data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main);
+    if (db) {
+        QSqlQuery q(db->Sql());
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT t.\"ID\", k.\"Name\", t.\"Name\", t.\"IdMap\" FROM \"Transport\" t "
+                                  "LEFT JOIN \"TypeTransport\" k ON k.\"ID\" = t.\"Typ\" ORDER BY t.rowid")))
+            while (q.next())
+                m_routes[q.value(0).toInt()] = {q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString(), q.value(3).toInt()};
+        if (q.exec(QStringLiteral("SELECT \"ID\", \"Name\" FROM \"Stop\" ORDER BY rowid")))
+            while (q.next()) m_stopNames[q.value(0).toInt()] = q.value(1).toString();
+        m_index.Load(*db);
+    }
+    std::vector<std::pair<QString, int32_t>> routes, stops;
+    for (const auto& [id, route] : m_routes) routes.emplace_back(route.first, route.second);
+    for (const auto& [id, name] : m_stopNames)
+        if (!name.trimmed().isEmpty()) stops.emplace_back(name, id);
+    auto byName = [](const auto& a, const auto& b) {
+        const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.second < b.second;
+    };
+    std::sort(routes.begin(), routes.end(), byName);
+    std::sort(stops.begin(), stops.end(), byName);
+    for (const auto& [title, mapId] : routes) Marshrut->addItem(title, mapId);
+    for (QComboBox* list : {FirstStop, EndStop})
+        for (const auto& [name, id] : stops) list->addItem(name, id);
+    Marshrut->setEditText(QString());
+    FirstStop->setEditText(kFirstStopText);
+    EndStop->setEditText(kEndStopText);
+    ShowHelp();
+    UpdateSearchButton();
+}
+
+void TFrameTransport::ShowHelp() {
+    m_grid->Rows().Clear();
+    m_grid->AddRow(kHeading);
+    m_grid->AddRow(kHelp);
+}
+
+int32_t TFrameTransport::ChosenStop(const QComboBox* list) const {
+    const int item = ChosenItem(list);
+    return item < 0 ? -1 : list->itemData(item).toInt();
+}
+
+int32_t TFrameTransport::ChosenRouteMap() const {
+    const int item = ChosenItem(Marshrut);
+    return item < 0 ? -1 : Marshrut->itemData(item).toInt();
+}
+
+void TFrameTransport::UpdateSearchButton() { SearchButton->setEnabled(ChosenStop(FirstStop) >= 0 && ChosenStop(EndStop) >= 0); }
+
+void TFrameTransport::SelectStop(QComboBox* list, int32_t stopId) {
+    const int item = list->findData(stopId);
+    list->setCurrentIndex(item);
+    if (item < 0) list->setEditText(QString());
+    UpdateSearchButton();
+}
+
+void TFrameTransport::SetStartMode(bool start) {
+    m_startMode = start;
+    Image5->setChecked(start);
+    Image6->setChecked(!start);
+}
+
+void TFrameTransport::StopPicked(int32_t stopId) {
+    ShowStopRoutes(stopId);
+    SelectStop(m_startMode ? FirstStop : EndStop, stopId);
+}
+
+void TFrameTransport::ShowChosenRoute() {
+    const int32_t mapId = ChosenRouteMap();
+    if (mapId < 0) return;
+    m_host.SetSelectedRoute(mapId);
+    ShowRouteOnMap(mapId);
+}
+
+QString TFrameTransport::RouteTitle(int32_t routeId) const {
+    auto it = m_routes.find(routeId);
+    return it == m_routes.end() ? QString() : HtmlEscape(it->second.first);
+}
+
+QString TFrameTransport::StopName(int32_t stopId) const {
+    auto it = m_stopNames.find(stopId);
+    return it == m_stopNames.end() ? QString() : HtmlEscape(it->second);
+}
+
+void TFrameTransport::ShowRouteOnMap(int32_t mapId) {
+    TMapWidget& karta = m_host.Karta();
+    TDataMap& map = karta.Map();
+    const int32_t index = map.FindByID(mapId, false);
+    if (!map.InList(index)) return;
+    m_host.BlinkObjects({});
+    map.EditObject(index);
+    // A little closer than the scale at which the object just fills the view.
+    const auto& b = map.Object(index).Bounds;
+    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
+    const TMapView& view = karta.View();
+    const double fill = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+    const double scale = std::min(fill - 2, m_host.FindScale());
+    m_host.BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, std::max(scale, 1.0));
+    m_host.BlinkObjects({});
+}
+
+void TFrameTransport::ShowStopOnMap(int32_t stopId) {
+    TMapWidget& karta = m_host.Karta();
+    TDataMap& map = karta.Map();
+    const int32_t index = map.FindByID(stopId, false);
+    if (!map.InList(index)) return;
+    m_host.BlinkObjects({});
+    const auto& b = map.Object(index).Bounds;
+    double scale = m_host.FindScale();
+    if (scale < 2) {
+        const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
+        const TMapView& view = karta.View();
+        scale = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+    }
+    m_host.BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, scale);
+    map.EditObject(index);
+    m_host.BlinkObjects({index});
+}
+
+void TFrameTransport::ShowStopRoutes(int32_t stopId) {
+    const int32_t place = m_index.StopPlace(stopId);
+    if (place < 0 || !m_stopNames.count(stopId)) return;
+    QString row = QStringLiteral("<p><b>Остановка:") + StopName(stopId) + QStringLiteral("</b></p>");
+    for (int32_t route : m_index.Stops()[static_cast<size_t>(place)].Routes) {
+        const QString title = RouteTitle(route);
+        row += QStringLiteral("<A href=\"#M_") + QString::number(route) + QStringLiteral("\"><p><b>") +
+               (title.isEmpty() ? QStringLiteral(" ") : title) + QStringLiteral("</b></p>");
+    }
+    m_grid->Rows().Clear();
+    m_grid->AddRow(row);
+}
+
+void TFrameTransport::FindTrips(int32_t fromStop, int32_t toStop) {
+    m_trips = m_index.FindTrips(fromStop, toStop);
+    ShowTrips(fromStop, toStop);
+}
+
+void TFrameTransport::ShowTrips(int32_t fromStop, int32_t toStop) {
+    m_grid->Rows().Clear();
+    m_grid->AddRow(QStringLiteral("От: <A href=\"#O_") + QString::number(fromStop) + QStringLiteral("\"> <b>") + StopName(fromStop) +
+                   QStringLiteral("</b></a> До: <A href=\"#O_") + QString::number(toStop) + QStringLiteral("\"> <b>") +
+                   StopName(toStop) + QStringLiteral("</B></a>"));
+    auto routeLink = [this](int32_t route) {
+        const QString title = RouteTitle(route);
+        if (title.isEmpty()) return kRouteMissing;
+        return QStringLiteral("<A href=\"#M_") + QString::number(route) + QStringLiteral("\"> <b>") + title + QStringLiteral("</b></a>");
+    };
+    if (m_trips.DirectRoutes.empty()) {
+        m_grid->AddRow(kNoDirect);
+    } else {
+        m_grid->AddRow(QStringLiteral("<P><B> Прямые маршруты:</B></p>"));
+        QString row;
+        // Each link ends with its paragraph.
+        for (int32_t route : m_trips.DirectRoutes)
+            if (const QString title = RouteTitle(route); !title.isEmpty())
+                row += QStringLiteral("<p><A href=\"#M_") + QString::number(route) + QStringLiteral("\"><b>") + title +
+                       QStringLiteral("</b></p>");
+        m_grid->AddRow(row);
+    }
+    if (!m_trips.Transfers.empty()) {
+        m_grid->AddRow(QStringLiteral("<P><B> Маршруты с пересадкой (вариантов:") + QString::number(m_trips.Transfers.size()) +
+                       QStringLiteral(")</B></p>"));
+        for (const TTransferVariant& v : m_trips.Transfers) {
+            const QString stop = StopName(v.Stop);
+            const bool stopKnown = m_stopNames.count(v.Stop) > 0;
+            m_grid->AddRow(QStringLiteral("<p>") + routeLink(v.FirstRoute) +
+                           QStringLiteral("</p><p> остановка пересадки: ") +
+                           (stopKnown ? QStringLiteral("<A href=\"#O_") + QString::number(v.Stop) + QStringLiteral("\"> <b>") + stop +
+                                            QStringLiteral("</B></a>")
+                                      : kStopMissing) +
+                           QStringLiteral("</p><p>на маршрут: ") + routeLink(v.SecondRoute) +
+                           QStringLiteral("</p><p></p>"));
+        }
+    }
+    m_grid->AddRow(QString());
+}
+
+void TFrameTransport::AnchorClick(const QString& href) {
+    if (const auto route = LinkId(href, u"#M_")) {
+        auto it = m_routes.find(*route);
+        if (it == m_routes.end()) return;
+        m_host.SetSelectedRoute(it->second.second);
+        ShowRouteOnMap(it->second.second);
+    } else if (const auto stop = LinkId(href, u"#O_")) {
+        ShowRouteOnMap(*stop);
+    }
+}
+
+bool TFrameTransport::PickStopNear(int target, const QString& street, const QString& house) {
+    TMapWidget& karta = m_host.Karta();
+    TDataMap& map = karta.Map();
+    const int32_t building = karta.Search().FindAddress(-1, {}, cp1251::FromUtf8(street.trimmed().toStdString()),
+                                                        cp1251::FromUtf8(house.trimmed().toStdString()));
+    if (!map.InList(building)) return false;
+    const auto& b = map.Object(building).Bounds;
+    std::vector<int32_t> known;
+    known.reserve(m_stopNames.size());
+    for (const auto& entry : m_stopNames) known.push_back(entry.first);
+    const int32_t stop = NearestStopObject(map, (b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, &known);
+    if (stop < 0) return false;
+    SelectStop(target == 1 ? FirstStop : EndStop, map.Object(stop).ID);
+    return true;
+}
+
+void TFrameTransport::PickStopByAddress(int target) {
+    QString street, house;
+    if (OnAskAddress) {
+        if (!OnAskAddress(street, house)) return;
+    } else {
+        TFormAdres form(m_host.Karta().Map(), this);
+        if (form.exec() != QDialog::Accepted) return;
+        street = form.Street();
+        house = form.House();
+    }
+    PickStopNear(target, street, house);
+}
+
+bool TFrameTransport::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) return QWidget::eventFilter(watched, event);
+    QComboBox* list = edit == FirstStop->lineEdit() ? FirstStop : edit == EndStop->lineEdit() ? EndStop : Marshrut;
+    if (event->type() == QEvent::FocusIn && list != Marshrut) {
+        // The prompt goes when the user comes to type.
+        const QString& prompt = list == FirstStop ? kFirstStopText : kEndStopText;
+        if (edit->text().compare(prompt, Qt::CaseInsensitive) == 0) edit->clear();
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (list == Marshrut) ShowChosenRoute();
+            else ShowStopOnMap(ChosenStop(list));
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            edit->clear();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace urbis::directory

@@ -1,0 +1,73 @@
+// City transport as the trip search sees it: which routes serve each stop,
+// which stops each route has, and the trips from one stop to another —
+// direct routes and routes with one transfer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace urbis {
+class TDataMap;
+}
+namespace urbis::data {
+class TDatabase;
+}
+
+namespace urbis::directory {
+
+struct TOstanov {
+    int32_t ID = 0;
+    std::vector<int32_t> Routes;  // route IDs of the stop's rows, in their order
+};
+
+struct TMarshrut {
+    int32_t ID = 0;
+    std::vector<int32_t> Stops;  // places in TRouteIndex::Stops, each once, ascending (by stop ID)
+};
+
+struct TTransferVariant {
+    int32_t FirstRoute = 0;
+    int32_t Stop = 0;
+    int32_t SecondRoute = 0;
+    bool operator==(const TTransferVariant&) const = default;
+};
+
+struct TTrips {
+    std::vector<int32_t> DirectRoutes;
+    std::vector<TTransferVariant> Transfers;
+};
+
+// Stops by ID and routes in order of first appearance among them. The
+// publisher's tables do not change while the program runs, so one index
+// serves every search.
+class TRouteIndex {
+public:
+    // `stopIds`: every stop; `rows`: (stop ID, route ID) pairs ordered by stop
+    // and then by the row's own order. Rows of unknown stops are ignored.
+    void Build(std::vector<int32_t> stopIds, const std::vector<std::pair<int32_t, int32_t>>& rows);
+    // Reads Stop and StopMarch; false when the tables cannot be read.
+    bool Load(data::TDatabase& db);
+
+    const std::vector<TOstanov>& Stops() const { return m_stops; }
+    const std::vector<TMarshrut>& Routes() const { return m_routes; }
+    // The place of a stop or route; -1 when absent.
+    int32_t StopPlace(int32_t stopId) const;
+    int32_t RoutePlace(int32_t routeId) const;
+
+    // Direct routes, then for every route of the start and every other route
+    // of the end the first stop (by stop ID) they share. Nothing for equal
+    // or unknown stops.
+    TTrips FindTrips(int32_t fromStop, int32_t toStop) const;
+
+private:
+    std::vector<TOstanov> m_stops;
+    std::vector<TMarshrut> m_routes;
+    std::vector<std::pair<int32_t, int32_t>> m_routePlaces;  // (route ID, place), by ID
+};
+
+// The stop nearest to a map point: the index of the object of the stops'
+// category whose bounds centre is nearest; the first of equal distances
+// wins. With `knownStops` (sorted IDs) only those objects count. -1 when none.
+int32_t NearestStopObject(const TDataMap& map, float x, float y, const std::vector<int32_t>* knownStops = nullptr);
+
+}  // namespace urbis::directory
