@@ -294,16 +294,12 @@ void TFrameFirm::AnchorClick(const QString& href) {
 
 void TFrameFirm::ShowNearestStop(const QString& street, const QString& house) {
     TMapWidget& karta = m_host.Karta();
-    TDataMap& map = karta.Map();
-    const int32_t building = karta.Search().FindAddress(-1, {}, cp1251::FromUtf8(street.toStdString()),
-                                                        cp1251::FromUtf8(house.toStdString()));
-    if (!map.InList(building)) return;
-    const auto& b = map.Object(building).Bounds;
-    const int32_t stop = NearestStopObject(map, (b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2);
-    if (stop < 0) return;
-    m_host.SelectEndStop(map.Object(stop).ID);
-    m_host.FlyToFound({building, stop}, std::max(m_host.FindScale(), 2.0));
-    m_host.BlinkObjects({building, stop});
+    const TStopNearAddress near = NearestStopToAddress(karta.Search(), cp1251::FromUtf8(street.toStdString()),
+                                                       cp1251::FromUtf8(house.toStdString()));
+    if (near.Stop < 0) return;
+    m_host.SelectEndStop(karta.Map().Object(near.Stop).ID);
+    m_host.FlyToFound({near.Building, near.Stop}, std::max(m_host.FindScale(), 2.0));
+    m_host.BlinkObjects({near.Building, near.Stop});
 }
 
 void TFrameFirm::RenewMarkers() {

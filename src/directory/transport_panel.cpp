@@ -403,17 +403,13 @@ void TFrameTransport::AnchorClick(const QString& href) {
 
 bool TFrameTransport::PickStopNear(int target, const QString& street, const QString& house) {
     TMapWidget& karta = m_host.Karta();
-    TDataMap& map = karta.Map();
-    const int32_t building = karta.Search().FindAddress(-1, {}, cp1251::FromUtf8(street.trimmed().toStdString()),
-                                                        cp1251::FromUtf8(house.trimmed().toStdString()));
-    if (!map.InList(building)) return false;
-    const auto& b = map.Object(building).Bounds;
     std::vector<int32_t> known;
     known.reserve(m_stopNames.size());
     for (const auto& entry : m_stopNames) known.push_back(entry.first);
-    const int32_t stop = NearestStopObject(map, (b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, &known);
-    if (stop < 0) return false;
-    SelectStop(target == 1 ? FirstStop : EndStop, map.Object(stop).ID);
+    const TStopNearAddress near = NearestStopToAddress(karta.Search(), cp1251::FromUtf8(street.trimmed().toStdString()),
+                                                       cp1251::FromUtf8(house.trimmed().toStdString()), &known);
+    if (near.Stop < 0) return false;
+    SelectStop(target == 1 ? FirstStop : EndStop, karta.Map().Object(near.Stop).ID);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "map/model/categories.h"
 #include "map/model/data_map.h"
+#include "map/view/map_search.h"
 
 namespace urbis::directory {
 
@@ -119,6 +120,18 @@ int32_t NearestStopObject(const TDataMap& map, float x, float y, const std::vect
         }
     }
     return best;
+}
+
+TStopNearAddress NearestStopToAddress(TMapSearch& search, std::string_view street, std::string_view house,
+                                      const std::vector<int32_t>* knownStops) {
+    TStopNearAddress found;
+    const TDataMap& map = search.Map();
+    const int32_t building = search.FindAddress(-1, {}, street, house);
+    if (!map.InList(building)) return found;
+    found.Building = building;
+    const auto& b = map.Object(building).Bounds;
+    found.Stop = NearestStopObject(map, (b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, knownStops);
+    return found;
 }
 
 }  // namespace urbis::directory

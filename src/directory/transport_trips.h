@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace urbis {
 class TDataMap;
+class TMapSearch;
 }
 namespace urbis::data {
 class TDatabase;
@@ -69,5 +71,14 @@ private:
 // category whose bounds centre is nearest; the first of equal distances
 // wins. With `knownStops` (sorted IDs) only those objects count. -1 when none.
 int32_t NearestStopObject(const TDataMap& map, float x, float y, const std::vector<int32_t>* knownStops = nullptr);
+
+// The building at an address (the map's exact address search) and the stop
+// nearest to its centre, as object indexes; -1 for what is not found.
+struct TStopNearAddress {
+    int32_t Building = -1;
+    int32_t Stop = -1;
+};
+TStopNearAddress NearestStopToAddress(TMapSearch& search, std::string_view street, std::string_view house,
+                                      const std::vector<int32_t>* knownStops = nullptr);
 
 }  // namespace urbis::directory

@@ -42,6 +42,12 @@ const std::map<std::string, Command>& Commands() {
         {"rubricator", {urbis::cli::Rubricator, "rubricator DIR [--filter TEXT]\n"
                                                 "    the category tree of the data folder DIR as the rubricator shows it,\n"
                                                 "    narrowed by TEXT and with the matches marked (JSON)"}},
+        {"trips", {urbis::cli::Trips, "trips DIR FROM_STOP_ID TO_STOP_ID\n"
+                                      "    the direct routes and the one-transfer variants [route, stop, route] between two stops (JSON)"}},
+        {"stop-routes", {urbis::cli::StopRoutes, "stop-routes DIR STOP_ID\n"
+                                                 "    a stop's name and the routes that serve it (JSON)"}},
+        {"nearest-stop", {urbis::cli::NearestStop, "nearest-stop DIR STREET HOUSE\n"
+                                                   "    the stop nearest to the building at the address; -1 when none (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

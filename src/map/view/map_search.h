@@ -34,6 +34,7 @@ public:
     int32_t IndexSize() const { return m_index.CellSize(); }
     void SetIndexSize(int32_t size) { m_index.SetCellSize(size); }
     TMpxMapIndex& Index() { return m_index; }
+    const TDataMap& Map() const { return m_map; }
 
     // ---- hit testing ----
     // i when (x, y) is on object i of the list, else -1.
