@@ -3,6 +3,8 @@
 #include "program_fixture.h"
 
 #include "directory/firm_list.h"
+#include "directory/html_views.h"
+#include "directory/transport_panel.h"
 #include "map/model/cp1251.h"
 
 namespace urbis::shell {
@@ -156,6 +158,79 @@ TEST_F(Directory, ACategorysFirmsAreListedAndMarkedOnTheMap) {
             red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
         }
     EXPECT_GT(red, 10);
+}
+
+}  // namespace
+}  // namespace urbis::shell
+
+namespace urbis::shell {
+namespace {
+
+class Transport : public testing::Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        ASSERT_TRUE(Start().DatabasesOpen);
+        m_window->SetFlight(false, 60);
+    }
+    int32_t Stop(const char* name) {
+        auto& list = *m_window->Transport().FirstStop;
+        const int item = list.findText(QString::fromUtf8(name));
+        return item < 0 ? -1 : list.itemData(item).toInt();
+    }
+    // A click with the pick instrument on the middle of a map object.
+    void Pick(int32_t id) {
+        const int32_t index = Karta().Map().FindByID(id, false);
+        ASSERT_GE(index, 0);
+        const auto& b = Karta().Map().Object(index).Bounds;
+        const TMapPoint c{(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2};
+        Karta().CentreOn(c.X, c.Y, m_window->Project().FindScale * 2);
+        m_window->ChooseInstrument(iPick);
+        const QPoint at = Karta().ToClient(c).toPoint();
+        Move(&Karta(), at, Qt::NoButton);
+        QTest::mousePress(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    bool LineVisible(int32_t index) {
+        bool visible = true;
+        m_window->CityStyle().Filter(Karta().Map().Object(index), visible);
+        return visible;
+    }
+};
+
+TEST_F(Transport, TheChosenRouteAloneIsDrawnUntilTheSectionChanges) {
+    directory::TFrameTransport& panel = m_window->Transport();
+    ASSERT_EQ(panel.Marshrut->count(), 1);
+    int32_t line = -1;
+    for (int32_t i = 0; i < Karta().Map().ObjectCount(); ++i)
+        if (Karta().Map().Object(i).Category == category::kRouteLine) line = i;
+    ASSERT_GE(line, 0);
+    EXPECT_FALSE(LineVisible(line));
+    m_window->SetSection(2);
+    panel.Marshrut->setCurrentIndex(0);
+    QTest::mouseClick(panel.TeEffectSpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(m_window->SelectedRouteMapID(), Karta().Map().Object(line).ID);
+    EXPECT_TRUE(LineVisible(line));
+    m_window->SetSection(0);
+    EXPECT_FALSE(LineVisible(line));
+}
+
+TEST_F(Transport, StopsPickedOnTheMapBecomeTheStartAndTheEndByTheMode) {
+    directory::TFrameTransport& panel = m_window->Transport();
+    const int32_t west = Stop("Западная"), east = Stop("Восточная");
+    ASSERT_GE(west, 0);
+    ASSERT_GE(east, 0);
+    Pick(east);
+    EXPECT_EQ(m_window->ActiveSection(), 2);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.ChosenStop(panel.FirstStop), east);
+    EXPECT_TRUE(panel.TransportGrid().Rows().Row(0).Html.startsWith(QStringLiteral("<p><b>Остановка:Восточная</b></p>")));
+    QTest::mouseClick(panel.Image6, Qt::LeftButton);
+    Pick(west);
+    EXPECT_EQ(panel.ChosenStop(panel.EndStop), west);
+    ASSERT_TRUE(panel.SearchButton->isEnabled());
+    QTest::mouseClick(panel.SearchButton, Qt::LeftButton);
+    EXPECT_EQ(panel.Trips().DirectRoutes.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program on a small city built in the test: a quarter of addressed
-// buildings along one street and a cafe, started as a user starts it.
+// buildings along one street with a bus and its two stops, and a cafe,
+// started as a user starts it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,12 +58,20 @@ inline QByteArray SmallCity() {
                    QByteArray::number(row * 4 + col + 1) + "'/></way>\n";
         }
     const int s1 = nodeAt(51.1297, 71.4290), s2 = nodeAt(51.1297, 71.4370);
-    osm += "<way id='" + QByteArray::number(way++) + "'><nd ref='" + QByteArray::number(s1) + "'/><nd ref='" +
+    const int road = way++;
+    osm += "<way id='" + QByteArray::number(road) + "'><nd ref='" + QByteArray::number(s1) + "'/><nd ref='" +
            QByteArray::number(s2) + "'/><tag k='highway' v='secondary'/><tag k='name' v='улица Мира'/></way>\n";
+    // A bus along the street with two stops.
+    const int west = nodeAt(51.1296, 71.4295, "<tag k='highway' v='bus_stop'/><tag k='name' v='Западная'/>"),
+              east = nodeAt(51.1296, 71.4365, "<tag k='highway' v='bus_stop'/><tag k='name' v='Восточная'/>");
+    const QByteArray bus = "<relation id='1'><member type='node' ref='" + QByteArray::number(west) + "' role='stop'/><member type='node' ref='" +
+           QByteArray::number(east) + "' role='stop'/><member type='way' ref='" + QByteArray::number(road) +
+           "' role=''/><tag k='type' v='route'/><tag k='route' v='bus'/><tag k='ref' v='5'/>"
+           "<tag k='name' v='Автобус 5'/></relation>\n";
     nodeAt(51.1302, 71.4303, "<tag k='amenity' v='cafe'/><tag k='name' v='Кафе'/>"
                                  "<tag k='addr:street' v='улица Мира'/><tag k='addr:housenumber' v='1'/>");
     osm += "<node id='9000' lat='51.1320' lon='71.4330'><tag k='place' v='city'/><tag k='name' v='Тестоград'/></node>\n";
-    return osm + "</osm>\n";
+    return osm + bus + "</osm>\n";
 }
 
 class Program : public ::testing::Test {
