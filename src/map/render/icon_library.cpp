@@ -1,6 +1,8 @@
 #include "map/render/icon_library.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <algorithm>
 
@@ -74,7 +76,15 @@ const QImage* TMpxIconList::PictureByIndex(int32_t index) {
 
 const QImage* TMpxIconList::Make(int32_t index) {
     const TIconEntry& e = m_entries[static_cast<size_t>(index)];
-    QImage picture = QImage::fromData(e.Image.data(), static_cast<int>(e.Image.size()), "BMP");
+    // The header's size is checked before decoding: a few hundred bytes of
+    // run-length bitmap can claim a picture of hundreds of megabytes.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(e.Image.data()), static_cast<qsizetype>(e.Image.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "BMP");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxIconSide || size.height() > kMaxIconSide) return nullptr;
+    QImage picture = reader.read();
     if (picture.isNull()) return nullptr;
     picture = picture.convertToFormat(QImage::Format_ARGB32);
     if (e.Transparent) MakeSeeThrough(picture, e.TransparentColor);

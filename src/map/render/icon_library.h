@@ -20,6 +20,8 @@ namespace urbis {
 class TMpxIconList {
 public:
     static constexpr size_t kWorkBitmaps = 31;
+    // Map icons are small; a picture beyond this on either side is refused as damaged.
+    static constexpr int kMaxIconSide = 1024;
 
     // The cache never grows past its slots, so a picture handed out stays
     // where it is until its slot is taken or the cache is dropped.

@@ -128,11 +128,17 @@ TEST(IconLibrary, TheTransparentColourIsSeeThroughOnlyWhenFlagged) {
     EXPECT_EQ(qAlpha(b->pixel(0, 0)), 255);
 }
 
-TEST(IconLibrary, PictureThatIsNotABitmapIsNone) {
+TEST(IconLibrary, PictureThatIsNotABitmapOrIsFarTooLargeIsNone) {
     TMpxIconList lib("L");
     lib.AddPicture("junk", 0, false, {'B', 'M', 1, 2, 3});
+    // A sound bitmap, but no map icon is that wide: its size is read before any decoding.
+    lib.AddPicture("wide", 0, true, Bitmap(Qt::red, TMpxIconList::kMaxIconSide + 1, 2));
+    lib.AddPicture("largest", 0, false, Bitmap(Qt::red, TMpxIconList::kMaxIconSide, 2));
     EXPECT_EQ(lib.PictureByName("junk"), nullptr);
+    EXPECT_EQ(lib.PictureByName("wide"), nullptr);
     EXPECT_EQ(lib.WorkBitmapCount(), 0u);
+    ASSERT_NE(lib.PictureByName("largest"), nullptr);
+    EXPECT_EQ(lib.PictureByName("largest")->width(), TMpxIconList::kMaxIconSide);
 }
 
 TEST(IconLibrary, TheThirtySecondPictureEvictsTheLeastUsed) {
