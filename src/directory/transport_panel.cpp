@@ -66,6 +66,14 @@ QComboBox* ChoiceList(const char* name) {
     list->completer()->setCompletionMode(QCompleter::PopupCompletion);
     list->completer()->setFilterMode(Qt::MatchContains);
     list->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // Names are longer than the column is wide: the open list may be wider.
+    list->view()->setMinimumWidth(280);
+    list->setToolTip(QString());
+    QObject::connect(list, &QComboBox::currentTextChanged, list, [list](const QString& text) {
+        list->setToolTip(text);
+        // The start of a long name, not its end.
+        if (!list->lineEdit()->hasFocus()) list->lineEdit()->setCursorPosition(0);
+    });
     return list;
 }
 
@@ -163,7 +171,7 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     for (QToolButton* b : {Image5, Image6}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
-        b->setMinimumWidth(28);
+        b->setFixedWidth(24);
     }
     FirstStop = ChoiceList("FirstStop");
     EndStop = ChoiceList("EndStop");
@@ -171,6 +179,7 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     TeEffectSpeedButton3 = Button(QStringLiteral("Показать"), QStringLiteral("Показать остановку на карте"), "TeEffectSpeedButton3");
     auto stopRow = [&](QToolButton* mode, QToolButton* address, QComboBox* list, QToolButton* show) {
         auto* row = new QHBoxLayout;
+        row->setSpacing(2);
         row->addWidget(mode);
         row->addWidget(address);
         row->addWidget(list, 1);
