@@ -384,8 +384,45 @@ private:
                 route.Stops.push_back(stop);
                 route.Line.push_back(m_stops[static_cast<size_t>(stop - 1)].At);
             }
-            if (route.Stops.size() >= 2) m_routes.push_back(std::move(route));
+            if (route.Stops.size() < 2) continue;
+            m_sampleStreets.emplace_back(m_routes.size(), c.street);
+            m_routes.push_back(std::move(route));
         }
+        LinkSampleRoutes(streets);
+    }
+
+    // Real stops along different streets are often kilometres apart, so
+    // made-up routes would never let anyone change between them. Where the
+    // streets of two sample routes cross, both get a stop at the crossing.
+    void LinkSampleRoutes(const std::map<std::string, std::vector<std::vector<TMapPoint>>>& streets) {
+        auto crossing = [](const std::vector<std::vector<TMapPoint>>& a, const std::vector<std::vector<TMapPoint>>& b)
+            -> std::optional<TMapPoint> {
+            for (const auto& la : a)
+                for (size_t i = 1; i < la.size(); ++i)
+                    for (const auto& lb : b)
+                        for (size_t j = 1; j < lb.size(); ++j) {
+                            const double rx = la[i].X - la[i - 1].X, ry = la[i].Y - la[i - 1].Y;
+                            const double sx = lb[j].X - lb[j - 1].X, sy = lb[j].Y - lb[j - 1].Y;
+                            const double d = rx * sy - ry * sx;
+                            if (std::abs(d) < 1e-9) continue;
+                            const double qx = lb[j - 1].X - la[i - 1].X, qy = lb[j - 1].Y - la[i - 1].Y;
+                            const double t = (qx * sy - qy * sx) / d, u = (qx * ry - qy * rx) / d;
+                            if (t >= 0 && t <= 1 && u >= 0 && u <= 1)
+                                return TMapPoint{static_cast<float>(la[i - 1].X + t * rx), static_cast<float>(la[i - 1].Y + t * ry)};
+                        }
+            return std::nullopt;
+        };
+        for (size_t i = 0; i < m_sampleStreets.size(); ++i)
+            for (size_t j = i + 1; j < m_sampleStreets.size(); ++j) {
+                const auto& [ri, si] = m_sampleStreets[i];
+                const auto& [rj, sj] = m_sampleStreets[j];
+                const auto at = crossing(streets.at(si), streets.at(sj));
+                if (!at) continue;
+                const int32_t stop = static_cast<int32_t>(m_stops.size()) + 1;
+                m_stops.push_back({stop, Transliterate(si + " / " + sj), *at});
+                m_routes[ri].Stops.push_back(stop);
+                m_routes[rj].Stops.push_back(stop);
+            }
     }
 
     // ---- the map ------------------------------------------------------------------------
@@ -822,6 +859,7 @@ private:
     std::vector<Firm> m_firms;
     std::vector<Stop> m_stops;
     std::vector<Route> m_routes;
+    std::vector<std::pair<size_t, std::string>> m_sampleStreets;  // (route place, its street)
     QSqlDatabase* m_db = nullptr;
     std::map<QString, QSqlQuery> m_inserts;
 };
