@@ -101,8 +101,9 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     column->addWidget(SearchProgress);
     column->addStretch(1);
 
-    for (QWidget* w : {static_cast<QWidget*>(STREET->lineEdit()), static_cast<QWidget*>(House->lineEdit()),
-                       static_cast<QWidget*>(TEL), static_cast<QWidget*>(EMAIL), static_cast<QWidget*>(REM)})
+    // An editable list takes the keys itself and hands them to its edit.
+    for (QWidget* w : {static_cast<QWidget*>(STREET), static_cast<QWidget*>(House), static_cast<QWidget*>(TEL),
+                       static_cast<QWidget*>(EMAIL), static_cast<QWidget*>(REM)})
         w->installEventFilter(this);
     SetAddressPartVisible(false);
 }
@@ -139,7 +140,7 @@ void TFrameSearsh::Clear() {
 bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    const bool inStreet = watched == STREET->lineEdit();
+    const bool inStreet = watched == STREET;
     if (inStreet && m_fillingStreets) return true;
     if (event->type() == QEvent::KeyRelease) {
         // Typing a letter in the street narrows its list.
@@ -153,6 +154,7 @@ bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
     }
     if (key->key() == Qt::Key_Escape) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->clear();
+        else if (auto* list = qobject_cast<QComboBox*>(watched)) list->setEditText(QString());
         return true;
     }
     return QWidget::eventFilter(watched, event);

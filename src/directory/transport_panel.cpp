@@ -110,7 +110,7 @@ TFormAdres::TFormAdres(const TDataMap& map, QWidget* parent) : QDialog(parent), 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(fill, &QToolButton::clicked, this, &TFormAdres::FillHouses);
     connect(STREET, &QComboBox::activated, this, [this] { FillHouses(); });
-    for (QComboBox* c : {STREET, House_}) c->lineEdit()->installEventFilter(this);
+    for (QComboBox* c : {STREET, House_}) c->installEventFilter(this);
     FillHouses();
     resize(420, sizeHint().height());
 }
@@ -134,7 +134,7 @@ bool TFormAdres::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key->key() == Qt::Key_Escape) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->clear();
+        if (auto* list = qobject_cast<QComboBox*>(watched)) list->setEditText(QString());
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -205,11 +205,12 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     connect(Image6, &QToolButton::clicked, this, [this] { SetStartMode(false); });
     connect(Image4, &QToolButton::clicked, this, [this] { PickStopByAddress(1); });
     connect(Image7, &QToolButton::clicked, this, [this] { PickStopByAddress(2); });
+    // Keys and focus come to the list itself, which hands them to its edit.
     for (QComboBox* list : {FirstStop, EndStop}) {
         connect(list, &QComboBox::currentTextChanged, this, [this] { UpdateSearchButton(); });
-        list->lineEdit()->installEventFilter(this);
+        list->installEventFilter(this);
     }
-    Marshrut->lineEdit()->installEventFilter(this);
+    Marshrut->installEventFilter(this);
     connect(m_grid, &THtmlGrid::anchorClicked, this, [this](const QString& href, int) { AnchorClick(href); });
     SetStartMode(true);
     UpdateSearchButton();
@@ -436,13 +437,12 @@ void TFrameTransport::PickStopByAddress(int target) {
 }
 
 bool TFrameTransport::eventFilter(QObject* watched, QEvent* event) {
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (!edit) return QWidget::eventFilter(watched, event);
-    QComboBox* list = edit == FirstStop->lineEdit() ? FirstStop : edit == EndStop->lineEdit() ? EndStop : Marshrut;
+    auto* list = qobject_cast<QComboBox*>(watched);
+    if (!list || (list != FirstStop && list != EndStop && list != Marshrut)) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn && list != Marshrut) {
         // The prompt goes when the user comes to type.
         const QString& prompt = list == FirstStop ? kFirstStopText : kEndStopText;
-        if (edit->text().compare(prompt, Qt::CaseInsensitive) == 0) edit->clear();
+        if (list->currentText().compare(prompt, Qt::CaseInsensitive) == 0) list->setEditText(QString());
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -451,7 +451,7 @@ bool TFrameTransport::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
-            edit->clear();
+            list->setEditText(QString());
             return true;
         }
     }

@@ -113,14 +113,14 @@ TEST_F(SearchPanel, WhatIsNotASearchChangesNothing) {
 
 TEST_F(SearchPanel, AStreetFindsItsBuildingAndItsFirms) {
     host->buildingThere = true;
-    Type(panel->STREET->lineEdit(), QStringLiteral("улица Мира"));
+    Type(panel->STREET, QStringLiteral("улица Мира"));  // keys come to the list, as from the keyboard
     EXPECT_EQ(host->located, QStringList{QStringLiteral("улица Мира|")});
     // No house: every firm with an address on the street.
     EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(host->blinked, 1);
 
     panel->House->setEditText(QStringLiteral("10"));
-    Type(panel->House->lineEdit(), QString());
+    Type(panel->House, QString());
     EXPECT_EQ(Listed(), std::vector<int32_t>{1});
     // A phone typed with dashes.
     panel->STREET->setEditText(QString());

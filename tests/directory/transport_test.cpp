@@ -229,14 +229,17 @@ TEST_F(Transport, StopsShownBlinkAndStopsPickedFollowTheMode) {
 TEST_F(Transport, TypingAStopNameChoosesItAndThePromptGoesOnEntry) {
     QLineEdit* edit = panel->FirstStop->lineEdit();
     QFocusEvent entered(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &entered);
+    QApplication::sendEvent(panel->FirstStop, &entered);
     EXPECT_TRUE(edit->text().isEmpty());
     edit->insert(QStringLiteral("рынок"));  // any case
     EXPECT_EQ(panel->ChosenStop(panel->FirstStop), 2);
     EXPECT_FALSE(panel->SearchButton->isEnabled());
     panel->SelectStop(panel->EndStop, 1);
     EXPECT_TRUE(panel->SearchButton->isEnabled());
-    QTest::keyClick(edit, Qt::Key_Escape);
+    // Enter shows the typed stop, Escape empties the field.
+    QTest::keyClick(panel->FirstStop, Qt::Key_Return);
+    EXPECT_EQ(host->blinking, std::vector<int32_t>{host->karta.Map().FindByID(2, false)});
+    QTest::keyClick(panel->FirstStop, Qt::Key_Escape);
     EXPECT_EQ(panel->ChosenStop(panel->FirstStop), -1);
     EXPECT_FALSE(panel->SearchButton->isEnabled());
 }
