@@ -500,10 +500,16 @@ private:
         m_report.Notes += drawn.Notes;
         for (const auto& f : m_firms)
             if (!f.Street.empty()) StreetCode(f.Street);
+        // Stops show the bus sign of the signs' library, so that they can be found and clicked.
         for (const auto& s : m_stops) {
-            Begin(cPixel, kStop);
+            Begin(cZametka, kStop);
             m_map.Buffer().ID = s.Id;
-            m_map.SetPoint(0, s.At.X, s.At.Y);
+            TMpxMapZametka sign;
+            sign.X = s.At.X;
+            sign.Y = s.At.Y;
+            sign.NameLib = "ZNAK";
+            sign.NamePic = "bus";
+            m_map.SetZametka(sign);
             m_map.PostObject();
             ++m_report.Points;
         }
