@@ -109,20 +109,25 @@ TFormAdres::TFormAdres(const TDataMap& map, QWidget* parent) : QDialog(parent), 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(fill, &QToolButton::clicked, this, &TFormAdres::FillHouses);
+    fill->setFocusPolicy(Qt::NoFocus);  // Tab goes from the street to the house
     connect(STREET, &QComboBox::activated, this, [this] { FillHouses(); });
+    connect(STREET->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (House_->count() == 0 || m_housesOf != Street()) FillHouses();
+    });
     for (QComboBox* c : {STREET, House_}) c->installEventFilter(this);
     FillHouses();
     resize(420, sizeHint().height());
 }
 
 void TFormAdres::FillHouses() {
-    const QStringList houses = MapHouseNames(m_map, Street());
+    m_housesOf = Street();
+    const QStringList houses = MapHouseNames(m_map, m_housesOf);
     House_->clear();
     House_->addItems(houses);
     House_->setEditText(QString());
     if (!isVisible()) return;
     // Houses ready: the street list has done its work; no street yet: let the user pick one.
-    if (houses.isEmpty()) STREET->showPopup();
+    if (houses.isEmpty() && STREET->hasFocus()) STREET->showPopup();
     else STREET->hidePopup();
 }
 

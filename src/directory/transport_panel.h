@@ -37,6 +37,7 @@ protected:
 
 private:
     const TDataMap& m_map;
+    QString m_housesOf;  // the street the house list was filled for
 };
 
 class TFrameTransport : public QWidget {
