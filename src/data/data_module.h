@@ -212,9 +212,10 @@ public:
     std::function<void(int32_t color)> OnSetBackgroundColor;
     std::function<int32_t()> OnGetBackgroundColor;
 
-private:
     // The project table's view on the project record; null when it has none.
     TTableView* ProjectRecord();
+
+private:
     void CreateViews();
     void WireEvents();
     bool Fail(const QString& message);

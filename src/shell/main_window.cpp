@@ -25,6 +25,7 @@
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/app_paths.h"
+#include "shell/settings_dialog.h"
 
 static void InitShellResources() { Q_INIT_RESOURCE(icons); }
 
@@ -138,10 +139,12 @@ void TMainWindow::BuildLayout() {
     });
     tools->addWidget(centre);
     tools->addStretch();
-    for (const auto& [text, hint] : {std::pair{"settings", "Настройки"}, std::pair{"print", "Печать"},
-                                    std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
+    QToolButton* settings = ToolButton(QStringLiteral("settings"), QStringLiteral("Настройки"));
+    connect(settings, &QToolButton::clicked, this, [this] { ShowSettings(); });
+    tools->addWidget(settings);
+    for (const auto& [text, hint] : {std::pair{"print", "Печать"}, std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
         QToolButton* b = ToolButton(QString::fromUtf8(text), QString::fromUtf8(hint));
-        b->setEnabled(false);  // the settings, printing and help windows are not part of this program yet
+        b->setEnabled(false);  // the printing and help windows are not part of this program yet
         tools->addWidget(b);
     }
     leftColumn->addWidget(strip);
@@ -248,7 +251,7 @@ void TMainWindow::BuildMenus() {
     m_bestQuality = view->addAction(QStringLiteral("Наилучшее качество"), this, [this] { SetQuality(true); });
     for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
     m_normalQuality->setChecked(true);
-    menuBar()->addMenu(QStringLiteral("Настройки"))->addAction(QStringLiteral("Настройка программы"))->setEnabled(false);
+    menuBar()->addMenu(QStringLiteral("Настройки"))->addAction(QStringLiteral("Настройка программы"), this, [this] { ShowSettings(); });
     menuBar()->addMenu(QStringLiteral("Помощь"))->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);
@@ -506,6 +509,12 @@ void TMainWindow::SetVipBanner(const QImage& picture) {
 void TMainWindow::SetSmoothDrawing(bool smooth) {
     m_smoothWanted = smooth;
     (m_smoothWanted ? m_bestQuality : m_normalQuality)->setChecked(true);
+}
+
+bool TMainWindow::ShowSettings() {
+    if (!m_dm) return false;
+    TFormConfig dialog(*this);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TMainWindow::SetFlight(bool flyToObjects, int speed) {

@@ -78,6 +78,9 @@ public:
     void SetVipBanner(const QImage& picture);
     void SetSmoothDrawing(bool smooth);
     void SetFlight(bool flyToObjects, int speed);
+    int FlySpeed() const { return m_flySpeed; }
+    // "Настройки программы", modal; true when its values were applied.
+    bool ShowSettings();
     void SetAttribution(const QString& text) { m_attribution = text; }
 
     // ---- the directory's panels ------------------------------------------------------------------
