@@ -474,7 +474,7 @@ const std::map<QString, QByteArray> kFeed = {
     {"stops.txt", "\xEF\xBB\xBFstop_id,stop_name,stop_lat,stop_lon\n"
                   "G1,\"Запад, конечная\",51.1295,71.4290\n"
                   "G2,Центр,51.1295,71.4340\n"
-                  "G3,Восток,51.1295,71.4395\n"
+                  "G3,\"Восток\r\nплатформа\",51.1295,71.4395\n"
                   "GX,Далеко,51.2000,71.5000\n"
                   "GY,Ещё дальше,51.3000,71.6000\n"},
     {"routes.txt", "route_id,route_short_name,route_long_name,route_type\n"
@@ -524,9 +524,10 @@ TEST_F(Build, ATransitFeedsStopsAndRoutesOnTheMapJoinTheCity) {
     ASSERT_EQ(routes.count("№5 Запад, Восток"), 1u);
     const TBuiltRoute& bus = routes["№5 Запад, Восток"];
     EXPECT_EQ(bus.Kind, "Автобус");
-    EXPECT_EQ(bus.Stops, (QStringList{"Запад, конечная", "Центр", "Восток"}));
+    // A name on two lines in the feed is one line in the city.
+    EXPECT_EQ(bus.Stops, (QStringList{"Запад, конечная", "Центр", "Восток платформа"}));
     EXPECT_EQ(bus.First, "Запад, конечная");
-    EXPECT_EQ(bus.Last, "Восток");
+    EXPECT_EQ(bus.Last, "Восток платформа");
     // The shape cut at the map's edges: in from the west, up to the north
     // edge and back, out to the east.
     EXPECT_EQ(bus.LineCategory, 69);

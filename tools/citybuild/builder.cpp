@@ -117,6 +117,23 @@ struct Route {
     std::vector<TMapPoint> Line;
 };
 
+// A name on one line: lists and map labels show one line, while a feed's
+// quoted field may hold line breaks and tabs.
+std::string OneLine(const std::string& name) {
+    std::string out;
+    bool gap = false;
+    for (char c : name) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty() && out.back() != ' ' && c != ' ') out += ' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 std::string FirstOf(const TTags& tags, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
         if (auto v = Tag(tags, k); !v.empty()) return std::string(v);
@@ -392,7 +409,7 @@ private:
     void AddFeed(const TGtfsFeed& feed) {
         std::vector<int32_t> stopOf(feed.Stops.size(), 0);  // 0: outside the map
         for (size_t i = 0; i < feed.Stops.size(); ++i) {
-            if (Inside(feed.Stops[i].At)) stopOf[i] = AddStop(feed.Stops[i].Name, m_projection(feed.Stops[i].At));
+            if (Inside(feed.Stops[i].At)) stopOf[i] = AddStop(OneLine(feed.Stops[i].Name), m_projection(feed.Stops[i].At));
             else ++m_report.StopsOutside;
         }
         for (const TGtfsRoute& r : feed.Routes) {
@@ -402,7 +419,7 @@ private:
                 continue;
             }
             Route route = NewRoute(type);
-            route.Name = Transliterate(r.Name);
+            route.Name = Transliterate(OneLine(r.Name));
             for (size_t k = 0; k < r.Stops.size(); ++k) {
                 const int32_t stop = stopOf[r.Stops[k]];
                 if (!stop) continue;
