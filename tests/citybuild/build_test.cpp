@@ -13,6 +13,7 @@
 #include <protozero/pbf_writer.hpp>
 
 #include <fstream>
+#include <map>
 #include <iterator>
 
 #include "builder.h"
@@ -417,6 +418,205 @@ TEST_F(Build, ObjectsWhoseTagsHoldAZeroByteAreLeftOut) {
     EXPECT_EQ(data.NodeIndex.count(11), 1u);  // the cafe, untouched
     EXPECT_EQ(data.Routes.size(), 1u);
     EXPECT_EQ(data.Areas.size(), 1u);
+}
+
+// The transport tables as the program reads them: per route its kind,
+// name, ends, stops in StopMarch order and map line.
+struct TBuiltRoute {
+    QString Kind, Name, First, Last;
+    QStringList Stops;
+    std::vector<TMapPoint> Line;
+    int32_t LineCategory = 0;
+};
+
+std::map<QString, TBuiltRoute> BuiltRoutes(data::TDM& dm, TDataMap& map) {
+    EXPECT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
+    QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+    std::map<int, QString> stopNames;
+    EXPECT_TRUE(q.exec("SELECT ID, Name FROM Stop"));
+    while (q.next()) {
+        stopNames[q.value(0).toInt()] = q.value(1).toString();
+        // A stop is the map object of the same ID.
+        const int32_t at = map.FindByID(q.value(0).toInt(), false);
+        EXPECT_GE(at, 0) << q.value(1).toString().toStdString();
+        if (at >= 0) {
+            EXPECT_EQ(map.Object(at).Category, 68);
+        }
+    }
+    std::map<QString, TBuiltRoute> out;
+    EXPECT_TRUE(q.exec("SELECT t.ID, k.Name, t.Name, t.Stop_Start, t.Stop_End, t.IdMap FROM Transport t "
+                       "LEFT JOIN TypeTransport k ON k.ID = t.Typ ORDER BY t.ID"));
+    std::vector<std::pair<int, TBuiltRoute>> rows;
+    while (q.next()) {
+        TBuiltRoute r{q.value(1).toString(), q.value(2).toString(), stopNames[q.value(3).toInt()],
+                      stopNames[q.value(4).toInt()], {}, {}, 0};
+        const int32_t line = map.FindByID(q.value(5).toInt(), false);
+        if (line >= 0) {
+            r.LineCategory = map.Object(line).Category;
+            const auto points = map.Object(line).Points();
+            r.Line.assign(points.begin(), points.end());
+        }
+        rows.emplace_back(q.value(0).toInt(), r);
+    }
+    for (auto& [id, r] : rows) {
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT LinkStop FROM StopMarch WHERE March_ID=%1 ORDER BY ID").arg(id)));
+        while (q.next()) r.Stops << stopNames[q.value(0).toInt()];
+        out[r.Name] = r;
+    }
+    return out;
+}
+
+// A network around the test city: three stops on it, two beyond its edge.
+// The bus's shape starts west of the map, swings north out of it and back,
+// and ends east of it; the metro has one station on the map; one route
+// calls only beyond the map, another is a flight.
+const std::map<QString, QByteArray> kFeed = {
+    {"stops.txt", "\xEF\xBB\xBFstop_id,stop_name,stop_lat,stop_lon\n"
+                  "G1,\"Запад, конечная\",51.1295,71.4290\n"
+                  "G2,Центр,51.1295,71.4340\n"
+                  "G3,\"Восток\r\nплатформа\",51.1295,71.4395\n"
+                  "GX,Далеко,51.2000,71.5000\n"
+                  "GY,Ещё дальше,51.3000,71.6000\n"},
+    {"routes.txt", "route_id,route_short_name,route_long_name,route_type\n"
+                   "B,5,\"Запад, Восток\",3\nM,,Первая линия,1\nO,,Пригород,3\nF,,Рейс,1100\n"},
+    {"trips.txt", "route_id,trip_id,shape_id\nB,T1,S\nM,T2,\nO,T3,\nF,T4,\n"},
+    {"stop_times.txt", "trip_id,stop_id,stop_sequence\n"
+                       "T1,G1,1\nT1,G2,2\nT1,G3,3\nT1,GX,4\n"
+                       "T2,GX,1\nT2,G2,2\nT2,GY,3\n"
+                       "T3,GX,1\nT3,GY,2\n"
+                       "T4,G1,1\nT4,G3,2\n"},
+    {"shapes.txt", "shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence\n"
+                   "S,51.1295,71.4000,1\nS,51.1295,71.4340,2\nS,51.1400,71.4360,3\n"
+                   "S,51.1295,71.4380,4\nS,51.1295,71.4600,5\n"},
+};
+
+TEST_F(Build, ATransitFeedsStopsAndRoutesOnTheMapJoinTheCity) {
+    const QString feed = m_dir.filePath("feed");
+    ASSERT_TRUE(QDir().mkpath(feed));
+    for (const auto& [name, text] : kFeed) {
+        QFile f(QDir(feed).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TBuildOptions options;
+    options.GtfsPath = feed.toStdString();
+    options.SampleTransport = 5;  // not wanted: the city has real routes
+    const TBuildReport report = Run(options);
+    EXPECT_EQ(report.StopsOutside, 2);
+    EXPECT_EQ(report.RoutesOutside, 1);
+    EXPECT_EQ(report.RoutesOfOtherKinds, 1);
+    EXPECT_EQ(report.Stops, 6);
+    EXPECT_EQ(report.Routes, 3);
+
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    TDataMap map;
+    std::map<QString, TBuiltRoute> routes = BuiltRoutes(dm, map);
+    ASSERT_EQ(routes.size(), 3u);
+    ASSERT_EQ(routes.count("№10 Запад — Восток"), 1u);
+    const TBuiltRoute& street = routes["№10 Запад — Восток"];  // the relation along the street, at the map's south edge
+    ASSERT_EQ(street.Stops, (QStringList{"Запад", "Центр", "Восток"}));
+    float west = 1e9f, east = -1e9f;
+    for (const auto& p : street.Line) west = std::min(west, p.X), east = std::max(east, p.X);
+    const float south = street.Line.front().Y, north = -south;  // the map's centre is its middle
+    ASSERT_GT(south, 0);
+
+    ASSERT_EQ(routes.count("№5 Запад, Восток"), 1u);
+    const TBuiltRoute& bus = routes["№5 Запад, Восток"];
+    EXPECT_EQ(bus.Kind, "Автобус");
+    // A name on two lines in the feed is one line in the city.
+    EXPECT_EQ(bus.Stops, (QStringList{"Запад, конечная", "Центр", "Восток платформа"}));
+    EXPECT_EQ(bus.First, "Запад, конечная");
+    EXPECT_EQ(bus.Last, "Восток платформа");
+    // The shape cut at the map's edges: in from the west, up to the north
+    // edge and back, out to the east.
+    EXPECT_EQ(bus.LineCategory, 69);
+    ASSERT_GE(bus.Line.size(), 6u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f;
+    for (const auto& p : bus.Line) {
+        EXPECT_GE(p.X, west - 0.5f);
+        EXPECT_LE(p.X, east + 0.5f);
+        EXPECT_GE(p.Y, north - 0.5f);
+        EXPECT_LE(p.Y, south + 0.5f);
+        minX = std::min(minX, p.X), maxX = std::max(maxX, p.X), minY = std::min(minY, p.Y);
+    }
+    EXPECT_NEAR(minX, west, 0.5);
+    EXPECT_NEAR(maxX, east, 0.5);
+    EXPECT_NEAR(minY, north, 0.5);
+
+    // One station on the map is enough for the metro; its line is that point.
+    ASSERT_EQ(routes.count("Первая линия"), 1u);
+    const TBuiltRoute& metro = routes["Первая линия"];
+    EXPECT_EQ(metro.Kind, "Метро");
+    EXPECT_EQ(metro.Stops, (QStringList{"Центр"}));
+    EXPECT_EQ(metro.First, "Центр");
+    EXPECT_EQ(metro.Last, "Центр");
+    EXPECT_EQ(metro.LineCategory, 69);
+    ASSERT_EQ(metro.Line.size(), 2u);
+    EXPECT_EQ(metro.Line[0].X, metro.Line[1].X);
+
+    // A damaged feed stops the build before anything is written.
+    QFile times(QDir(feed).filePath("stop_times.txt"));
+    ASSERT_TRUE(times.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    times.write("trip_id,stop_id,stop_sequence\nT1,\"G1,1\n");
+    times.close();
+    QDir(Out()).removeRecursively();
+    try {
+        Run(options);
+        ADD_FAILURE() << "built from a damaged feed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("stop_times.txt, line 2"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(Out()));
+}
+
+// Every kind of public transport becomes a route of its kind, even when the
+// extract holds only one of its stops and none of its ways; routes that are
+// not public transport do not.
+TEST_F(Build, EveryKindOfTransportIsKeptWithTheStopsInside) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"subway", "Метро"},     {"light_rail", "Лёгкое метро"}, {"train", "Электричка"},
+        {"monorail", "Монорельс"}, {"ferry", "Паром"},           {"funicular", "Фуникулёр"},
+        {"trolleybus", "Троллейбус"}, {"hiking", nullptr}};
+    QByteArray osm(kCity);
+    QByteArray relations;
+    int id = 600;
+    for (const auto& [tag, name] : kinds)
+        relations += QStringLiteral(R"(  <relation id="%1">
+    <member type="node" ref="999%1" role="stop"/>
+    <member type="node" ref="33" role="stop"/>
+    <member type="way" ref="998%1" role=""/>
+    <member type="node" ref="997%1" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="%2"/><tag k="name" v="Линия %2"/>
+  </relation>
+)").arg(id++).arg(QString::fromLatin1(tag)).toUtf8();
+    osm.replace("</osm>", relations + "</osm>");
+    ASSERT_NO_FATAL_FAILURE(WriteInput(osm));
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Routes, 1 + static_cast<int>(std::size(kinds)) - 1);
+
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    TDataMap map;
+    std::map<QString, TBuiltRoute> routes = BuiltRoutes(dm, map);
+    for (const auto& [tag, name] : kinds) {
+        const QString routeName = QStringLiteral("Линия ") + QString::fromLatin1(tag);
+        if (!name) {
+            EXPECT_EQ(routes.count(routeName), 0u) << tag;
+            continue;
+        }
+        ASSERT_EQ(routes.count(routeName), 1u) << tag;
+        const TBuiltRoute& r = routes[routeName];
+        EXPECT_EQ(r.Kind, QString::fromUtf8(name));
+        EXPECT_EQ(r.Stops, (QStringList{"Центр"})) << tag;
+        EXPECT_EQ(r.LineCategory, 69) << tag;
+        EXPECT_GE(r.Line.size(), 2u) << tag;
+    }
+    // Every kind has its row, whether or not the city has such routes.
+    QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM TypeTransport"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), kLastTransportKind);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 
 #include "cartography.h"
 #include "data/data_module.h"
+#include "gtfs.h"
 #include "icons.h"
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
@@ -111,8 +113,26 @@ struct Route {
     int32_t Id = 0, Type = 1, MapId = 0;
     std::string Name;
     std::vector<int32_t> Stops;
+    int32_t First = 0, Last = 0;  // where the route starts and ends; the first and last of Stops when 0
     std::vector<TMapPoint> Line;
 };
+
+// A name on one line: lists and map labels show one line, while a feed's
+// quoted field may hold line breaks and tabs.
+std::string OneLine(const std::string& name) {
+    std::string out;
+    bool gap = false;
+    for (char c : name) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty() && out.back() != ' ' && c != ' ') out += ' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
 
 std::string FirstOf(const TTags& tags, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
@@ -128,6 +148,10 @@ public:
         m_report.DroppedRings = m_data.DroppedRings;
         m_report.RingsKeptAsDrawn = m_data.RingsKeptAsDrawn;
         Prepare();
+        if (!m_options.GtfsPath.empty()) {
+            Step("расписание транспорта (GTFS)");
+            m_gtfs = ReadGtfs(m_options.GtfsPath);
+        }
         Step("здания и адреса");
         CollectBuildings();
         Step("организации");
@@ -170,6 +194,7 @@ private:
         for (const auto& n : m_data.Nodes) extend(n.At);
         if (minLon > maxLon) throw std::runtime_error("the input holds no map data");
         m_projection = Projection((minLon + maxLon) / 2, (minLat + maxLat) / 2);
+        m_west = minLon, m_east = maxLon, m_south = minLat, m_north = maxLat;
         m_extent = std::max(m_projection({maxLon, minLat}).X - m_projection({minLon, minLat}).X,
                             m_projection({minLon, minLat}).Y - m_projection({minLon, maxLat}).Y);
         if (m_extent > 120000) throw std::runtime_error("the input covers more than a city (over 120 km across)");
@@ -263,30 +288,95 @@ private:
 
     // Stops and routes: real route relations first; made-up sample routes
     // along real streets when asked for and the data has none.
+    // A new stop's ID; stops share the map's ID space with route lines and
+    // the other objects, which are numbered above them.
+    int32_t AddStop(std::string name, const TMapPoint& at) {
+        const auto id = static_cast<int32_t>(m_stops.size()) + 1;
+        if (id >= kFirstRouteMapId) throw std::runtime_error("more than " + std::to_string(kFirstRouteMapId - 1) + " stops");
+        if (name.empty()) name = "Остановка " + std::to_string(id);
+        m_stops.push_back({id, Transliterate(name), at});
+        return id;
+    }
+    Route NewRoute(int type) const {
+        Route route;
+        route.Id = static_cast<int32_t>(m_routes.size()) + 1;
+        if (kFirstRouteMapId + route.Id >= kFirstObjectId)
+            throw std::runtime_error("more than " + std::to_string(kFirstObjectId - kFirstRouteMapId - 1) + " routes");
+        route.Type = type;
+        route.MapId = kFirstRouteMapId + route.Id;
+        return route;
+    }
+
+    // Whether a place lies within the map's extents.
+    bool Inside(const TLonLat& p) const {
+        return p.Lon >= m_west && p.Lon <= m_east && p.Lat >= m_south && p.Lat <= m_north;
+    }
+
+    // The part of a line within the map's extents. Where the line leaves the
+    // extents and comes back, the point where it left is joined to the one
+    // where it returns: both lie on the extents' edge, so the join stays inside.
+    std::vector<TMapPoint> Clipped(const std::vector<TMapPoint>& line) const {
+        const TMapPoint nw = m_projection({m_west, m_north}), se = m_projection({m_east, m_south});
+        const double x0 = nw.X, y0 = nw.Y, x1 = se.X, y1 = se.Y;
+        std::vector<TMapPoint> out;
+        auto put = [&](double x, double y) {
+            const TMapPoint p{static_cast<float>(x), static_cast<float>(y)};
+            if (out.empty() || out.back().X != p.X || out.back().Y != p.Y) out.push_back(p);
+        };
+        if (line.size() == 1 && line[0].X >= x0 && line[0].X <= x1 && line[0].Y >= y0 && line[0].Y <= y1)
+            put(line[0].X, line[0].Y);
+        for (size_t i = 1; i < line.size(); ++i) {
+            // Liang and Barsky: the segment's parameter range inside each pair of edges.
+            const double ax = line[i - 1].X, ay = line[i - 1].Y, dx = line[i].X - ax, dy = line[i].Y - ay;
+            double t0 = 0, t1 = 1;
+            bool visible = true;
+            for (const auto& [p, q] : {std::pair{-dx, ax - x0}, {dx, x1 - ax}, {-dy, ay - y0}, {dy, y1 - ay}}) {
+                if (p == 0) {
+                    if (q < 0) visible = false;
+                } else {
+                    const double t = q / p;
+                    if (p < 0) t0 = std::max(t0, t);
+                    else t1 = std::min(t1, t);
+                }
+            }
+            if (!visible || t0 > t1) continue;
+            put(ax + t0 * dx, ay + t0 * dy);
+            put(ax + t1 * dx, ay + t1 * dy);
+        }
+        return out;
+    }
+
+    // A route's line on the map: its own line within the extents, else the
+    // line through its stops; a route with one stop on the map gets a line
+    // of no length there, so that showing the route still finds it.
+    void FinishLine(Route& route) {
+        route.Line = Clipped(route.Line);
+        if (route.Line.size() >= 2) return;
+        route.Line.clear();
+        for (int32_t s : route.Stops) route.Line.push_back(m_stops[static_cast<size_t>(s - 1)].At);
+        if (route.Line.size() == 1) route.Line.push_back(route.Line[0]);
+    }
+
+    // Stops and routes: real route relations and a transit feed first;
+    // made-up sample routes along real streets when asked for and the data
+    // has none.
+    //
+    // An extract cuts routes at its edge: a metro line across the city may
+    // have only one of its stations inside. Such a route is still kept, with
+    // the stops that are inside and the part of its line within the map,
+    // since a traveller there boards it all the same; a route with no stop
+    // inside has nothing to offer on this map and is left out.
     void CollectTransport() {
         std::unordered_map<int64_t, int32_t> stopOfNode;
         auto stopFor = [&](const TOsmNode& n) {
             auto [it, added] = stopOfNode.try_emplace(n.Id, 0);
-            if (added) {
-                it->second = static_cast<int32_t>(m_stops.size()) + 1;
-                std::string name = Name(n.Tags);
-                if (name.empty()) name = "Остановка " + std::to_string(it->second);
-                m_stops.push_back({it->second, Transliterate(name), m_projection(n.At)});
-            }
+            if (added) it->second = AddStop(Name(n.Tags), m_projection(n.At));
             return it->second;
         };
         for (const auto& r : m_data.Routes) {
-            const std::string_view kind = Tag(r.Tags, "route");
-            int type = 0;
-            if (kind == "bus") type = 1;
-            else if (kind == "trolleybus") type = 2;
-            else if (kind == "tram") type = 3;
-            else if (kind == "share_taxi" || kind == "minibus") type = 4;
-            if (!type) continue;
-            Route route;
-            route.Id = static_cast<int32_t>(m_routes.size()) + 1;
-            route.Type = type;
-            route.MapId = kFirstRouteMapId + route.Id;
+            const int type = OsmTransportKind(Tag(r.Tags, "route"));
+            if (type == kNoTransport) continue;
+            Route route = NewRoute(type);
             const std::string ref(Tag(r.Tags, "ref"));
             std::string name = Name(r.Tags);
             route.Name = Transliterate(!ref.empty() && name.find(ref) == std::string::npos ? "№" + ref + " " + name
@@ -307,11 +397,50 @@ private:
                 }
             }
             if (route.Stops.empty()) continue;
-            if (route.Line.size() < 2)
-                for (int32_t s : route.Stops) route.Line.push_back(m_stops[static_cast<size_t>(s - 1)].At);
+            FinishLine(route);
             m_routes.push_back(std::move(route));
         }
+        if (m_gtfs) AddFeed(*m_gtfs);
         if (m_routes.empty() && m_options.SampleTransport > 0) MakeSampleRoutes(stopFor);
+    }
+
+    // A transit feed's stops within the map's extents and its routes that
+    // call at one of them, by the rule above.
+    void AddFeed(const TGtfsFeed& feed) {
+        std::vector<int32_t> stopOf(feed.Stops.size(), 0);  // 0: outside the map
+        for (size_t i = 0; i < feed.Stops.size(); ++i) {
+            if (Inside(feed.Stops[i].At)) stopOf[i] = AddStop(OneLine(feed.Stops[i].Name), m_projection(feed.Stops[i].At));
+            else ++m_report.StopsOutside;
+        }
+        for (const TGtfsRoute& r : feed.Routes) {
+            const int type = GtfsTransportKind(r.RouteType);
+            if (type == kNoTransport) {
+                ++m_report.RoutesOfOtherKinds;
+                continue;
+            }
+            Route route = NewRoute(type);
+            route.Name = Transliterate(OneLine(r.Name));
+            for (size_t k = 0; k < r.Stops.size(); ++k) {
+                const int32_t stop = stopOf[r.Stops[k]];
+                if (!stop) continue;
+                // The longest trip's ends, as far as they are on the map.
+                if (k < r.LongestTripStops) {
+                    if (!route.First) route.First = stop;
+                    route.Last = stop;
+                }
+                route.Stops.push_back(stop);
+            }
+            if (route.Stops.empty()) {
+                ++m_report.RoutesOutside;
+                continue;
+            }
+            for (const TLonLat& p : r.Shape) route.Line.push_back(m_projection(p));
+            if (route.Line.empty())
+                for (size_t k = 0; k < r.LongestTripStops; ++k)
+                    if (stopOf[r.Stops[k]]) route.Line.push_back(m_projection(feed.Stops[r.Stops[k]].At));
+            FinishLine(route);
+            m_routes.push_back(std::move(route));
+        }
     }
 
     // Joins the next way of a route to the line so far, turning it when its far end meets.
@@ -373,10 +502,7 @@ private:
         for (int k = 0; k < m_options.SampleTransport && k < static_cast<int>(candidates.size()); ++k) {
             auto& c = candidates[static_cast<size_t>(k)];
             std::sort(c.stops.begin(), c.stops.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-            Route route;
-            route.Id = static_cast<int32_t>(m_routes.size()) + 1;
-            route.Type = 1;
-            route.MapId = kFirstRouteMapId + route.Id;
+            Route route = NewRoute(kBus);
             route.Name = Transliterate("Пример №" + std::to_string(route.Id) + " (" + c.street + ")");
             for (const auto& [pos, node] : c.stops) {
                 const int32_t stop = stopFor(*node);
@@ -734,13 +860,14 @@ private:
     }
 
     void WriteTransport() {
-        static const char* const kTypes[] = {"Автобус", "Троллейбус", "Трамвай", "Маршрутное такси"};
-        for (int i = 0; i < 4; ++i) Insert("TypeTransport", {{"ID", i + 1}, {"Name", QString::fromUtf8(kTypes[i])}});
+        for (int kind = kBus; kind <= kLastTransportKind; ++kind)
+            Insert("TypeTransport", {{"ID", kind}, {"Name", QString::fromUtf8(TransportKindName(kind))}});
         for (const auto& s : m_stops) Insert("Stop", {{"ID", s.Id}, {"Name", QString::fromStdString(s.Name)}});
         int32_t rowId = 1;
         for (const auto& r : m_routes) {
             Insert("Transport", {{"ID", r.Id}, {"Typ", r.Type}, {"Name", QString::fromStdString(r.Name)},
-                                 {"Stop_Start", r.Stops.front()}, {"Stop_End", r.Stops.back()}, {"IdMap", r.MapId}});
+                                 {"Stop_Start", r.First ? r.First : r.Stops.front()},
+                                 {"Stop_End", r.Last ? r.Last : r.Stops.back()}, {"IdMap", r.MapId}});
             for (int32_t s : r.Stops) Insert("StopMarch", {{"ID", rowId++}, {"LinkStop", s}, {"March_ID", r.Id}});
         }
     }
@@ -856,6 +983,8 @@ private:
     TBuildReport m_report;
     Projection m_projection{0, 0};
     double m_extent = 0;
+    double m_west = 0, m_east = 0, m_south = 0, m_north = 0;  // the map's extents in degrees
+    std::optional<TGtfsFeed> m_gtfs;
     std::string m_town;
     QString m_base;
     TDataMap m_map;

@@ -16,6 +16,7 @@ struct TBuildOptions {
     std::string SchemaDir;   // the tagging schema's "dist" folder; categories stay flat without it
     std::string MakiDir;     // the Maki icons' "icons" folder; the libraries get plain marks without it
     std::string PhotosDir;   // building photos named by map object ID; none when empty
+    std::string GtfsPath;    // a GTFS feed (folder or .zip) whose stops and routes join the map's
     int SampleTransport = 0; // routes made up along real streets when the data has none
     int SampleOffers = 0;    // real-estate offers marked as samples
     std::function<void(const char* step)> Progress;
@@ -27,6 +28,9 @@ struct TBuildReport {
     int Firms = 0, FirmsWithPhones = 0;
     int CategoriesByLevel[4] = {0, 0, 0, 0};
     int Stops = 0, Routes = 0, Offers = 0;
+    int StopsOutside = 0;        // a transit feed's stops beyond the map's extents, left out
+    int RoutesOutside = 0;       // routes none of whose stops lie on the map
+    int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
     int Notes = 0;  // icons on notable places
     int64_t BlobBytes = 0;
     TDroppedRings DroppedRings;  // areas' rings left off the map

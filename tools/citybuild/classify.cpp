@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace urbis::citybuild {
@@ -146,6 +147,54 @@ std::optional<std::string> FirmPreset(const TTags& tags) {
         return std::string(key) + "/" + std::string(value);
     }
     return std::nullopt;
+}
+
+const char* TransportKindName(int kind) {
+    static const char* const kNames[] = {"Автобус", "Троллейбус", "Трамвай", "Маршрутное такси", "Метро",
+                                         "Лёгкое метро", "Электричка", "Монорельс", "Паром", "Фуникулёр",
+                                         "Канатная дорога"};
+    static_assert(std::size(kNames) == kLastTransportKind);
+    return kind >= kBus && kind <= kLastTransportKind ? kNames[kind - 1] : "";
+}
+
+int OsmTransportKind(std::string_view route) {
+    static const std::pair<std::string_view, int> kKinds[] = {
+        {"bus", kBus},           {"coach", kBus},          {"trolleybus", kTrolleybus}, {"tram", kTram},
+        {"share_taxi", kShareTaxi}, {"minibus", kShareTaxi}, {"subway", kSubway},         {"light_rail", kLightRail},
+        {"train", kTrain},       {"monorail", kMonorail},  {"ferry", kFerry},           {"funicular", kFunicular},
+        {"aerialway", kAerialway}};
+    for (const auto& [name, kind] : kKinds)
+        if (route == name) return kind;
+    return kNoTransport;
+}
+
+int GtfsTransportKind(int t) {
+    switch (t) {  // the basic route types
+    case 0: case 5: return kTram;  // tram, streetcar, light rail; cable tram
+    case 1: return kSubway;
+    case 2: return kTrain;
+    case 3: return kBus;
+    case 4: return kFerry;
+    case 6: return kAerialway;
+    case 7: return kFunicular;
+    case 11: return kTrolleybus;
+    case 12: return kMonorail;
+    default: break;
+    }
+    // The extended types come in hundreds, one kind each but for a few.
+    if (t == 405) return kMonorail;
+    if (t == 717 || t == 1501) return kShareTaxi;
+    switch (t / 100) {
+    case 1: case 3: return kTrain;  // railway services; suburban railway
+    case 2: case 7: return kBus;    // coach; bus services
+    case 4: case 5: case 6: return kSubway;  // urban railway, metro, underground
+    case 8: return kTrolleybus;
+    case 9: return kTram;
+    case 10: case 12: return kFerry;  // water transport, ferry
+    case 13: return kAerialway;
+    case 14: return kFunicular;
+    default: return kNoTransport;  // air, taxi, miscellaneous, unknown
+    }
 }
 
 }  // namespace urbis::citybuild

@@ -60,4 +60,20 @@ std::optional<std::string> FirmPreset(const TTags& tags);
 // The display name: "name:ru" where present, else "name".
 std::string Name(const TTags& tags);
 
+// Kinds of public transport, the IDs of their TypeTransport rows. The first
+// four keep the IDs they had before the others came, so that routes of
+// cities built then keep their kinds.
+enum TTransportKind : int {
+    kNoTransport = 0, kBus = 1, kTrolleybus, kTram, kShareTaxi, kSubway, kLightRail, kTrain, kMonorail, kFerry,
+    kFunicular, kAerialway, kLastTransportKind = kAerialway
+};
+// The Russian name of a kind, as the route list shows it.
+const char* TransportKindName(int kind);
+// The kind of an OpenStreetMap route relation by its "route" tag; kNoTransport
+// for routes that are not public transport (hiking, bicycle, road, power).
+int OsmTransportKind(std::string_view route);
+// The kind of a GTFS route by its route_type, basic or extended;
+// kNoTransport for kinds a city's traveller has no use for (air, taxi).
+int GtfsTransportKind(int routeType);
+
 }  // namespace urbis::citybuild

@@ -1,7 +1,7 @@
 // urbis-citybuild: a city's data folder from OpenStreetMap data.
 //
 // Usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]
-//                        [--schema DIR] [--maki DIR] [--town NAME] INPUT OUTDIR
+//                        [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR
 #include <QGuiApplication>
 
 #include <chrono>
@@ -18,11 +18,12 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]\n"
-                 "                       [--schema DIR] [--maki DIR] [--town NAME] INPUT OUTDIR\n"
+                 "                       [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR\n"
                  "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
                  "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
                  "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
-                 "  --maki    the icons folder of @mapbox/maki (icon libraries)\n");
+                 "  --maki    the icons folder of @mapbox/maki (icon libraries)\n"
+                 "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n");
     return 2;
 }
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         else if (a == "--schema") options.SchemaDir = value();
         else if (a == "--maki") options.MakiDir = value();
         else if (a == "--town") options.Town = value();
+        else if (a == "--gtfs") options.GtfsPath = value();
         else if (a == "-h" || a == "--help") return Usage();
         else if (!a.empty() && a[0] == '-') return Usage();
         else positional.push_back(a);
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
         std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
                     r.CategoriesByLevel[2], r.CategoriesByLevel[3]);
         std::printf("stops: %d, routes: %d, offers: %d\n", r.Stops, r.Routes, r.Offers);
+        if (!options.GtfsPath.empty())
+            std::printf("transit feed left out: %d stops beyond the map, %d routes with no stop on it, "
+                        "%d routes of other kinds (air, taxi)\n",
+                        r.StopsOutside, r.RoutesOutside, r.RoutesOfOtherKinds);
         std::printf("rings left out: %d (fewer than three points: %d, unclosed: %d, broken multipolygons: %d); "
                     "crossing themselves, kept as drawn: %d\n",
                     r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,

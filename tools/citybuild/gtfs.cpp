@@ -1,0 +1,440 @@
+#include "gtfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <csv.h>
+
+#include "data/database.h"
+
+namespace urbis::citybuild {
+
+namespace {
+
+// libcsv keeps the field being read in one growing buffer; a field this long
+// is no stop name or time but a damaged file (an unclosed quote, say), and
+// reading on would only fill the memory.
+constexpr size_t kMaxFieldBytes = 1 << 20;
+constexpr size_t kMaxColumns = 1000;
+
+void* BoundedRealloc(void* p, size_t size) { return size > kMaxFieldBytes + 64 ? nullptr : std::realloc(p, size); }
+
+// What the parser's callbacks collect for one file. The callbacks are called
+// from C code and must not throw: the first fault is kept and reported after
+// the parser returns.
+struct TCsvState {
+    const std::string* FileName = nullptr;
+    const std::vector<std::string>* Columns = nullptr;
+    const std::vector<std::string>* Required = nullptr;
+    const std::function<void(const std::vector<std::string_view>&, size_t)>* Row = nullptr;
+    std::vector<std::string> Fields;  // the record being read
+    size_t FieldCount = 0;
+    std::vector<int> Place;           // per file column: its place in Columns, or -1
+    size_t HeaderWidth = 0;
+    size_t Record = 0;                // records read, the header being the first
+    size_t Line = 1;                  // where the parser is, for messages
+    size_t RecordLine = 1;            // where the record being read began
+    std::string Error;
+    std::exception_ptr RowError;      // thrown by `Row`, passed on after the parser returns
+    std::vector<std::string_view> Out;
+};
+
+std::string Where(const TCsvState& s, size_t line) { return *s.FileName + ", line " + std::to_string(line) + ": "; }
+
+void OnField(void* field, size_t size, void* data) {
+    auto& s = *static_cast<TCsvState*>(data);
+    if (!s.Error.empty() || s.RowError) return;
+    if (s.FieldCount >= kMaxColumns) {
+        s.Error = Where(s, s.RecordLine) + "more than " + std::to_string(kMaxColumns) + " fields in a record";
+        return;
+    }
+    if (s.Fields.size() <= s.FieldCount) s.Fields.emplace_back();
+    s.Fields[s.FieldCount++].assign(static_cast<const char*>(field), field ? size : 0);
+}
+
+void Header(TCsvState& s) {
+    if (s.FieldCount > 0 && s.Fields[0].rfind("\xEF\xBB\xBF", 0) == 0) s.Fields[0].erase(0, 3);
+    s.HeaderWidth = s.FieldCount;
+    s.Place.assign(s.FieldCount, -1);
+    for (size_t i = 0; i < s.FieldCount; ++i) {
+        const std::string& name = s.Fields[i];
+        for (size_t c = 0; c < s.Columns->size(); ++c)
+            if ((*s.Columns)[c] == name) {
+                if (std::find(s.Place.begin(), s.Place.end(), static_cast<int>(c)) != s.Place.end()) {
+                    s.Error = *s.FileName + ": the column " + name + " appears twice";
+                    return;
+                }
+                s.Place[i] = static_cast<int>(c);
+            }
+    }
+    for (const std::string& r : *s.Required) {
+        const auto c = static_cast<int>(std::find(s.Columns->begin(), s.Columns->end(), r) - s.Columns->begin());
+        if (std::find(s.Place.begin(), s.Place.end(), c) == s.Place.end()) {
+            s.Error = *s.FileName + ": the required column " + r + " is missing";
+            return;
+        }
+    }
+}
+
+void OnRecordEnd(int, void* data) {
+    auto& s = *static_cast<TCsvState*>(data);
+    if (!s.Error.empty() || s.RowError) return;
+    ++s.Record;
+    if (s.Record == 1) {
+        Header(s);
+    } else if (s.FieldCount != s.HeaderWidth) {
+        s.Error = Where(s, s.RecordLine) + std::to_string(s.FieldCount) + " fields where the header has " +
+                  std::to_string(s.HeaderWidth);
+    } else {
+        s.Out.assign(s.Columns->size(), std::string_view());
+        for (size_t i = 0; i < s.FieldCount; ++i)
+            if (s.Place[i] >= 0) s.Out[static_cast<size_t>(s.Place[i])] = s.Fields[i];
+        try {
+            (*s.Row)(s.Out, s.RecordLine);
+        } catch (...) {
+            s.RowError = std::current_exception();
+        }
+    }
+    s.FieldCount = 0;
+}
+
+struct TCsvParser {
+    csv_parser P{};
+    TCsvParser() {
+        if (csv_init(&P, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::runtime_error("out of memory");
+        csv_set_realloc_func(&P, BoundedRealloc);
+    }
+    ~TCsvParser() { csv_free(&P); }
+    TCsvParser(const TCsvParser&) = delete;
+    TCsvParser& operator=(const TCsvParser&) = delete;
+};
+
+// `atEnd`: the parser failed at the end of the file, where the one fault
+// left is a quoted field never closed, best told where its record began.
+void Check(TCsvState& s, csv_parser& p, bool failed, bool atEnd) {
+    if (s.RowError) std::rethrow_exception(s.RowError);
+    if (!s.Error.empty()) throw std::runtime_error(s.Error);
+    if (!failed) return;
+    const int e = csv_error(&p);
+    if (e == CSV_EPARSE && atEnd) throw std::runtime_error(Where(s, s.RecordLine) + "a quoted field never closed");
+    throw std::runtime_error(Where(s, s.Line) + (e == CSV_EPARSE  ? "a quote out of place"
+                                                 : e == CSV_ENOMEM ? "a field longer than " +
+                                                                         std::to_string(kMaxFieldBytes) + " bytes"
+                                                                   : std::string(csv_strerror(e))));
+}
+
+}  // namespace
+
+void ReadGtfsTable(const std::string& fileName, TGtfsChunkReader& read, const std::vector<std::string>& columns,
+                   const std::vector<std::string>& required,
+                   const std::function<void(const std::vector<std::string_view>&, size_t)>& row) {
+    TCsvState s;
+    s.FileName = &fileName;
+    s.Columns = &columns;
+    s.Required = &required;
+    s.Row = &row;
+    TCsvParser parser;
+    std::vector<char> buffer(1 << 16);
+    bool first = true;
+    while (true) {
+        size_t n = read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        size_t at = 0;
+        if (first) {
+            // The byte order mark some editors put first; a file read in
+            // pieces too small to hold it is not worth the care.
+            first = false;
+            if (n >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) at = 3;
+        }
+        // Pieces of at most one line each, so that a message can say where.
+        while (at < n) {
+            const char* start = buffer.data() + at;
+            const void* nl = std::memchr(start, '\n', n - at);
+            const size_t size = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : n - at;
+            // A record spans lines only inside a quoted field; one that
+            // begins here has no field begun yet.
+            if (s.FieldCount == 0 && parser.P.pstate == 0) s.RecordLine = s.Line;
+            const size_t done = csv_parse(&parser.P, start, size, OnField, OnRecordEnd, &s);
+            Check(s, parser.P, done != size, false);
+            at += size;
+            if (nl) ++s.Line;
+        }
+    }
+    const bool failed = csv_fini(&parser.P, OnField, OnRecordEnd, &s) != 0;
+    Check(s, parser.P, failed, true);
+    if (s.Record == 0) throw std::runtime_error(fileName + ": the file is empty");
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+    return v;
+}
+
+class TFileReader {
+public:
+    TFileReader(const TGtfsOpener& open, std::string name) : m_name(std::move(name)), m_read(open(m_name)) {}
+    bool Present() const { return m_read != nullptr; }
+    void Read(const std::vector<std::string>& columns, const std::vector<std::string>& required,
+              const std::function<void(const std::vector<std::string_view>&)>& row) {
+        if (!m_read) throw std::runtime_error("the feed has no " + m_name);
+        ReadGtfsTable(m_name, *m_read, columns, required,
+                      [&](const std::vector<std::string_view>& fields, size_t line) {
+                          m_line = line;
+                          row(fields);
+                      });
+    }
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw std::runtime_error(m_name + ", line " + std::to_string(m_line) + ": " + what);
+    }
+    int64_t Integer(std::string_view field, const char* column) const {
+        field = Trimmed(field);
+        int64_t v = 0;
+        const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+        if (field.empty() || ec != std::errc() || end != field.data() + field.size() || v < 0)
+            Fail(std::string(column) + " is \"" + std::string(field) + "\", not a whole number");
+        return v;
+    }
+    double Degrees(std::string_view field, const char* column, double limit) const {
+        field = Trimmed(field);
+        double v = 0;
+        const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+        if (field.empty() || ec != std::errc() || end != field.data() + field.size() || !std::isfinite(v) ||
+            std::fabs(v) > limit)
+            Fail(std::string(column) + " is \"" + std::string(field) + "\", not a number of degrees within ±" +
+                 std::to_string(static_cast<int>(limit)));
+        return v;
+    }
+    std::string Id(std::string_view field, const char* column) const {
+        field = Trimmed(field);
+        if (field.empty()) Fail(std::string(column) + " is empty");
+        return std::string(field);
+    }
+
+private:
+    std::string m_name;
+    std::unique_ptr<TGtfsChunkReader> m_read;
+    size_t m_line = 0;
+};
+
+struct TTrip {
+    uint32_t Route = 0;
+    std::string Shape;
+    std::vector<std::pair<int64_t, uint32_t>> Calls;  // stop_sequence, stop
+};
+
+struct TAnyStop {
+    std::string Name;
+    TLonLat At;
+    bool Located = false;
+};
+
+}  // namespace
+
+TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
+    // Every required file is looked for first, so that a feed missing
+    // several is told about all of them at once.
+    TFileReader stopsFile(open, "stops.txt"), routesFile(open, "routes.txt"), tripsFile(open, "trips.txt"),
+        timesFile(open, "stop_times.txt");
+    std::string missing;
+    for (const TFileReader* f : {&stopsFile, &routesFile, &tripsFile, &timesFile})
+        if (!f->Present()) missing += std::string(missing.empty() ? "" : ", ") +
+                                      (f == &stopsFile ? "stops.txt" : f == &routesFile ? "routes.txt"
+                                                                   : f == &tripsFile    ? "trips.txt"
+                                                                                        : "stop_times.txt");
+    if (!missing.empty()) throw std::runtime_error("the feed lacks " + missing);
+
+    std::vector<TAnyStop> stops;
+    std::unordered_map<std::string, uint32_t> stopIndex;
+    stopsFile.Read({"stop_id", "stop_name", "stop_lat", "stop_lon", "location_type"}, {"stop_id"},
+                   [&](const std::vector<std::string_view>& f) {
+                       TAnyStop s;
+                       std::string id = stopsFile.Id(f[0], "stop_id");
+                       s.Name = std::string(Trimmed(f[1]));
+                       const int64_t type = Trimmed(f[4]).empty() ? 0 : stopsFile.Integer(f[4], "location_type");
+                       // Generic nodes and boarding areas may go without a place.
+                       s.Located = type < 3 || !Trimmed(f[2]).empty() || !Trimmed(f[3]).empty();
+                       if (s.Located)
+                           s.At = {stopsFile.Degrees(f[3], "stop_lon", 180), stopsFile.Degrees(f[2], "stop_lat", 90)};
+                       if (!stopIndex.try_emplace(id, static_cast<uint32_t>(stops.size())).second)
+                           stopsFile.Fail("stop " + id + " is listed twice");
+                       stops.push_back(std::move(s));
+                   });
+
+    std::vector<TGtfsRoute> routes;
+    std::unordered_map<std::string, uint32_t> routeIndex;
+    routesFile.Read({"route_id", "route_short_name", "route_long_name", "route_type"}, {"route_id", "route_type"},
+                    [&](const std::vector<std::string_view>& f) {
+                        TGtfsRoute r;
+                        r.Id = routesFile.Id(f[0], "route_id");
+                        const std::string_view shortName = Trimmed(f[1]), longName = Trimmed(f[2]);
+                        r.Name = shortName.empty() ? std::string(longName)
+                                                   : "№" + std::string(shortName) +
+                                                         (longName.empty() ? "" : " " + std::string(longName));
+                        if (r.Name.empty()) r.Name = "№" + r.Id;
+                        r.RouteType = static_cast<int>(std::min<int64_t>(routesFile.Integer(f[3], "route_type"), 1 << 20));
+                        if (!routeIndex.try_emplace(r.Id, static_cast<uint32_t>(routes.size())).second)
+                            routesFile.Fail("route " + r.Id + " is listed twice");
+                        routes.push_back(std::move(r));
+                    });
+
+    std::vector<TTrip> trips;
+    std::unordered_map<std::string, uint32_t> tripIndex;
+    tripsFile.Read({"route_id", "trip_id", "shape_id"}, {"route_id", "trip_id"},
+                   [&](const std::vector<std::string_view>& f) {
+                       const std::string route = tripsFile.Id(f[0], "route_id");
+                       const std::string id = tripsFile.Id(f[1], "trip_id");
+                       auto r = routeIndex.find(route);
+                       if (r == routeIndex.end()) tripsFile.Fail("trip " + id + " runs on route " + route + ", which routes.txt lacks");
+                       if (!tripIndex.try_emplace(id, static_cast<uint32_t>(trips.size())).second)
+                           tripsFile.Fail("trip " + id + " is listed twice");
+                       trips.push_back({r->second, std::string(Trimmed(f[2])), {}});
+                   });
+
+    timesFile.Read({"trip_id", "stop_id", "stop_sequence"}, {"trip_id", "stop_id", "stop_sequence"},
+                   [&](const std::vector<std::string_view>& f) {
+                       const std::string trip = timesFile.Id(f[0], "trip_id");
+                       const std::string stop = timesFile.Id(f[1], "stop_id");
+                       const int64_t sequence = timesFile.Integer(f[2], "stop_sequence");
+                       auto t = tripIndex.find(trip);
+                       if (t == tripIndex.end()) timesFile.Fail("trip " + trip + " is not in trips.txt");
+                       auto s = stopIndex.find(stop);
+                       if (s == stopIndex.end()) timesFile.Fail("stop " + stop + " is not in stops.txt");
+                       if (!stops[s->second].Located) timesFile.Fail("stop " + stop + " has no stop_lat and stop_lon");
+                       trips[t->second].Calls.emplace_back(sequence, s->second);
+                   });
+
+    // Each route's trips, longest first (the first listed of equally long ones).
+    std::vector<std::vector<uint32_t>> tripsOfRoute(routes.size());
+    for (uint32_t i = 0; i < trips.size(); ++i) {
+        auto& calls = trips[i].Calls;
+        std::sort(calls.begin(), calls.end());
+        for (size_t k = 1; k < calls.size(); ++k)
+            if (calls[k].first == calls[k - 1].first)
+                throw std::runtime_error("stop_times.txt: trip " +
+                                         std::find_if(tripIndex.begin(), tripIndex.end(),
+                                                      [&](const auto& e) { return e.second == i; })->first +
+                                         " has stop_sequence " + std::to_string(calls[k].first) + " twice");
+        if (calls.size() >= 2) tripsOfRoute[trips[i].Route].push_back(i);
+    }
+    std::unordered_map<std::string, std::vector<size_t>> wantedShapes;  // shape → routes
+    for (size_t r = 0; r < routes.size(); ++r) {
+        auto& list = tripsOfRoute[r];
+        std::stable_sort(list.begin(), list.end(),
+                         [&](uint32_t a, uint32_t b) { return trips[a].Calls.size() > trips[b].Calls.size(); });
+        if (!list.empty() && !trips[list[0]].Shape.empty()) wantedShapes[trips[list[0]].Shape].push_back(r);
+    }
+
+    TFileReader shapesFile(open, "shapes.txt");
+    if (shapesFile.Present()) {
+        std::unordered_map<std::string, std::vector<std::pair<int64_t, TLonLat>>> points;
+        shapesFile.Read({"shape_id", "shape_pt_lat", "shape_pt_lon", "shape_pt_sequence"},
+                        {"shape_id", "shape_pt_lat", "shape_pt_lon", "shape_pt_sequence"},
+                        [&](const std::vector<std::string_view>& f) {
+                            const std::string id = shapesFile.Id(f[0], "shape_id");
+                            const TLonLat at{shapesFile.Degrees(f[2], "shape_pt_lon", 180),
+                                             shapesFile.Degrees(f[1], "shape_pt_lat", 90)};
+                            const int64_t sequence = shapesFile.Integer(f[3], "shape_pt_sequence");
+                            if (wantedShapes.count(id)) points[id].emplace_back(sequence, at);
+                        });
+        for (auto& [id, list] : points) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t r : wantedShapes[id])
+                for (const auto& p : list) routes[r].Shape.push_back(p.second);
+        }
+    }
+
+    // The stops the routes call at, numbered in the order they are first met.
+    TGtfsFeed feed;
+    std::vector<uint32_t> served(stops.size(), UINT32_MAX);
+    for (size_t r = 0; r < routes.size(); ++r) {
+        if (tripsOfRoute[r].empty()) continue;
+        TGtfsRoute& route = routes[r];
+        std::unordered_set<uint32_t> listed;
+        for (size_t k = 0; k < tripsOfRoute[r].size(); ++k) {
+            for (const auto& [sequence, stop] : trips[tripsOfRoute[r][k]].Calls) {
+                if (!listed.insert(stop).second) continue;
+                if (served[stop] == UINT32_MAX) {
+                    served[stop] = static_cast<uint32_t>(feed.Stops.size());
+                    // A stop's id is left as it is: the builder numbers stops itself.
+                    feed.Stops.push_back({std::string(), stops[stop].Name, stops[stop].At});
+                }
+                route.Stops.push_back(served[stop]);
+            }
+            if (k == 0) route.LongestTripStops = route.Stops.size();
+        }
+        feed.Routes.push_back(std::move(route));
+    }
+    for (const auto& [id, index] : stopIndex)
+        if (served[index] != UINT32_MAX) feed.Stops[served[index]].Id = id;
+    return feed;
+}
+
+TGtfsFeed ReadGtfs(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    TGtfsOpener open;
+    std::shared_ptr<zip_t> archive;
+    if (info.isDir()) {
+        open = [dir = info.absoluteFilePath()](const std::string& name) -> std::unique_ptr<TGtfsChunkReader> {
+            auto file = std::make_shared<QFile>(QDir(dir).filePath(data::FindNoCase(dir, QString::fromStdString(name))));
+            if (!file->exists()) return nullptr;
+            if (!file->open(QIODevice::ReadOnly))
+                throw std::runtime_error(name + ": " + file->errorString().toStdString());
+            return std::make_unique<TGtfsChunkReader>([file, name](char* buffer, size_t size) {
+                const qint64 n = file->read(buffer, static_cast<qint64>(size));
+                if (n < 0) throw std::runtime_error(name + ": " + file->errorString().toStdString());
+                return static_cast<size_t>(n);
+            });
+        };
+    } else if (info.isFile()) {
+        int error = 0;
+        zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!z) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, error);
+            const std::string why = zip_error_strerror(&e);
+            zip_error_fini(&e);
+            throw std::runtime_error(path + ": neither a folder nor a readable zip archive (" + why + ")");
+        }
+        archive.reset(z, zip_discard);
+        open = [archive](const std::string& name) -> std::unique_ptr<TGtfsChunkReader> {
+            // Feeds are zipped with or without a folder around the files.
+            const zip_int64_t index = zip_name_locate(archive.get(), name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
+            if (index < 0) return nullptr;
+            zip_file_t* f = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0);
+            if (!f) throw std::runtime_error(name + ": " + zip_strerror(archive.get()));
+            std::shared_ptr<zip_file_t> file(f, zip_fclose);
+            return std::make_unique<TGtfsChunkReader>([archive, file, name](char* buffer, size_t size) {
+                // Also where the archive's checksum of the file is compared.
+                const zip_int64_t n = zip_fread(file.get(), buffer, size);
+                if (n < 0) throw std::runtime_error(name + ": damaged in the archive (" +
+                                                    zip_file_strerror(file.get()) + ")");
+                return static_cast<size_t>(n);
+            });
+        };
+    } else {
+        throw std::runtime_error(path + ": no such GTFS folder or archive");
+    }
+    try {
+        return ReadGtfs(open);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("GTFS " + path + ": " + e.what());
+    }
+}
+
+}  // namespace urbis::citybuild
