@@ -3,6 +3,7 @@
 // with a blink, and the flight to found objects.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "directory/firm_list.h"
 #include "directory/html_text.h"
 #include "directory/rubricator.h"
+#include "directory/zamet.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
@@ -119,8 +121,15 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
             if (m_activeSection > 1 && category != category::kRealEstate) SetSection(1);
         }
         if (m_dm) m_dm->SelectAddonInfo(rec.ID);
+        const int32_t pickedId = rec.ID;
         m_karta->RedrawNow();
         ListFirmsOfPicked(index);
+        // A note of the user's opens for editing once the click is over,
+        // found again by its ID then.
+        if (category == category::kUserNote && m_notesPanel)
+            QTimer::singleShot(0, this, [this, noteId = pickedId - category::kNoteIdBase] {
+                if (m_notesPanel) m_notesPanel->EditNote(noteId);
+            });
     } else {
         m_karta->RedrawNow();
     }

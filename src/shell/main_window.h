@@ -25,6 +25,8 @@ namespace urbis::directory {
 class TFrameFirm;
 class TFrameRubrikator;
 class TFrameSearsh;
+class TFrameZamet;
+class TFrameZaklad;
 }
 
 namespace urbis::shell {
@@ -83,6 +85,13 @@ public:
     directory::TFrameFirm& FirmList() { return *m_firmList; }
     directory::TFrameSearsh& SearchPanel() { return *m_searchPanel; }
     directory::TFrameRubrikator& Rubricator() { return *m_rubricator; }
+    directory::TFrameZamet* NotesPanel() { return m_notesPanel; }
+    directory::TFrameZaklad* BookmarksPanel() { return m_bookmarksPanel; }
+    // "Поставить заметку": a note at the map point where the map's menu was opened.
+    void PlaceNote();
+    // The map point the map's menu was opened at.
+    TMapPoint MenuPoint() const { return m_menuPoint; }
+    void SetMenuPoint(const TMapPoint& at) { m_menuPoint = at; }
     // Builds the panels over the opened data; the start calls it once the map is loaded.
     void PlaceDirectory();
 
@@ -174,6 +183,11 @@ private:
     directory::TFrameFirm* m_firmList = nullptr;
     directory::TFrameSearsh* m_searchPanel = nullptr;
     directory::TFrameRubrikator* m_rubricator = nullptr;
+    directory::TFrameZamet* m_notesPanel = nullptr;
+    directory::TFrameZaklad* m_bookmarksPanel = nullptr;
+    std::vector<QToolButton*> m_navigateButtons;  // favourites, notes, bookmarks
+    QAction* m_placeNoteAction = nullptr;
+    TMapPoint m_menuPoint{0, 0};
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;

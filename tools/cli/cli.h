@@ -62,6 +62,9 @@ int Search(const Args& args);
 int CategoryFirms(const Args& args);
 
 int FirmCard(const Args& args);
+int Notes(const Args& args);
+int NoteAdd(const Args& args);
+int Bookmarks(const Args& args);
 
 // A whole decimal number within 32 bits, or nothing.
 std::optional<int32_t> ParseInt32(const std::string& text);

@@ -42,6 +42,14 @@ const std::map<std::string, Command>& Commands() {
         {"rubricator", {urbis::cli::Rubricator, "rubricator DIR [--filter TEXT]\n"
                                                 "    the category tree of the data folder DIR as the rubricator shows it,\n"
                                                 "    narrowed by TEXT and with the matches marked (JSON)"}},
+        {"notes", {urbis::cli::Notes, "notes DIR\n"
+                                      "    the user's note groups with their notes (JSON)"}},
+        {"note-add", {urbis::cli::NoteAdd,
+                      "note-add DIR --group NAME --x X --y Y --name N [--lib L --pic P] [--text T]\n"
+                      "    add a note to the group NAME (made when missing), saved before the\n"
+                      "    command answers; prints the note's ID (JSON)"}},
+        {"bookmarks", {urbis::cli::Bookmarks, "bookmarks DIR\n"
+                                              "    the user's bookmarks with their map rectangles (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };
