@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include "data/data_module.h"
@@ -247,7 +249,7 @@ std::optional<int32_t> TNotebook::InsertNote(const TNote& note) {
     if (!Run(q,
              QStringLiteral("INSERT INTO Zamet (Link, NAME, NameLIB, NamePic, TEXT, X, Y) VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {note.Link, Cut(note.Name, kNameSize), Cut(note.NameLib, kLibSize), Cut(note.NamePic, kPicSize), note.Text,
-              static_cast<double>(static_cast<float>(note.X)), static_cast<double>(static_cast<float>(note.Y))},
+              static_cast<double>(MapCoordinate(note.X)), static_cast<double>(MapCoordinate(note.Y))},
              why)) {
         m_error = why;
         return std::nullopt;
@@ -349,10 +351,16 @@ bool TNotebook::DeleteBookmark(const QString& name) {
 
 int32_t NoteObjectId(int32_t noteId) { return noteId + category::kNoteIdBase; }
 
+float MapCoordinate(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -kMax, kMax));
+}
+
 TMpxMapZametka NoteBlock(const TNote& note) {
     TMpxMapZametka block;
-    block.X = static_cast<float>(note.X);
-    block.Y = static_cast<float>(note.Y);
+    block.X = MapCoordinate(note.X);
+    block.Y = MapCoordinate(note.Y);
     block.NameLib = cp1251::FromUtf8(note.NameLib.left(30).toStdString());
     block.NamePic = cp1251::FromUtf8(note.NamePic.left(30).toStdString());
     return block;
@@ -419,8 +427,8 @@ QString DefaultBookmarkName(int storedBookmarks, const QDateTime& now) {
 }
 
 QRectF BookmarkViewRect(const TBookmark& b, double angle, double cx, double cy) {
-    float x = static_cast<float>(b.X), y = static_cast<float>(b.Y);
-    float x1 = static_cast<float>(b.X1), y1 = static_cast<float>(b.Y1);
+    float x = MapCoordinate(b.X), y = MapCoordinate(b.Y);
+    float x1 = MapCoordinate(b.X1), y1 = MapCoordinate(b.Y1);
     if (angle != 0) {
         RotatePoint(x, y, angle, cx, cy);
         RotatePoint(x1, y1, angle, cx, cy);

@@ -107,6 +107,10 @@ private:
 
 // ---- the notes on the map ----------------------------------------------------------------------
 
+// A map coordinate as the map keeps it (32-bit): values beyond its range
+// are held at its ends, and what is not a number at all becomes 0.
+float MapCoordinate(double value);
+
 // The map object of a note: ID = note ID + 1000000000, category 400001,
 // layer 32, the note's point and icon (names cut to 30 characters).
 int32_t NoteObjectId(int32_t noteId);

@@ -177,8 +177,10 @@ TEST_F(Bookmarks, TheCommandLineListsAndAddsNotesAndBookmarks) {
                                    "--lib", "DEFAULT", "--pic", "1", "--text", "строка\nвторая"});
     ASSERT_TRUE(added.contains("id"));
     int status = 0;
-    run({"note-add", Folder(), "--group", "Еда", "--x", "nan", "--y", "0", "--name", "x"}, &status);
-    EXPECT_EQ(status, 2);
+    for (const char* bad : {"nan", "1e300", "12,5", ""}) {
+        run({"note-add", Folder(), "--group", "Еда", "--x", bad, "--y", "0", "--name", "x"}, &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
     const QJsonObject notes = run({"notes", Folder()});
     const QJsonArray groups = notes["groups"].toArray();
     ASSERT_EQ(groups.size(), 1);

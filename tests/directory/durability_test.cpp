@@ -51,7 +51,9 @@ TEST_F(Durability, NotesReportedSavedSurviveTheWriterBeingKilled) {
         ASSERT_TRUE(writer.waitForStarted(10000));
         // A quarter of the kills anywhere from the start (the opening of the
         // data included), the rest while notes are being written.
-        if (round % 4 != 0) ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.readAllStandardError().toStdString();
+        if (round % 4 != 0) {
+            ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.readAllStandardError().toStdString();
+        }
         QThread::msleep(round % 4 == 0 ? random.bounded(0, 150) : random.bounded(0, 60));
         writer.kill();  // SIGKILL
         ASSERT_TRUE(writer.waitForFinished(10000));

@@ -6,7 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <thread>
+#include <cmath>
+#include <limits>
 
 #include "directory/html_text.h"
 #include "directory/notebook.h"
@@ -326,6 +327,16 @@ TEST_F(Notes, NotesFarAwayOrWithAMissingLibraryStayUsable) {
     panel->AnchorClick("#Z_" + QString::number(*id));
     host->karta.RedrawNow();
     EXPECT_FLOAT_EQ(panel->Notebook().Note(*id)->X, far);
+    // Beyond what a map point can hold: kept at its ends; not a number: 0.
+    const auto group0 = panel->Notebook().Groups()[0].ID;
+    const std::optional<int32_t> beyond = panel->Notebook().AddNote({0, group0, "За краем", "DEFAULT", "HOUSE", {}, 1e300, std::nan("")});
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(panel->Notebook().Note(*beyond)->X, std::numeric_limits<float>::max());
+    EXPECT_EQ(panel->Notebook().Note(*beyond)->Y, 0);
+    AddNoteObject(host->karta.Map(), *panel->Notebook().Note(*beyond));
+    EXPECT_EQ(OnMap(*beyond)->Block.X, std::numeric_limits<float>::max());
+    panel->AnchorClick("#Z_" + QString::number(*beyond));
+    host->karta.RedrawNow();
 
     const auto group = panel->Notebook().Groups()[0].ID;
     const std::optional<int32_t> lost = panel->Notebook().AddNote({0, group, "Потерянный", "NOLIB", "X", {}, 5, 5});

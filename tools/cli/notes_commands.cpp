@@ -2,6 +2,7 @@
 // the same notebook the panels use.
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "cli.h"
@@ -19,7 +20,8 @@ std::optional<double> ParseNumber(const std::string& text) {
     try {
         size_t used = 0;
         const double v = std::stod(text, &used);
-        if (used != text.size() || !std::isfinite(v)) return std::nullopt;
+        // A map point is 32-bit: a value beyond that is no place on any map.
+        if (used != text.size() || !std::isfinite(v) || std::abs(v) > std::numeric_limits<float>::max()) return std::nullopt;
         return v;
     } catch (...) {
         return std::nullopt;
@@ -41,8 +43,8 @@ int Notes(const Args& args) {
             j.BeginObject()
                 .Key("id").Int(n.ID)
                 .Key("name").String(Utf8(n.Name))
-                .Key("x").Float(static_cast<float>(n.X))
-                .Key("y").Float(static_cast<float>(n.Y))
+                .Key("x").Float(directory::MapCoordinate(n.X))
+                .Key("y").Float(directory::MapCoordinate(n.Y))
                 .Key("lib").String(Utf8(n.NameLib))
                 .Key("pic").String(Utf8(n.NamePic))
                 .Key("text").String(Utf8(n.Text))
@@ -104,7 +106,7 @@ int Bookmarks(const Args& args) {
     j.BeginObject().Key("bookmarks").BeginArray();
     for (const directory::TBookmark& b : notebook.Bookmarks()) {
         j.BeginObject().Key("name").String(Utf8(b.Name)).Key("rect").BeginArray();
-        for (double v : {b.X, b.Y, b.X1, b.Y1}) j.Float(static_cast<float>(v));
+        for (double v : {b.X, b.Y, b.X1, b.Y1}) j.Float(directory::MapCoordinate(v));
         j.EndArray().EndObject();
     }
     j.EndArray().EndObject();
