@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,15 +28,20 @@ TFrameZaklad::TFrameZaklad(TDirectoryHost& host, QWidget* parent)
     setObjectName(QStringLiteral("FrameZaklad"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QHBoxLayout;
+    // Two rows: the column is too narrow for the buttons' texts side by side.
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(2);
+    int placed = 0;
     auto button = [&](const char* text, auto&& action) {
         auto* b = new QPushButton(QString::fromUtf8(text));
         connect(b, &QPushButton::clicked, this, action);
-        buttons->addWidget(b);
+        buttons->addWidget(b, placed / 2, placed % 2);
+        ++placed;
         return b;
     };
     button("Добавить закладку", [this] { AddBookmarkCommand(); });
     button("Показать", [this] { ShowBookmark(); });
+    button("Переименовать", [this] { RenameCommand(); })->setToolTip(QStringLiteral("Переименовать закладку"));
     button("Удалить закладку", [this] { DeleteCommand(); });
     layout->addLayout(buttons);
 

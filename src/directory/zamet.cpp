@@ -2,7 +2,6 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>

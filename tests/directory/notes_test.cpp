@@ -3,7 +3,6 @@
 // kept in step, escaping, odd input, and changes that cannot be saved.
 #include <QBuffer>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -16,7 +15,6 @@
 #include "fake_host.h"
 #include "map/interact/view_icon.h"
 #include "map/model/categories.h"
-#include "map/model/cp1251.h"
 #include "map/render/icon_library.h"
 #include "map/render/render_job.h"
 
