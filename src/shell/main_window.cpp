@@ -20,8 +20,8 @@
 
 #include <cmath>
 
-#include "directory/pictures.h"
 #include "directory/notebook.h"
+#include "directory/pictures.h"
 #include "directory/rubricator.h"
 #include "directory/zamet.h"
 #include "map/model/categories.h"
