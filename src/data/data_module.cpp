@@ -326,7 +326,12 @@ bool TDM::MoveUserDatabase(const QString& path) {
     // is told of the move once.
     const QString inBase = QDir(m_baseFolder).filePath(FindNoCase(m_baseFolder, QStringLiteral("user.dat")));
     if (QFileInfo(path) == QFileInfo(inBase) || QFileInfo::exists(path) || !QFileInfo(inBase).isFile()) return true;
-    if (!CopyOwnerOnly(inBase, path))
+    // Changes committed to the write-ahead log but not yet into the file
+    // travel with it; SQLite takes them in when it opens the copy.
+    QFile::remove(path + QStringLiteral("-wal"));
+    const bool withLog = QFileInfo(inBase + QStringLiteral("-wal")).isFile();
+    if ((withLog && !CopyOwnerOnly(inBase + QStringLiteral("-wal"), path + QStringLiteral("-wal"))) ||
+        !CopyOwnerOnly(inBase, path))
         return Fail(QStringLiteral("Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
                         .arg(QDir::toNativeSeparators(inBase), QDir::toNativeSeparators(path)));
     m_notices << QStringLiteral("Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "

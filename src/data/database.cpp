@@ -116,6 +116,15 @@ bool TDatabase::Open(bool create, QString* error) {
     // SQLite map the file instead of reading it page by page.
     probe.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     probe.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+    // The user's notes and bookmarks must outlive a crash or a power cut
+    // right after a change was reported saved: write-ahead logging with every
+    // commit synced to the disk. A journal mode that cannot be set (a file
+    // system without shared memory) leaves SQLite's rollback journal, which
+    // is as safe with full synchronisation.
+    if (m_id == TDatabaseId::User && !m_readOnly) {
+        probe.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
     probe = QSqlQuery();
     // The user's notes are theirs alone, also in a file an older start or a
     // copy left readable by others.
@@ -275,6 +284,9 @@ bool TDatabase::BeginUpkeep(QString* error) {
     // The restructure drops fields that the design lacks; the copy keeps them
     // until the next start that opens cleanly.
     QFile::remove(BackupPath());
+    // Committed changes still in the write-ahead log go into the file first,
+    // or the copy would lack them.
+    QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (!QFile::copy(m_path, BackupPath())) {
         if (error) *error = QStringLiteral("Не удалось сохранить копию %1").arg(QDir::toNativeSeparators(m_path));
         return false;

@@ -38,6 +38,9 @@ public:
     // The remembered address key of the window, cleared by the lists' other links.
     virtual void ClearSelectedAddress() = 0;
     virtual void SetLogosVisible(bool visible) = 0;
+    // How far the map is turned, in degrees about the project's centre; a
+    // bookmark's rectangle is turned with it.
+    virtual double MapRotation() const { return 0; }
     virtual void HideBuildingCard() = 0;
 
     // The category of the last category list, and the rubricator's selection.

@@ -8,6 +8,8 @@
 #include "directory/rubricator.h"
 #include "directory/search_panel.h"
 #include "directory/transport_panel.h"
+#include "directory/zaklad.h"
+#include "directory/zamet.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
@@ -37,24 +39,43 @@ void TMainWindow::PlaceDirectory() {
     m_lower->layout()->addWidget(m_transport);
     m_transport->Fill();
     m_transport->hide();
+    m_notesPanel = new directory::TFrameZamet(*this, m_icons);
+    m_upper->addWidget(m_notesPanel);
+    m_bookmarksPanel = new directory::TFrameZaklad(*this);
+    m_lower->layout()->addWidget(m_bookmarksPanel);
+    m_bookmarksPanel->hide();
+    m_placeNoteAction->setEnabled(true);
     SetSection(m_activeSection);
 }
 
+void TMainWindow::PlaceNote() {
+    if (!m_notesPanel) return;
+    m_notesPanel->PlaceNote(m_menuPoint);
+}
+
 void TMainWindow::SetSection(int section) {
-    m_city.State.SelectedRouteMapID = -1;
-    if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
-    if (section >= 0 && section < static_cast<int>(m_sectionButtons.size()))
-        m_sectionButtons[static_cast<size_t>(section)]->setChecked(true);
-    // The notebook opens on its favourites.
+    // A chosen route stays drawn only while the bookmarks are looked at.
+    if (section != 6) {
+        m_city.State.SelectedRouteMapID = -1;
+        if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
+    }
+    // The notebook (3) opens on its favourites; its notes (5) and bookmarks
+    // (6) are chosen under it.
     const bool favourites = section == 3;
+    const bool notebook = favourites || section == 5 || section == 6;
+    const size_t button = notebook ? 3 : static_cast<size_t>(section);
+    if (section >= 0 && button < m_sectionButtons.size()) m_sectionButtons[button]->setChecked(true);
+    if (notebook) m_navigateButtons[section == 3 ? 0 : section == 5 ? 1 : 2]->setChecked(true);
     m_activeSection = favourites ? 4 : section;
-    m_navigate->setVisible(favourites);
-    if (m_dm) m_dm->SetFavouritesMode(favourites);
+    m_navigate->setVisible(notebook);
+    // The bookmarks leave the favourites as they were.
+    if (m_dm && section != 6) m_dm->SetFavouritesMode(favourites);
     if (!m_firmList) return;
-    m_firmList->SetFavouritesMode(favourites);
-    // The transport panel takes the firm list's place below.
+    if (section != 6) m_firmList->SetFavouritesMode(favourites);
+    // The transport panel and the bookmarks take the firm list's place below.
     m_transport->setVisible(section == 2);
-    m_firmList->setVisible(section != 2);
+    m_bookmarksPanel->setVisible(section == 6);
+    m_firmList->setVisible(section != 2 && section != 6);
     switch (section) {
     case 0:
         m_upper->setCurrentWidget(m_rubricator);
@@ -74,6 +95,16 @@ void TMainWindow::SetSection(int section) {
     case 3:
         m_upper->hide();
         m_firmList->BuildFirmList(false);
+        break;
+    case 5:
+        m_upper->setCurrentWidget(m_notesPanel);
+        m_upper->show();
+        m_notesPanel->Refresh();
+        m_splitter->setSizes({255, m_splitter->height() - 255});
+        break;
+    case 6:
+        m_upper->hide();
+        m_bookmarksPanel->Refresh();
         break;
     default:
         m_upper->hide();

@@ -3,6 +3,7 @@
 // with a blink, and the flight to found objects.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "directory/html_text.h"
 #include "directory/rubricator.h"
 #include "directory/transport_panel.h"
+#include "directory/zamet.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
@@ -126,6 +128,12 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
             m_transport->StopPicked(pickedId);
             SetSection(2);
         }
+        // A note of the user's opens for editing once the click is over,
+        // found again by its ID then.
+        if (category == category::kUserNote && m_notesPanel)
+            QTimer::singleShot(0, this, [this, noteId = pickedId - category::kNoteIdBase] {
+                if (m_notesPanel) m_notesPanel->EditNote(noteId);
+            });
     } else {
         m_karta->RedrawNow();
     }

@@ -20,10 +20,11 @@
 
 #include <cmath>
 
+#include "directory/notebook.h"
 #include "directory/pictures.h"
 #include "directory/rubricator.h"
+#include "directory/zamet.h"
 #include "map/model/categories.h"
-#include "map/model/cp1251.h"
 #include "shell/app_paths.h"
 #include "shell/settings_dialog.h"
 
@@ -185,18 +186,19 @@ void TMainWindow::BuildLayout() {
     m_navigate->setObjectName(QStringLiteral("NavigatePanel"));
     auto* navigateRow = new QHBoxLayout(m_navigate);
     navigateRow->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [name, hint, enabled] : {std::tuple{"tefxSpeedButton17", "Избранное", true},
-                                              std::tuple{"tefxSpeedButton18", "Заметки", false},
-                                              std::tuple{"tefxSpeedButton19", "Закладки", false}}) {
+    for (const auto& [name, hint, section] : {std::tuple{"tefxSpeedButton17", "Избранное", 3},
+                                              std::tuple{"tefxSpeedButton18", "Заметки", 5},
+                                              std::tuple{"tefxSpeedButton19", "Закладки", 6}}) {
         auto* b = new QToolButton;
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromUtf8(hint));
         b->setToolTip(QString::fromUtf8(hint));
         b->setCheckable(true);
         b->setAutoExclusive(true);
-        b->setChecked(enabled);
-        b->setEnabled(enabled);  // notes and bookmarks come with their own panels
+        b->setChecked(section == 3);
+        connect(b, &QToolButton::clicked, this, [this, section = section] { SetSection(section); });
         navigateRow->addWidget(b);
+        m_navigateButtons.push_back(b);
     }
     navigateRow->addStretch();
     m_navigate->hide();
@@ -255,7 +257,8 @@ void TMainWindow::BuildMenus() {
     menuBar()->addMenu(QStringLiteral("Помощь"))->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);
-    m_mapMenu->addAction(QStringLiteral("Поставить заметку"))->setEnabled(false);  // with the notes panel
+    m_placeNoteAction = m_mapMenu->addAction(QStringLiteral("Поставить заметку"), this, [this] { PlaceNote(); });
+    m_placeNoteAction->setEnabled(false);  // once the notes panel is there
     m_mapMenu->addAction(QStringLiteral("Снять выделение"), this, [this] {
         m_karta->Map().InvalidateBuffer();
         m_city.State.SelectedStreet = m_city.State.SelectedTown = -1;
@@ -350,8 +353,10 @@ void TMainWindow::WireMap() {
             m_tempDrag = false;
         }
         if (wasTemp && e->button() == Qt::RightButton && std::abs(at.x() - m_pressPoint.x()) < 3 &&
-            std::abs(at.y() - m_pressPoint.y()) < 3)
+            std::abs(at.y() - m_pressPoint.y()) < 3) {
+            m_menuPoint = m_karta->ToMap(QPointF(at));
             m_mapMenu->popup(m_karta->mapToGlobal(at - QPoint(25, 5)));
+        }
     };
     k.OnMouseEnter = [this] { m_karta->setFocus(); };
     k.OnCursorChange = [this](int& cursor, bool& active) {
@@ -461,31 +466,16 @@ void TMainWindow::SetNotesVisible(bool visible) {
     m_karta->RedrawNow();
 }
 
-// The user's notes as map objects: every note of every group.
+// The user's notes as map objects: every note of every group, as the notes
+// panel keeps them.
 void TMainWindow::PlaceNotesOnMap() {
     if (!m_dm) return;
-    data::TTableView* groups = m_dm->View(QStringLiteral("MainZametTable"));
-    data::TTableView* notes = m_dm->View(QStringLiteral("ZametTable"));
-    if (!groups || !notes || !groups->Active() || !notes->Active()) return;
-    TDataMap& map = m_karta->Map();
-    for (groups->First(); !groups->Eof(); groups->Next()) {
-        for (notes->First(); !notes->Eof(); notes->Next()) {
-            map.AppendObject();
-            TMpxMapObjectMem& b = map.Buffer();
-            b.ID = notes->Int(QStringLiteral("ID")) + category::kNoteIdBase;
-            b.Kind = cZametka;
-            b.Category = category::kUserNote;
-            b.Layer = 32;
-            TMpxMapZametka note;
-            note.X = static_cast<float>(notes->Float(QStringLiteral("X")));
-            note.Y = static_cast<float>(notes->Float(QStringLiteral("Y")));
-            note.NameLib = cp1251::FromUtf8(notes->Text(QStringLiteral("NameLIB")).left(30).toStdString());
-            note.NamePic = cp1251::FromUtf8(notes->Text(QStringLiteral("NamePic")).left(30).toStdString());
-            map.SetZametka(note);
-            map.PostObject();
-        }
-        if (groups->RecNo() == groups->RecordCount() - 1) break;
+    if (m_notesPanel) {
+        m_notesPanel->LoadNotesOnMap();
+        return;
     }
+    directory::TNotebook notebook(*m_dm);
+    directory::LoadNotesOnMap(notebook, m_karta->Map());
     m_karta->RedrawNow();
 }
 

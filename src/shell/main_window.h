@@ -26,6 +26,8 @@ class TFrameFirm;
 class TFrameRubrikator;
 class TFrameSearsh;
 class TFrameTransport;
+class TFrameZamet;
+class TFrameZaklad;
 }
 
 namespace urbis::shell {
@@ -88,6 +90,13 @@ public:
     directory::TFrameSearsh& SearchPanel() { return *m_searchPanel; }
     directory::TFrameRubrikator& Rubricator() { return *m_rubricator; }
     directory::TFrameTransport& Transport() { return *m_transport; }
+    directory::TFrameZamet* NotesPanel() { return m_notesPanel; }
+    directory::TFrameZaklad* BookmarksPanel() { return m_bookmarksPanel; }
+    // "Поставить заметку": a note at the map point where the map's menu was opened.
+    void PlaceNote();
+    // The map point the map's menu was opened at.
+    TMapPoint MenuPoint() const { return m_menuPoint; }
+    void SetMenuPoint(const TMapPoint& at) { m_menuPoint = at; }
     // Builds the panels over the opened data; the start calls it once the map is loaded.
     void PlaceDirectory();
 
@@ -185,6 +194,11 @@ private:
     directory::TFrameSearsh* m_searchPanel = nullptr;
     directory::TFrameRubrikator* m_rubricator = nullptr;
     directory::TFrameTransport* m_transport = nullptr;
+    directory::TFrameZamet* m_notesPanel = nullptr;
+    directory::TFrameZaklad* m_bookmarksPanel = nullptr;
+    std::vector<QToolButton*> m_navigateButtons;  // favourites, notes, bookmarks
+    QAction* m_placeNoteAction = nullptr;
+    TMapPoint m_menuPoint{0, 0};
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;

@@ -144,6 +144,43 @@ TEST_F(ReadOnlyData, TheUsersNotesMoveToTheUsersFolderAndTheMoveIsToldOnce) {
     EXPECT_FALSE(QFileInfo::exists(UserCopy() + ".part"));
 }
 
+// A program stopped dead leaves its last notes in SQLite's write-ahead log
+// beside the file: when the file moves to the user's folder, they move too.
+TEST_F(ReadOnlyData, NotesStillInTheWriteAheadLogMoveWithTheFile) {
+    MakeMain();
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm));
+    }
+    const QString stopped = Folder() + "/stopped";
+    ASSERT_TRUE(QDir().mkpath(stopped));
+    {
+        // The files as they are while a connection that wrote is still open.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+        db.setDatabaseName(UserPath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA journal_mode") && q.next());
+        EXPECT_EQ(q.value(0).toString(), "wal");
+        ASSERT_TRUE(q.exec("INSERT INTO MainZamet (ID, NAME) VALUES (1, 'Дом')"));
+        ASSERT_TRUE(q.exec("INSERT INTO Zamet (ID, Link, NAME, X, Y) VALUES (1, 1, 'Подъезд', 10, 20)"));
+        ASSERT_TRUE(QFile::copy(UserPath(), stopped + "/user.dat"));
+        ASSERT_TRUE(QFile::copy(UserPath() + "-wal", stopped + "/user.dat-wal"));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("writer");
+    for (const char* file : {"user.dat", "user.dat-wal"}) {
+        QFile::remove(Base() + "/" + file);
+        ASSERT_TRUE(QFile::copy(stopped + "/" + file, Base() + "/" + file));
+    }
+    Lock();
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(dm.DatabasePath(TDatabaseId::User), UserCopy());
+    EXPECT_EQ(dm["ZametTable1"].RecordCount(), 1);
+}
+
 TEST_F(Opening, MissingMainDatabaseIsAClearMessageAndNothingIsCreated) {
     TDM dm;
     EXPECT_FALSE(Open(dm));

@@ -65,6 +65,9 @@ int FirmCard(const Args& args);
 int Trips(const Args& args);
 int StopRoutes(const Args& args);
 int NearestStop(const Args& args);
+int Notes(const Args& args);
+int NoteAdd(const Args& args);
+int Bookmarks(const Args& args);
 
 // A whole decimal number within 32 bits, or nothing.
 std::optional<int32_t> ParseInt32(const std::string& text);

@@ -48,6 +48,14 @@ const std::map<std::string, Command>& Commands() {
                                                  "    a stop's name and the routes that serve it (JSON)"}},
         {"nearest-stop", {urbis::cli::NearestStop, "nearest-stop DIR STREET HOUSE\n"
                                                    "    the stop nearest to the building at the address; -1 when none (JSON)"}},
+        {"notes", {urbis::cli::Notes, "notes DIR\n"
+                                      "    the user's note groups with their notes (JSON)"}},
+        {"note-add", {urbis::cli::NoteAdd,
+                      "note-add DIR --group NAME --x X --y Y --name N [--lib L --pic P] [--text T]\n"
+                      "    add a note to the group NAME (made when missing), saved before the\n"
+                      "    command answers; prints the note's ID (JSON)"}},
+        {"bookmarks", {urbis::cli::Bookmarks, "bookmarks DIR\n"
+                                              "    the user's bookmarks with their map rectangles (JSON)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };
