@@ -72,6 +72,17 @@ TEST(VectorTiles, DecodesFeaturesInGlobalPixels) {
     }
 }
 
+TEST(VectorTiles, OverlongKeysAndValuesAreLeftOutWhereTheyAreRead) {
+    // Many features naming one value of 100,000 bytes: kept, it would be copied into each.
+    const std::vector<std::string> values = {"42", "way", std::string(100000, 'x'), std::string(kMaxTagBytes, 'y')};
+    std::vector<std::tuple<int, std::vector<uint32_t>, std::vector<uint32_t>>> features(
+        50, {1, {0, 0, 1, 1, 2, 2, 2, 3}, {9, Zig(5), Zig(5)}});
+    const TTile t = ReadTile(Tile(features, kKeys, values), 12, 3, 2);
+    ASSERT_EQ(t.Features.size(), 50u);
+    for (const TFeature& f : t.Features)
+        EXPECT_EQ(f.Tags, (std::vector<std::pair<std::string, std::string>>{{"highway", values[3]}}));
+}
+
 TEST(VectorTiles, DamagedTilesThrow) {
     const std::string good = Tile({{2, {0, 0}, {9, Zig(10), Zig(20), 10, Zig(100), Zig(0)}}});
     for (const std::string& bad : {Tile({{2, {0, 9}, {9, 0, 0}}}),              // tag value out of the table

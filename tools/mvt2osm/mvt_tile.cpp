@@ -114,7 +114,12 @@ TTile ReadTile(std::string_view bytes, int zoom, int64_t x, int64_t y) {
                 if (key == "@id") feature.OsmId = std::strtoll(value.c_str(), nullptr, 10);
                 else if (key == "@timestamp") feature.Timestamp = std::strtoll(value.c_str(), nullptr, 10);
                 else if (key == "@type") feature.OsmType = value.empty() ? 0 : value[0] == 'r' ? 'r' : value[0] == 'w' ? 'w' : 'n';
-                else if (!key.empty() && key[0] != '@') feature.Tags.emplace_back(key, value);
+                // OpenStreetMap holds at most 255 characters in a key or value, and
+                // the writer would leave longer ones out anyway; dropping them here
+                // keeps a small tile whose features all name one huge value from
+                // growing into hundreds of megabytes of copies.
+                else if (!key.empty() && key[0] != '@' && key.size() <= kMaxTagBytes && value.size() <= kMaxTagBytes)
+                    feature.Tags.emplace_back(key, value);
             }
             feature.Parts = DecodeGeometry(geometry, x * extent, y * extent);
             if (feature.Geometry >= TGeometry::Point && feature.Geometry <= TGeometry::Polygon && !feature.Parts.empty())

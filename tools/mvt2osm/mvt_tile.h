@@ -20,12 +20,15 @@ struct TPoint {
 
 enum class TGeometry { Unknown = 0, Point = 1, Line = 2, Polygon = 3 };
 
+// The longest key or value a feature keeps, in bytes.
+constexpr size_t kMaxTagBytes = 255;
+
 struct TFeature {
     int64_t OsmId = 0;       // "@id"
     char OsmType = 0;        // 'n', 'w' or 'r' from "@type"; 0 when absent
     int64_t Timestamp = 0;   // "@timestamp", seconds since 1970
     TGeometry Geometry = TGeometry::Unknown;
-    std::vector<std::pair<std::string, std::string>> Tags;  // without the "@" properties
+    std::vector<std::pair<std::string, std::string>> Tags;  // without the "@" properties or over-long ones
     std::vector<std::vector<TPoint>> Parts;  // points, line parts, or rings
 };
 
