@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <filesystem>
 #include <random>
+#include <sys/wait.h>
 #include <thread>
 
 #include "feedback/report_form.h"
@@ -182,6 +183,36 @@ TEST_F(ReportServerTest, WithAPasswordThePublishersPagesAskForIt) {
     feedback::TReportForm form;
     form.firmName = "A";
     EXPECT_TRUE(feedback::SendReport(Target(), feedback::EncodeReportForm(form), answer, code));
+}
+
+}  // namespace
+}  // namespace urbis::reports
+
+namespace urbis::reports {
+namespace {
+
+TEST_F(ReportServerTest, TheCommandLineSenderSucceedsExactlyWhenDelivered) {
+    Start();
+    const std::string cli = URBIS_CLI;
+    const std::string port = std::to_string(m_port);
+    struct Case {
+        std::string arguments;
+        int status;
+    } cases[] = {
+        {"--host 127.0.0.1 --port " + port + " --firm 'Кафе \"Уют\" & бар' --phone 55-55 --comment 'a\nb'", 0},
+        // Too long for the server: refused before anything is sent.
+        {"--host 127.0.0.1 --port " + port + " --firm X --comment " + std::string(MaxFormBytes, 'a'), 1},
+        {"--host 127.0.0.1 --port " + port, 2},
+    };
+    for (const Case& c : cases) {
+        int status = std::system((cli + " send-report " + c.arguments + " > /dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments.substr(0, 80);
+    }
+    auto stored = m_store->List("", 0, 10);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].firmName, "Кафе \"Уют\" & бар");
+    EXPECT_EQ(stored[0].info, "\r\na\r\nb\r\n");
 }
 
 }  // namespace
