@@ -16,6 +16,7 @@
 
 #include "data/data_module.h"
 #include "directory/directory_host.h"
+#include "feedback/report_windows.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/city_style.h"
@@ -108,6 +109,7 @@ public:
     double FindScale() const override { return m_project.FindScale; }
     void SetSelectedRoute(int32_t mapId) override;
     void SelectEndStop(int32_t stopId) override;
+    void ReportError(const QString& firmName) override;
 
     // ---- found objects on the map ----------------------------------------------------------------
     // Shows the building at the address and makes it blink (the town is
@@ -182,6 +184,7 @@ private:
     directory::TFrameSearsh* m_searchPanel = nullptr;
     directory::TFrameRubrikator* m_rubricator = nullptr;
     directory::TFrameTransport* m_transport = nullptr;
+    feedback::TSendBugForm* m_sendBugForm = nullptr;
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;
