@@ -234,6 +234,12 @@ public:
     QString RubricatorFilterText() const override { return {}; }
     QString LastTypedText() const override { return {}; }
     void SetLastTypedText(const QString&) override {}
+    void BringIntoView(float, float, double) override {}
+    void BlinkObjects(const std::vector<int32_t>&) override {}
+    double FindScale() const override { return 1; }
+    void SetSelectedRoute(int32_t) override {}
+    void SelectEndStop(int32_t) override {}
+    void ReportError(const QString&) override {}
 
     TMapWidget karta;
 
