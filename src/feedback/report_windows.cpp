@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,6 +161,12 @@ TSendBugForm::TSendBugForm(QWidget* parent)
     m_about->setPlainText(about.join(QLatin1Char('\n')));
     m_about->setReadOnly(true);
     m_about->installEventFilter(this);
+    // Seven whole lines, unwrapped, so the padding keeps them centred.
+    m_about->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont small = m_about->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_about->setFont(small);
+    m_about->setFixedHeight(QFontMetrics(small).lineSpacing() * 7 + 2 * m_about->frameWidth() + 12);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_about);
