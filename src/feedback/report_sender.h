@@ -17,10 +17,9 @@ struct TReportServer {
     std::chrono::milliseconds transferTimeout{30000};
 };
 
-// Codes the error notification carries besides libcurl's own (< 100) and
-// HTTP statuses (>= 400).
-constexpr int ReportErrorOffline = 1000;   // no network, or the host does not take connections
-constexpr int ReportErrorTooLarge = 1001;  // refused before sending
+// The error notification carries libcurl's codes (< 100) and HTTP statuses
+// (>= 400); SendReport also gives this one for a report refused before sending.
+constexpr int ReportErrorTooLarge = 1001;
 
 // The largest answer read; a longer one fails the exchange.
 constexpr size_t MaxAnswerBytes = 64 * 1024;
