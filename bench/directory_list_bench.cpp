@@ -239,6 +239,7 @@ public:
     double FindScale() const override { return 500; }
     void SetSelectedRoute(int32_t) override {}
     void SelectEndStop(int32_t) override {}
+    void ReportError(const QString&) override {}
 
     TMapWidget karta;
 

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11vnc
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
 )
 
 missing=()

@@ -67,6 +67,10 @@ public:
     virtual void SetSelectedRoute(int32_t mapId) = 0;
     // The transport panel's end stop, chosen from elsewhere (the firm card's nearest stop).
     virtual void SelectEndStop(int32_t stopId) = 0;
+
+    // ---- corrections ----
+    // Opens the error report form about the firm of this name, modally.
+    virtual void ReportError(const QString& firmName) = 0;
 };
 
 }  // namespace urbis::directory

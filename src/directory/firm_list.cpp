@@ -275,6 +275,10 @@ void TFrameFirm::AnchorClick(const QString& href) {
         if (parts->size() == 3) ShowNearestStop((*parts)[1], (*parts)[2]);
         return;
     }
+    if (const auto firmName = LinkText(href, u"#E_")) {
+        m_host.ReportError(*firmName);
+        return;
+    }
     m_host.ClearSelectedAddress();
     if (const auto category = LinkId(href, u"#K_")) {
         if (m_host.CategorySearchBusy()) return;

@@ -217,8 +217,9 @@ QString LastPart(data::TTableView& firm) {
         text += QStringLiteral("<IMG src=\"MAIL\"> <A href=\"mailto:") + HtmlEscape(email.trimmed()) +
                 QStringLiteral("\"><font color=\"#2B65EC\">") + HtmlEscape(email) + QStringLiteral("</font></A><BR>");
     if (!www.isEmpty() || !email.isEmpty()) text += QStringLiteral("<BR>");
-    // Reports go to the publisher through a sender this program does not carry yet.
-    text += Unavailable(QStringLiteral("Сообщить об ошибке"));
+    // The link carries the whole name, so the report names the firm as listed.
+    text += QStringLiteral("<A href=\"#E_") + LinkPart(firm.Text(QStringLiteral("Name"))) +
+            QStringLiteral("\"><font color=\"#2B65EC\">Сообщить об ошибке</font></A>");
     return text;
 }
 

@@ -152,6 +152,14 @@ void TMainWindow::SelectEndStop(int32_t stopId) {
     if (m_transport) m_transport->SelectStop(m_transport->EndStop, stopId);
 }
 
+void TMainWindow::ReportError(const QString& firmName) {
+    // Made on first use and kept, as the window's other dialogs are; it is a
+    // child of this window, so its sender's thread is joined before we go.
+    if (!m_sendBugForm) m_sendBugForm = new feedback::TSendBugForm(this);
+    m_sendBugForm->FirmName = firmName;
+    m_sendBugForm->exec();
+}
+
 void TMainWindow::BlinkLocatedBuilding() {
     TDataMap& map = m_karta->Map();
     if (!map.InList(m_located)) return;

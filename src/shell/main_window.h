@@ -16,6 +16,7 @@
 
 #include "data/data_module.h"
 #include "directory/directory_host.h"
+#include "feedback/report_windows.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/city_style.h"
@@ -120,6 +121,7 @@ public:
     double FindScale() const override { return m_project.FindScale; }
     void SetSelectedRoute(int32_t mapId) override;
     void SelectEndStop(int32_t stopId) override;
+    void ReportError(const QString& firmName) override;
 
     // ---- found objects on the map ----------------------------------------------------------------
     // Shows the building at the address and makes it blink (the town is
@@ -199,6 +201,7 @@ private:
     std::vector<QToolButton*> m_navigateButtons;  // favourites, notes, bookmarks
     QAction* m_placeNoteAction = nullptr;
     TMapPoint m_menuPoint{0, 0};
+    feedback::TSendBugForm* m_sendBugForm = nullptr;
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;

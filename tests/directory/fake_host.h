@@ -51,10 +51,11 @@ public:
     double FindScale() const override { return findScale; }
     void SetSelectedRoute(int32_t mapId) override { selectedRoute = mapId; }
     void SelectEndStop(int32_t stopId) override { endStops.push_back(stopId); }
+    void ReportError(const QString& firmName) override { reported.push_back(firmName); }
 
     TMapWidget karta;
     TFrameFirm* list = nullptr;
-    QStringList shown, located;
+    QStringList shown, located, reported;
     bool buildingThere = false;
     int blinked = 0;
     QString rubricatorFilter;

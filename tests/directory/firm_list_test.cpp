@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "directory/firm_list.h"
+#include "directory/html_text.h"
 #include "directory_fixture.h"
 #include "fake_host.h"
 #include "map/interact/map_widget.h"
@@ -164,6 +165,10 @@ TEST_F(FirmList, LinksGoWhereTheySayAndNowhereElse) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
     panel->AnchorClick(QStringLiteral("#A_Город:MIRA%20%22A%22:1"));
     EXPECT_EQ(host->shown, QStringList{QStringLiteral("Город|MIRA \"A\"|1")});
+    // The report link hands over the whole name, separators and spaces included.
+    const QString name = QStringLiteral(" Кафе \"Уют\" & бар: 1 #2 ");
+    panel->AnchorClick(QStringLiteral("#E_") + LinkPart(name));
+    EXPECT_EQ(host->reported, QStringList{name});
     EXPECT_EQ(host->cleared, 0);
     panel->AnchorClick(QStringLiteral("#K_12x"));
     EXPECT_TRUE(host->categoryLists.empty());

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "directory/firm_texts.h"
+#include "directory/html_text.h"
 #include "directory_fixture.h"
 
 namespace urbis::directory {
@@ -84,7 +85,9 @@ TEST_F(FirmTexts, CardHasEveryPartInOrderWithDatabaseTextsEscaped) {
     EXPECT_FALSE(card[3].contains(QStringLiteral("Выходн.дни")));
     EXPECT_TRUE(card[4].startsWith(QStringLiteral("<IMG src=\"WEB\"> <A href=\"http://www.roga.kz\"><font color=\"#2B65EC\">www.roga.kz</font></A><BR>"
                                                   "<IMG src=\"MAIL\"> <A href=\"mailto:info@roga.kz\">")));
-    EXPECT_TRUE(card[4].endsWith(QStringLiteral("Сообщить об ошибке</font>")));
+    // The report link carries the whole name, markup and all, as one link part.
+    EXPECT_TRUE(card[4].endsWith(QStringLiteral("<A href=\"#E_") + LinkPart(QStringLiteral("Кафе \"Рога & <Копыта>\"")) +
+                                 QStringLiteral("\"><font color=\"#2B65EC\">Сообщить об ошибке</font></A>")));
 }
 
 TEST_F(FirmTexts, FirmWithNothingShowsOnlyTheLastPartAndAMissingFirmNoCard) {

@@ -56,6 +56,11 @@ const std::map<std::string, Command>& Commands() {
                       "    command answers; prints the note's ID (JSON)"}},
         {"bookmarks", {urbis::cli::Bookmarks, "bookmarks DIR\n"
                                               "    the user's bookmarks with their map rectangles (JSON)"}},
+        {"send-report", {urbis::cli::SendReport,
+                         "send-report --host H [--port P] --firm NAME [--name V] [--address V] [--category V]\n"
+                         "            [--phone V] [--site V] [--email V] [--comment TEXT]\n"
+                         "    send one error report to the report server as the program does; prints the\n"
+                         "    server's answer (JSON); exit status 0 exactly when it was delivered"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

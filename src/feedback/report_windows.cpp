@@ -1,0 +1,257 @@
+#include "feedback/report_windows.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "feedback/report_request.h"
+
+namespace urbis::feedback {
+
+namespace {
+
+const char* const kBoxCaptions[ReportItemCount] = {"Ошибка в названии",         "Ошибка в адресе",
+                                                    "Ошибочная рубрика",         "Ошибка в телефоне",
+                                                    "Ошибка в названии сайта",   "Ошибка в электронной почте"};
+const char* const kPrompts[ReportItemCount] = {"Укажите правильное название", "Укажите правильный адрес",
+                                               "Укажите правильную рубрику",  "Укажите правильный телефон",
+                                               "Укажите правильный сайт",     "Укажите правильный e-mail"};
+const char* const kAbout[] = {"Уважаемые пользователи!",
+                              "С помощью данного сервиса Вы можете  принять полноценное",
+                              "участие в формировании и поддержке  информации справочника в",
+                              "актуальном состоянии.",
+                              "Если Вы заметили неточности или ошибки в информации, просим",
+                              "сообщить об этом нам, заполнив данную форму.",
+                              "Благодарим Вас за участие в жизни проекта!"};
+
+void SetTextColour(QLineEdit* edit, const QColor& colour) {
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, colour);
+    edit->setPalette(palette);
+}
+
+}  // namespace
+
+TReportServer ReportServerFromSettings() {
+    TReportServer server;
+    QSettings settings;
+    server.host = settings.value(QStringLiteral("ReportServer/Host"), QString::fromStdString(server.host))
+                      .toString()
+                      .toStdString();
+    server.port = settings.value(QStringLiteral("ReportServer/Port"), server.port).toInt();
+    return server;
+}
+
+// ---- the connection window -------------------------------------------------------------------
+
+TSendDialogForm::TSendDialogForm(QWidget* parent)
+    : QDialog(parent), m_log(new QPlainTextEdit), m_button(new QPushButton), m_request(new TReportRequest(this)) {
+    setWindowTitle(QStringLiteral("Соединение"));
+    resize(396, 151);
+    m_log->setReadOnly(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_log);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_button);
+    layout->addLayout(buttons);
+    m_button->setText(QStringLiteral("Отмена"));
+    connect(m_button, &QPushButton::clicked, this, &TSendDialogForm::ButtonClick);
+    connect(m_request, &TReportRequest::Started, this, [this] {
+        m_delivered = false;
+        Log(QStringLiteral("Отправляем запрос"));
+    });
+    connect(m_request, &TReportRequest::Error, this, [this](int code, const QString&) {
+        m_delivered = false;
+        Log(QStringLiteral("Ошибка код: ") + QString::number(code));
+    });
+    connect(m_request, &TReportRequest::Response, this,
+            [this](const QString& body) { m_delivered = body == QLatin1String("OK"); });
+    connect(m_request, &TReportRequest::Finished, this, [this](bool) {
+        if (m_delivered) {
+            Log(QStringLiteral("Запрос доставлен. Спасибо за помощь."));
+            m_button->setText(QStringLiteral("Готово"));
+        } else {
+            Log(QStringLiteral("Запрос не доставлен"));
+        }
+    });
+}
+
+TSendDialogForm::~TSendDialogForm() { StopRequest(); }
+
+void TSendDialogForm::SetReport(const TReportServer& server, std::string body) {
+    m_server = server;
+    m_body = std::move(body);
+}
+
+QStringList TSendDialogForm::LogLines() const { return m_log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+void TSendDialogForm::Log(const QString& line) { m_log->appendPlainText(line); }
+
+void TSendDialogForm::StopRequest() {
+    // The transfer aborts at once; what the worker still queued for this
+    // showing is dropped so that it cannot reach the next one.
+    m_request->Cancel();
+    m_request->Join();
+    QCoreApplication::removePostedEvents(m_request, QEvent::MetaCall);
+}
+
+void TSendDialogForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    StopRequest();
+    m_log->clear();
+    m_delivered = false;
+    m_button->setText(QStringLiteral("Отмена"));
+    Log(QStringLiteral("Проверка соединения с интернет"));
+    // The probe may wait for a connection: keep its wait short.
+    TReportServer probe = m_server;
+    probe.connectTimeout = std::min(probe.connectTimeout, std::chrono::milliseconds(5000));
+    if (!ReportServerReachable(probe)) {
+        Log(QStringLiteral("Соединение с интернет отсутствует"));
+        return;
+    }
+    Log(QStringLiteral("Соединение с интернет присутствует"));
+    if (m_request->Start(m_server, m_body) == TReportSender::TStart::TooLarge) {
+        Log(QStringLiteral("Сообщение слишком длинное для отправки. Сократите его."));
+        Log(QStringLiteral("Запрос не доставлен"));
+    }
+}
+
+void TSendDialogForm::ButtonClick() {
+    if (m_delivered) {
+        accept();
+        return;
+    }
+    StopRequest();
+    reject();
+}
+
+// ---- the report form -------------------------------------------------------------------------
+
+TSendBugForm::TSendBugForm(QWidget* parent)
+    : QDialog(parent),
+      m_about(new QPlainTextEdit),
+      m_comment(new QPlainTextEdit),
+      m_send(new QPushButton(QStringLiteral("Отправить"))),
+      m_close(new QPushButton(QStringLiteral("Закрыть"))),
+      m_connection(new TSendDialogForm(this)) {
+    Server = ReportServerFromSettings();
+    setWindowTitle(QStringLiteral("Сообщение об ошибке"));
+    resize(432, 485);
+    setMinimumSize(440, 397);
+    // The lines are padded to look centred, as the text box shows them.
+    QStringList about;
+    int widest = 0;
+    for (const char* line : kAbout) widest = std::max(widest, static_cast<int>(QString::fromUtf8(line).size()));
+    for (const char* line : kAbout) {
+        QString text = QString::fromUtf8(line);
+        about << QString((widest - text.size()) / 2, QLatin1Char(' ')) + text;
+    }
+    m_about->setPlainText(about.join(QLatin1Char('\n')));
+    m_about->setReadOnly(true);
+    m_about->installEventFilter(this);
+    // Seven whole lines, unwrapped, so the padding keeps them centred.
+    m_about->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont small = m_about->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_about->setFont(small);
+    m_about->setFixedHeight(QFontMetrics(small).lineSpacing() * 7 + 2 * m_about->frameWidth() + 12);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_about);
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < ReportItemCount; ++i) {
+        m_boxes[i] = new QCheckBox(QString::fromUtf8(kBoxCaptions[i]));
+        m_edits[i] = new QLineEdit;
+        m_edits[i]->installEventFilter(this);
+        grid->addWidget(m_boxes[i], i, 0);
+        grid->addWidget(m_edits[i], i, 1);
+    }
+    layout->addLayout(grid);
+    layout->addWidget(new QLabel(QStringLiteral("Комментарий")));
+    layout->addWidget(m_comment);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_send);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+    connect(m_send, &QPushButton::clicked, this, &TSendBugForm::Send);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TSendBugForm::ShowPrompt(int item) {
+    m_edits[item]->setText(QString::fromUtf8(kPrompts[item]));
+    SetTextColour(m_edits[item], Qt::gray);
+    m_promptShown[item] = true;
+}
+
+void TSendBugForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Back from a report that did not go: what the user typed stays.
+    if (std::exchange(m_returning, false)) return;
+    for (int i = 0; i < ReportItemCount; ++i) {
+        ShowPrompt(i);
+        m_boxes[i]->setChecked(false);
+    }
+    m_comment->clear();
+}
+
+bool TSendBugForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_about && event->type() == QEvent::FocusIn) {
+        m_send->setFocus();
+        return false;
+    }
+    for (int i = 0; i < ReportItemCount; ++i) {
+        if (watched != m_edits[i]) continue;
+        if (event->type() == QEvent::FocusIn) {
+            m_boxes[i]->setChecked(true);
+            if (m_promptShown[i]) {
+                m_edits[i]->clear();
+                SetTextColour(m_edits[i], Qt::black);
+                m_promptShown[i] = false;
+            }
+        } else if (event->type() == QEvent::FocusOut && m_edits[i]->text().isEmpty()) {
+            ShowPrompt(i);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TReportForm TSendBugForm::Report() const {
+    TReportForm form;
+    form.firmName = FirmName.toStdString();
+    for (int i = 0; i < ReportItemCount; ++i)
+        if (m_boxes[i]->isChecked()) form.items[i] = m_edits[i]->text().toStdString();
+    form.comment = m_comment->toPlainText().toStdString();
+    return form;
+}
+
+void TSendBugForm::Send() {
+    const TReportForm form = Report();
+    if (!form.HasSomething()) {
+        QMessageBox::critical(this, windowTitle(), QStringLiteral("Заполните одно из полей для отправки запроса."));
+        return;
+    }
+    m_connection->SetReport(Server, EncodeReportForm(form));
+    hide();
+    if (m_connection->exec() == QDialog::Accepted) {
+        accept();
+        return;
+    }
+    m_connection->hide();
+    m_returning = true;
+    show();
+}
+
+}  // namespace urbis::feedback
