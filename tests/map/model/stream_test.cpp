@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -1670,8 +1669,9 @@ TEST(MapBlobDamage, BlobInflatingBeyondTheCapIsRejected) {
 }
 
 // A small blob of empty entries stays under the inflate cap yet would be
-// millions of objects: it is refused by what they would cost, quickly, and
-// the list never grows to hold them.
+// millions of objects: it is refused by what they would cost, and the list
+// never grows to hold them. (How long the refusal takes is a figure for the
+// load benchmark, not for a test on a busy machine.)
 TEST(MapBlobDamage, BlobOfEmptyEntriesIsRefusedByItsMemory) {
     ByteWriter w;
     HeaderValues h;
@@ -1682,15 +1682,12 @@ TEST(MapBlobDamage, BlobOfEmptyEntriesIsRefusedByItsMemory) {
 
     TDataMap map;
     ASSERT_TRUE(map.LoadMapBlob(DeflateRaw(SmallStream())).Ok);
-    const auto start = std::chrono::steady_clock::now();
     TLoadReport report = map.LoadMapBlob(blob);
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(report.Ok);
     EXPECT_EQ(report.Failure, TLoadFailure::TooLarge);
     EXPECT_FALSE(report.Error.empty());
     EXPECT_EQ(map.ObjectCount(), 0);
     EXPECT_LE(map.Objects().capacity() * sizeof(TMpxMapObjectMem), BlobLoadBudget(blob.size()) + 100 * sizeof(TMpxMapObjectMem));
-    EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 // ------------------------------------------------------------------ check pass
