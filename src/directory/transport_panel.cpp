@@ -77,6 +77,13 @@ QComboBox* ChoiceList(const char* name) {
     return list;
 }
 
+// The scale at which an object's bounds just fill the view, and their centre.
+double FillScale(const TMapView& view, const std::array<TMapPoint, 4>& b) {
+    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
+    return std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+}
+TMapPoint CentreOf(const std::array<TMapPoint, 4>& b) { return {(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2}; }
+
 // The item the typed text names: the current one when it shows the text,
 // else the first with that text; -1 when the text names none.
 int ChosenItem(const QComboBox* list) {
@@ -321,11 +328,9 @@ void TFrameTransport::ShowRouteOnMap(int32_t mapId) {
     map.EditObject(index);
     // A little closer than the scale at which the object just fills the view.
     const auto& b = map.Object(index).Bounds;
-    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
-    const TMapView& view = karta.View();
-    const double fill = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
-    const double scale = std::min(fill - 2, m_host.FindScale());
-    m_host.BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, std::max(scale, 1.0));
+    const double scale = std::min(FillScale(karta.View(), b) - 2, m_host.FindScale());
+    const TMapPoint c = CentreOf(b);
+    m_host.BringIntoView(c.X, c.Y, std::max(scale, 1.0));
     m_host.BlinkObjects({});
 }
 
@@ -336,13 +341,9 @@ void TFrameTransport::ShowStopOnMap(int32_t stopId) {
     if (!map.InList(index)) return;
     m_host.BlinkObjects({});
     const auto& b = map.Object(index).Bounds;
-    double scale = m_host.FindScale();
-    if (scale < 2) {
-        const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
-        const TMapView& view = karta.View();
-        scale = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
-    }
-    m_host.BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, scale);
+    const double scale = m_host.FindScale() >= 2 ? m_host.FindScale() : FillScale(karta.View(), b);
+    const TMapPoint c = CentreOf(b);
+    m_host.BringIntoView(c.X, c.Y, scale);
     map.EditObject(index);
     m_host.BlinkObjects({index});
 }
