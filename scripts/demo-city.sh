@@ -43,7 +43,7 @@ done
 
 tiles=("$demo"/npm/mvt-fixtures/real-world/osm-qa-astana/*.mvt)
 "$build/bin/urbis-mvt2osm" "$demo/astana.osm.pbf" "${tiles[@]}"
-"$build/bin/urbis-citybuild" --town "Астана" --sample-transport 12 --sample-offers 300 \
+"$build/bin/urbis-citybuild" --town "Астана" --sample-transport 12 --sample-offers 300 --sample-map-banners \
   --schema "$demo/npm/id-tagging-schema/dist" --maki "$demo/npm/maki/icons" \
   "$demo/astana.osm.pbf" "$city.new"
 rm -rf "$city"

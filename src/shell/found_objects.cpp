@@ -155,11 +155,7 @@ void TMainWindow::ListFirmsOfPicked(int32_t index) {
     };
     if (rec.Category == category::kMapBanner) {
         if (m_activeSection > 1) SetSection(1);
-        m_dm->ResultIDs.Assign({rec.ID - category::kBannerIdBase});
-        data::TTableView& firms = (*m_dm)[QStringLiteral("MainTable")];
-        firms.SetFilter(QString());
-        firms.SetFiltered(true);
-        listed();
+        ListFirm(rec.ID - category::kBannerIdBase);
     } else if (rec.Category == category::kFirmBuilding && ((!a.Street.empty() && !a.House.empty()) || (!a.Street1.empty() && !a.House1.empty()))) {
         // A marker that was looked at turns from red to blue.
         map.EditObject(index);

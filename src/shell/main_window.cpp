@@ -20,12 +20,14 @@
 
 #include <cmath>
 
+#include "directory/firm_list.h"
 #include "directory/notebook.h"
 #include "directory/pictures.h"
 #include "directory/rubricator.h"
 #include "directory/zamet.h"
 #include "map/model/categories.h"
 #include "shell/app_paths.h"
+#include "shell/exit_window.h"
 #include "shell/settings_dialog.h"
 
 static void InitShellResources() { Q_INIT_RESOURCE(icons); }
@@ -106,10 +108,10 @@ void TMainWindow::BuildLayout() {
     strip->setFrameShape(QFrame::StyledPanel);
     auto* tools = new QHBoxLayout(strip);
     tools->setContentsMargins(4, 2, 4, 2);
-    auto* vip = new QLabel;
+    // The VIP banner lies in the middle of the strip, over its stretch.
+    auto* vip = new QLabel(strip);
     vip->setObjectName(QStringLiteral("VIPBANNER"));
     vip->setFixedSize(180, 41);
-    tools->addWidget(vip);
     const std::pair<TInstrument, std::pair<const char*, const char*>> instruments[] = {
         {iPick, {":/urbis/cursors/pointer.svg", "Выбрать объект"}},
         {iDragMap, {":/urbis/cursors/hand.svg", "Переместить карту"}},
@@ -205,8 +207,8 @@ void TMainWindow::BuildLayout() {
     rightColumn->addWidget(m_navigate);
     auto* rotator = new QLabel;
     rotator->setObjectName(QStringLiteral("ROTATOR"));
-    rotator->setFixedHeight(70);
-    rightColumn->addWidget(rotator);
+    rotator->setFixedSize(295, 70);
+    rightColumn->addWidget(rotator, 0, Qt::AlignHCenter);
     auto* splitter = m_splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("sSplitter1"));
     m_upper = new QStackedWidget;
@@ -222,6 +224,8 @@ void TMainWindow::BuildLayout() {
     rightColumn->addWidget(splitter, 1);
     row->addWidget(column);
     setCentralWidget(central);
+    m_banners = new TBanners(vip, rotator, this, m_karta);
+    m_banners->OnBannerClick = [this](int32_t firm) { BannerClick(firm); };
 
     // The mini-map's own small window, on top of the main one: a tool window
     // with a title and a close button only. Maximising a fixed-size map makes
@@ -246,7 +250,7 @@ void TMainWindow::BuildLayout() {
 void TMainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addAction(QStringLiteral("Печать"))->setEnabled(false);
-    file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    file->addAction(QStringLiteral("Выход"), this, &TMainWindow::ExitProgram);
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     auto* quality = new QActionGroup(this);
     m_normalQuality = view->addAction(QStringLiteral("Обычное качество"), this, [this] { SetQuality(false); });
@@ -447,9 +451,62 @@ void TMainWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* e) {
+    if (m_exitDone) {
+        e->accept();
+        return;
+    }
+    // Every close goes the exit path, out of this event's handler.
+    e->ignore();
+    QMetaObject::invokeMethod(this, &TMainWindow::ExitProgram, Qt::QueuedConnection);
+}
+
+void TMainWindow::ExitProgram() {
+    if (m_exiting) return;
+    m_exiting = true;
+    m_banners->StopTimers();
+    if (ShowExitWindow) {
+        TFormExit form(m_dm.get(), this);
+        form.OnBannerClick = [this](int32_t firm) { OpenFirmArticle(firm); };
+        form.move(screen() ? screen()->availableGeometry().center() - form.rect().center() : QPoint(0, 0));
+        form.exec();
+    }
+    // What the user made is in the user database already: notes and
+    // bookmarks commit as they change, settings as they are applied.
     m_miniWindow->close();
-    e->accept();
+    m_exitDone = true;
+    close();
     QApplication::quit();
+}
+
+void TMainWindow::BannerClick(int32_t firmId) {
+    if (!m_dm || !m_firmList) return;
+    SetSection(1);
+    ListFirm(firmId);
+    OpenFirmArticle(firmId);
+}
+
+void TMainWindow::ListFirm(int32_t firmId) {
+    m_dm->ResultIDs.Assign({firmId});
+    data::TTableView& firms = (*m_dm)[QStringLiteral("MainTable")];
+    firms.SetFilter(QString());
+    firms.SetFiltered(true);
+    m_firmList->BuildFirmList(false);
+    m_firmList->RecordHistory();
+}
+
+void TMainWindow::OpenFirmArticle(int32_t firmId) {
+    if (OnOpenArticle) OnOpenArticle(firmId);
+}
+
+void TMainWindow::AttachBanners() {
+    m_banners->Attach(m_dm.get());
+}
+
+int TMainWindow::PlaceMapBanners() {
+    if (!m_dm) return 0;
+    const int placed = shell::PlaceMapBanners(*m_dm, m_karta->Map(), m_icons);
+    if (placed > 0) m_karta->RedrawNow();
+    return placed;
 }
 
 void TMainWindow::SetLogosVisible(bool visible) {
@@ -491,11 +548,6 @@ data::TDM& TMainWindow::MakeDataModule() {
     return *m_dm;
 }
 
-void TMainWindow::SetVipBanner(const QImage& picture) {
-    if (auto* label = findChild<QLabel*>(QStringLiteral("VIPBANNER")); label && !picture.isNull())
-        label->setPixmap(QPixmap::fromImage(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
-
 void TMainWindow::SetSmoothDrawing(bool smooth) {
     m_smoothWanted = smooth;
     (m_smoothWanted ? m_bestQuality : m_normalQuality)->setChecked(true);
@@ -532,6 +584,8 @@ void TMainWindow::Enter() {
     m_karta->setFocus();
     // The panels' timers run once the start is over.
     if (m_rubricator) m_rubricator->StartTimers();
+    m_banners->Relayout();
+    m_banners->StartTimers();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     m_miniWindow->move(screen.left() + 10, screen.bottom() - m_miniWindow->sizeHint().height() - 60);
 }

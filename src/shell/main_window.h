@@ -21,6 +21,7 @@
 #include "map/interact/mini_map.h"
 #include "map/render/city_style.h"
 #include "map/render/icon_library.h"
+#include "shell/banners.h"
 
 namespace urbis::directory {
 class TFrameFirm;
@@ -78,7 +79,10 @@ public:
         m_city.State.ColorSelect = project.ColorSelect;
         m_city.State.ColorSearch = project.ColorSearch;
     }
-    void SetVipBanner(const QImage& picture);
+    // The banners over the opened data, and the map's own advertising pictures.
+    void AttachBanners();
+    int PlaceMapBanners();
+    TBanners& Banners() { return *m_banners; }
     void SetSmoothDrawing(bool smooth);
     void SetFlight(bool flyToObjects, int speed);
     int FlySpeed() const { return m_flySpeed; }
@@ -135,6 +139,15 @@ public:
     bool Flying() const { return m_city.State.Flying; }
     bool CardShown() const { return m_cardShown; }
     QLabel& BuildingCard() { return *m_card; }
+    // The exit path every close goes through: the exit window, then the end.
+    void ExitProgram();
+    bool ShowExitWindow = true;  // off in tests that close the window
+    // A banner's click: the firm listed in the search section, and its article.
+    void BannerClick(int32_t firmId);
+    // Lists the one firm in the firm list, with its history.
+    void ListFirm(int32_t firmId);
+    // Opens a firm's advertising article; unset: nothing to open.
+    std::function<void(int32_t firmId)> OnOpenArticle;
     // Messages for the user; unset: a message box.
     std::function<void(const QString& text)> OnMessage;
 
@@ -205,6 +218,10 @@ private:
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found
     QString m_lastTypedText;
+    TBanners* m_banners = nullptr;
+    bool m_exiting = false, m_exitDone = false;
+
+    void OpenFirmArticle(int32_t firmId);
 };
 
 }  // namespace urbis::shell

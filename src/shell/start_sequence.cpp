@@ -52,6 +52,7 @@ TStartReport TStartSequence::Run() {
     window.PlaceDirectory();
     for (int i = 0; i < 5; ++i) Step(false);
     window.PlaceNotesOnMap();
+    window.PlaceMapBanners();
     Step(false);
     splash.SetProgress(11);
     m_report.Progress.push_back(11);
@@ -114,11 +115,8 @@ void TStartSequence::ShowCityAndBanners() {
             if (banners->RecNo() == banners->RecordCount() - 1) break;
         }
     }
-    // The VIP banner's first picture over the map (its rotation comes with the banners).
-    if (data::TTableView* vip = dm.View(QStringLiteral("VIPBANNER")); vip && vip->Active() && !vip->IsEmpty()) {
-        vip->First();
-        m_window->SetVipBanner(data::DecodePicture(vip->Bytes(QStringLiteral("VipBanner"))));
-    }
+    // The first pictures of the VIP and rotating banners; they change once the user is in.
+    m_window->AttachBanners();
 }
 
 void TStartSequence::LoadIconLibraries() {

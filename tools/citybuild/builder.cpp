@@ -945,11 +945,14 @@ private:
             const char* flag;
             int width, height;
         };
+        // Several of the places that change, so that their rotation shows.
         const Kind kinds[] = {{"Banner", "fBanner", 468, 60},          {"VipBanner", "fVipBanner", 180, 41},
+                              {"VipBanner", "fVipBanner", 180, 41},    {"VipBanner", "fVipBanner", 180, 41},
                               {"BannerZastav", "fBannerZastav", 264, 168}, {"BannerZastav", "fBannerZastav", 264, 168},
                               {"BannerZastav", "fBannerZastav", 264, 168}, {"BannerZastav", "fBannerZastav", 264, 168},
-                              {"BannerRotator", "fBannerRotator", 290, 70}, {"BannerExit", "fBannerExit", 468, 200},
-                              {"BannerNedvi", "fBannerNedvi", 180, 120}};
+                              {"BannerRotator", "fBannerRotator", 290, 70}, {"BannerRotator", "fBannerRotator", 290, 70},
+                              {"BannerRotator", "fBannerRotator", 290, 70}, {"BannerExit", "fBannerExit", 237, 201},
+                              {"BannerNedvi", "fBannerNedvi", 180, 200}, {"BannerNedvi", "fBannerNedvi", 180, 200}};
         int32_t id = 1;
         for (const auto& k : kinds) {
             QSqlQuery q(*m_db);
@@ -960,6 +963,16 @@ private:
             q.addBindValue(FreeBanner(k.width, k.height));
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
+        // Two free places on the map near the city's point: an icon and a
+        // picture stretched over its rectangle (map units are metres).
+        if (!m_options.SampleMapBanners) return;
+        const float x = m_home.X, y = m_home.Y;
+        Insert("MapBanners", {{"ID", 1}, {"Link", kBannerFirm}, {"Typ", 1}, {"X", x - 180}, {"Y", y + 60},
+                              {"X1", x - 140}, {"Y1", y + 100}, {"Picture", FreeBanner(96, 64)},
+                              {"NAME", QStringLiteral("Значок")}});
+        Insert("MapBanners", {{"ID", 2}, {"Link", kBannerFirm}, {"Typ", 2}, {"X", x + 120}, {"Y", y - 160},
+                              {"X1", x + 360}, {"Y1", y - 100}, {"Picture", FreeBanner(400, 100)},
+                              {"NAME", QStringLiteral("Щит")}});
     }
 
     // Where the program opens: the city's own point, else the middle of its firms.

@@ -19,6 +19,7 @@ struct TBuildOptions {
     std::string GtfsPath;    // a GTFS feed (folder or .zip) whose stops and routes join the map's
     int SampleTransport = 0; // routes made up along real streets when the data has none
     int SampleOffers = 0;    // real-estate offers marked as samples
+    bool SampleMapBanners = false;  // two free advertising places on the map near the city's point
     std::function<void(const char* step)> Progress;
 };
 

@@ -1,6 +1,6 @@
 // urbis-citybuild: a city's data folder from OpenStreetMap data.
 //
-// Usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]
+// Usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]
 //                        [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR
 #include <QGuiApplication>
 
@@ -17,13 +17,14 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]\n"
+                 "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]\n"
                  "                       [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR\n"
                  "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
                  "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
                  "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
                  "  --maki    the icons folder of @mapbox/maki (icon libraries)\n"
-                 "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n");
+                 "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n"
+                 "  --sample-map-banners  two free advertising places on the map near the city's point\n");
     return 2;
 }
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--sample-transport") options.SampleTransport = std::atoi(value().c_str());
         else if (a == "--sample-offers") options.SampleOffers = std::atoi(value().c_str());
+        else if (a == "--sample-map-banners") options.SampleMapBanners = true;
         else if (a == "--photos") options.PhotosDir = value();
         else if (a == "--schema") options.SchemaDir = value();
         else if (a == "--maki") options.MakiDir = value();
