@@ -10,6 +10,7 @@
 
 #include "data/data_module.h"
 #include "directory/html_text.h"
+#include "directory/open_hours.h"
 
 namespace urbis::directory {
 
@@ -203,6 +204,16 @@ QString AddressPart(data::TTableView& a) {
     }
     if (!off.isEmpty())
         text += QStringLiteral("<font color=\"#348017\"> Выходн.дни: ") + off.join(QStringLiteral(", ")) + QStringLiteral("</font><BR>");
+    // Open or not at this moment of the city's time.
+    std::array<QVariant, 7> days;
+    for (int day = 1; day <= 7; ++day) days[static_cast<size_t>(day - 1)] = a.Value(QString::number(day));
+    const TWorkHours hours = ReadWorkHours(a.Value(QStringLiteral("StartWorkTime")), a.Value(QStringLiteral("EndWorkTime")),
+                                           a.Value(QStringLiteral("StartPereryv")), a.Value(QStringLiteral("EndPereryv")), days);
+    const QDateTime now = CityClock();
+    const TOpenState state = OpenStateAt(hours, now);
+    const bool open = state.Kind == TOpenKind::Open || state.Kind == TOpenKind::RoundTheClock;
+    text += QStringLiteral("<font color=\"%1\"> <b>").arg(open ? QStringLiteral("#228B22") : state.Kind == TOpenKind::Closed ? QStringLiteral("#B22222") : QStringLiteral("#808080")) +
+            OpenStateText(state, now.date().dayOfWeek()) + QStringLiteral("</b></font><BR>");
     return text;
 }
 

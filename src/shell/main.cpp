@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
             splash.hide();
             window.Enter();
         };
+        // A splash banner opens its firm's article; the firm list stays as it is.
+        splash.OnBannerClick = [&](int firmId) { window.OpenFirmArticle(firmId); };
         splash.Arm(true);
         splash.SetReady();
         if (!report.Problems.isEmpty())

@@ -146,7 +146,9 @@ public:
     void BannerClick(int32_t firmId);
     // Lists the one firm in the firm list, with its history.
     void ListFirm(int32_t firmId);
-    // Opens a firm's advertising article; unset: nothing to open.
+    // Opens a firm's advertising article, the list untouched.
+    void OpenFirmArticle(int32_t firmId);
+    // How an article opens; unset: nothing to open.
     std::function<void(int32_t firmId)> OnOpenArticle;
     // Messages for the user; unset: a message box.
     std::function<void(const QString& text)> OnMessage;
@@ -220,8 +222,6 @@ private:
     QString m_lastTypedText;
     TBanners* m_banners = nullptr;
     bool m_exiting = false, m_exitDone = false;
-
-    void OpenFirmArticle(int32_t firmId);
 };
 
 }  // namespace urbis::shell

@@ -3,8 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include "directory/firm_texts.h"
+#include "directory/open_hours.h"
 #include "directory/html_text.h"
 #include "directory_fixture.h"
 
@@ -88,6 +90,18 @@ TEST_F(FirmTexts, CardHasEveryPartInOrderWithDatabaseTextsEscaped) {
     // The report link carries the whole name, markup and all, as one link part.
     EXPECT_TRUE(card[4].endsWith(QStringLiteral("<A href=\"#E_") + LinkPart(QStringLiteral("Кафе \"Рога & <Копыта>\"")) +
                                  QStringLiteral("\"><font color=\"#2B65EC\">Сообщить об ошибке</font></A>")));
+}
+
+TEST_F(FirmTexts, EachAddressSaysWhetherItIsOpenAtTheCitysTime) {
+    const auto restore = qScopeGuard([] { CityClock = CityNow; });
+    // A Wednesday, in the break and then after it.
+    for (const auto& [time, said] : {std::pair{QTime(13, 30), "Закрыто, откроется в 14:00"}, std::pair{QTime(14, 5), "Открыто"}}) {
+        CityClock = [time = time] { return QDateTime(QDate(2026, 12, 16), time); };
+        const QStringList card = Card(1);
+        ASSERT_EQ(card.size(), 5);
+        EXPECT_TRUE(card[2].contains(QString::fromUtf8(said))) << card[2].toStdString();
+        EXPECT_TRUE(card[3].contains(QStringLiteral("Часы работы неизвестны")));
+    }
 }
 
 TEST_F(FirmTexts, FirmWithNothingShowsOnlyTheLastPartAndAMissingFirmNoCard) {
