@@ -178,14 +178,15 @@ void TFrameFirm::BuildFirmList(bool firstShow) {
     }
     const bool firstShown = !listed.empty();
     if (!firstShown) listed = ReadFirmSummaries(dm, QStringLiteral("MainTable"));
-    std::vector<THtmlRow> rows = FirmRows(listed, firstShown ? FirstShowRowHtml : FirmRowHtml);
-    if (firstShown && firms.RecordCount() > static_cast<int>(listed.size()))
-        rows.push_back({MoreRowHtml(m_host.CurrentCategory()), std::nullopt});
-    m_grid->Rows().SetRows(std::move(rows));
     std::vector<int32_t> ids;
     ids.reserve(listed.size());
     for (const auto& f : listed) ids.push_back(f.ID);
     m_addresses = ReadFirmAddresses(dm, ids);
+    SetOpenStates(listed, m_addresses, CityClock());
+    std::vector<THtmlRow> rows = FirmRows(listed, firstShown ? FirstShowRowHtml : FirmRowHtml);
+    if (firstShown && firms.RecordCount() > static_cast<int>(listed.size()))
+        rows.push_back({MoreRowHtml(m_host.CurrentCategory()), std::nullopt});
+    m_grid->Rows().SetRows(std::move(rows));
     ShowCount(static_cast<int>(listed.size()));
     // A single firm is shown opened; a single first-show firm as if clicked.
     if (listed.size() == 1) firstShown ? RowClick(0) : OpenCard(0);

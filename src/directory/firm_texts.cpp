@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -288,7 +289,8 @@ std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<
     std::vector<TFirmAddressRef> found;
     const bool read = ForListedFirms(
         *db,
-        QStringLiteral("SELECT a.\"Link\", t.\"NAME\", s.\"NAME\", a.\"House\" FROM \"Address\" a "
+        QStringLiteral("SELECT a.\"Link\", t.\"NAME\", s.\"NAME\", a.\"House\", a.\"StartWorkTime\", a.\"EndWorkTime\", "
+                       "a.\"StartPereryv\", a.\"EndPereryv\", a.\"1\", a.\"2\", a.\"3\", a.\"4\", a.\"5\", a.\"6\", a.\"7\" FROM \"Address\" a "
                        "LEFT JOIN \"Town\" t ON t.\"ID\"=a.\"Town\" LEFT JOIN \"Street\" s ON s.\"ID\"=a.\"Street\""),
         QStringLiteral("a.\"Link\""), QStringLiteral("a.rowid"), firmIds, [&](const QSqlQuery& q) {
             const int32_t firm = q.value(0).toInt();
@@ -298,6 +300,9 @@ std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<
             ref.Town = upperLeft(q.value(1).toString(), 30);
             ref.Street = upperLeft(q.value(2).toString(), 40);
             ref.House = q.value(3).toString().toUpper().left(15);
+            std::array<QVariant, 7> days;
+            for (int d = 0; d < 7; ++d) days[static_cast<size_t>(d)] = q.value(8 + d);
+            ref.Hours = ReadWorkHours(q.value(4), q.value(5), q.value(6), q.value(7), days);
             found.push_back(std::move(ref));
         });
     if (!read) return refs;
@@ -316,13 +321,52 @@ std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<
     return refs;
 }
 
+void SetOpenStates(std::vector<TFirmSummary>& firms, const std::vector<TFirmAddressRef>& addresses, const QDateTime& now) {
+    std::unordered_map<int32_t, TOpenState> states;
+    for (const TFirmAddressRef& a : addresses) {
+        const TOpenState state = OpenStateAt(a.Hours, now);
+        auto [it, fresh] = states.try_emplace(a.FirmID, state);
+        if (!fresh) it->second = Soonest(it->second, state);
+    }
+    for (TFirmSummary& f : firms) {
+        auto it = states.find(f.ID);
+        f.Open = it == states.end() ? TOpenState{} : it->second;
+        f.OpenDay = now.date().dayOfWeek();
+    }
+}
+
+std::vector<int32_t> OpenFirms(data::TDM& dm, const std::vector<int32_t>& ids, const QDateTime& now) {
+    std::unordered_set<int32_t> open;
+    for (const TFirmAddressRef& a : ReadFirmAddresses(dm, ids)) {
+        const TOpenKind kind = OpenStateAt(a.Hours, now).Kind;
+        if (kind == TOpenKind::Open || kind == TOpenKind::RoundTheClock) open.insert(a.FirmID);
+    }
+    std::vector<int32_t> kept;
+    for (int32_t id : ids)
+        if (open.count(id)) kept.push_back(id);
+    return kept;
+}
+
+namespace {
+
+// The row's line about the hours: nothing when they are not known.
+QString OpenLine(const TFirmSummary& firm) {
+    if (!firm.Open || firm.Open->Kind == TOpenKind::Unknown) return {};
+    const bool open = firm.Open->Kind != TOpenKind::Closed;
+    return QStringLiteral("<BR><font color=\"%1\" size=\"1\">").arg(open ? QStringLiteral("#228B22") : QStringLiteral("#B22222")) +
+           OpenStateText(*firm.Open, firm.OpenDay) + QStringLiteral("</font>");
+}
+
+}  // namespace
+
 QString FirmRowHtml(const TFirmSummary& firm) {
     QString text;
     if (firm.BannerAdvertID)
         text += QStringLiteral("<IMG width=\"100%\" src=\"#") + QString::number(firm.BannerAdvertID) + QStringLiteral("\"><BR>");
     if (firm.HasComment) text += QStringLiteral("<IMG src=\"comment\">");
     if (firm.HasArticle) text += QStringLiteral("<IMG src=\"page\">");
-    return text + QStringLiteral("<font color=\"#254117\"> <b>") + HtmlEscape(firm.Name) + QStringLiteral("</b></font  >");
+    return text + QStringLiteral("<font color=\"#254117\"> <b>") + HtmlEscape(firm.Name) + QStringLiteral("</b></font  >") +
+           OpenLine(firm);
 }
 
 QString FirstShowRowHtml(const TFirmSummary& firm) {

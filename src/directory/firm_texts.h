@@ -8,7 +8,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "directory/open_hours.h"
 
 namespace urbis::data {
 class TDM;
@@ -25,6 +28,8 @@ struct TFirmSummary {
     int32_t BannerAdvertID = 0;  // the first advert's ID when it carries a banner; 0: none
     bool HasComment = false;     // the user wrote a comment on the firm
     bool HasArticle = false;     // the first advert carries an article
+    std::optional<TOpenState> Open;  // open now, of all its addresses; unset: not asked
+    int OpenDay = 1;                 // the day of the week it was asked on, Monday 1
 };
 
 // One address of a listed firm, in upper case, and the map object marking
@@ -35,6 +40,7 @@ struct TFirmAddressRef {
     QString Town;    // at most 30 characters
     QString Street;  // at most 40
     QString House;   // at most 15
+    TWorkHours Hours;
 };
 
 inline const QString kNothingFound = QStringLiteral("По данному запросу ничего не найдено. ");
@@ -45,6 +51,11 @@ inline const QString kFirmCountText = QStringLiteral("Количество ор�
 std::vector<TFirmSummary> ReadFirmSummaries(data::TDM& dm, const QString& viewName);
 // Every address of the given firms, in firm order and then address order.
 std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<int32_t>& firmIds);
+
+// Each firm's state at the moment, the soonest of its addresses'.
+void SetOpenStates(std::vector<TFirmSummary>& firms, const std::vector<TFirmAddressRef>& addresses, const QDateTime& now);
+// The firms of `ids` with an address open at the moment, in their order.
+std::vector<int32_t> OpenFirms(data::TDM& dm, const std::vector<int32_t>& ids, const QDateTime& now);
 
 QString FirmRowHtml(const TFirmSummary& firm);
 QString FirstShowRowHtml(const TFirmSummary& firm);

@@ -11,6 +11,7 @@
 #include "directory/address_lists.h"
 #include "directory/directory_host.h"
 #include "directory/firm_list.h"
+#include "directory/firm_texts.h"
 #include "map/interact/map_widget.h"
 #include "map/model/cp1251.h"
 
@@ -93,6 +94,9 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     buttons->addStretch();
     buttons->addWidget(m_toggle);
     column->addLayout(buttons);
+    OpenNowOnly = new QCheckBox(QStringLiteral("Только открытые сейчас"));
+    OpenNowOnly->setObjectName(QStringLiteral("OpenNowOnly"));
+    column->addWidget(OpenNowOnly);
 
     SearchProgress = new QProgressBar;
     SearchProgress->setTextVisible(false);
@@ -183,6 +187,10 @@ void TFrameSearsh::FillHouseList() {
 
 void TFrameSearsh::ListRebuilt(bool buildingFound) {
     m_host.SetCategories(-1, -1);
+    if (OpenNowOnly->isChecked()) {
+        data::TDM& dm = m_host.DM();
+        dm.ResultIDs.Assign(OpenFirms(dm, dm.ResultIDs.Ids(), CityClock()));
+    }
     SearchProgress->setValue(0);
     m_firms.BuildFirmList(false);
     if (buildingFound) m_host.BlinkLocatedBuilding();

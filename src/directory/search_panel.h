@@ -3,6 +3,7 @@
 // firm list and shows a typed building on the map.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -38,6 +39,7 @@ public:
     QLineEdit* EMAIL = nullptr;
     QLineEdit* REM = nullptr;
     QProgressBar* SearchProgress = nullptr;
+    QCheckBox* OpenNowOnly = nullptr;  // «Только открытые сейчас»
 
     static const QString kWordsHint;
 

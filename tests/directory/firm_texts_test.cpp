@@ -102,6 +102,19 @@ TEST_F(FirmTexts, EachAddressSaysWhetherItIsOpenAtTheCitysTime) {
         EXPECT_TRUE(card[2].contains(QString::fromUtf8(said))) << card[2].toStdString();
         EXPECT_TRUE(card[3].contains(QStringLiteral("Часы работы неизвестны")));
     }
+    // The list's rows and the search's «only open now»: the firm open by one
+    // address of two, the other never said; nothing on a Saturday.
+    const QDateTime wednesday(QDate(2026, 12, 16), QTime(14, 5)), saturday(QDate(2026, 12, 19), QTime(12, 0));
+    EXPECT_EQ(OpenFirms(*dm, {2, 1}, wednesday), std::vector<int32_t>{1});
+    EXPECT_TRUE(OpenFirms(*dm, {2, 1}, saturday).empty());
+    dm->ResultIDs.Assign({1, 2});
+    (*dm)["MainTable"].SetFiltered(true);
+    std::vector<TFirmSummary> firms = ReadFirmSummaries(*dm, QStringLiteral("MainTable"));
+    SetOpenStates(firms, ReadFirmAddresses(*dm, {1, 2}), saturday);
+    for (const TFirmSummary& f : firms) {
+        if (f.ID == 1) EXPECT_TRUE(FirmRowHtml(f).endsWith(QStringLiteral("Закрыто, откроется в понедельник в 09:00</font>")));
+        else EXPECT_FALSE(FirmRowHtml(f).contains(QStringLiteral("<BR>"))) << "unknown hours say nothing in a row";
+    }
 }
 
 TEST_F(FirmTexts, FirmWithNothingShowsOnlyTheLastPartAndAMissingFirmNoCard) {
