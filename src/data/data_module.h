@@ -176,6 +176,9 @@ public:
     // memo holds every word; in name order. False, and nothing changed, for
     // blank text; else whether any firm was found.
     bool SearchByWords(const QString& text);
+    // For a text the word search finds nothing for: the closest words that
+    // do find firms, in lower case; empty when there are none.
+    QString SuggestWords(const QString& text);
     // By street and house, phone and e-mail (any may be empty). A street
     // alone is an address search; a phone is matched as the firm cache keeps
     // phones, without dashes. At most kExtendedSearchLimit firms.

@@ -160,6 +160,12 @@ bool TDM::SearchByWords(const QString& text) {
     return any;
 }
 
+QString TDM::SuggestWords(const QString& text) {
+    const QStringList words = SplitSearchWords(text);
+    if (words.isEmpty()) return {};
+    return FirmWordIndex().Suggest(words).join(QLatin1Char(' ')).toLower();
+}
+
 // ---- address and extended search ------------------------------------------------------------------
 
 std::optional<int32_t> TDM::StreetId(const QString& name) {

@@ -271,3 +271,131 @@ std::vector<int32_t> TFirmWordIndex::Find(const QStringList& words) const {
 }
 
 }  // namespace urbis::data
+
+namespace urbis::data {
+
+QString FromLatinLayout(QStringView word) {
+    // The keys of a Russian keyboard, read on the Latin layout.
+    static const QString latin = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
+    static const QString russian = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+    QString out;
+    out.reserve(word.size());
+    bool anyLatin = false;
+    for (QChar c : word) {
+        const qsizetype k = latin.indexOf(c.toUpper());
+        if (k >= 0) {
+            out += russian[k];
+            anyLatin = anyLatin || c.isLetter();
+        } else {
+            out += c.toUpper();
+        }
+    }
+    return anyLatin ? out : QString();
+}
+
+int EditDistance(QStringView a, QStringView b, int limit) {
+    const qsizetype n = a.size(), m = b.size();
+    if (std::abs(n - m) > limit) return limit + 1;
+    // Three rows of the table: two back, one back, this one.
+    std::vector<int> back2(static_cast<size_t>(m + 1)), back1(static_cast<size_t>(m + 1)), row(static_cast<size_t>(m + 1));
+    for (qsizetype j = 0; j <= m; ++j) back1[static_cast<size_t>(j)] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        row[0] = static_cast<int>(i);
+        int best = row[0];
+        for (qsizetype j = 1; j <= m; ++j) {
+            const auto J = static_cast<size_t>(j);
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int v = std::min({back1[J] + 1, row[J - 1] + 1, back1[J - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) v = std::min(v, back2[J - 2] + 1);
+            row[J] = v;
+            best = std::min(best, v);
+        }
+        if (best > limit) return limit + 1;
+        std::swap(back2, back1);
+        std::swap(back1, row);
+    }
+    return std::min(back1[static_cast<size_t>(m)], limit + 1);
+}
+
+namespace {
+
+// The beginning of `token` closest to `word` (words are typed as beginnings):
+// one table against the token's first |word| + limit letters gives the
+// distance to each of its beginnings on its last row.
+std::pair<int, qsizetype> ClosestBeginning(QStringView word, QStringView token, int limit) {
+    const qsizetype n = word.size(), m = std::min(token.size(), n + limit);
+    if (m < n - limit) return {limit + 1, 0};
+    std::vector<int> back2(static_cast<size_t>(m + 1)), back1(static_cast<size_t>(m + 1)), row(static_cast<size_t>(m + 1));
+    for (qsizetype j = 0; j <= m; ++j) back1[static_cast<size_t>(j)] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        row[0] = static_cast<int>(i);
+        int best = row[0];
+        for (qsizetype j = 1; j <= m; ++j) {
+            const auto J = static_cast<size_t>(j);
+            int v = std::min({back1[J] + 1, row[J - 1] + 1, back1[J - 1] + (word[i - 1] == token[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && word[i - 1] == token[j - 2] && word[i - 2] == token[j - 1]) v = std::min(v, back2[J - 2] + 1);
+            row[J] = v;
+            best = std::min(best, v);
+        }
+        if (best > limit) return {limit + 1, 0};
+        std::swap(back2, back1);
+        std::swap(back1, row);
+    }
+    // The closest beginning; of equally close ones, the one nearest the typed length.
+    int bestDistance = limit + 1;
+    qsizetype bestLength = 0;
+    for (qsizetype j = std::max<qsizetype>(1, n - limit); j <= m; ++j) {
+        const int d = back1[static_cast<size_t>(j)];
+        if (d < bestDistance || (d == bestDistance && std::abs(j - n) < std::abs(bestLength - n))) bestDistance = d, bestLength = j;
+    }
+    return {bestDistance, bestLength};
+}
+
+bool HasLatinLetter(QStringView word) {
+    for (QChar c : word)
+        if (c.isLetter() && c.unicode() < 128) return true;
+    return false;
+}
+
+}  // namespace
+
+QStringList TFirmWordIndex::Suggest(const QStringList& words) const {
+    if (words.isEmpty() || !Find(words).empty()) return {};
+    auto holds = [this](const QString& word) {
+        // A word of letters and digits is found through the dictionary; others are left as typed.
+        for (QChar c : word)
+            if (!IsTokenChar(c)) return true;
+        return !TokensHolding(word).empty();
+    };
+    QStringList suggested;
+    bool changed = false;
+    for (const QString& word : words) {
+        // A slip of the keyboard's layout first: its punctuation is letters of the other.
+        if (HasLatinLetter(word)) {
+            if (const QString russian = FromLatinLayout(word); holds(russian)) {
+                suggested << russian;
+                changed = true;
+                continue;
+            }
+        }
+        if (holds(word)) {
+            suggested << word;
+            continue;
+        }
+        const int limit = word.size() <= 4 ? 1 : 2;
+        int bestDistance = limit + 1;
+        QStringView best;
+        for (uint32_t t = 0; t < TokenCount(); ++t) {
+            const QStringView token = Token(t);
+            const auto [d, length] = ClosestBeginning(word, token, limit);
+            if (d < bestDistance) bestDistance = d, best = token.left(length);
+        }
+        if (bestDistance > limit) return {};
+        suggested << best.toString();
+        changed = true;
+    }
+    if (!changed || Find(suggested).empty()) return {};
+    return suggested;
+}
+
+}  // namespace urbis::data

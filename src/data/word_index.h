@@ -20,6 +20,13 @@ namespace urbis::data {
 // The typed text upper-cased and split at blanks; no empty words.
 QStringList SplitSearchWords(const QString& text);
 
+// A word typed on the Latin layout meaning the Russian one ("GHJCGTRN" →
+// "ПРОСПЕКТ"), upper case; empty when the word has no Latin letters.
+QString FromLatinLayout(QStringView word);
+// Edits between two words: insertions, deletions, substitutions and swaps
+// of neighbours, counted up to `limit` + 1.
+int EditDistance(QStringView a, QStringView b, int limit);
+
 // The name half of the rule: each word's first occurrence in the upper-cased
 // name begins a word of it.
 bool NameStartsWords(QStringView upperName, const QStringList& words);
@@ -50,6 +57,13 @@ public:
     // The IDs of the firms that match the words (upper-cased, as SplitSearchWords
     // gives them), in list order. No words: no firms.
     std::vector<int32_t> Find(const QStringList& words) const;
+
+    // For words that find nothing: the same words with each one that no
+    // firm text holds replaced by the closest word of the firms' texts —
+    // typed in the Latin layout by mistake, or one or two typing errors off
+    // (one for words of up to four letters). Empty when no such words find
+    // a firm.
+    QStringList Suggest(const QStringList& words) const;
 
 private:
     static QStringView Text(const QString& arena, const std::vector<uint32_t>& start, size_t i) {

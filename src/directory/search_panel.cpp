@@ -97,6 +97,16 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     OpenNowOnly = new QCheckBox(QStringLiteral("Только открытые сейчас"));
     OpenNowOnly->setObjectName(QStringLiteral("OpenNowOnly"));
     column->addWidget(OpenNowOnly);
+    Suggestion = new QLabel;
+    Suggestion->setObjectName(QStringLiteral("Suggestion"));
+    Suggestion->setWordWrap(true);
+    Suggestion->setTextFormat(Qt::RichText);
+    Suggestion->hide();
+    connect(Suggestion, &QLabel::linkActivated, this, [this] {
+        REM->setText(Suggestion->property("words").toString());
+        SearchCommand();
+    });
+    column->addWidget(Suggestion);
 
     SearchProgress = new QProgressBar;
     SearchProgress->setTextVisible(false);
@@ -208,8 +218,13 @@ void TFrameSearsh::SearchCommand() {
             SearchProgress->setMaximum(total);
             SearchProgress->setValue(done);
         };
-        dm.SearchByWords(words);
+        const bool any = dm.SearchByWords(words);
         dm.OnSearchProgress = nullptr;
+        // Nothing found: the closest words that find something, offered as a link.
+        const QString suggested = any ? QString() : dm.SuggestWords(words);
+        Suggestion->setProperty("words", suggested);
+        Suggestion->setText(QStringLiteral("Возможно, вы искали: <a href=\"#\">%1</a>").arg(suggested.toHtmlEscaped()));
+        Suggestion->setVisible(!suggested.isEmpty());
         ListRebuilt(found);
     } else if (words.trimmed().isEmpty() && !m_host.RubricatorFilterText().isEmpty()) {
         REM->setText(m_host.LastTypedText());
@@ -217,6 +232,7 @@ void TFrameSearsh::SearchCommand() {
     } else if (street.trimmed().isEmpty() && TEL->text().trimmed().isEmpty() && EMAIL->text().trimmed().isEmpty()) {
         return;
     } else {
+        Suggestion->hide();
         dm.SearchExtended(street, house, TEL->text(), EMAIL->text());
         ListRebuilt(found);
     }

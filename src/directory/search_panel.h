@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
@@ -40,6 +41,7 @@ public:
     QLineEdit* REM = nullptr;
     QProgressBar* SearchProgress = nullptr;
     QCheckBox* OpenNowOnly = nullptr;  // «Только открытые сейчас»
+    QLabel* Suggestion = nullptr;      // «Возможно, вы искали: …» after a search that found nothing
 
     static const QString kWordsHint;
 

@@ -175,6 +175,35 @@ TEST_F(Search, AQueryMatchingNothingEmptiesTheList) {
     EXPECT_EQ(Found(), (Ids{1}));
 }
 
+// A search that finds nothing offers the closest words that find firms:
+// one or two typing errors, or a word typed on the Latin layout.
+TEST_F(Search, NothingFoundOffersTheClosestWordsThatFindFirms) {
+    Firm(1, "Аптека на проспекте Абая");
+    Firm(2, "Кафе Рассвет");
+    Firm(3, "Банк");
+    Advert(3, "обмен валюты");
+    TDM& dm = Module();
+    const std::pair<const char*, const char*> cases[] = {
+        {"ghjcgtrn", "проспект"},                 // the Latin layout
+        {"прспект", "проспект"},                  // a letter left out
+        {"апткеа", "аптека"},                     // two neighbours swapped
+        {"кафе расвет", "кафе рассвет"},          // one word right, one wrong
+        {"апткеа кафе", ""},                      // right words, no firm with both
+        {"ьфнл", ""},                             // nothing close
+        {",fyr", "банк"},                         // the other layout's punctuation is its letters
+        {"валюьы", "валюты"},                     // the memo's words count too
+        {"кафе", ""},                             // found: nothing to offer
+    };
+    for (const auto& [typed, offered] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(dm.SuggestWords(QString::fromUtf8(typed)).toStdString(), std::string(offered));
+    }
+    EXPECT_EQ(EditDistance(u"ПРОСПЕКТ", u"ПРОСПКЕТ", 2), 1);
+    EXPECT_EQ(EditDistance(u"АБВГ", u"ГВБА", 2), 3) << "counted only up to the limit and one more";
+    EXPECT_EQ(FromLatinLayout(u"Ghjcgtrn"), QStringLiteral("ПРОСПЕКТ"));
+    EXPECT_TRUE(FromLatinLayout(u"АПТЕКА").isEmpty());
+}
+
 TEST_F(Search, TheIndexFollowsChangedNamesAndMemos) {
     Firm(1, "Кафе Восток");
     Firm(2, "Бар");
