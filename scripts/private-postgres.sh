@@ -5,6 +5,7 @@
 #
 #   scripts/private-postgres.sh start DIR PASSWORD   DIR must not exist yet;
 #                                                    prints the socket folder
+#   scripts/private-postgres.sh restart DIR          stops and starts the server
 #   scripts/private-postgres.sh stop DIR             stops the server, removes DIR
 #
 # Exits with 77 when PostgreSQL's server programs are not installed.
@@ -25,9 +26,16 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+# Starts (or restarts) the server on the cluster in $dir.
+server() {
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -m fast \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c shared_buffers=16MB" "$1" \
+    > /dev/null || { cat "$dir/server.log" >&2; exit 1; }
+}
+
 command=${1:-}
 dir=${2:-}
-[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: $0 start DIR PASSWORD | stop DIR" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: $0 start DIR PASSWORD | restart DIR | stop DIR" >&2; exit 2; }
 bin=$(find_bin) || { echo "PostgreSQL server programs (initdb, pg_ctl) are not installed" >&2; exit 77; }
 
 case "$command" in
@@ -46,17 +54,18 @@ case "$command" in
     as_owner "$bin/initdb" -D "$dir/data" -U urbis --pwfile="$dir/password" --auth=scram-sha-256 \
       -E UTF8 --locale=C --no-sync > "$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     rm -f "$dir/password"
-    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c shared_buffers=16MB" start \
-      > /dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    server start
     echo "$dir"
+    ;;
+  restart)
+    server restart
     ;;
   stop)
     [ -d "$dir/data" ] && as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop > /dev/null 2>&1 || true
     rm -rf "$dir"
     ;;
   *)
-    echo "usage: $0 start DIR PASSWORD | stop DIR" >&2
+    echo "usage: $0 start DIR PASSWORD | restart DIR | stop DIR" >&2
     exit 2
     ;;
 esac

@@ -139,6 +139,10 @@ std::string TPrivatePostgres::NewDatabase() {
     return name;
 }
 
+void TPrivatePostgres::Restart() {
+    EXPECT_EQ(RunScript({"restart", m_folder}), 0);
+}
+
 void TPrivatePostgres::Stop() {
     RunScript({"stop", m_folder});
 }

@@ -31,6 +31,8 @@ public:
     // failure) when one fails.
     bool Execute(const std::string& database, const std::string& sql) const;
 
+    // Stops and starts the server: every connection to it breaks.
+    void Restart();
     void Stop();
 
 private:

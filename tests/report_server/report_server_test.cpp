@@ -364,6 +364,19 @@ TEST_F(PostgresReportServerTest, TwoServersOnOneDatabaseLoseAndRepeatNothing) {
     EXPECT_EQ(FirmCells(first.Page("/?firm=Firm%207-39")), std::vector<std::string>{"Firm 7-39"});
 }
 
+TEST_F(PostgresReportServerTest, ReportsAreTakenAgainOnceTheDatabaseIsBackAfterARestart) {
+    Start();
+    std::string answer;
+    int code = 0;
+    ASSERT_TRUE(SendFirm(Target(), "Before", answer, code)) << answer;
+    m_postgres->Restart();
+    // Every connection of the store is broken now; each finds it out when
+    // it begins a transaction, before anything of the report is sent.
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(SendFirm(Target(), "After " + std::to_string(i), answer, code)) << i;
+    EXPECT_EQ(m_store->Count(""), 9);
+    EXPECT_EQ(m_store->List("After", 0, 1).at(0).firmName, "After 7");
+}
+
 TEST_F(PostgresReportServerTest, ThePasswordComesFromTheAddressOrAPasswordFileAndIsNeverShown) {
     const std::string wrong = "Wrong-Secret-42";
     try {

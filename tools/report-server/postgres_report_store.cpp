@@ -81,8 +81,7 @@ public:
     }
 
     std::optional<int64_t> Add(const TStoredReport& report) {
-        if (!Ready()) return std::nullopt;
-        if (!m_db->transaction()) return Failed(m_db->lastError());
+        if (!Begin()) return std::nullopt;
         m_insert->bindValue(0, Q(report.time));
         m_insert->bindValue(1, Q(report.sender));
         m_insert->bindValue(2, Q(report.firmName));
@@ -105,15 +104,7 @@ public:
 
     std::vector<TStoredReport> List(const std::string& firmFilter, int offset, int limit) {
         std::vector<TStoredReport> reports;
-        if (!Ready()) return reports;
-        m_list->bindValue(0, Q(firmFilter));
-        m_list->bindValue(1, Q(firmFilter));
-        m_list->bindValue(2, limit);
-        m_list->bindValue(3, offset);
-        if (!m_list->exec()) {
-            Failed(m_list->lastError());
-            return reports;
-        }
+        if (!Read(m_list, {Q(firmFilter), Q(firmFilter), limit, offset})) return reports;
         while (m_list->next()) {
             TStoredReport report;
             report.id = m_list->value(0).toLongLong();
@@ -130,13 +121,7 @@ public:
     }
 
     int64_t Count(const std::string& firmFilter) {
-        if (!Ready()) return 0;
-        m_count->bindValue(0, Q(firmFilter));
-        m_count->bindValue(1, Q(firmFilter));
-        if (!m_count->exec() || !m_count->next()) {
-            Failed(m_count->lastError());
-            return 0;
-        }
+        if (!Read(m_count, {Q(firmFilter), Q(firmFilter)}) || !m_count->next()) return 0;
         int64_t count = m_count->value(0).toLongLong();
         m_count->finish();
         return count;
@@ -155,9 +140,36 @@ private:
     // may have happened, and the sender, not told "OK", sends it again.
     std::nullopt_t Failed(const QSqlError& error) {
         std::fprintf(stderr, "report store: %s\n", error.text().toStdString().c_str());
+        if (!m_db->isOpen()) {
+            Close();
+            return std::nullopt;
+        }
         QSqlQuery probe(*m_db);
         if (!probe.exec(QStringLiteral("SELECT 1"))) Close();
         return std::nullopt;
+    }
+
+    // Opens a transaction; a connection found broken here is made anew and
+    // tried once more, as nothing of the report was sent yet.
+    bool Begin() {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!Ready()) return false;
+            if (m_db->transaction()) return true;
+            Failed(m_db->lastError());
+        }
+        return false;
+    }
+
+    // Runs a prepared query that only reads, once more on a new connection
+    // when the first one fails.
+    bool Read(std::optional<QSqlQuery>& query, const QVariantList& values) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!Ready()) return false;
+            for (int i = 0; i < values.size(); ++i) query->bindValue(i, values[i]);
+            if (query->exec()) return true;
+            Failed(query->lastError());
+        }
+        return false;
     }
 
     bool Ready() {
