@@ -93,7 +93,7 @@ TPrivatePostgres* TPrivatePostgres::Get(std::string& why) {
         Cluster() = std::move(cluster);
         return Cluster().get();
     }
-    RunScript({"stop", cluster->m_folder});
+    if (status != 77) RunScript({"stop", cluster->m_folder});
     if (status == 77) {
         failure = "PostgreSQL is not installed (no initdb/pg_ctl): the PostgreSQL store is not tested";
     } else {

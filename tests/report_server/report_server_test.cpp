@@ -24,6 +24,9 @@ namespace {
 
 enum class TBackend { Sqlite, Postgres };
 
+const char* BackendName(TBackend backend) { return backend == TBackend::Sqlite ? "SQLite" : "PostgreSQL"; }
+void PrintTo(TBackend backend, std::ostream* out) { *out << BackendName(backend); }
+
 // The web server on a loopback ephemeral port over a store, on a thread.
 class TRunningServer {
 public:
@@ -121,7 +124,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReportStoreTest, ::testing::Values(TBackend::Sqlite, TBackend::Postgres),
-                         [](const auto& info) { return info.param == TBackend::Sqlite ? "SQLite" : "PostgreSQL"; });
+                         [](const auto& info) { return BackendName(info.param); });
 
 // The cells of the firm column, read from the page as a parser sees it;
 // fails the test when the page is not well formed.
