@@ -13,9 +13,10 @@ namespace urbis::reports {
 
 namespace {
 
-// Serialises the table's creation between servers starting at the same
-// time: CREATE TABLE IF NOT EXISTS alone may still fail in the one that
-// loses the race. Any fixed number shared by every report server will do.
+// Run in one transaction by every new connection. The advisory lock
+// serialises the table's creation between servers starting at the same time:
+// CREATE TABLE IF NOT EXISTS alone may still fail in the one that loses the
+// race. Any fixed number shared by every report server will do.
 constexpr const char* kSchema[] = {
     // Not the notice that the table is there already, on every connection.
     "SET client_min_messages TO warning",
