@@ -324,17 +324,18 @@ protected:
 TEST_F(PostgresReportServerTest, TwoServersOnOneDatabaseLoseAndRepeatNothing) {
     // Both start at once on a database without the table yet.
     std::unique_ptr<TReportStore> stores[2];
-    std::string failure;
-    std::thread opening([&] {
+    std::string failures[2];
+    auto open = [&](int i) {
         try {
-            stores[1] = OpenReportStore(m_address);
+            stores[i] = OpenReportStore(m_address);
         } catch (const std::exception& error) {
-            failure = error.what();
+            failures[i] = error.what();
         }
-    });
-    ASSERT_NO_THROW(stores[0] = OpenReportStore(m_address));
+    };
+    std::thread opening(open, 1);
+    open(0);
     opening.join();
-    ASSERT_TRUE(stores[1]) << failure;
+    ASSERT_TRUE(stores[0] && stores[1]) << failures[0] << failures[1];
     TRunningServer first(*stores[0], std::nullopt), second(*stores[1], std::nullopt);
 
     constexpr int Senders = 8, PerSender = 40;
