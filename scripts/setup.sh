@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   libcurl4-openssl-dev libcpp-httplib-dev
+  libqt6sql6-psql postgresql sqlite3  # the report server's PostgreSQL store, its tests' private cluster, the load test
 )
 
 missing=()

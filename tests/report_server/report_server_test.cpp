@@ -7,60 +7,124 @@
 #include <QJsonObject>
 #include <QXmlStreamReader>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 
 #include "feedback/report_form.h"
 #include "feedback/report_sender.h"
+#include "private_postgres.h"
 #include "report_server.h"
 
 namespace urbis::reports {
 namespace {
 
-class ReportServerTest : public ::testing::Test {
-protected:
-    void Start(std::optional<std::string> password = std::nullopt) {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("urbis-report-server-test-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(m_folder);
-        m_store = std::make_unique<TReportStore>((m_folder / "reports.db").string());
-        SetUpReportServer(m_server, *m_store, password);
+enum class TBackend { Sqlite, Postgres };
+
+const char* BackendName(TBackend backend) { return backend == TBackend::Sqlite ? "SQLite" : "PostgreSQL"; }
+void PrintTo(TBackend backend, std::ostream* out) { *out << BackendName(backend); }
+
+// The web server on a loopback ephemeral port over a store, on a thread.
+class TRunningServer {
+public:
+    TRunningServer(TReportStore& store, std::optional<std::string> password) {
+        SetUpReportServer(m_server, store, std::move(password));
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    void TearDown() override {
-        if (m_thread.joinable()) {
-            m_server.stop();
-            m_thread.join();
-        }
-        m_store.reset();
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
+    ~TRunningServer() {
+        m_server.stop();
+        m_thread.join();
     }
-    httplib::Client Client() {
-        httplib::Client client("127.0.0.1", m_port);
-        client.set_read_timeout(60, 0);
-        return client;
-    }
+    int Port() const { return m_port; }
     feedback::TReportServer Target() const {
         feedback::TReportServer target;
         target.port = m_port;
         target.transferTimeout = std::chrono::seconds(60);
         return target;
     }
-    std::string Page(const std::string& path) {
-        auto result = Client().Get(path.c_str());
+    std::string Page(const std::string& path) const {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(60, 0);
+        auto result = client.Get(path.c_str());
         EXPECT_TRUE(result);
         return result ? result->body : std::string();
     }
 
-    std::filesystem::path m_folder;
-    std::unique_ptr<TReportStore> m_store;
+private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
 };
+
+// A report server over an SQLite file, or over a fresh database of the
+// test program's own PostgreSQL cluster.
+class ReportServerTest : public ::testing::Test {
+protected:
+    virtual TBackend Backend() const { return TBackend::Sqlite; }
+    void SetUp() override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("urbis-report-server-test-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(m_folder);
+        if (Backend() == TBackend::Sqlite) {
+            m_address = (m_folder / "reports.db").string();
+            return;
+        }
+        std::string why;
+        m_postgres = testing::TPrivatePostgres::Get(why);
+        if (!m_postgres) GTEST_SKIP() << why;
+        m_database = m_postgres->NewDatabase();
+        m_address = m_postgres->Address(m_database, &testing::TPrivatePostgres::Password());
+    }
+    void Start(std::optional<std::string> password = std::nullopt) {
+        m_store = OpenReportStore(m_address);
+        m_server = std::make_unique<TRunningServer>(*m_store, std::move(password));
+        m_port = m_server->Port();
+    }
+    void TearDown() override {
+        m_server.reset();
+        m_store.reset();
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
+    }
+    // Runs SQL on the store's database as another client would.
+    void Execute(const std::string& sql) {
+        if (m_postgres) {
+            m_postgres->Execute(m_database, sql);
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_address.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    httplib::Client Client() {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(60, 0);
+        return client;
+    }
+    feedback::TReportServer Target() const { return m_server->Target(); }
+    std::string Page(const std::string& path) { return m_server->Page(path); }
+
+    std::filesystem::path m_folder;
+    testing::TPrivatePostgres* m_postgres = nullptr;
+    std::string m_database, m_address;
+    std::unique_ptr<TReportStore> m_store;
+    std::unique_ptr<TRunningServer> m_server;
+    int m_port = 0;
+};
+
+// What the server does with what it stores, on either store.
+class ReportStoreTest : public ReportServerTest, public ::testing::WithParamInterface<TBackend> {
+protected:
+    TBackend Backend() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReportStoreTest, ::testing::Values(TBackend::Sqlite, TBackend::Postgres),
+                         [](const auto& info) { return BackendName(info.param); });
 
 // The cells of the firm column, read from the page as a parser sees it;
 // fails the test when the page is not well formed.
@@ -77,7 +141,7 @@ std::vector<std::string> FirmCells(const std::string& html, int* scripts = nullp
     return cells;
 }
 
-TEST_F(ReportServerTest, StoresWhatTheProgramSendsDecoded) {
+TEST_P(ReportStoreTest, StoresWhatTheProgramSendsDecoded) {
     Start();
     feedback::TReportForm form;
     form.firmName = "ООО \"Рога & Копыта\" = 100% +1";
@@ -103,14 +167,14 @@ TEST_F(ReportServerTest, StoresWhatTheProgramSendsDecoded) {
     EXPECT_EQ(report["fields"].toObject().size(), 1);
 }
 
-TEST_F(ReportServerTest, RefusesWhatIsNotAReportAndStoresNothing) {
+TEST_P(ReportStoreTest, RefusesWhatIsNotAReportAndStoresNothing) {
     Start();
     const std::string tooLarge = "sity=4&firmname=a&info=" + std::string(MaxFormBytes, 'a');
     for (const std::string& body :
          {std::string(""), std::string("firmname=a&sity=4&info="), std::string("sity=4&firmname=a&bogus=1&info="),
           std::string("sity=4&firmname=a&firmname=b&info="), std::string("sity=5&firmname=a&info="),
           std::string("sity=4&firmname=%G1&info="), std::string("sity=4&info="), std::string("sity=4&firmname=a"),
-          std::string("sity=4&firmname=a&info=&"), tooLarge}) {
+          std::string("sity=4&firmname=a&info=&"), std::string("sity=4&firmname=a%00b&info="), tooLarge}) {
         auto result = Client().Post("/geterror.php", body, "application/x-www-form-urlencoded");
         ASSERT_TRUE(result) << body.substr(0, 60);
         EXPECT_GE(result->status, 400) << body.substr(0, 60);
@@ -128,7 +192,7 @@ TEST_F(ReportServerTest, RefusesWhatIsNotAReportAndStoresNothing) {
     EXPECT_EQ(m_store->Count(""), 0);
 }
 
-TEST_F(ReportServerTest, ThePageEscapesEveryValueAndPagesNewestFirst) {
+TEST_P(ReportStoreTest, ThePageEscapesEveryValueAndPagesNewestFirst) {
     Start();
     const std::string markup = "<script>alert('x')</script> & \"Co\"";
     for (int i = 1; i <= ReportsPerPage * 2 + 1; ++i) {
@@ -213,6 +277,150 @@ TEST_F(ReportServerTest, TheCommandLineSenderSucceedsExactlyWhenDelivered) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].firmName, "Кафе \"Уют\" & бар");
     EXPECT_EQ(stored[0].info, "\r\na\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace urbis::reports
+
+namespace urbis::reports {
+namespace {
+
+bool SendFirm(const feedback::TReportServer& target, const std::string& firm, std::string& answer, int& code) {
+    feedback::TReportForm form;
+    form.firmName = firm;
+    return feedback::SendReport(target, feedback::EncodeReportForm(form), answer, code);
+}
+
+TEST_P(ReportStoreTest, AReportTheDatabaseRefusesIsNotAnsweredOk) {
+    Start();
+    // PostgreSQL is made to refuse at the commit itself (a deferred check),
+    // the last step before "OK"; SQLite at the insert.
+    if (GetParam() == TBackend::Postgres)
+        Execute("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refused'; "
+                "END$$; CREATE CONSTRAINT TRIGGER refuse AFTER INSERT ON reports DEFERRABLE INITIALLY DEFERRED "
+                "FOR EACH ROW EXECUTE FUNCTION refuse()");
+    else
+        Execute("CREATE TRIGGER refuse BEFORE INSERT ON reports BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::string answer;
+    int code = 0;
+    EXPECT_FALSE(SendFirm(Target(), "Refused", answer, code));
+    EXPECT_EQ(code, 500);
+    EXPECT_NE(answer, "OK");
+    EXPECT_EQ(m_store->Count(""), 0);
+
+    // The store goes on once the database takes reports again.
+    Execute(GetParam() == TBackend::Postgres ? "DROP TRIGGER refuse ON reports" : "DROP TRIGGER refuse");
+    EXPECT_TRUE(SendFirm(Target(), "Taken", answer, code)) << answer;
+    auto stored = m_store->List("", 0, 10);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].firmName, "Taken");
+}
+
+class PostgresReportServerTest : public ReportServerTest {
+protected:
+    TBackend Backend() const override { return TBackend::Postgres; }
+};
+
+TEST_F(PostgresReportServerTest, TwoServersOnOneDatabaseLoseAndRepeatNothing) {
+    // Both start at once on a database without the table yet.
+    std::unique_ptr<TReportStore> stores[2];
+    std::string failures[2];
+    auto open = [&](int i) {
+        try {
+            stores[i] = OpenReportStore(m_address);
+        } catch (const std::exception& error) {
+            failures[i] = error.what();
+        }
+    };
+    std::thread opening(open, 1);
+    open(0);
+    opening.join();
+    ASSERT_TRUE(stores[0] && stores[1]) << failures[0] << failures[1];
+    TRunningServer first(*stores[0], std::nullopt), second(*stores[1], std::nullopt);
+
+    constexpr int Senders = 8, PerSender = 40;
+    std::vector<std::string> refused[Senders];
+    std::vector<std::thread> senders;
+    for (int s = 0; s < Senders; ++s)
+        senders.emplace_back([&, s] {
+            for (int i = 0; i < PerSender; ++i) {
+                std::string firm = "Firm " + std::to_string(s) + "-" + std::to_string(i), answer;
+                int code = 0;
+                if (!SendFirm(((s + i) % 2 ? second : first).Target(), firm, answer, code)) refused[s].push_back(firm);
+            }
+        });
+    for (auto& sender : senders) sender.join();
+    for (const auto& r : refused) EXPECT_TRUE(r.empty()) << r.size() << " refused, first " << r.front();
+
+    auto reports = stores[1]->List("", 0, Senders * PerSender + 10);
+    EXPECT_EQ(stores[0]->Count(""), Senders * PerSender);
+    ASSERT_EQ(reports.size(), static_cast<size_t>(Senders * PerSender));
+    std::set<std::string> firms;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        firms.insert(reports[i].firmName);
+        if (i > 0) {
+            EXPECT_GT(reports[i - 1].id, reports[i].id) << "newest first, each id once";
+        }
+    }
+    EXPECT_EQ(firms.size(), reports.size());
+    // Either server shows every report, whichever took it.
+    EXPECT_EQ(first.Page("/reports.json?page=2"), second.Page("/reports.json?page=2"));
+    EXPECT_EQ(FirmCells(first.Page("/?firm=Firm%207-39")), std::vector<std::string>{"Firm 7-39"});
+}
+
+TEST_F(PostgresReportServerTest, ReportsAreTakenAgainOnceTheDatabaseIsBackAfterARestart) {
+    Start();
+    std::string answer;
+    int code = 0;
+    ASSERT_TRUE(SendFirm(Target(), "Before", answer, code)) << answer;
+    m_postgres->Restart();
+    // Every connection of the store is broken now; each finds it out when
+    // it begins a transaction, before anything of the report is sent.
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(SendFirm(Target(), "After " + std::to_string(i), answer, code)) << i;
+    EXPECT_EQ(m_store->Count(""), 9);
+    EXPECT_EQ(m_store->List("After", 0, 1).at(0).firmName, "After 7");
+}
+
+TEST_F(PostgresReportServerTest, ThePasswordComesFromTheAddressOrAPasswordFileAndIsNeverShown) {
+    const std::string wrong = "Wrong-Secret-42";
+    try {
+        OpenReportStore(m_postgres->Address(m_database, &wrong));
+        ADD_FAILURE() << "a wrong password was taken";
+    } catch (const std::runtime_error& error) {
+        std::string message = error.what();
+        EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+        EXPECT_NE(message.find(m_database), std::string::npos) << message;
+    }
+    // The program says the same on its error stream, and nothing else of it.
+    std::string command = std::string(URBIS_REPORT_SERVER) + " --db '" + m_postgres->Address(m_database, &wrong) +
+                          "' --listen 127.0.0.1:0 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_EQ(output.find(wrong), std::string::npos) << output;
+    EXPECT_EQ(output.find("Wrong-Secret"), std::string::npos) << output;
+
+    // No password in the address: the client library's password file.
+    const auto passwordFile = m_folder / "pgpass";
+    {
+        std::string password;
+        for (char c : testing::TPrivatePostgres::Password()) {
+            if (c == ':' || c == '\\') password += '\\';
+            password += c;
+        }
+        std::ofstream(passwordFile) << "*:*:" << m_database << ":urbis:" << password << "\n";
+        std::filesystem::permissions(passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    setenv("PGPASSFILE", passwordFile.c_str(), 1);
+    std::unique_ptr<TReportStore> store;
+    EXPECT_NO_THROW(store = OpenReportStore(m_postgres->Address(m_database, nullptr)));
+    unsetenv("PGPASSFILE");
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->Add(TStoredReport{0, "2026-01-01T00:00:00Z", "127.0.0.1", "A", {}, ""}));
 }
 
 }  // namespace

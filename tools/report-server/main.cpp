@@ -13,8 +13,10 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: urbis-report-server --db FILE [--listen ADDR:PORT] [--password-file F]\n"
-                 "  Without --password-file the server listens on 127.0.0.1 only.\n");
+                 "usage: urbis-report-server --db FILE|postgresql://[USER@][HOST][:PORT]/DBNAME [--listen ADDR:PORT]\n"
+                 "                           [--password-file F]\n"
+                 "  Without --password-file the server listens on 127.0.0.1 only.\n"
+                 "  The PostgreSQL password comes from PGPASSWORD, PGPASSFILE or ~/.pgpass.\n");
     return 2;
 }
 
@@ -59,9 +61,9 @@ int main(int argc, char** argv) {
     }
 
     try {
-        urbis::reports::TReportStore store(db);
+        auto store = urbis::reports::OpenReportStore(db);
         httplib::Server server;
-        urbis::reports::SetUpReportServer(server, store, password);
+        urbis::reports::SetUpReportServer(server, *store, password);
 
         // SIGINT and SIGTERM end the server cleanly: a thread waits for
         // them, as stopping is no work for a signal handler.

@@ -149,6 +149,8 @@ std::optional<TStoredReport> ParseReportForm(std::string_view body) {
         std::string key(pair.substr(0, equals));
         auto value = PercentDecode(pair.substr(equals + 1));
         if (!value || !seen.insert(key).second) return std::nullopt;
+        // No text box gives a NUL, and not every database can keep one.
+        if (value->find('\0') != std::string::npos) return std::nullopt;
         std::string text = cp1251::ToUtf8(*value);
         if (first != (key == "sity")) return std::nullopt;
         if (key == "sity") {

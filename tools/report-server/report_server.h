@@ -17,7 +17,8 @@ constexpr int ReportsPerPage = 50;
 
 // Decodes a posted form ("sity=4" first, then "firmname", the error fields
 // and "info", values percent-encoded code page 1251) into UTF-8; nothing
-// when the form is malformed, names a field twice or names an unknown one.
+// when the form is malformed, names a field twice or names an unknown one,
+// or a value holds a NUL.
 std::optional<TStoredReport> ParseReportForm(std::string_view body);
 
 // Text made safe for HTML element content and attribute values.

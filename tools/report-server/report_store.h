@@ -1,15 +1,14 @@
-// Where the report server keeps what it received: one SQLite table, one row
-// per report, written in one transaction before the sender hears "OK".
+// Where the report server keeps what it received: one table, one row per
+// report, written in one transaction before the sender hears "OK". An SQLite
+// file by default; a PostgreSQL database when several servers share the work.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace urbis::reports {
 
@@ -23,25 +22,25 @@ struct TStoredReport {
     std::string info;
 };
 
+// The storage the server's threads share; every call may come from any of
+// them at the same time.
 class TReportStore {
 public:
-    // Opens (creating when missing) the database file; throws
-    // std::runtime_error when it cannot.
-    explicit TReportStore(const std::string& path);
-    ~TReportStore();
-    TReportStore(const TReportStore&) = delete;
-    TReportStore& operator=(const TReportStore&) = delete;
+    virtual ~TReportStore() = default;
 
     // Stores one report and commits; the new row's id, or nothing when the
-    // database refused.
-    std::optional<int64_t> Add(const TStoredReport& report);
-    // Newest first; `firmFilter` (when not empty) must occur in the firm name.
-    std::vector<TStoredReport> List(const std::string& firmFilter, int offset, int limit);
-    int64_t Count(const std::string& firmFilter);
-
-private:
-    sqlite3* m_db = nullptr;
-    std::mutex m_mutex;  // one connection, shared by the server's threads
+    // database refused or the commit failed.
+    virtual std::optional<int64_t> Add(const TStoredReport& report) = 0;
+    // Newest first; `firmFilter` (when not empty) must occur in the firm
+    // name, letter case counting.
+    virtual std::vector<TStoredReport> List(const std::string& firmFilter, int offset, int limit) = 0;
+    virtual int64_t Count(const std::string& firmFilter) = 0;
 };
+
+// Opens the store `address` names: a "postgresql://" (or "postgres://")
+// address, or else the path of an SQLite file (created when missing).
+// Throws std::runtime_error when it cannot; the message never holds a
+// password.
+std::unique_ptr<TReportStore> OpenReportStore(const std::string& address);
 
 }  // namespace urbis::reports
