@@ -179,6 +179,9 @@ public:
     // For a text the word search finds nothing for: the closest words that
     // do find firms, in lower case; empty when there are none.
     QString SuggestWords(const QString& text);
+    // The firms a word search found elsewhere (on another thread), listed
+    // as SearchByWords lists its own.
+    void ShowWordSearchResult(std::vector<int32_t> found);
     // By street and house, phone and e-mail (any may be empty). A street
     // alone is an address search; a phone is matched as the firm cache keeps
     // phones, without dashes. At most kExtendedSearchLimit firms.
@@ -199,6 +202,12 @@ public:
     // first needed and made again after names, ratings or memos change (the
     // reference holds until the next search).
     const TFirmWordIndex& FirmWordIndex();
+    // The same index, to search on another thread: it never changes once
+    // built; a change of the firms builds a new one.
+    std::shared_ptr<const TFirmWordIndex> SharedFirmWordIndex() {
+        FirmWordIndex();
+        return m_wordIndex;
+    }
 
     // ---- the map ----------------------------------------------------------------------------
     void ApplyCategoryVisibility();
@@ -246,7 +255,7 @@ private:
     QStringList m_notices;
     std::vector<TTypeMainTable> m_firmCache;
     bool m_firmCacheDue = false;  // opened, and the cache not built since
-    std::unique_ptr<TFirmWordIndex> m_wordIndex;
+    std::shared_ptr<TFirmWordIndex> m_wordIndex;
     std::pair<uint64_t, qint64> m_wordIndexStamp{0, 0};
     QStringList m_backupsMade;
     QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs

@@ -110,7 +110,7 @@ std::pair<uint64_t, qint64> TDM::WordIndexStamp() {
 const TFirmWordIndex& TDM::FirmWordIndex() {
     const auto stamp = WordIndexStamp();
     if (m_wordIndex && stamp == m_wordIndexStamp) return *m_wordIndex;
-    m_wordIndex = std::make_unique<TFirmWordIndex>();
+    m_wordIndex = std::make_shared<TFirmWordIndex>();
     m_wordIndexStamp = stamp;
     TTableView* firms = View(QStringLiteral("RemarksSearshMAIN"));
     if (!firms || !firms->Active()) return *m_wordIndex;
@@ -158,6 +158,11 @@ bool TDM::SearchByWords(const QString& text) {
     const bool any = !found.empty();
     ResultIDs.Assign(std::move(found));
     return any;
+}
+
+void TDM::ShowWordSearchResult(std::vector<int32_t> found) {
+    SearchScope scope{[this] { EndSearch(); }};
+    ResultIDs.Assign(std::move(found));
 }
 
 QString TDM::SuggestWords(const QString& text) {

@@ -1,13 +1,16 @@
 #include "directory/search_panel.h"
 
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "data/data_module.h"
+#include "data/word_index.h"
 #include "directory/address_lists.h"
 #include "directory/directory_host.h"
 #include "directory/firm_list.h"
@@ -77,6 +80,7 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     REM->setToolTip(kWordsHint);
     REM->setClearButtonEnabled(true);
     column->addWidget(REM);
+    connect(REM, &QLineEdit::textEdited, this, &TFrameSearsh::SearchAsTyped);
 
     auto* buttons = new QHBoxLayout;
     QToolButton* search = Button(QStringLiteral("Найти"), QStringLiteral("Найти"));
@@ -206,7 +210,28 @@ void TFrameSearsh::ListRebuilt(bool buildingFound) {
     if (buildingFound) m_host.BlinkLocatedBuilding();
 }
 
+void TFrameSearsh::SearchAsTyped(const QString& text) {
+    const QStringList words = data::SplitSearchWords(text);
+    if (text.trimmed().size() < 2 || words.isEmpty()) return;
+    const uint64_t generation = ++m_typedGeneration;
+    m_typedPending = true;
+    // The index never changes once built: the worker holds it, whatever the window does meanwhile.
+    std::shared_ptr<const data::TFirmWordIndex> index = m_host.DM().SharedFirmWordIndex();
+    auto* watcher = new QFutureWatcher<std::vector<int32_t>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_typedGeneration) return;  // a newer text is on its way
+        m_typedPending = false;
+        m_host.DM().ShowWordSearchResult(watcher->result());
+        Suggestion->hide();
+        ListRebuilt(false);
+    });
+    watcher->setFuture(QtConcurrent::run([index, words] { return index->Find(words); }));
+}
+
 void TFrameSearsh::SearchCommand() {
+    ++m_typedGeneration;  // an answer still on its way is late now
+    m_typedPending = false;
     data::TDM& dm = m_host.DM();
     const QString words = REM->text();
     const QString street = STREET->currentText();

@@ -33,6 +33,10 @@ public:
     bool AddressPartVisible() const { return m_addressVisible; }
     // When the section opens: the address part hidden, the typed words back.
     void SectionOpened();
+    // The words searched as they are typed, from two letters on, on a
+    // worker thread; only the newest text's answer is listed.
+    void SearchAsTyped(const QString& text);
+    bool TypedSearchPending() const { return m_typedPending; }
 
     QComboBox* STREET = nullptr;
     QComboBox* House = nullptr;
@@ -57,6 +61,8 @@ private:
     QToolButton* m_toggle = nullptr;
     bool m_addressVisible = true;
     bool m_fillingStreets = false;
+    uint64_t m_typedGeneration = 0;
+    bool m_typedPending = false;
 };
 
 }  // namespace urbis::directory

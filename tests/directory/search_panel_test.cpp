@@ -155,3 +155,43 @@ TEST_F(SearchPanel, StreetAndHouseListsComeFromTheMap) {
 
 }  // namespace
 }  // namespace urbis::directory
+
+namespace urbis::directory {
+namespace {
+
+// Typed letter by letter, the list follows from the second letter on, off
+// the window's thread; only the newest text's answer is listed, and a word
+// that finds nothing offers the closest one on Enter.
+TEST_F(SearchPanel, TheListFollowsTheTypingAndAMisspelledWordIsOffered) {
+    auto typeOne = [&](QChar c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(panel->REM, &press);
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 2000 && panel->TypedSearchPending(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::qWait(1);
+        }
+        ASSERT_FALSE(panel->TypedSearchPending());
+    };
+    const std::vector<int32_t> before = Listed();
+    typeOne(QChar(u'к'));
+    settle();
+    EXPECT_EQ(Listed(), before) << "one letter searches nothing";
+    for (QChar c : QStringLiteral("афе")) typeOne(c);  // three answers asked for, quicker than they come
+    settle();
+    EXPECT_EQ(Listed(), std::vector<int32_t>{2});
+    EXPECT_FALSE(panel->Suggestion->isVisible());
+
+    panel->REM->clear();
+    Type(panel->REM, QStringLiteral("Fgntrf"));  // «Аптека» on the Latin layout
+    settle();
+    EXPECT_TRUE(panel->Suggestion->isVisible());
+    EXPECT_TRUE(panel->Suggestion->text().contains(QStringLiteral("аптека")));
+    emit panel->Suggestion->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(panel->REM->text(), QStringLiteral("аптека"));
+    EXPECT_EQ(Listed(), std::vector<int32_t>{1});
+}
+
+}  // namespace
+}  // namespace urbis::directory
