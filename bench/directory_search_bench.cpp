@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "data/data_module.h"
+#include "data/word_index.h"
 #include "directory_city.h"
 #include "bench_support.h"
 
@@ -210,6 +211,35 @@ BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, two_words, std::string("салон к
     ->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_CAPTURE(BM_WordSearchVersusFts5, two_words_in_memos, std::string("доставка город"))
     ->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Search as you type: every keystroke from the second letter on asks the
+// index (as the panel's worker does) for the words typed so far. The
+// figure that matters is the slowest keystrokes: the 95th percentile.
+void BM_SearchAsYouTypePerKeystroke(benchmark::State& state) {
+    Directory& d = TheDirectory();
+    const std::shared_ptr<const urbis::data::TFirmWordIndex> index = d.Module().SharedFirmWordIndex();
+    const QStringList phrases = {QStringLiteral("аптека на абая"), QStringLiteral("салон красоты"), QStringLiteral("ремонт обуви"),
+                                 QStringLiteral("доставка по городу"), QStringLiteral("кафе восток")};
+    std::vector<double> keystrokes;
+    for (auto _ : state) {
+        for (const QString& phrase : phrases)
+            for (qsizetype typed = 2; typed <= phrase.size(); ++typed) {
+                const QStringList words = urbis::data::SplitSearchWords(phrase.left(typed));
+                const auto t0 = Clock::now();
+                const std::vector<int32_t> found = index->Find(words);
+                keystrokes.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+                benchmark::DoNotOptimize(found.data());
+            }
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    auto at = [&](double q) { return keystrokes[std::min(keystrokes.size() - 1, static_cast<size_t>(q * keystrokes.size()))] * 1e3; };
+    state.counters["keystrokes"] = static_cast<double>(keystrokes.size());
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = keystrokes.back() * 1e3;
+    state.counters["p95_per_goal_50ms"] = at(0.95) / 50;
+}
+BENCHMARK(BM_SearchAsYouTypePerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
