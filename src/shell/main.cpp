@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "command_line.h"
 #include "map/render/text_measurer.h"
 #include "shell/app_paths.h"
 #include "shell/headless.h"
@@ -44,6 +45,14 @@ QLabel* WaitingPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = urbis::tools::StandardOptions(
+            argc, argv, "urbis",
+            "usage: urbis [Qt options such as -platform NAME]\n"
+            "  Opens the city of the data folder (BASE with data.dat, Default.lib, Znaki.lib) beside\n"
+            "  the program, else in ~/.local/share/urbis, /usr/local/share/urbis or /usr/share/urbis.\n"
+            "  Without a display it starts a virtual one that a VNC viewer reaches on 127.0.0.1:5900.\n");
+        status >= 0)
+        return status;
     // One copy per user. Without a display the program runs on a virtual one
     // that a VNC viewer on this machine can reach; the lock comes first there,
     // so that a second copy says it is one rather than find the port taken.

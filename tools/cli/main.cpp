@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli.h"
+#include "command_line.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
         Usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("urbis-cli %s\n", urbis::tools::kVersion);
+        return 0;
+    }
+    if (argv[1][0] == '-') return urbis::tools::UnknownOption("urbis-cli", argv[1]);
     auto it = Commands().find(argv[1]);
     if (it == Commands().end()) {
         std::fprintf(stderr, "urbis-cli: unknown command '%s'\n", argv[1]);

@@ -13,11 +13,22 @@
 #include <iterator>
 #include <string>
 
+#include "command_line.h"
 #include "mvt_convert.h"
 
+namespace {
+const char kUsage[] =
+    "usage: urbis-mvt2osm OUT.osm.pbf Z-X-Y.mvt...\n"
+    "  Turns OpenStreetMap vector tiles (every tag kept) back into an OpenStreetMap\n"
+    "  file; each tile's zoom, column and row come from its file name.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int status = urbis::tools::StandardOptions(argc, argv, "urbis-mvt2osm", kUsage); status >= 0) return status;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != 0) return urbis::tools::UnknownOption("urbis-mvt2osm", argv[i]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: urbis-mvt2osm OUT.osm.pbf Z-X-Y.mvt...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {

@@ -7,30 +7,34 @@
 #include <string>
 #include <thread>
 
+#include "command_line.h"
 #include "report_server.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: urbis-report-server --db FILE|postgresql://[USER@][HOST][:PORT]/DBNAME [--listen ADDR:PORT]\n"
+    "                           [--password-file F]\n"
+    "  Without --password-file the server listens on 127.0.0.1 only.\n"
+    "  The PostgreSQL password comes from PGPASSWORD, PGPASSFILE or ~/.pgpass.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: urbis-report-server --db FILE|postgresql://[USER@][HOST][:PORT]/DBNAME [--listen ADDR:PORT]\n"
-                 "                           [--password-file F]\n"
-                 "  Without --password-file the server listens on 127.0.0.1 only.\n"
-                 "  The PostgreSQL password comes from PGPASSWORD, PGPASSFILE or ~/.pgpass.\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = urbis::tools::StandardOptions(argc, argv, "urbis-report-server", kUsage); status >= 0) return status;
     std::string db, listen = "127.0.0.1:8080", passwordFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a != "--db" && a != "--listen" && a != "--password-file") return urbis::tools::UnknownOption("urbis-report-server", argv[i]);
         if (i + 1 >= argc) return Usage();
         if (a == "--db") db = argv[++i];
         else if (a == "--listen") listen = argv[++i];
-        else if (a == "--password-file") passwordFile = argv[++i];
-        else return Usage();
+        else passwordFile = argv[++i];
     }
     if (db.empty()) return Usage();
     size_t colon = listen.rfind(':');
