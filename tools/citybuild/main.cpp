@@ -18,6 +18,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--photos DIR]\n"
+                 "                      [--offer-photos DIR]\n"
                  "                       [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR\n"
                  "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
                  "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         if (a == "--sample-transport") options.SampleTransport = std::atoi(value().c_str());
         else if (a == "--sample-offers") options.SampleOffers = std::atoi(value().c_str());
         else if (a == "--photos") options.PhotosDir = value();
+        else if (a == "--offer-photos") options.OfferPhotosDir = value();
         else if (a == "--schema") options.SchemaDir = value();
         else if (a == "--maki") options.MakiDir = value();
         else if (a == "--town") options.Town = value();
