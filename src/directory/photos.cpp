@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "data/data_module.h"
@@ -197,6 +198,15 @@ void TfrmPhotoes::GoForward() {
 }
 
 void TfrmPhotoes::ShowPicture() { ShowScaled(imgMain, m_picture); }
+
+void TfrmPhotoes::showEvent(QShowEvent* event) {
+    // The first showing is centred on the desktop; later ones stay where the user put it.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
 
 void TfrmPhotoes::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

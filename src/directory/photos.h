@@ -76,10 +76,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowPicture();
     data::TTableView* Photos() const;
+    bool m_placed = false;
 
     std::function<data::TDM*()> m_source;
     QStringList m_names;
