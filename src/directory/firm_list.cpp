@@ -17,8 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "data/data_module.h"

@@ -1,14 +1,13 @@
 #include "directory/photos.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "data/data_module.h"
+#include "data/picture.h"
 
 namespace urbis::directory {
 
@@ -24,46 +23,21 @@ const char* PictureFormatName(TPictureFormat format) {
 }
 
 TPictureFormat SniffPicture(const QByteArray& bytes) {
-    if (bytes.startsWith("GIF")) return TPictureFormat::Gif;
-    if (bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xD8 &&
-        static_cast<uint8_t>(bytes[2]) == 0xFF)
-        return TPictureFormat::Jpeg;
-    return TPictureFormat::Bmp;
+    const QByteArray format = data::StoredPictureFormat(bytes);
+    return format == "GIF" ? TPictureFormat::Gif : format == "JPEG" ? TPictureFormat::Jpeg : TPictureFormat::Bmp;
 }
-
-namespace {
-
-bool SaneSize(QSize size) {
-    return size.isValid() && size.width() > 0 && size.height() > 0 && size.width() <= kMaxPictureSide &&
-           size.height() <= kMaxPictureSide;
-}
-
-}  // namespace
 
 TPictureInfo PictureInfo(const QByteArray& bytes) {
     TPictureInfo info;
     info.Format = SniffPicture(bytes);
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, PictureFormatName(info.Format));
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (SaneSize(size)) info.Width = size.width(), info.Height = size.height();
+    const QSize size = data::StoredPictureSize(bytes);
+    if (size.isValid()) info.Width = size.width(), info.Height = size.height();
     return info;
 }
 
 std::optional<QImage> DecodePicture(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return std::nullopt;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, PictureFormatName(SniffPicture(bytes)));
-    reader.setAutoDetectImageFormat(false);
-    // The header's size is checked before a single pixel is allocated.
-    if (!SaneSize(reader.size())) return std::nullopt;
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    QImage image = data::DecodePicture(bytes);
+    if (image.isNull()) return std::nullopt;
     return image;
 }
 

@@ -26,11 +26,8 @@ namespace urbis::directory {
 
 enum class TPictureFormat { Gif, Jpeg, Bmp };
 const char* PictureFormatName(TPictureFormat format);  // "gif", "jpeg", "bmp"
-// "GIF" first: GIF; FF D8 FF: JPEG; anything else is taken for a bitmap.
+// The stored pictures' rule (data/picture.h): "GIF" first, FF D8 FF, else a bitmap.
 TPictureFormat SniffPicture(const QByteArray& bytes);
-
-// Sides above this are refused before any pixel is decoded.
-inline constexpr int kMaxPictureSide = 8192;
 
 struct TPictureInfo {
     TPictureFormat Format = TPictureFormat::Bmp;
