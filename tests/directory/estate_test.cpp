@@ -11,6 +11,7 @@
 
 #include "directory/estate.h"
 #include "directory/estate_panel.h"
+#include "directory/firm_list.h"
 #include "directory/photos.h"
 #include "directory_fixture.h"
 #include "fake_host.h"
@@ -343,6 +344,14 @@ TEST_F(Estate, NoMarkersAboveFiveHundredOffers) {
 }
 
 // ---- photos ---------------------------------------------------------------------------------------
+
+TEST_F(Estate, FirmListPhotoLinkShowsTheBrowserEvenWithNothingListed) {
+    TFrameFirm firms(*host);
+    firms.AnchorClick("#photo");
+    EXPECT_EQ(host->photoWindows, 1);
+    firms.AnchorClick("#photo_");
+    EXPECT_EQ(host->photoWindows, 1);
+}
 
 TEST(Pictures, FormatIsToldByTheFirstBytesAndDamageIsRefused) {
     EXPECT_EQ(SniffPicture(kGif), TPictureFormat::Gif);
