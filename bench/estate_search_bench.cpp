@@ -123,13 +123,14 @@ void BM_PanelSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelSearch)->Unit(benchmark::kMillisecond);
 
-// The same filter and order as one SQL query, reading the same columns.
+// The same filter and order as one SQL query, reading the same columns (the
+// street's name by a subquery, as a join lets SQLite pick a slower plan here).
 void BM_OneSqlQuery(benchmark::State& state) {
     TOffersCity& city = City();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(city.raw,
-                       "SELECT n.ID, s.NAME, n.House, n.Level, n.Komnat, n.Cena FROM Nedvigimost n "
-                       "LEFT JOIN Street s ON s.ID = n.Street WHERE n.Type_Nedvig = ? AND n.Rajon = ? AND n.Komnat = ? "
+                       "SELECT n.ID, (SELECT s.NAME FROM Street s WHERE s.ID = n.Street), n.House, n.Level, n.Komnat, "
+                       "n.Cena FROM Nedvigimost n WHERE n.Type_Nedvig = ? AND n.Rajon = ? AND n.Komnat = ? "
                        "AND n.Cena < ? ORDER BY n.Cena, n.rowid",
                        -1, &st, nullptr);
     size_t rows = 0;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "data/data_module.h"
+#include "data/filter_expr.h"
 #include "directory/firm_texts.h"
 #include "directory/html_text.h"
 
@@ -21,37 +22,42 @@ QSqlDatabase MainSql(data::TDM& dm) { return dm.Database(data::TDatabaseId::Main
 
 QString AddressKey(int32_t street, const QString& house) { return QString::number(street) + QLatin1Char('\n') + house.trimmed(); }
 
-// The street names by code.
-std::unordered_map<int32_t, QString> StreetNames(data::TDM& dm) {
-    std::unordered_map<int32_t, QString> names;
-    QSqlQuery q(MainSql(dm));
-    if (q.exec(QStringLiteral("SELECT \"ID\", \"NAME\" FROM \"Street\"")))
-        while (q.next()) names.emplace(q.value(0).toInt(), q.value(1).toString().trimmed());
-    return names;
-}
-
-// Reads the offers the view shows, in its order, with what their rows need.
-std::vector<TOfferSummary> ReadOffers(data::TDM& dm) {
+// Reads the offers the view shows, in its order, with what their rows need:
+// one query with the view's own condition and order, so the view itself
+// lists its rows only when a card needs them.
+std::vector<TOfferSummary> ReadOffers(data::TDM& dm, const QString& text, const QVariantList& params) {
     std::vector<TOfferSummary> offers;
     data::TTableView& view = dm[kOffers];
-    const auto streets = StreetNames(dm);
-    view.ForEach({QStringLiteral("ID"), QStringLiteral("Street"), QStringLiteral("House"), QStringLiteral("Level"),
-                  QStringLiteral("Komnat"), QStringLiteral("Cena")},
-                 [&](const std::vector<QVariant>& v) {
-                     TOfferSummary o;
-                     o.ID = v[0].toInt();
-                     o.StreetCode = v[1].toInt();
-                     if (auto it = streets.find(o.StreetCode); it != streets.end()) o.Street = it->second;
-                     o.House = v[2].toString().trimmed();
-                     o.Level = v[3];
-                     o.Komnat = v[4];
-                     o.Cena = v[5];
-                     offers.push_back(std::move(o));
-                 });
+    QString sql = QStringLiteral(
+        "SELECT \"ID\", \"Street\", \"House\", \"Level\", \"Komnat\", \"Cena\", "
+        "(SELECT s.\"NAME\" FROM \"Street\" s WHERE s.\"ID\" = \"Nedvigimost\".\"Street\" LIMIT 1) FROM \"Nedvigimost\"");
+    QVariantList bound;
+    if (!text.trimmed().isEmpty()) {
+        const auto condition = data::TranslateFilter(text, params, view.Table());
+        if (!condition) return offers;
+        sql += QStringLiteral(" WHERE ") + condition->Sql;
+        bound = condition->Params;
+    }
+    sql += QStringLiteral(" ORDER BY ") + view.OrderBy();
+    QSqlQuery q(MainSql(dm));
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : bound) q.addBindValue(v);
+    if (!q.exec()) return offers;
+    while (q.next()) {
+        TOfferSummary o;
+        o.ID = q.value(0).toInt();
+        o.StreetCode = q.value(1).toInt();
+        o.House = q.value(2).toString().trimmed();
+        o.Level = q.value(3);
+        o.Komnat = q.value(4);
+        o.Cena = q.value(5);
+        o.Street = q.value(6).toString().trimmed();
+        offers.push_back(std::move(o));
+    }
     if (offers.empty()) return offers;
     // House photos by address and each offer's first flat photo, read once.
     std::unordered_set<QString> housePhotos;
-    QSqlQuery q(MainSql(dm));
     if (q.exec(QStringLiteral("SELECT \"Street\", \"House\" FROM \"Nedvigimost_photo\"")))
         while (q.next()) housePhotos.insert(AddressKey(q.value(0).toInt(), q.value(1).toString()));
     std::unordered_map<int32_t, int32_t> firstFlatPhoto;
@@ -68,7 +74,7 @@ std::vector<TOfferSummary> ListWithFilter(data::TDM& dm, const QString& text, co
     data::TTableView& view = dm[kOffers];
     view.SetFilter(text, params);
     view.SetFiltered(!text.isEmpty());
-    return ReadOffers(dm);
+    return ReadOffers(dm, text, params);
 }
 
 QString Num(const QVariant& v) { return QString::number(v.toLongLong()); }
