@@ -53,6 +53,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_data_open
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_search
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_views
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_estate_search
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_list
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_transport_trips
 	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_program_start

@@ -3,6 +3,7 @@
 # npm package @mapbox/mvt-fixtures (every OpenStreetMap tag kept; data ©
 # OpenStreetMap contributors, ODbL), with category names from the OpenStreetMap
 # tagging schema and icons from Maki (CC0).
+# The sample offers' photos are drawn by urbis-samplephotos.
 # Usage: demo-city.sh BUILD_DIR   → BUILD_DIR/demo/city (BASE/, Default.lib, Znaki.lib)
 set -euo pipefail
 build=$1
@@ -43,7 +44,11 @@ done
 
 tiles=("$demo"/npm/mvt-fixtures/real-world/osm-qa-astana/*.mvt)
 "$build/bin/urbis-mvt2osm" "$demo/astana.osm.pbf" "${tiles[@]}"
+# Pictures for the sample offers, drawn by our own tool.
+rm -rf "$demo/offer-photos"
+"$build/bin/urbis-samplephotos" "$demo/offer-photos"
 "$build/bin/urbis-citybuild" --town "Астана" --sample-transport 12 --sample-offers 300 --sample-map-banners \
+  --offer-photos "$demo/offer-photos" \
   --schema "$demo/npm/id-tagging-schema/dist" --maki "$demo/npm/maki/icons" \
   "$demo/astana.osm.pbf" "$city.new"
 rm -rf "$city"

@@ -1,4 +1,5 @@
 #include "data/data_module.h"
+#include "data/picture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -113,10 +114,9 @@ QString DatabasePassword() {
 }
 
 QImage DecodePicture(const QByteArray& bytes) {
-    const char* format = "BMP";
-    if (bytes.startsWith("GIF")) format = "GIF";
-    else if (bytes.startsWith("\xFF\xD8\xFF")) format = "JPEG";
-    return QImage::fromData(bytes, format);
+    // A header claiming an absurd size is refused before anything is allocated.
+    if (!StoredPictureSize(bytes).isValid()) return {};
+    return QImage::fromData(bytes, StoredPictureFormat(bytes));
 }
 
 // ---- the module -------------------------------------------------------------------------------

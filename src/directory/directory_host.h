@@ -68,6 +68,10 @@ public:
     // The transport panel's end stop, chosen from elsewhere (the firm card's nearest stop).
     virtual void SelectEndStop(int32_t stopId) = 0;
 
+    // ---- photos ----
+    // Shows the photo browser on the photos of the object picked last.
+    virtual void ShowPhotoWindow() {}
+
     // ---- corrections ----
     // Opens the error report form about the firm of this name, modally.
     virtual void ReportError(const QString& firmName) = 0;

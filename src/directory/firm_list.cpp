@@ -17,11 +17,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "data/data_module.h"
+#include "directory/address_markers.h"
 #include "directory/directory_host.h"
 #include "directory/html_text.h"
 #include "directory/transport_trips.h"
@@ -47,11 +46,6 @@ QToolButton* PanelButton(const QString& text, const QString& hint, const char* n
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoRaise(true);
     return b;
-}
-
-QString Joined(const std::string& street, const std::string& house) {
-    return QString::fromStdString(cp1251::ToUtf8(cp1251::Upper(street))) + QLatin1Char('\n') +
-           QString::fromStdString(cp1251::ToUtf8(cp1251::Upper(house)));
 }
 
 // The window the user writes a comment on a firm in.
@@ -266,6 +260,10 @@ void TFrameFirm::AnchorClick(const QString& href) {
         RenewMarkers();
         return;
     }
+    if (href == QLatin1String("#photo")) {
+        m_host.ShowPhotoWindow();
+        return;
+    }
     // Nothing listed: the list's own links have nothing to act on.
     if (m_grid->RowCount() == 0 || (m_grid->RowCount() == 1 && !m_grid->RowData(0))) return;
     if (const auto parts = LinkParts(href, u"#A_")) {
@@ -315,13 +313,7 @@ void TFrameFirm::RenewMarkers() {
 }
 
 void TFrameFirm::RemoveMarkers() {
-    TDataMap& map = m_host.Karta().Map();
-    // The markers are the program's own: they go although the city's map is locked.
-    const bool locked = map.Options.mpLocked;
-    map.Options.mpLocked = false;
-    for (int32_t i = map.ObjectCount() - 1; i >= m_objectsAtStart; --i)
-        if (map.Object(i).Category == category::kFirmBuilding) map.DeleteObject(i, false);
-    map.Options.mpLocked = locked;
+    RemoveAddressMarkers(m_host.Karta().Map(), category::kFirmBuilding, m_objectsAtStart);
     for (auto& a : m_addresses) a.BuildingIndex = -1;
 }
 
@@ -332,56 +324,14 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
     m_markersShown = false;
     if (on) {
         DM().ResultIDs.Assign(ListedFirmIds());
-        // Each building takes the first address waiting for it.
-        std::unordered_map<QString, std::deque<size_t>> waiting;
-        for (size_t i = 0; i < m_addresses.size(); ++i)
-            waiting[m_addresses[i].Street + QLatin1Char('\n') + m_addresses[i].House].push_back(i);
-        std::vector<int32_t> markers;
-        const int32_t count = map.ObjectCount();
-        for (int32_t i = 0; i < count && !waiting.empty(); ++i) {
-            const TMpxMapObjectMem& rec = map.Object(i);
-            // Markers stand on the city's own objects, not on notes or other markers.
-            if (!rec.HasAddress || rec.Kind == cZametka) continue;
-            const TAdres a = map.DecodeAddress(rec);
-            auto it = waiting.find(Joined(a.Street, a.House));
-            if (it == waiting.end()) continue;
-            TFirmAddressRef& ref = m_addresses[it->second.front()];
-            it->second.pop_front();
-            if (it->second.empty()) waiting.erase(it);
-            const float x = (rec.Bounds[0].X + rec.Bounds[2].X) / 2, y = (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2;
-            const int32_t buildingId = rec.ID;
-            map.AppendObject();
-            TMpxMapObjectMem& b = map.Buffer();
-            b.ID = buildingId;
-            b.Kind = cZametka;
-            b.Category = category::kFirmBuilding;
-            b.Layer = 30;
-            b.Locked = true;
-            TMpxMapZametka note;
-            note.X = x;
-            note.Y = y;
-            note.NameLib = "ZNAK";
-            note.NamePic = "1";
-            map.SetZametka(note);
-            map.BufferAddress().Street = a.Street;
-            map.BufferAddress().House = a.House;
-            map.PostObject();
-            ref.BuildingIndex = map.ObjectCount() - 1;
-            markers.push_back(ref.BuildingIndex);
-        }
-        if (!markers.empty()) {
-            // The scale that just shows every marker, a little less.
-            float minX = map.Object(markers[0]).Bounds[0].X, maxX = minX, minY = map.Object(markers[0]).Bounds[0].Y, maxY = minY;
-            for (int32_t m : markers) {
-                const auto& b = map.Object(m).Bounds;
-                minX = std::min(minX, b[0].X), maxX = std::max(maxX, b[2].X);
-                minY = std::min(minY, b[0].Y), maxY = std::max(maxY, b[2].Y);
-            }
-            const TMapView& view = karta.View();
-            const double w = std::max(1.0, static_cast<double>(maxX) - minX), h = std::max(1.0, static_cast<double>(maxY) - minY);
-            const double fit = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
-            m_host.FlyToFound(markers, std::min(fit * 0.9, DM().Project().FindScale));
-        }
+        std::vector<TMarkerAddress> places;
+        places.reserve(m_addresses.size());
+        for (const auto& ref : m_addresses) places.push_back({ref.Street, ref.House});
+        const std::vector<int32_t> markers =
+            PlaceAddressMarkers(map, places, {category::kFirmBuilding, "1", false});
+        for (size_t i = 0; i < places.size(); ++i) m_addresses[i].BuildingIndex = places[i].BuildingIndex;
+        if (!markers.empty())
+            m_host.FlyToFound(markers, MarkersFitScale(map, karta.View(), markers, DM().Project().FindScale));
         m_markersShown = true;
     }
     m_showFirm->setChecked(m_markersShown);

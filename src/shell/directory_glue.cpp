@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "directory/estate_panel.h"
 #include "directory/firm_list.h"
+#include "directory/photos.h"
 #include "directory/rubricator.h"
 #include "directory/search_panel.h"
 #include "directory/transport_panel.h"
@@ -44,6 +46,14 @@ void TMainWindow::PlaceDirectory() {
     m_bookmarksPanel = new directory::TFrameZaklad(*this);
     m_lower->layout()->addWidget(m_bookmarksPanel);
     m_bookmarksPanel->hide();
+    m_estatePanel = new directory::TFrameSearshNedvig(*this);
+    m_lower->layout()->addWidget(m_estatePanel);
+    m_estatePanel->NedvigGrid().SetPictures(m_dm->ListPictures);
+    m_estatePanel->MapLoaded();
+    m_estatePanel->FillChoices();
+    m_estatePanel->hide();
+    // The agents' articles open once the article window is there: the hook
+    // for it is m_estatePanel->OnShowArticle.
     m_placeNoteAction->setEnabled(true);
     SetSection(m_activeSection);
 }
@@ -75,7 +85,8 @@ void TMainWindow::SetSection(int section) {
     // The transport panel and the bookmarks take the firm list's place below.
     m_transport->setVisible(section == 2);
     m_bookmarksPanel->setVisible(section == 6);
-    m_firmList->setVisible(section != 2 && section != 6);
+    m_estatePanel->setVisible(section == 4);
+    m_firmList->setVisible(section != 2 && section != 6 && section != 4);
     switch (section) {
     case 0:
         m_upper->setCurrentWidget(m_rubricator);

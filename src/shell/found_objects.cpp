@@ -2,13 +2,16 @@
 // shown: the building card under the pick instrument, showing an address
 // with a blink, and the flight to found objects.
 #include <QApplication>
+#include <QBuffer>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
+#include "directory/estate_panel.h"
 #include "directory/firm_list.h"
+#include "directory/photos.h"
 #include "directory/html_text.h"
 #include "directory/rubricator.h"
 #include "directory/transport_panel.h"
@@ -110,10 +113,12 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
     state.SelectedHouse.clear();
     if (index >= 0 && map.InList(index)) {
         ShowBuildingCard();
+        if (m_photoes && m_cardShown) m_photoes->PreparePhotos();
         // The object is read again by its place after the card: nothing
         // between the click and here may pump events that move it.
         const TMpxMapObjectMem& rec = map.Object(index);
         const int32_t category = rec.Category, pickedId = rec.ID;
+        const bool hasAddress = rec.HasAddress;
         if (rec.HasAddress && category != category::kTransportStop) {
             const TAdres a = map.DecodeAddress(rec);
             state.SelectedTown = map.TownCode(a.Town);
@@ -124,6 +129,11 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
         if (m_dm) m_dm->SelectAddonInfo(rec.ID);
         m_karta->RedrawNow();
         ListFirmsOfPicked(index);
+        if (category == category::kRealEstate && m_estatePanel && hasAddress) {
+            const TAdres at = map.DecodeAddress(map.Object(index));
+            if (m_activeSection != 4) SetSection(4);
+            m_estatePanel->OffersAtAddress(FromMap(at.Street), FromMap(at.House));
+        }
         if (category == category::kTransportStop && m_transport) {
             m_transport->StopPicked(pickedId);
             SetSection(2);
@@ -207,6 +217,7 @@ void TMainWindow::ShowBuildingCard() {
     };
     if (!a.Street.empty()) {
         text += QStringLiteral("<table><tr><td>");
+        text += BuildingPhotoPart(rec.ID);
         text += QStringLiteral("<td>") + addressRow(a.Street, a.House);
         if (!a.Street1.empty()) text += addressRow(a.Street1, a.House1);
     }
@@ -236,6 +247,31 @@ void TMainWindow::ShowBuildingCard() {
     m_card->raise();
 }
 
+QString TMainWindow::BuildingPhotoPart(int32_t objectId) {
+    data::TTableView* photos = m_dm ? m_dm->View(QStringLiteral("PhotoTable")) : nullptr;
+    if (!photos || !photos->Active()) return {};
+    photos->SetFilter(QStringLiteral("ID=?"), {objectId});
+    photos->SetFiltered(true);
+    if (photos->IsEmpty()) return {};
+    // The first photo goes into the card itself, small, as an inline picture.
+    QImage picture;
+    if (auto decoded = directory::DecodePicture(photos->Bytes(QStringLiteral("Photo")))) picture = *decoded;
+    else picture = directory::BrokenPicturePlaceholder({100, 100});
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+    return QStringLiteral("<img width = \"100\" height = \"100\" src=\"data:image/png;base64,") + QString::fromLatin1(png.toBase64()) +
+           QStringLiteral("\" title=\"") + directory::HtmlEscape(photos->Text(QStringLiteral("Name"))) + QStringLiteral("\"><BR>") +
+           QStringLiteral("<a href=\"#photo\"><font color=\"#2B60DE\"><B>Увеличить </b></font></a><BR><BR></td>");
+}
+
+void TMainWindow::ShowPhotoWindow() {
+    if (!m_photoes) return;
+    m_photoes->show();
+    m_photoes->raise();
+}
+
 void TMainWindow::HideBuildingCard() {
     m_cardShown = false;
     if (m_card) m_card->hide();
@@ -243,6 +279,7 @@ void TMainWindow::HideBuildingCard() {
 
 void TMainWindow::CardAnchorClicked(const QString& href) {
     HideBuildingCard();
+    if (href == QLatin1String("#photo")) return ShowPhotoWindow();
     if (const auto parts = directory::LinkParts(href, u"#A_"); parts && parts->size() == 3)
         ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
 }

@@ -22,6 +22,7 @@
 
 #include "directory/firm_list.h"
 #include "directory/notebook.h"
+#include "directory/photos.h"
 #include "directory/pictures.h"
 #include "directory/rubricator.h"
 #include "directory/zamet.h"
@@ -176,8 +177,6 @@ void TMainWindow::BuildLayout() {
         b->setAutoExclusive(true);
         b->setMinimumSize(52, 52);
         connect(b, &QToolButton::clicked, this, [this, section = section] { SetSection(section); });
-        // Real estate comes with its own panel.
-        b->setEnabled(section != 4);
         sectionRow->addWidget(b);
         m_sectionButtons.push_back(b);
     }
@@ -400,6 +399,8 @@ void TMainWindow::WireMap() {
     m_card->setWordWrap(true);
     m_card->hide();
     connect(m_card, &QLabel::linkActivated, this, [this](const QString& href) { CardAnchorClicked(href); });
+    m_photoes = new directory::TfrmPhotoes(this);
+    m_photoes->SetData([this] { return m_dm.get(); });
 }
 
 void TMainWindow::ZoomAtMouse(double factor) {

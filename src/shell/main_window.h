@@ -30,6 +30,8 @@ class TFrameSearsh;
 class TFrameTransport;
 class TFrameZamet;
 class TFrameZaklad;
+class TFrameSearshNedvig;
+class TfrmPhotoes;
 }
 
 namespace urbis::shell {
@@ -97,6 +99,8 @@ public:
     directory::TFrameTransport& Transport() { return *m_transport; }
     directory::TFrameZamet* NotesPanel() { return m_notesPanel; }
     directory::TFrameZaklad* BookmarksPanel() { return m_bookmarksPanel; }
+    directory::TFrameSearshNedvig* EstatePanel() { return m_estatePanel; }
+    directory::TfrmPhotoes* PhotoBrowser() { return m_photoes; }
     // "Поставить заметку": a note at the map point where the map's menu was opened.
     void PlaceNote();
     // The map point the map's menu was opened at.
@@ -126,6 +130,7 @@ public:
     void SetSelectedRoute(int32_t mapId) override;
     void SelectEndStop(int32_t stopId) override;
     void ReportError(const QString& firmName) override;
+    void ShowPhotoWindow() override;
 
     // ---- found objects on the map ----------------------------------------------------------------
     // Shows the building at the address and makes it blink (the town is
@@ -173,6 +178,8 @@ private:
     // The firms at a picked building, marker or map banner.
     void ListFirmsOfPicked(int32_t index);
     void CardAnchorClicked(const QString& href);
+    // The card's first photo and its "Увеличить" link; empty when the object has no photo.
+    QString BuildingPhotoPart(int32_t objectId);
 
     TMapWidget* m_karta = nullptr;
     QWidget* m_miniWindow = nullptr;
@@ -213,6 +220,8 @@ private:
     directory::TFrameTransport* m_transport = nullptr;
     directory::TFrameZamet* m_notesPanel = nullptr;
     directory::TFrameZaklad* m_bookmarksPanel = nullptr;
+    directory::TFrameSearshNedvig* m_estatePanel = nullptr;
+    directory::TfrmPhotoes* m_photoes = nullptr;  // frmPhotoes, hidden until asked for
     std::vector<QToolButton*> m_navigateButtons;  // favourites, notes, bookmarks
     QAction* m_placeNoteAction = nullptr;
     TMapPoint m_menuPoint{0, 0};

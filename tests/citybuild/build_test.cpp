@@ -231,6 +231,33 @@ TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
     EXPECT_EQ(dm.ListPictures.count(QStringLiteral("#%1").arg(dm["ReklamaTable1"].Int("ID"))), 1u);
 }
 
+TEST_F(Build, SampleOffersGetPhotosOfTheirKind) {
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    QImage house(64, 48, QImage::Format_RGB32), flat(64, 48, QImage::Format_RGB32);
+    house.fill(Qt::blue);
+    flat.fill(Qt::green);
+    ASSERT_TRUE(house.save(pictures.filePath("house-01.jpg"), "JPEG"));
+    ASSERT_TRUE(flat.save(pictures.filePath("flat-01.bmp"), "BMP"));
+    TBuildOptions options;
+    options.SampleOffers = 3;
+    options.OfferPhotosDir = pictures.path().toStdString();
+    Run(options);
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    // The first offer's house has facades; the offers have 0, 1 and 2 flat plans.
+    data::TTableView& houses = dm["Photo"];
+    ASSERT_GE(houses.RecordCount(), 2);
+    EXPECT_TRUE(houses.Bytes("Photo").startsWith("\xFF\xD8\xFF"));
+    data::TTableView& flats = dm["KvartPhoto1"];
+    ASSERT_EQ(flats.RecordCount(), 3);
+    EXPECT_TRUE(flats.Bytes("Photo").startsWith("BM"));
+    // The first offer's building has photos of its own for the building card.
+    data::TTableView& buildings = dm["PhotoTable"];
+    EXPECT_EQ(buildings.RecordCount(), 3);
+    EXPECT_FALSE(data::DecodePicture(buildings.Bytes("Photo")).isNull());
+}
+
 TEST_F(Build, ABuildingCrossingItselfKeepsItsAddressAndTheRestAreCounted) {
     ASSERT_NO_FATAL_FAILURE(WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6">

@@ -52,6 +52,7 @@ public:
     void SetSelectedRoute(int32_t mapId) override { selectedRoute = mapId; }
     void SelectEndStop(int32_t stopId) override { endStops.push_back(stopId); }
     void ReportError(const QString& firmName) override { reported.push_back(firmName); }
+    void ShowPhotoWindow() override { ++photoWindows; }
 
     TMapWidget karta;
     TFrameFirm* list = nullptr;
@@ -72,6 +73,7 @@ public:
     std::vector<int32_t> blinking, endStops;
     double findScale = 500;
     int32_t selectedRoute = -1;
+    int photoWindows = 0;
 
 private:
     data::TDM* m_dm;

@@ -738,6 +738,7 @@ private:
         WriteBanners();
         m_inserts.clear();  // statements end before their connection
         WritePhotos(dm.Database(data::TDatabaseId::Photo)->Sql());
+        WriteOfferBuildingPhotos(dm.Database(data::TDatabaseId::Photo)->Sql());
         if (!db.commit()) throw std::runtime_error("cannot write " + mainPath.toStdString() + ": " +
                                                    db.lastError().text().toStdString());
         m_db = nullptr;
@@ -761,6 +762,7 @@ private:
                 {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}});
     }
 
+    std::vector<const Building*> m_offerHomes;  // the building of each sample offer, in offer order
     void Insert(const char* table, std::initializer_list<std::pair<const char*, QVariant>> values) {
         QStringList names, marks;
         for (const auto& [name, value] : values) names << data::Quoted(QString::fromLatin1(name)), marks << "?";
@@ -899,7 +901,7 @@ private:
         for (int i = 0; i < m_options.SampleOffers && !homes.empty(); ++i) {
             const Building& b = *homes[static_cast<size_t>(pick(static_cast<int>(homes.size())))];
             const int levels = std::max(1, BuildingLevels(*b.Tags));
-            const int rooms = 1 + pick(4);
+            const int rooms = 1 + pick(5);
             const int square = 25 + rooms * 15 + pick(20);
             Insert("Nedvigimost",
                    {{"ID", i + 1}, {"Type_Nedvig", 1}, {"Rieltor", 1}, {"Rajon", 1}, {"Street", StreetCode(b.Street)},
@@ -908,9 +910,75 @@ private:
                     {"Square_Kitchen", 6 + pick(8)}, {"Type_Sanuzel", 1 + pick(3)}, {"Type_Appartment", 1 + pick(3)},
                     {"Type_Balkon", 1 + pick(4)}, {"Type_Plan", 0}, {"Type_House", 2}, {"Phone", QStringLiteral("(пример)")},
                     {"Agent", QStringLiteral("Пример объявления")}, {"Komnat", rooms},
-                    {"Cena", (8 + pick(30)) * 1000000}, {"Sdacha", QStringLiteral("Сдан")}, {"Novostroy", 0}});
+                    {"Cena", (8 + pick(30)) * 1000}, {"Sdacha", QStringLiteral("Сдан")}, {"Novostroy", pick(5) == 0 ? 1 : 0}});
             ++m_report.Offers;
+            m_offerHomes.push_back(&b);
         }
+        WriteOfferPhotos();
+    }
+
+    // The sample pictures whose names start with `kind` ("house", "flat"),
+    // all when none does, in name order; none without the option.
+    std::vector<QByteArray> SamplePictures(const char* kind) const {
+        std::vector<QByteArray> pictures;
+        if (m_options.OfferPhotosDir.empty()) return pictures;
+        const QDir dir(QString::fromStdString(m_options.OfferPhotosDir));
+        if (!dir.exists()) throw std::runtime_error(m_options.OfferPhotosDir + ": no such folder");
+        QFileInfoList files = dir.entryInfoList({QString::fromLatin1(kind) + QLatin1Char('*')}, QDir::Files, QDir::Name);
+        if (files.isEmpty()) files = dir.entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo& file : files) {
+            QFile f(file.filePath());
+            if (f.open(QIODevice::ReadOnly)) pictures.push_back(f.readAll());
+        }
+        return pictures;
+    }
+
+    // Every other sample offer's house gets two facade pictures; offers get
+    // up to three flat pictures, some none, so that every case is seen.
+    void WriteOfferPhotos() {
+        const std::vector<QByteArray> houses = SamplePictures("house"), flats = SamplePictures("flat");
+        if (houses.empty() || flats.empty()) return;
+        std::set<std::pair<int32_t, std::string>> housesDone;
+        int32_t houseId = 1, flatId = 1;
+        size_t nextHouse = 0, nextFlat = 0;
+        for (size_t i = 0; i < m_offerHomes.size(); ++i) {
+            const Building& b = *m_offerHomes[i];
+            const int32_t street = StreetCode(b.Street);
+            if (i % 2 == 0 && housesDone.insert({street, b.House}).second) {
+                for (int k = 0; k < 2; ++k)
+                    Insert("Nedvigimost_photo", {{"ID", houseId}, {"Name", QStringLiteral("Пример: фасад %1").arg(houseId)},
+                                                 {"Street", street}, {"House", QString::fromStdString(b.House)},
+                                                 {"Photo", houses[nextHouse++ % houses.size()]}, {"Info", QStringLiteral("Пример")}}),
+                        ++houseId;
+            }
+            for (size_t k = 0; k < i % 4; ++k)
+                Insert("Nedvigimost_KvartPhoto",
+                       {{"ID", flatId++}, {"Link", static_cast<int>(i + 1)}, {"Photo", flats[nextFlat++ % flats.size()]}});
+        }
+    }
+
+    // The buildings of the sample offers with photos of their own, for the
+    // building card and the photo browser.
+    void WriteOfferBuildingPhotos(QSqlDatabase photoDb) {
+        const std::vector<QByteArray> pictures = SamplePictures("house");
+        if (pictures.empty()) return;
+        photoDb.transaction();
+        QSqlQuery q(photoDb);
+        q.prepare(QStringLiteral("INSERT INTO \"photo\" (\"ID\",\"Name\",\"Photo\") VALUES (?,?,?)"));
+        std::set<int32_t> done;
+        size_t next = 0;
+        for (size_t i = 0; i < m_offerHomes.size(); i += 3) {
+            const int32_t id = m_offerHomes[i]->MapId;
+            if (!done.insert(id).second) continue;
+            for (int k = 1; k <= 3; ++k) {
+                q.addBindValue(id);
+                q.addBindValue(QStringLiteral("Пример %1-%2").arg(id).arg(k));
+                q.addBindValue(pictures[next++ % pictures.size()]);
+                if (!q.exec()) throw std::runtime_error("cannot write photo.dat: " + q.lastError().text().toStdString());
+            }
+        }
+        q = QSqlQuery();
+        photoDb.commit();
     }
 
     // Photos of buildings, named by the building's map object ID ("1000042.jpg").

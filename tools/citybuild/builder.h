@@ -16,6 +16,7 @@ struct TBuildOptions {
     std::string SchemaDir;   // the tagging schema's "dist" folder; categories stay flat without it
     std::string MakiDir;     // the Maki icons' "icons" folder; the libraries get plain marks without it
     std::string PhotosDir;   // building photos named by map object ID; none when empty
+    std::string OfferPhotosDir;  // pictures for the sample offers' houses, flats and buildings
     std::string GtfsPath;    // a GTFS feed (folder or .zip) whose stops and routes join the map's
     int SampleTransport = 0; // routes made up along real streets when the data has none
     int SampleOffers = 0;    // real-estate offers marked as samples

@@ -103,7 +103,9 @@ void WriteIconLibraries(const QString& outDir, const std::string& makiDir) {
     }
     Write(QDir(outDir).filePath("Default.lib"), "Default", notes);
 
-    std::vector<TIconEntry> signs = {Entry("1", Pin(QColor(210, 40, 40))), Entry("0", Pin(QColor(40, 90, 200)))};
+    // "1" and "0": firm markers before and after a look; "2": real-estate offers.
+    std::vector<TIconEntry> signs = {Entry("1", Pin(QColor(210, 40, 40))), Entry("0", Pin(QColor(40, 90, 200))),
+                                     Entry("2", Pin(QColor(235, 140, 20)))};
     for (const char* name : {"bus", "rail", "rail-light", "airport", "fuel", "parking", "hospital", "pharmacy"}) {
         // Without Maki a plain mark, and no attempt to read a file that is not there.
         std::optional<QSvgRenderer> icon;

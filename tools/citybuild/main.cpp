@@ -4,6 +4,8 @@
 //                        [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR
 #include <QGuiApplication>
 
+#include "command_line.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,22 +17,26 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
+const char kUsage[] =
                  "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]\n"
+                 "                       [--offer-photos DIR]\n"
                  "                       [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR\n"
                  "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
                  "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
                  "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
                  "  --maki    the icons folder of @mapbox/maki (icon libraries)\n"
                  "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n"
-                 "  --sample-map-banners  two free advertising places on the map near the city's point\n");
+                 "  --sample-map-banners  two free advertising places on the map near the city's point\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = urbis::tools::StandardOptions(argc, argv, "urbis-citybuild", kUsage); status >= 0) return status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     urbis::InstallFontSubstitutions();
@@ -43,12 +49,12 @@ int main(int argc, char** argv) {
         else if (a == "--sample-offers") options.SampleOffers = std::atoi(value().c_str());
         else if (a == "--sample-map-banners") options.SampleMapBanners = true;
         else if (a == "--photos") options.PhotosDir = value();
+        else if (a == "--offer-photos") options.OfferPhotosDir = value();
         else if (a == "--schema") options.SchemaDir = value();
         else if (a == "--maki") options.MakiDir = value();
         else if (a == "--town") options.Town = value();
         else if (a == "--gtfs") options.GtfsPath = value();
-        else if (a == "-h" || a == "--help") return Usage();
-        else if (!a.empty() && a[0] == '-') return Usage();
+        else if (!a.empty() && a[0] == '-') return urbis::tools::UnknownOption("urbis-citybuild", argv[i]);
         else positional.push_back(a);
     }
     if (positional.size() != 2) return Usage();

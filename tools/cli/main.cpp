@@ -57,6 +57,13 @@ const std::map<std::string, Command>& Commands() {
                       "    command answers; prints the note's ID (JSON)"}},
         {"bookmarks", {urbis::cli::Bookmarks, "bookmarks DIR\n"
                                               "    the user's bookmarks with their map rectangles (JSON)"}},
+        {"offers", {urbis::cli::Offers,
+                    "offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]\n"
+                    "       [--price-to N] [--area-from N] [--area-to N] [--new] [--sort 0..4]\n"
+                    "    the real-estate offers the panel lists for these choices, in its order, and\n"
+                    "    how many markers it puts on the map (JSON)"}},
+        {"photos", {urbis::cli::Photos, "photos DIR (--building OBJECT_ID | --offer ID)\n"
+                                        "    a building's or an offer's photos: format and size of each (JSON)"}},
         {"send-report", {urbis::cli::SendReport,
                          "send-report --host H [--port P] --firm NAME [--name V] [--address V] [--category V]\n"
                          "            [--phone V] [--site V] [--email V] [--comment TEXT]\n"

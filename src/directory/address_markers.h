@@ -1,0 +1,44 @@
+// Pins on the buildings of a list's addresses: the firm list's and the
+// real-estate list's markers are placed and removed the same way.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace urbis {
+class TDataMap;
+class TMapView;
+}
+
+namespace urbis::directory {
+
+// An address of a list, in the map's upper case, and the marker standing on
+// it (-1: none yet).
+struct TMarkerAddress {
+    QString Street;  // at most 40 characters
+    QString House;   // at most 15
+    int32_t BuildingIndex = -1;
+};
+
+struct TMarkerStyle {
+    int32_t Category = 0;
+    std::string NamePic;         // in icon library "ZNAK"
+    bool SecondAddress = false;  // a building's second address takes a waiting address too
+};
+
+// The markers of `category` appended at or after `firstIndex` are deleted;
+// they are the program's own, so the map's lock does not keep them.
+void RemoveAddressMarkers(TDataMap& map, int32_t category, int32_t firstIndex);
+
+// One locked note object on the first building of each address (each
+// building takes the first address still waiting for it); returns the new
+// objects' indexes and sets the addresses' BuildingIndex.
+std::vector<int32_t> PlaceAddressMarkers(TDataMap& map, std::vector<TMarkerAddress>& addresses, const TMarkerStyle& style);
+
+// The scale that shows every marker, a little less (0.9 of it), at most `findScale`.
+double MarkersFitScale(const TDataMap& map, const TMapView& view, const std::vector<int32_t>& markers, double findScale);
+
+}  // namespace urbis::directory
