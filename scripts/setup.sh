@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   libcurl4-openssl-dev libcpp-httplib-dev
+  poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
 )
 
 missing=()
