@@ -21,11 +21,12 @@ QString CardPrintText(const QString& firmRow, const QStringList& cardRows) {
 }
 
 QString CardPrintHtml(const QStringList& texts, int textWidth) {
-    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"6\" "
-                                  "style=\"border-collapse: collapse; border-color: #C0C0C0;\">");
-    for (const QString& text : texts)
-        html += QStringLiteral("<tr><td align=\"left\">") + PrepareHtml(text, textWidth) + QStringLiteral("</td></tr>");
-    html += QStringLiteral("</table>");
+    // A grid without cells of its own: the cards one under another, a rule between two.
+    QString html;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) html += QStringLiteral("<hr>");
+        html += QStringLiteral("<p align=\"left\">") + PrepareHtml(texts[i], textWidth) + QStringLiteral("</p>");
+    }
     return html;
 }
 
@@ -43,7 +44,7 @@ bool PrintCardTexts(const QStringList& texts, const THtmlPictures& pictures, QPr
             font.setPointSize(10);
             doc.setDefaultFont(font);
             doc.setTextWidth(kCardTextWidth);
-            doc.setHtml(CardPrintHtml(texts, kCardTextWidth - 14));
+            doc.setHtml(CardPrintHtml(texts, kCardTextWidth - 8));
             // The text engine opens the printer itself and says nothing of a
             // failure; for a file, a painter opened here first finds out (a
             // printer would get an empty job from it).
