@@ -725,7 +725,9 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     QFont font(QString::fromStdString(o.FontSystem));
     font.setPointSize(o.mpNumberDomSizeFont);
     font.setBold(o.mpNumberDomBold);
-    const QSize size = QFontMetrics(font).size(0, label);
+    // Measured on the device it is drawn on: a printer's points are many more pixels.
+    QPaintDevice* device = m_renderer->Painter() ? m_renderer->Painter()->device() : nullptr;
+    const QSize size = (device ? QFontMetrics(font, device) : QFontMetrics(font)).size(0, label);
     QPointF anchor = LabelAnchor(rec);
     float ax = static_cast<float>(anchor.x()), ay = static_cast<float>(anchor.y());
     m_transform.MapToScreen(ax, ay);
