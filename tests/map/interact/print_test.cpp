@@ -326,15 +326,22 @@ TEST_F(PrintTown, TheCurrentViewIsOneSheetWithoutASheetNumber) {
 
 struct ContourCase {
     bool conturOnly;
+    QColor texture;  // invalid: none, the paper colour shows
     QColor inside;
 };
 
 class ContourTest : public PrintTown, public ::testing::WithParamInterface<ContourCase> {};
 
-TEST_P(ContourTest, OutlinesOnlyLeaveTheBuildingsUnfilled) {
+TEST_P(ContourTest, OutlinesOnlyLeaveTheBuildingsUnfilledOnTheirPaper) {
     TMapPrinter printer = Printer();
     printer.Settings.PrintRegion = CurrentEkran;
     printer.Settings.ConturOnly = GetParam().conturOnly;
+    if (GetParam().texture.isValid()) {
+        // A texture far smaller than the printed area: repeated over all of it.
+        QImage tile(16, 16, QImage::Format_RGB32);
+        tile.fill(GetParam().texture);
+        printer.Settings.SetPaperTexture(tile);
+    }
     printer.Settings.SetCustomMashtab(2000);  // 1 km is 500 mm: the view centre's building fills the middle
     printer.View = {50, 50, 100, 500, 500};   // centred on (300, 300), inside the first building
     QImage page(kA4At254, QImage::Format_RGB32);
@@ -351,7 +358,9 @@ TEST_P(ContourTest, OutlinesOnlyLeaveTheBuildingsUnfilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fill, ContourTest,
-                         ::testing::Values(ContourCase{false, QColor(Qt::red)}, ContourCase{true, QColor(Qt::white)}));
+                         ::testing::Values(ContourCase{false, QColor(), QColor(Qt::red)},
+                                           ContourCase{true, QColor(), QColor(Qt::white)},
+                                           ContourCase{true, QColor(Qt::green), QColor(Qt::green)}));
 
 // ---- failures leave nothing ---------------------------------------------------------------------
 
