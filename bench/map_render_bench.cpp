@@ -23,10 +23,13 @@
 #include "map/render/city_style.h"
 #include "map/render/map_painter.h"
 #include "map/render/text_measurer.h"
+#include "demo_city.h"
 #include "sample_city.h"
 
 namespace {
 
+using urbis::bench::DemoCity;
+using urbis::bench::TheDemoCity;
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kObjects = 200000;
 
@@ -106,64 +109,6 @@ void BM_ScrollVersusFullRedraw(benchmark::State& state) {
 BENCHMARK(BM_ScrollVersusFullRedraw)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // ---- the demo city, drawn as the program draws it -------------------------------------------
-
-struct DemoCity {
-    urbis::TQtTextMeasurer measurer;
-    urbis::TDataMap map;
-    urbis::TMapView view{map};
-    urbis::TMapSearch search{map, view};
-    urbis::TMpxIcon icons;
-    urbis::TCityStyle city;
-    urbis::TMapPainter painter{map, view, search};
-    QTemporaryDir userFolder;
-    std::unique_ptr<urbis::data::TDM> dm;
-    urbis::data::TProjectRecord project;
-    bool ok = false;
-    static constexpr double kStreetScale = 250;  // 2.5 pixels a metre: house numbers and 3-D buildings
-
-    explicit DemoCity(const QString& folder) {
-        map.SetTextMeasurer(&measurer);
-        city.Attach(map, painter);
-        dm = std::make_unique<urbis::data::TDM>(&map);
-        dm->SetLocation(folder, userFolder.path());
-        dm->ConvertAutoIncFields();
-        if (!dm->OpenDatabases()) return;
-        dm->OnSetBackgroundColor = [this](int32_t c) { painter.BackgroundColor = urbis::ColorOf(c); };
-        dm->ApplyProjectSettings();
-        project = dm->Project();
-        const QByteArray blob = dm->MapBlob();
-        if (!map.LoadMapBlob(urbis::data::AsBytes(blob)).Ok) return;
-        const QDir dir(folder);
-        for (const char* name : {"Default.lib", "Znaki.lib"})
-            icons.LoadLibrary(dir.filePath(urbis::data::FindNoCase(folder, QString::fromLatin1(name))).toStdString());
-        painter.SetMpxMapIcon(&icons);
-        view.SetClientSize(1920, 1080);
-        search.SetUseIndex(true);
-        ok = map.ObjectCount() > 0;
-    }
-    void Show(bool quality, bool view3D) {
-        map.Options.UseGDIPlus = quality;
-        map.Options.View3D = view3D;
-        urbis::TCityStyle::FollowScale(map.Options, kStreetScale);
-        dm->UpdateCategoryScaleVisibility(kStreetScale);
-        painter.OptionsChanged();
-        map.Header().Scale = kStreetScale;
-        view.SetScale(kStreetScale);
-        map.Header().XWind = static_cast<float>(project.PointX - 1920 * 50.0 / kStreetScale);
-        map.Header().YWind = static_cast<float>(project.PointY - 1080 * 50.0 / kStreetScale);
-        painter.FullRedraw();
-    }
-};
-
-DemoCity* TheDemoCity() {
-    static std::unique_ptr<DemoCity> city = [] {
-        const QString folder = qEnvironmentVariable("URBIS_CITY");
-        if (folder.isEmpty()) return std::unique_ptr<DemoCity>();
-        auto c = std::make_unique<DemoCity>(folder);
-        return c->ok ? std::move(c) : std::unique_ptr<DemoCity>();
-    }();
-    return city.get();
-}
 
 QString Hex(int32_t tcolor) { return urbis::ColorOf(tcolor).name(); }
 

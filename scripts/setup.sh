@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   libqt6sql6-psql postgresql sqlite3  # the report server's PostgreSQL store, its tests' private cluster, the load test
+  poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
 )
 
 missing=()

@@ -21,9 +21,11 @@
 
 #include "data/data_module.h"
 #include "directory/address_markers.h"
+#include "directory/card_print.h"
 #include "directory/directory_host.h"
 #include "directory/html_text.h"
 #include "directory/transport_trips.h"
+#include "map/interact/map_print_dialog.h"
 #include "map/interact/map_widget.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
@@ -106,7 +108,6 @@ TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent),
     QToolButton* openAll = PanelButton(QStringLiteral("⊞"), QStringLiteral("Развернуть все карточки"), "sSpeedButton1");
     QToolButton* closeAll = PanelButton(QStringLiteral("⊟"), QStringLiteral("Свернуть все карточки"), "sSpeedButton2");
     QToolButton* print = PanelButton(QStringLiteral("⎙"), QStringLiteral("Печать карточек"), "sSpeedButton3");
-    print->setEnabled(false);  // printing arrives with the print preview
     m_back = PanelButton(QStringLiteral("◀"), QStringLiteral("Предыдущий список фирм"), "sSpeedButton4");
     m_forward = PanelButton(QStringLiteral("▶"), QStringLiteral("Следующий список фирм"), "sSpeedButton5");
     for (QToolButton* b : {m_showFirm, openAll, closeAll, print}) buttons->addWidget(b);
@@ -129,6 +130,7 @@ TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent),
     connect(m_showFirm, &QToolButton::clicked, this, [this] { ShowAddressMarkers(!m_markersShown); });
     connect(openAll, &QToolButton::clicked, this, [this] { OpenAllCards(); });
     connect(closeAll, &QToolButton::clicked, this, [this] { CloseAllCards(); });
+    connect(print, &QToolButton::clicked, this, [this] { PrintCards(); });
     connect(m_back, &QToolButton::clicked, this, [this] { HistoryBack(); });
     connect(m_forward, &QToolButton::clicked, this, [this] { HistoryForward(); });
     connect(m_grid, &THtmlGrid::rowClicked, this, [this](int row) { RowClick(row); });
@@ -472,6 +474,50 @@ void TFrameFirm::CopyCards() {
         m_clipboard += QString(card).replace(QStringLiteral("<BR>"), QStringLiteral("\n")) + QStringLiteral("; ");
         QApplication::clipboard()->setText(m_clipboard);
     }
+}
+
+QStringList TFrameFirm::OpenCardTexts() const {
+    QStringList texts;
+    for (int r = 0; r < m_grid->RowCount(); ++r) {
+        const auto& d = m_grid->RowData(r);
+        if (!d || !d->FirmRow || !d->CardOpen) continue;
+        QStringList card;
+        for (int c = r + 1; c < m_grid->RowCount(); ++c) {
+            const auto& cd = m_grid->RowData(c);
+            if (!cd || cd->FirmRow || cd->ID != d->ID) break;
+            card << m_grid->Rows().Row(c).Html;
+        }
+        texts << CardPrintText(m_grid->Rows().Row(r).Html, card);
+    }
+    return texts;
+}
+
+void TFrameFirm::PrintCards() {
+    QStringList texts = OpenCardTexts();
+    auto ask = [this](const QString& text) {
+        if (OnAsk) return OnAsk(text);
+        return QMessageBox::question(this, QStringLiteral("Печать карточек"), text) == QMessageBox::Yes;
+    };
+    if (texts.isEmpty()) {
+        if (m_firmCount == 0) return;  // nothing listed
+        if (!ask(QStringLiteral("Нет развернутых карточек организаций!\nРазвернуть все карточки (%1 шт.) и распечатать?")
+                     .arg(m_firmCount)))
+            return;
+        OpenAllCards();
+        texts = OpenCardTexts();
+        if (texts.isEmpty()) return;
+    } else if (!ask(QStringLiteral("Выбрано для печати  (%1 карточек организаций.)\nНапечатать их?").arg(texts.size()))) {
+        return;
+    }
+    if (OnPrintCards) {
+        OnPrintCards(texts);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ChoosePrintDestination(printer, this, QStringLiteral("Печать карточек"), QStringLiteral("карточки.pdf"))) return;
+    QString error;
+    if (!PrintCardTexts(texts, m_grid->Delegate().Pictures(), printer, &error))
+        QMessageBox::warning(this, QStringLiteral("Печать карточек"), error);
 }
 
 bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {

@@ -72,6 +72,14 @@ public:
     void EditComment(int row);
     std::function<bool(QString& text, bool existing, bool& remove)> OnEditComment;
     void CopyCards();
+    // "Печать карточек": the open cards, each after its firm's row; with
+    // none open, all of them once the user agrees.
+    void PrintCards();
+    // The texts printing would print now: one per firm row with an open card.
+    QStringList OpenCardTexts() const;
+    // Prints the texts; unset: the print dialog with "Печать в PDF", then
+    // the printer. Returns false (after telling the user) when it failed.
+    std::function<bool(const QStringList& texts)> OnPrintCards;
 
     // Asks the user a yes/no question; unset: a message box.
     std::function<bool(const QString& text)> OnAsk;

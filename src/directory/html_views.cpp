@@ -248,32 +248,17 @@ void THtmlListModel::SetRowData(int row, std::optional<TFirmRowData> data) {
 
 // ---- the delegate -------------------------------------------------------------------------------
 
-namespace {
-
-// A document that takes its pictures from a picture set and from nowhere
-// else: no file, no network.
-class THtmlDocument : public QTextDocument {
-public:
-    explicit THtmlDocument(const THtmlPictures& pictures) : m_pictures(pictures) {}
-
-protected:
-    QVariant loadResource(int type, const QUrl& name) override {
-        if (type != QTextDocument::ImageResource) return QByteArray();
-        QImage picture = m_pictures.Find(name.toString());
-        if (picture.isNull()) {
-            // An unknown name takes no room; an empty answer would make the
-            // text engine look for a file of that name.
-            picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-            picture.fill(Qt::transparent);
-        }
-        return picture;
+QVariant THtmlDocument::loadResource(int type, const QUrl& name) {
+    if (type != QTextDocument::ImageResource) return QByteArray();
+    QImage picture = m_pictures.Find(name.toString());
+    if (picture.isNull()) {
+        // An unknown name takes no room; an empty answer would make the
+        // text engine look for a file of that name.
+        picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
     }
-
-private:
-    const THtmlPictures& m_pictures;
-};
-
-}  // namespace
+    return picture;
+}
 
 struct THtmlItemDelegate::TCached {
     QString Key;

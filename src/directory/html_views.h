@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-class QTextDocument;
+#include <QTextDocument>
 
 namespace urbis::directory {
 
@@ -41,6 +41,19 @@ public:
 private:
     QHash<QString, QImage> m_exact;
     QHash<QString, QImage> m_folded;  // by upper-cased name, the first of a kind
+};
+
+// A document that takes its pictures from a picture set and from nowhere
+// else: no file, no network. The set must outlive it.
+class THtmlDocument : public QTextDocument {
+public:
+    explicit THtmlDocument(const THtmlPictures& pictures) : m_pictures(pictures) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    const THtmlPictures& m_pictures;
 };
 
 // The markup made ready for QTextDocument at a given text width: an IMG width

@@ -146,9 +146,13 @@ void TMainWindow::BuildLayout() {
     QToolButton* settings = ToolButton(QStringLiteral("settings"), QStringLiteral("Настройки"));
     connect(settings, &QToolButton::clicked, this, [this] { ShowSettings(); });
     tools->addWidget(settings);
-    for (const auto& [text, hint] : {std::pair{"print", "Печать"}, std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
+    QToolButton* print = ToolButton(QStringLiteral("print"), QStringLiteral("Печать"));
+    print->setObjectName(QStringLiteral("tefxSpeedButton11"));
+    connect(print, &QToolButton::clicked, this, [this] { PrintMap(*m_karta, this); });
+    tools->addWidget(print);
+    for (const auto& [text, hint] : {std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
         QToolButton* b = ToolButton(QString::fromUtf8(text), QString::fromUtf8(hint));
-        b->setEnabled(false);  // the printing and help windows are not part of this program yet
+        b->setEnabled(false);  // the help windows are not part of this program yet
         tools->addWidget(b);
     }
     leftColumn->addWidget(strip);
@@ -248,7 +252,7 @@ void TMainWindow::BuildLayout() {
 
 void TMainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    file->addAction(QStringLiteral("Печать"))->setEnabled(false);
+    file->addAction(QStringLiteral("Печать"), this, [this] { PrintMap(*m_karta, this); });
     file->addAction(QStringLiteral("Выход"), this, &TMainWindow::ExitProgram);
     QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
     auto* quality = new QActionGroup(this);
@@ -273,7 +277,7 @@ void TMainWindow::BuildMenus() {
     m_mapMenu->addAction(QStringLiteral("Убрать подсветку фирм"))->setEnabled(false);
     m_notesAction = m_mapMenu->addAction(QStringLiteral("Скрыть заметки на карте"), this,
                                          [this] { SetNotesVisible(!m_city.State.NotesVisible); });
-    m_mapMenu->addAction(QStringLiteral("Печать фрагмента карты"))->setEnabled(false);
+    m_mapMenu->addAction(QStringLiteral("Печать фрагмента карты"), this, [this] { PrintMap(*m_karta, this); });
 }
 
 void TMainWindow::SetQuality(bool best) {

@@ -17,6 +17,7 @@
 #include "data/data_module.h"
 #include "directory/directory_host.h"
 #include "feedback/report_windows.h"
+#include "map/interact/map_print_dialog.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/city_style.h"

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "directory/card_print.h"
 #include "directory/firm_list.h"
 #include "directory/html_text.h"
 #include "directory_fixture.h"
@@ -284,6 +288,90 @@ TEST_F(FirmList, CopiedCardsOfCashMachinesKeepOnlyWhereTheyAre) {
     EXPECT_TRUE(copied.startsWith(QStringLiteral("LENINA 9 444d.kz; "))) << copied.toStdString();
     for (int r = 0; r < panel->SpisokFirm().RowCount(); ++r)
         if (Row(r).Data->FirmRow) { EXPECT_TRUE(Row(r).Data->CardOpen); }
+}
+
+// Printing: the open cards after their rows; with none open, all once the user agrees.
+TEST_F(FirmList, PrintsTheOpenCardsOrAllWhenAskedToAndNothingWhenRefused) {
+    List({1, 2, 3});
+    std::vector<QString> asked;
+    bool answer = false;
+    panel->OnAsk = [&](const QString& text) { return asked.push_back(text), answer; };
+    std::vector<QStringList> printed;
+    panel->OnPrintCards = [&](const QStringList& texts) { return printed.push_back(texts), true; };
+    panel->PrintCards();  // none open: asked, refused, nothing printed or opened
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("Нет развернутых карточек организаций!\nРазвернуть все карточки (3 шт.) и распечатать?"));
+    EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(panel->SpisokFirm().RowCount(), 3);
+
+    panel->RowClick(1);  // Бета's card
+    answer = true;
+    panel->PrintCards();
+    EXPECT_EQ(asked.back(), QStringLiteral("Выбрано для печати  (1 карточек организаций.)\nНапечатать их?"));
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(printed[0].size(), 1);
+    QStringList card;
+    for (int r = 2; r < panel->SpisokFirm().RowCount() && !Row(r).Data->FirmRow; ++r) card << Row(r).Html;
+    EXPECT_EQ(printed[0][0], CardPrintText(Row(1).Html, card));
+    EXPECT_TRUE(printed[0][0].startsWith(Row(1).Html + QStringLiteral("<BR>")));
+
+    panel->CloseAllCards();
+    panel->PrintCards();  // agreed: every card opened, then printed in list order
+    ASSERT_EQ(printed.size(), 2u);
+    ASSERT_EQ(printed[1].size(), 3);
+    EXPECT_TRUE(printed[1][0].contains(QStringLiteral("Альфа")));
+    EXPECT_TRUE(printed[1][2].contains(QStringLiteral("Гамма")));
+}
+
+TEST_F(FirmList, CardsPrintIntoAPdfOfTextOrNothingAtAll) {
+    List({1, 3});
+    panel->OpenAllCards();
+    const QStringList texts = panel->OpenCardTexts();
+    ASSERT_EQ(texts.size(), 2);
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath(QStringLiteral("cards.pdf")));
+    QString error;
+    ASSERT_TRUE(PrintCardTexts(texts, panel->SpisokFirm().Delegate().Pictures(), printer, &error)) << error.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {out.filePath(QStringLiteral("cards.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Альфа")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Гамма")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("www.g.kz")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Сообщить об ошибке")));
+    // A folder that is not there: told, and no file.
+    printer.setOutputFileName(out.filePath(QStringLiteral("gone/cards.pdf")));
+    EXPECT_FALSE(PrintCardTexts(texts, panel->SpisokFirm().Delegate().Pictures(), printer, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("gone/cards.pdf"))));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cards.pdf")});
+}
+
+TEST_F(FirmList, PrintCardsCommandPrintsTwoCards) {
+    const QString pdf = QDir(Folder()).filePath(QStringLiteral("two.pdf"));
+    panel.reset();
+    host.reset();
+    dm.reset();
+    QProcess cli;
+    cli.start(QStringLiteral(URBIS_CLI), {QStringLiteral("print-cards"), Folder(), QStringLiteral("1"), QStringLiteral("3"),
+                                          QStringLiteral("-o"), pdf});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Альфа")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Гамма")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("Бета")));
+    cli.start(QStringLiteral(URBIS_CLI), {QStringLiteral("print-cards"), Folder(), QStringLiteral("99"), QStringLiteral("-o"),
+                                          QDir(Folder()).filePath(QStringLiteral("none.pdf"))});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_NE(cli.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(QDir(Folder()).filePath(QStringLiteral("none.pdf"))));
 }
 
 }  // namespace

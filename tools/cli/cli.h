@@ -5,9 +5,19 @@
 #include <cstdio>
 #include <optional>
 
-#include "map/render/text_measurer.h"
+#include <QColor>
+#include <QSize>
+
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "map/render/city_style.h"
+#include "map/render/icon_library.h"
+#include "map/render/text_measurer.h"
+#include "map/view/map_search.h"
+#include "map/view/map_view.h"
 
 namespace urbis::data {
 class TDM;
@@ -31,6 +41,30 @@ int Fail(const std::string& message, int status = 1);
 // Qt's offscreen application, made once, and a text measurer on its fonts.
 void EnsureApplication();
 TQtTextMeasurer& QtTextMeasurer();
+
+// "A,B" or "AxB" into two numbers.
+bool ParsePair(const std::string& text, char sep, double& a, double& b);
+
+// A map opened to be drawn as the program draws it: the city's options and
+// rules, and for a data folder its project settings, categories by scale,
+// background and icon libraries.
+struct TCliCity {
+    TDataMap map;
+    TMapView view{map};
+    TMapSearch search{map, view};
+    TMpxIcon icons;
+    TCityStyle city;
+    std::unique_ptr<data::TDM> dm;
+    QColor background{0, 128, 0};
+    std::optional<std::pair<double, double>> home;  // a data folder's home point
+    double homeScale = 0;
+    TCliCity();
+    ~TCliCity();
+    // 0, or the exit status after telling stderr why.
+    int Open(const MapSourceArgs& src, std::string iconsDir);
+    // A picture's settings at a scale: the city's categories for it, its rules.
+    TMapRenderSettings Settings(QSize size, double scale, float xWind, float yWind);
+};
 
 // Reads --blob/--stream FILE; other options are handed to `other`, which
 // returns how many arguments it took (0: unknown).
@@ -57,6 +91,8 @@ int MapSample(const Args& args);
 int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
 int Render(const Args& args);
+int PrintMapCommand(const Args& args);
+int PrintCardsCommand(const Args& args);
 int DbOpen(const Args& args);
 int Search(const Args& args);
 int CategoryFirms(const Args& args);

@@ -28,6 +28,13 @@ const std::map<std::string, Command>& Commands() {
         {"render", {urbis::cli::Render, "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
                                         "       [--3d] [--icons DIR] -o OUT.png\n"
                                         "    draw one view of the map as the window does"}},
+        {"print-map", {urbis::cli::PrintMapCommand,
+                       "print-map (--data DIR | --blob F) [--region screen|all] [--scale map|screen|N] [--center X,Y]\n"
+                       "          [--view-scale S] [--size WxH] [--page COL,ROW] [--layout] [--paper A4|A3] [--contour]\n"
+                       "          [--numbers] [--title TEXT] -o OUT.pdf\n"
+                       "    print the map as the print dialog does, into a PDF (the scale printed as text too)"}},
+        {"print-cards", {urbis::cli::PrintCardsCommand, "print-cards DIR ID... -o OUT.pdf\n"
+                                                        "    print the firms' cards as the firm list does, into a PDF"}},
         {"db-open", {urbis::cli::DbOpen, "db-open DIR\n"
                                           "    open the data folder DIR (holding BASE) as the program does, creating and\n"
                                           "    upgrading what is missing; print the tables' row counts (JSON)"}},

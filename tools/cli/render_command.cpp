@@ -43,8 +43,6 @@ TQtTextMeasurer& QtTextMeasurer() {
     return measurer;
 }
 
-namespace {
-
 bool ParsePair(const std::string& text, char sep, double& a, double& b) {
     const size_t at = text.find(sep);
     if (at == std::string::npos) return false;
@@ -58,7 +56,54 @@ bool ParsePair(const std::string& text, char sep, double& a, double& b) {
     }
 }
 
-}  // namespace
+TCliCity::TCliCity() = default;
+TCliCity::~TCliCity() = default;
+
+int TCliCity::Open(const MapSourceArgs& src, std::string iconsDir) {
+    QtTextMeasurer();  // Qt's application before any picture or font
+    // The city is drawn by the program's own rules, options first: the data
+    // folder's project settings are laid over them as the program lays them.
+    TCityStyle::SetMapOptions(map.Options);
+    map.SetFilter(true);
+    if (int status = LoadMapFromArgs(src, map)) return status;
+    // A data folder is drawn as the program draws it: its categories by
+    // scale, its background, its icon libraries.
+    if (!src.data.empty()) {
+        dm = std::make_unique<data::TDM>(&map);
+        if (!OpenDataFolder(*dm, src.data)) return 1;
+        dm->OnSetBackgroundColor = [this](int32_t c) { background = ColorOf(c); };
+        dm->ApplyProjectSettings();
+        const data::TProjectRecord p = dm->Project();
+        city.State.ColorSelect = p.ColorSelect;
+        city.State.ColorSearch = p.ColorSearch;
+        home = std::pair{p.PointX, p.PointY};
+        homeScale = p.Scale;
+        if (iconsDir.empty()) iconsDir = src.data;
+    }
+    if (!iconsDir.empty()) {
+        // Library files are matched without regard to case.
+        const QDir dir(QString::fromStdString(iconsDir));
+        for (const char* wanted : {"default.lib", "znaki.lib"})
+            for (const QString& file : dir.entryList(QDir::Files))
+                if (file.toLower() == wanted) icons.LoadLibrary(dir.filePath(file).toStdString());
+    }
+    search.SetUseIndex(true);
+    return 0;
+}
+
+TMapRenderSettings TCliCity::Settings(QSize size, double scale, float xWind, float yWind) {
+    if (dm) dm->UpdateCategoryScaleVisibility(scale);
+    TMapRenderSettings settings;
+    settings.Size = size;
+    settings.Scale = scale;
+    settings.XWind = xWind;
+    settings.YWind = yWind;
+    settings.Options = map.Options;
+    settings.BackgroundColor = background;
+    settings.VisibleCategories = &map.VisibleCategories();
+    city.Apply(settings, map);
+    return settings;
+}
 
 int Render(const Args& args) {
     MapSourceArgs src;
@@ -93,68 +138,27 @@ int Render(const Args& args) {
                     "[--quality] [--3d] [--icons DIR] -o OUT.png",
                     2);
 
-    QtTextMeasurer();  // Qt's application before any picture or font
-    TDataMap map;
-    TMapView view(map);
-    TMapSearch search(map, view);
-    TMpxIcon iconLibraries;
-    // The city is drawn by the program's own rules, options first: the data
-    // folder's project settings are laid over them as the program lays them.
-    TCityStyle city;
-    TCityStyle::SetMapOptions(map.Options);
-    map.SetFilter(true);
-    if (int status = LoadMapFromArgs(src, map)) return status;
-    QColor background(0, 128, 0);
-    // A data folder is drawn as the program draws it: its categories by
-    // scale, its background, its icon libraries.
-    std::unique_ptr<data::TDM> dm;
-    if (!src.data.empty()) {
-        dm = std::make_unique<data::TDM>(&map);
-        if (!OpenDataFolder(*dm, src.data)) return 1;
-        dm->OnSetBackgroundColor = [&](int32_t c) { background = ColorOf(c); };
-        dm->ApplyProjectSettings();
-        const data::TProjectRecord p = dm->Project();
-        city.State.ColorSelect = p.ColorSelect;
-        city.State.ColorSearch = p.ColorSearch;
-        if (icons.empty()) icons = src.data;
-    }
-    if (!icons.empty()) {
-        // Library files are matched without regard to case.
-        const QDir dir(QString::fromStdString(icons));
-        for (const char* wanted : {"default.lib", "znaki.lib"})
-            for (const QString& file : dir.entryList(QDir::Files))
-                if (file.toLower() == wanted) iconLibraries.LoadLibrary(dir.filePath(file).toStdString());
-    }
-    search.SetUseIndex(true);
+    TCliCity c;
+    if (int status = c.Open(src, icons)) return status;
+    TDataMap& map = c.map;
     map.Options.UseGDIPlus = quality;
-    map.Options.View3D = view3d || (dm && map.Options.View3D);
-    if (dm) {  // the program opens on the project's home point
-        const data::TProjectRecord p = dm->Project();
-        if (!centre) centre = std::pair{p.PointX, p.PointY};
-        if (scale <= 0) scale = p.Scale;
-    }
+    map.Options.View3D = view3d || (c.dm && map.Options.View3D);
+    if (!centre) centre = c.home;  // the program opens on the project's home point
+    if (scale <= 0) scale = c.homeScale;
     if (scale <= 0) scale = map.Header().Scale > 0 ? map.Header().Scale : 100;
-    if (dm) dm->UpdateCategoryScaleVisibility(scale);
 
-    TMapRenderSettings settings;
-    settings.Size = QSize(static_cast<int>(width), static_cast<int>(height));
-    settings.Scale = scale;
+    float xWind = map.Header().XWind, yWind = map.Header().YWind;
     if (centre) {
-        settings.XWind = static_cast<float>(centre->first - width * 50.0 / scale);
-        settings.YWind = static_cast<float>(centre->second - height * 50.0 / scale);
-    } else {
-        settings.XWind = map.Header().XWind;
-        settings.YWind = map.Header().YWind;
+        xWind = static_cast<float>(centre->first - width * 50.0 / scale);
+        yWind = static_cast<float>(centre->second - height * 50.0 / scale);
     }
-    settings.Options = map.Options;
-    settings.BackgroundColor = background;
-    settings.VisibleCategories = &map.VisibleCategories();
-    city.Apply(settings, map);
+    const TMapRenderSettings settings =
+        c.Settings(QSize(static_cast<int>(width), static_cast<int>(height)), scale, xWind, yWind);
 
     QImage picture(settings.Size, QImage::Format_RGB32);
     {
         QPainter p(&picture);
-        TMapRenderJob job(map, settings, iconLibraries.LibraryCount() > 0 ? &iconLibraries : nullptr, &search.Index());
+        TMapRenderJob job(map, settings, c.icons.LibraryCount() > 0 ? &c.icons : nullptr, &c.search.Index());
         job.Render(p);
     }
     if (!picture.save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);

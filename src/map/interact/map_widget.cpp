@@ -70,6 +70,8 @@ QCursor MapCursor(int number) {
 TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     InitCursorResources();
     m_map.SetTextMeasurer(&m_measurer);
+    m_printScale.Settings = &PrinterSettings;
+    m_map.AddRedrawListener(&m_printScale);
     m_view = std::make_unique<TMapView>(m_map);
     m_search = std::make_unique<TMapSearch>(m_map, *m_view);
     m_painter = std::make_unique<TMapPainter>(m_map, *m_view, *m_search);
@@ -98,6 +100,7 @@ TMapWidget::~TMapWidget() {
     m_painter.reset();
     m_search.reset();
     m_view.reset();
+    m_map.RemoveRedrawListener(&m_printScale);
 }
 
 QPoint TMapWidget::DevicePixel(QPointF logical) const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/interact/map_print.h"
 #include "map/model/data_map.h"
 #include "map/render/icon_library.h"
 #include "map/render/map_painter.h"
@@ -73,6 +74,8 @@ public:
     TMapSearch& Search() { return *m_search; }
     TMapPainter& Painter() { return *m_painter; }
     TInteractOptions Interact;
+    // What printing prints; its chosen scale follows the map's own when that is loaded or set.
+    tMpxMapPrinterSettings PrinterSettings;
 
     TInstrument Instrument() const { return m_instrument; }
     void SetInstrument(TInstrument instrument);
@@ -141,6 +144,10 @@ private:
 
     TQtTextMeasurer m_measurer;  // texts take their bounds from the screen's fonts
     TDataMap m_map;
+    struct TPrintScaleFollower : TMapRedrawHooks {
+        tMpxMapPrinterSettings* Settings = nullptr;
+        void MashtabChanged(int32_t mashtab) override { Settings->SetCustomMashtab(mashtab); }
+    } m_printScale;
     std::unique_ptr<TMapView> m_view;
     std::unique_ptr<TMapSearch> m_search;
     std::unique_ptr<TMapPainter> m_painter;

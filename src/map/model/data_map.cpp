@@ -694,6 +694,7 @@ void TDataMap::RecalcExtents() {
 void TDataMap::SetMashtab(int32_t value) {
     if (value == m_header.Mashtab) return;
     m_header.Mashtab = value;
+    ForEachRedrawListener([value](TMapRedrawHooks& l) { l.MashtabChanged(value); });
 }
 
 void TDataMap::ClearMap() {

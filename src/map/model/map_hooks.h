@@ -59,6 +59,8 @@ public:
     virtual void FullRedraw() {}
     // The options changed: pick the renderer, measure the labels, redraw.
     virtual void OptionsChanged() {}
+    // The map's own scale (`Mashtab`) was loaded or set; printing follows it.
+    virtual void MashtabChanged(int32_t) {}
 };
 
 // The view window (scale and origin) as the map's loading and clearing use it.

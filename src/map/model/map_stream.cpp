@@ -391,6 +391,7 @@ void TDataMap::EndLoad(const TLoadState& state) {
     MarkDirty();
     if (OnAfterLoad) OnAfterLoad();
     Propagate();
+    ForEachRedrawListener([this](TMapRedrawHooks& l) { l.MashtabChanged(m_header.Mashtab); });
     Options.mpLocked = state.Locked;
 }
 

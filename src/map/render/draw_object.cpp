@@ -1,5 +1,6 @@
 #include "map/render/draw_object.h"
 
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QTransform>
 
@@ -212,7 +213,22 @@ void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, 
     color.setAlpha(m_alpha);
     QColor back = m_brushColor;
     back.setAlpha(m_alpha);
-    if (halo) {
+    const bool paper = (p.device() && p.device()->devType() == QInternal::Printer) ||
+                       (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf);
+    if (halo && paper) {
+        // Paper keeps texts as text: the halo goes out as a shape, the
+        // glyphs as a string over it. The halo is as wide as the screen's
+        // three pixels would be at the device's density.
+        QPainterPath glyphs;
+        glyphs.addText(origin, font, text);
+        const double width = 3.0 * std::max(p.device()->logicalDpiY(), 96) / 96.0;
+        QPainterPathStroker stroker(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath outline = stroker.createStroke(glyphs);
+        outline.setFillRule(Qt::WindingFill);
+        p.fillPath(outline, back);
+        p.setPen(color);
+        p.drawText(origin, text);
+    } else if (halo) {
         const TTextOutline& outline = TextOutline(face, pixelSize, bold, font, origin, text);
         p.setRenderHint(QPainter::Antialiasing, m_quality);
         p.fillPath(outline.Halo, back);

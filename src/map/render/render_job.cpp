@@ -108,6 +108,7 @@ QRectF TMapRenderJob::DrawWindow(const QRectF& window) const {
 }
 
 void TMapRenderJob::FillBackground(QPainter& p, const QRect& rect) {
+    if (m_s.Print) return;  // the sheet's paper is already there
     if (m_s.Options.Texture && !m_s.Texture.isNull() && m_s.Texture.width() > 0)
         p.fillRect(rect, QBrush(m_s.Texture));
     else
@@ -172,6 +173,9 @@ void TMapRenderJob::BuildLayerLists(const QRectF& window) {
     const tMpxMapOptions& o = m_s.Options;
     const double scale = m_s.Scale;
     const bool view3D = m_view3D;
+    // A sheet keeps everything in its window: paper shows what a screen
+    // pixel could not.
+    const bool printing = m_s.Print.has_value();
 
     auto consider = [&](int32_t i) {
         const TMpxMapObjectMem& rec = m_map.Object(i);
@@ -183,6 +187,14 @@ void TMapRenderJob::BuildLayerLists(const QRectF& window) {
             if (!visible) return;
         }
         auto& flat = m_flat[static_cast<size_t>(LayerSlot(rec.Layer))];
+        if (printing && !(rec.Kind == cPolygon && view3D)) {
+            flat.push_back(i);
+            return;
+        }
+        if (printing) {
+            (HeightOf(rec) > 0.000001f ? m_extruded : m_flat)[static_cast<size_t>(LayerSlot(rec.Layer))].push_back(i);
+            return;
+        }
         if (rec.Kind == cLine && rec.Pen.Width > 0) {
             if (rec.Pen.Width * scale / 100 >= o.mpLineWidthMin) flat.push_back(i);
             return;
@@ -341,6 +353,14 @@ void TMapRenderJob::PaintMapObject(const TMpxMapObjectMem& rec, int pass) {
     m_renderer->SetAlpha(savedAlpha);
 }
 
+// The object's own brush; a sheet printed as outlines fills nothing.
+void TMapRenderJob::SetObjectBrush(const TMpxMapObjectMem& rec) {
+    if (ContourOnly())
+        m_renderer->SetClearBrush();
+    else
+        m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+}
+
 // A bordered shape is outlined in the first pass and filled in the second.
 void TMapRenderJob::BorderPass(int pass) {
     if (pass == 0)
@@ -356,7 +376,7 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
     if (pts.size() < 2) return;
     SelectPen(rec, 0);
     const bool border = rec.Pen.Flags & kBorderBit;
-    m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+    SetObjectBrush(rec);
     if (!border || height != 0) {
         Emit(rec);
         const int h = static_cast<int>(std::lround(std::clamp(height * m_s.Scale / 100 * m_s.WidthMultiplier, -1e6, 1e6)));
@@ -537,7 +557,7 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
     const int s = static_cast<int>(std::lround(size));
     if (s <= 4) return;
     const bool halo = rec.Pen.Flags & kBorderBit;
-    m_renderer->SetBrush(rec.Brush.Color, halo ? 6 : rec.Brush.Style);
+    m_renderer->SetBrush(rec.Brush.Color, ContourOnly() ? 1 : halo ? 6 : rec.Brush.Style);
     m_renderer->SetPen(rec.Pen.Color, 0, 1);
     float x = t.X, y = t.Y;
     m_transform.MapToScreen(x, y);
@@ -609,7 +629,10 @@ void TMapRenderJob::DrawCurve(const TMpxMapObjectMem& rec, int pass) {
         pts = Convert(rec, false);
     }
     SelectPen(rec, 0);
-    m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+    if (rec.Kind == cEllipse)
+        m_renderer->SetBrush(rec.Brush.Color, rec.Brush.Style);
+    else
+        SetObjectBrush(rec);
     if (border) BorderPass(pass);
     Emit(rec);
     m_renderer->BezierShape(pts);
@@ -623,8 +646,9 @@ void TMapRenderJob::DrawNote(const TMpxMapObjectMem& rec) {
     float x = anchor.X, y = anchor.Y;
     m_transform.MapToScreen(x, y);
     const QImage& picture = NotePicture(m_icons, rec);
-    const int w = static_cast<int>(std::lround(picture.width() * m_s.WidthMultiplier));
-    const int h = static_cast<int>(std::lround(picture.height() * m_s.WidthMultiplier));
+    const double size = m_s.WidthMultiplier * (m_s.Print ? m_s.Print->PixelSize : 1.0);
+    const int w = static_cast<int>(std::lround(picture.width() * size));
+    const int h = static_cast<int>(std::lround(picture.height() * size));
     m_renderer->SetClearBrush();
     Emit(rec, true);
     m_renderer->PictureRect(QRect(static_cast<int>(std::lround(x)) - w / 2, static_cast<int>(std::lround(y)) - h / 2, w, h),
@@ -692,7 +716,7 @@ QPointF TMapRenderJob::LabelAnchor(const TMpxMapObjectMem& rec) const {
 
 void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     const tMpxMapOptions& o = m_s.Options;
-    if (!o.mpNumberDom || !(m_s.Scale > o.MinScaleAddress)) return;
+    if (!(m_s.Print ? m_s.Print->NumberDom : o.mpNumberDom) || !(m_s.RuleScale() > o.MinScaleAddress)) return;
     const TAdres address = m_map.DecodeAddress(rec);
     std::string text = address.House;
     if (!address.House1.empty()) text += "/" + address.House1;
@@ -701,7 +725,9 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     QFont font(QString::fromStdString(o.FontSystem));
     font.setPointSize(o.mpNumberDomSizeFont);
     font.setBold(o.mpNumberDomBold);
-    const QSize size = QFontMetrics(font).size(0, label);
+    // Measured on the device it is drawn on: a printer's points are many more pixels.
+    QPaintDevice* device = m_renderer->Painter() ? m_renderer->Painter()->device() : nullptr;
+    const QSize size = (device ? QFontMetrics(font, device) : QFontMetrics(font)).size(0, label);
     QPointF anchor = LabelAnchor(rec);
     float ax = static_cast<float>(anchor.x()), ay = static_cast<float>(anchor.y());
     m_transform.MapToScreen(ax, ay);

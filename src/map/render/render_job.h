@@ -46,6 +46,17 @@ struct TMapDrawRules {
         OnPaintAddress;
 };
 
+// How a printed sheet differs from a screen picture: the rules that depend on
+// the scale read the screen's (the sheet's own factor only sizes things),
+// no object is left out for being small, and the printer's settings decide
+// outlines, note pictures and house numbers.
+struct TMapPrintDrawing {
+    double ScreenScale = 100;  // the screen's Scale, for the 3-D view and the house numbers
+    bool ConturOnly = false;   // polygons, curves and texts without their fill
+    double PixelSize = 0.2;    // millimetres of paper per pixel of a note's picture
+    bool NumberDom = false;    // house numbers, in place of the options' own switch
+};
+
 struct TMapRenderSettings {
     QSize Size = QSize(1, 1);   // the picture, in output pixels
     double Scale = 100;          // pixels per 100 map units
@@ -69,8 +80,12 @@ struct TMapRenderSettings {
     std::vector<int32_t> Blink;
     bool BlinkOn = false;
     TMapDrawRules Rules;
+    // Set for a printed sheet: the paper is the printer's, no background is filled.
+    std::optional<TMapPrintDrawing> Print;
 
-    bool View3DActive() const { return Options.View3D && Scale >= Options.MinScale3D; }
+    // The scale the drawing rules compare against (the screen's while printing).
+    double RuleScale() const { return Print ? Print->ScreenScale : Scale; }
+    bool View3DActive() const { return Options.View3D && RuleScale() >= Options.MinScale3D; }
     TViewTransform Transform() const { return {Scale * 0.01 * OutputFactor, XWind, YWind, false}; }
     // The map window the picture shows.
     QRectF ViewWindow() const;
@@ -125,6 +140,8 @@ private:
     QPolygon Convert(const TMpxMapObjectMem& rec, bool reduced);
     QPolygon ConvertPoints(std::span<const TMapPoint> points, bool reduced);
     void BorderPass(int pass);
+    void SetObjectBrush(const TMpxMapObjectMem& rec);
+    bool ContourOnly() const { return m_s.Print && m_s.Print->ConturOnly; }
     void DrawPolygon(const TMpxMapObjectMem& rec, int pass);
     void DrawExtruded(const QPolygon& base, int h);
     void DrawLine(const TMpxMapObjectMem& rec, int pass);
