@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   libcurl4-openssl-dev libcpp-httplib-dev
+  libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
 )
 
 missing=()

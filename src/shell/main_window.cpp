@@ -143,11 +143,14 @@ void TMainWindow::BuildLayout() {
     QToolButton* settings = ToolButton(QStringLiteral("settings"), QStringLiteral("Настройки"));
     connect(settings, &QToolButton::clicked, this, [this] { ShowSettings(); });
     tools->addWidget(settings);
-    for (const auto& [text, hint] : {std::pair{"print", "Печать"}, std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
+    for (const auto& [text, hint] : {std::pair{"print", "Печать"}, std::pair{"update", "Обновление"}}) {
         QToolButton* b = ToolButton(QString::fromUtf8(text), QString::fromUtf8(hint));
-        b->setEnabled(false);  // the printing and help windows are not part of this program yet
+        b->setEnabled(false);  // the printing and update windows are not part of this program yet
         tools->addWidget(b);
     }
+    QToolButton* help = ToolButton(QStringLiteral("help"), QStringLiteral("Справка"));
+    connect(help, &QToolButton::clicked, this, &TMainWindow::ShowHelp);
+    tools->addWidget(help);
     leftColumn->addWidget(strip);
     m_karta = new TMapWidget;
     m_karta->setObjectName(QStringLiteral("Karta"));
@@ -254,7 +257,11 @@ void TMainWindow::BuildMenus() {
     for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
     m_normalQuality->setChecked(true);
     menuBar()->addMenu(QStringLiteral("Настройки"))->addAction(QStringLiteral("Настройка программы"), this, [this] { ShowSettings(); });
-    menuBar()->addMenu(QStringLiteral("Помощь"))->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
+    helpMenu->addAction(QStringLiteral("Справка"), this, &TMainWindow::ShowHelp);
+    // F1 opens the tips anywhere in the window.
+    helpMenu->addAction(QStringLiteral("Советы"), this, &TMainWindow::ShowTips)->setShortcut(QKeySequence(Qt::Key_F1));
+    helpMenu->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);
     m_placeNoteAction = m_mapMenu->addAction(QStringLiteral("Поставить заметку"), this, [this] { PlaceNote(); });
@@ -534,6 +541,7 @@ void TMainWindow::Enter() {
     if (m_rubricator) m_rubricator->StartTimers();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     m_miniWindow->move(screen.left() + 10, screen.bottom() - m_miniWindow->sizeHint().height() - 60);
+    if (m_dm && m_project.Clues) ShowTips();
 }
 
 }  // namespace urbis::shell

@@ -23,7 +23,9 @@ int Usage() {
                  "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
                  "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
                  "  --maki    the icons folder of @mapbox/maki (icon libraries)\n"
-                 "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n");
+                 "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n"
+                 "  --help-file FILE  a compiled help file (.chm) stored as the program's help\n"
+                 "  --article FILE    a compiled help file (.chm) stored as the banner firm's sample article\n");
     return 2;
 }
 
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
         else if (a == "--maki") options.MakiDir = value();
         else if (a == "--town") options.Town = value();
         else if (a == "--gtfs") options.GtfsPath = value();
+        else if (a == "--help-file") options.HelpFile = value();
+        else if (a == "--article") options.ArticleFile = value();
         else if (a == "-h" || a == "--help") return Usage();
         else if (!a.empty() && a[0] == '-') return Usage();
         else positional.push_back(a);

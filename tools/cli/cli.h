@@ -69,6 +69,8 @@ int NearestStop(const Args& args);
 int Notes(const Args& args);
 int NoteAdd(const Args& args);
 int Bookmarks(const Args& args);
+int HelpPages(const Args& args);
+int Article(const Args& args);
 
 // A whole decimal number within 32 bits, or nothing.
 std::optional<int32_t> ParseInt32(const std::string& text);
