@@ -423,6 +423,9 @@ void TChmFile::ListPages() {
         if (title.isEmpty()) title = o;
         m_pages.push_back({o, title, 0});
     }
+    // Without contents the default topic leads.
+    const auto first = std::find_if(m_pages.begin(), m_pages.end(), [&](const THelpPage& p) { return p.Path == m_defaultTopic; });
+    if (first != m_pages.end()) std::rotate(m_pages.begin(), first, first + 1);
 }
 
 QString DecodeHelpText(const QByteArray& bytes) {

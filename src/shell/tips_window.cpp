@@ -105,15 +105,17 @@ TfrmClues::TfrmClues(const std::map<QString, QImage>& pictures, QWidget* parent)
     close->setObjectName(QStringLiteral("TeSpeedButton1"));
     for (QPushButton* b : {m_previous, m_next, close}) b->setAutoDefault(false);
 
+    // The box on a line of its own: beside the three buttons it would not fit the window's width.
     auto* bar = new QHBoxLayout;
-    bar->addWidget(m_showAtStart);
     bar->addStretch();
     bar->addWidget(m_previous);
     bar->addWidget(m_next);
     bar->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
     layout->addWidget(m_grid, 1);
+    layout->addWidget(m_showAtStart);
     layout->addLayout(bar);
 
     connect(m_next, &QPushButton::clicked, this, &TfrmClues::Next);

@@ -145,7 +145,7 @@ TEST_F(Chm, ListsPagesFromTheContentsAndReadsObjects) {
 TEST_F(Chm, WithoutContentsTheHtmlTitlesNameThePages) {
     TChmFile f;
     ASSERT_TRUE(f.Open(s_plain)) << f.Error().toStdString();
-    // By path, titled by <title> in whatever code page the page is in.
+    // The default topic first, then by path, titled by <title> in whatever code page the page is in.
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"index.html", "Главная & начало/0"}, {"sub/three.htm", "Третья/0"}, {"sub/two.html", "Вторая/0"}};
     EXPECT_EQ(Listed(f), expected);
