@@ -68,6 +68,10 @@ public:
     // The transport panel's end stop, chosen from elsewhere (the firm card's nearest stop).
     virtual void SelectEndStop(int32_t stopId) = 0;
 
+    // ---- articles ----
+    // Shows a firm's article in the help window, or tells the user it has none.
+    virtual void ShowArticle(int32_t firmId) { (void)firmId; }
+
     // ---- corrections ----
     // Opens the error report form about the firm of this name, modally.
     virtual void ReportError(const QString& firmName) = 0;

@@ -91,6 +91,7 @@ public:
     void ShowHelp();
     // A firm's article in the same window; false (the user told) when it has none.
     bool ShowFirmArticle(int32_t firmId, const QString& firmName = QString());
+    void ShowArticle(int32_t firmId) override { ShowFirmArticle(firmId); }
     // The tips window, its show-at-start box set from the project record.
     void ShowTips();
     // Made on first use.
