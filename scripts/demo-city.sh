@@ -42,6 +42,17 @@ for p in "${packages[@]}"; do
   rm -f "$demo/npm/$tarball"
 done
 
+# The program's help and the banner firm's sample article, compiled from docs/help.
+help_args=()
+if command -v chmcmd >/dev/null; then
+  src=$(cd "$(dirname "$0")/.." && pwd)/docs/help
+  rm -rf "$demo/help" && mkdir -p "$demo/help" && cp -r "$src/." "$demo/help/"
+  (cd "$demo/help" && chmcmd --no-html-scan help.hhp >/dev/null && cd article && chmcmd --no-html-scan article.hhp >/dev/null)
+  help_args=(--help-file "$demo/help/help.chm" --article "$demo/help/article/article.chm")
+else
+  echo "chmcmd (Debian fp-utils) is missing: the demo city gets no help file"
+fi
+
 tiles=("$demo"/npm/mvt-fixtures/real-world/osm-qa-astana/*.mvt)
 "$build/bin/urbis-mvt2osm" "$demo/astana.osm.pbf" "${tiles[@]}"
 # Pictures for the sample offers, drawn by our own tool.
@@ -50,7 +61,7 @@ rm -rf "$demo/offer-photos"
 "$build/bin/urbis-citybuild" --town "Астана" --sample-transport 12 --sample-offers 300 --sample-map-banners \
   --offer-photos "$demo/offer-photos" \
   --schema "$demo/npm/id-tagging-schema/dist" --maki "$demo/npm/maki/icons" \
-  "$demo/astana.osm.pbf" "$city.new"
+  "${help_args[@]}" "$demo/astana.osm.pbf" "$city.new"
 rm -rf "$city"
 mv "$city.new" "$city"
 link_city

@@ -15,6 +15,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libqt6sql6-psql postgresql sqlite3  # the report server's PostgreSQL store, its tests' private cluster, the load test
   poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
+  libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
 )
 
 missing=()

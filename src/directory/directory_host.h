@@ -71,6 +71,9 @@ public:
     // ---- photos ----
     // Shows the photo browser on the photos of the object picked last.
     virtual void ShowPhotoWindow() {}
+    // ---- articles ----
+    // Shows a firm's article in the help window, or tells the user it has none.
+    virtual void ShowArticle(int32_t firmId) { (void)firmId; }
 
     // ---- corrections ----
     // Opens the error report form about the firm of this name, modally.

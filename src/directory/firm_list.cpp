@@ -281,6 +281,10 @@ void TFrameFirm::AnchorClick(const QString& href) {
         return;
     }
     m_host.ClearSelectedAddress();
+    if (const auto firm = LinkId(href, u"#S_")) {
+        m_host.ShowArticle(*firm);
+        return;
+    }
     if (const auto category = LinkId(href, u"#K_")) {
         if (m_host.CategorySearchBusy()) return;
         m_host.SetCategories(*category, *category);

@@ -118,10 +118,6 @@ QString AddressLink(const QString& code, const QString& town, const QString& str
            QLatin1Char(':') + LinkPart(house);
 }
 
-// A link whose action arrives later: its words are there, greyed, and a
-// click on them does nothing a user could mistake for a failure.
-QString Unavailable(const QString& text) { return QStringLiteral("<font color=\"#9A9A9A\">") + text + QStringLiteral("</font>"); }
-
 QString FirstPart(data::TDM& dm) {
     QString text;
     data::TTableView& adverts = dm[QStringLiteral("ReklamaTable")];
@@ -138,9 +134,9 @@ QString FirstPart(data::TDM& dm) {
     remarks.First();
     if (!remarks.IsEmpty())
         text += QStringLiteral("<IMG src=\"comment\">") + HtmlEscape(remarks.Text(QStringLiteral("Text"))) + QStringLiteral("<br>");
-    // The article opens in the help viewer, which this program does not carry yet.
     if (hasAdvert && !adverts.Bytes(QStringLiteral("Statja")).isEmpty())
-        text += Unavailable(QStringLiteral("<B>Показать статью</b>"));
+        text += QStringLiteral("<A href=\"#S_") + QString::number(dm[QStringLiteral("MainTable")].Int(QStringLiteral("ID"))) +
+                QStringLiteral("\"><font color=\"#C25A7C\"><B>Показать статью</b></A>");
     return text;
 }
 

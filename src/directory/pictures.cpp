@@ -49,6 +49,12 @@ void LoadBasePictures(std::map<QString, QImage>& pictures) {
         {"photo", "photo.svg"},       {"Further", "further.svg"},
     };
     for (const auto& p : kPictures) pictures[QString::fromLatin1(p.name)] = Render(QString::fromLatin1(p.file));
+    // The tips' pictures are small drawings of the program itself.
+    InitDirectoryPictures();
+    for (int n = 1; n <= 15; ++n) {
+        const QString name = QStringLiteral("clue%1").arg(n);
+        pictures[name] = QImage(QStringLiteral(":/urbis/directory/") + name + QStringLiteral(".png"));
+    }
 }
 
 QImage GroupPicture(bool open) {

@@ -14,7 +14,8 @@ namespace urbis::directory {
 qreal ScreenPixelRatio();
 
 // Adds the fixed list pictures ("timework", "phone", "fax", "web", "home",
-// "mail", "page", "comment", "photo", "Further") to `pictures`, replacing
+// "mail", "page", "comment", "photo", "Further", and the tips' "clue1" to
+// "clue15") to `pictures`, replacing
 // pictures of the same names. The data module's list picture set starts as a
 // copy of this set.
 void LoadBasePictures(std::map<QString, QImage>& pictures);

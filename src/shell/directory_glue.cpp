@@ -52,8 +52,7 @@ void TMainWindow::PlaceDirectory() {
     m_estatePanel->MapLoaded();
     m_estatePanel->FillChoices();
     m_estatePanel->hide();
-    // The agents' articles open once the article window is there: the hook
-    // for it is m_estatePanel->OnShowArticle.
+    m_estatePanel->OnShowArticle = [this](int32_t agentId) { ShowAgentArticle(agentId); };
     m_placeNoteAction->setEnabled(true);
     SetSection(m_activeSection);
 }

@@ -150,11 +150,14 @@ void TMainWindow::BuildLayout() {
     print->setObjectName(QStringLiteral("tefxSpeedButton11"));
     connect(print, &QToolButton::clicked, this, [this] { PrintMap(*m_karta, this); });
     tools->addWidget(print);
-    for (const auto& [text, hint] : {std::pair{"update", "Обновление"}, std::pair{"help", "Справка"}}) {
+    for (const auto& [text, hint] : {std::pair{"update", "Обновление"}}) {
         QToolButton* b = ToolButton(QString::fromUtf8(text), QString::fromUtf8(hint));
-        b->setEnabled(false);  // the help windows are not part of this program yet
+        b->setEnabled(false);  // updates are not part of this program
         tools->addWidget(b);
     }
+    QToolButton* help = ToolButton(QStringLiteral("help"), QStringLiteral("Справка"));
+    connect(help, &QToolButton::clicked, this, &TMainWindow::ShowHelp);
+    tools->addWidget(help);
     leftColumn->addWidget(strip);
     m_karta = new TMapWidget;
     m_karta->setObjectName(QStringLiteral("Karta"));
@@ -261,7 +264,11 @@ void TMainWindow::BuildMenus() {
     for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
     m_normalQuality->setChecked(true);
     menuBar()->addMenu(QStringLiteral("Настройки"))->addAction(QStringLiteral("Настройка программы"), this, [this] { ShowSettings(); });
-    menuBar()->addMenu(QStringLiteral("Помощь"))->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
+    helpMenu->addAction(QStringLiteral("Справка"), this, &TMainWindow::ShowHelp);
+    // F1 opens the tips anywhere in the window.
+    helpMenu->addAction(QStringLiteral("Советы"), this, &TMainWindow::ShowTips)->setShortcut(QKeySequence(Qt::Key_F1));
+    helpMenu->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);
     m_placeNoteAction = m_mapMenu->addAction(QStringLiteral("Поставить заметку"), this, [this] { PlaceNote(); });
@@ -501,6 +508,7 @@ void TMainWindow::ListFirm(int32_t firmId) {
 
 void TMainWindow::OpenFirmArticle(int32_t firmId) {
     if (OnOpenArticle) OnOpenArticle(firmId);
+    else ShowFirmArticle(firmId);
 }
 
 void TMainWindow::AttachBanners() {
@@ -593,6 +601,7 @@ void TMainWindow::Enter() {
     m_banners->StartTimers();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     m_miniWindow->move(screen.left() + 10, screen.bottom() - m_miniWindow->sizeHint().height() - 60);
+    if (m_dm && m_project.Clues) ShowTips();
 }
 
 }  // namespace urbis::shell

@@ -16,6 +16,7 @@
 
 #include "data/data_module.h"
 #include "directory/directory_host.h"
+#include "directory/help_window.h"
 #include "feedback/report_windows.h"
 #include "map/interact/map_print_dialog.h"
 #include "map/interact/map_widget.h"
@@ -36,6 +37,8 @@ class TfrmPhotoes;
 }
 
 namespace urbis::shell {
+
+class TfrmClues;
 
 class TMainWindow : public QMainWindow, public directory::TDirectoryHost {
     Q_OBJECT
@@ -91,6 +94,18 @@ public:
     int FlySpeed() const { return m_flySpeed; }
     // "Настройки программы", modal; true when its values were applied.
     bool ShowSettings();
+    // "Справка": the project's help in the help window (help_glue.cpp).
+    void ShowHelp();
+    // A firm's article in the same window; false (the user told) when it has none.
+    bool ShowFirmArticle(int32_t firmId, const QString& firmName = QString());
+    void ShowArticle(int32_t firmId) override { ShowFirmArticle(firmId); }
+    // A real-estate agency's article, kept with the agency's own row.
+    bool ShowAgentArticle(int32_t agentId);
+    // The tips window, its show-at-start box set from the project record.
+    void ShowTips();
+    // Made on first use.
+    directory::THelpWindow& HelpWindow();
+    TfrmClues& TipsWindow();
     void SetAttribution(const QString& text) { m_attribution = text; }
 
     // ---- the directory's panels ------------------------------------------------------------------
@@ -184,6 +199,8 @@ private:
 
     TMapWidget* m_karta = nullptr;
     QWidget* m_miniWindow = nullptr;
+    directory::THelpWindow* m_helpWindow = nullptr;
+    TfrmClues* m_tipsWindow = nullptr;
     TMiniMap* m_miniMap = nullptr;
     std::unique_ptr<data::TDM> m_dm;
     TMpxIcon m_icons;

@@ -258,6 +258,41 @@ TEST_F(Build, SampleOffersGetPhotosOfTheirKind) {
     EXPECT_FALSE(data::DecodePicture(buildings.Bytes("Photo")).isNull());
 }
 
+// The help file and the sample article are stored as given, the article on every banner row.
+TEST_F(Build, HelpAndArticleFilesAreStoredWhenGiven) {
+    const QByteArray help("ITSF help bytes\0\1", 17), article("ITSF article", 12);
+    for (const auto& [name, bytes] : {std::pair{"help.chm", help}, std::pair{"article.chm", article}}) {
+        QFile f(m_dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TBuildOptions options;
+    options.HelpFile = m_dir.filePath("help.chm").toStdString();
+    options.ArticleFile = m_dir.filePath("article.chm").toStdString();
+    Run(options);
+    {
+        data::TDM dm;
+        ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+        EXPECT_EQ(dm.ProjectRecord()->Bytes("Spravka"), help);
+        data::TTableView& adverts = dm["EXITBANNER"];
+        ASSERT_EQ(adverts.RecordCount(), 1);
+        EXPECT_EQ(adverts.Bytes("Statja"), article);
+        EXPECT_EQ(adverts.Int("fStatja"), 1);
+    }
+    // Without them the city has neither; a file that cannot be read stops the build.
+    QDir(Out()).removeRecursively();
+    Run();
+    {
+        data::TDM dm;
+        ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+        EXPECT_TRUE(dm.ProjectRecord()->Bytes("Spravka").isEmpty());
+        EXPECT_TRUE(dm["EXITBANNER"].Bytes("Statja").isEmpty());
+    }
+    QDir(Out()).removeRecursively();
+    options.HelpFile = m_dir.filePath("missing.chm").toStdString();
+    EXPECT_THROW(Run(options), std::runtime_error);
+}
+
 TEST_F(Build, ABuildingCrossingItselfKeepsItsAddressAndTheRestAreCounted) {
     ASSERT_NO_FATAL_FAILURE(WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6">

@@ -53,10 +53,12 @@ public:
     void SelectEndStop(int32_t stopId) override { endStops.push_back(stopId); }
     void ReportError(const QString& firmName) override { reported.push_back(firmName); }
     void ShowPhotoWindow() override { ++photoWindows; }
+    void ShowArticle(int32_t firmId) override { articles.push_back(firmId); }
 
     TMapWidget karta;
     TFrameFirm* list = nullptr;
     QStringList shown, located, reported;
+    std::vector<int32_t> articles;
     bool buildingThere = false;
     int blinked = 0;
     QString rubricatorFilter;

@@ -186,6 +186,10 @@ TEST_F(FirmList, LinksGoWhereTheySayAndNowhereElse) {
     for (const char* url : {"http://g.kz", "mailto:g@g.kz", "file:///etc/passwd", "javascript:alert(1)", "smb://h/s"})
         panel->AnchorClick(QString::fromLatin1(url));
     EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("http://g.kz"), QUrl("mailto:g@g.kz")}));
+    // The card's article link asks for that firm's article; a malformed one asks for nothing.
+    panel->AnchorClick(QStringLiteral("#S_2x"));
+    panel->AnchorClick(QStringLiteral("#S_2"));
+    EXPECT_EQ(host->articles, std::vector<int32_t>{2});
     for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "smb"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }

@@ -65,7 +65,7 @@ TEST_F(FirmTexts, CardHasEveryPartInOrderWithDatabaseTextsEscaped) {
     ASSERT_EQ(card.size(), 5) << card.join(QStringLiteral("\n")).toStdString();
     // Memo without its final line break, the comment, the article.
     EXPECT_TRUE(card[0].startsWith(QStringLiteral("Лучший кофе &lt;в городе&gt;<BR><IMG src=\"comment\">мой &lt;любимый&gt;<br>")));
-    EXPECT_TRUE(card[0].contains(QStringLiteral("Показать статью")));
+    EXPECT_TRUE(card[0].endsWith(QStringLiteral("<A href=\"#S_1\"><font color=\"#C25A7C\"><B>Показать статью</b></A>")));
     // Categories that are not inherited, separated, names escaped.
     EXPECT_EQ(card[1], QStringLiteral("<font color=\"#348017\">Сферы деятельности организации:</font><BR>"
                                       "<A href=\"#K_11\"><font color=\"#41627E\" face=\"Arial\" size=\"1\">Кафе</font></A><b>,</b> "

@@ -104,7 +104,9 @@ TEST(HtmlViews, BasePicturesAreOurOwnAndDrawnAtTheScreensRatio) {
     std::map<QString, QImage> pictures{{QStringLiteral("#7"), Filled(3, 3, Qt::red)}};
     LoadBasePictures(pictures);
     const char* names[] = {"timework", "phone", "fax", "web", "home", "mail", "page", "comment", "photo", "Further"};
-    EXPECT_EQ(pictures.size(), std::size(names) + 1);  // the banner stays
+    EXPECT_EQ(pictures.size(), std::size(names) + 15 + 1);  // the tips' fifteen; the banner stays
+    // The tips' pictures at the size their cells give them.
+    for (int n = 1; n <= 15; ++n) EXPECT_EQ(pictures[QStringLiteral("clue%1").arg(n)].size(), QSize(130, 150)) << n;
     for (const char* name : names) {
         const QImage& p = pictures[QString::fromLatin1(name)];
         ASSERT_FALSE(p.isNull()) << name;

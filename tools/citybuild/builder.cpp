@@ -759,7 +759,15 @@ private:
                 {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
                 {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
-                {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}});
+                {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}, {"Spravka", OptionalFile(m_options.HelpFile)}});
+    }
+
+    // The bytes of a file the options name, or null when they name none.
+    static QVariant OptionalFile(const std::string& path) {
+        if (path.empty()) return QVariant(QMetaType(QMetaType::QByteArray));
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
+        return f.readAll();
     }
 
     std::vector<const Building*> m_offerHomes;  // the building of each sample offer, in offer order
@@ -1013,6 +1021,7 @@ private:
             const char* flag;
             int width, height;
         };
+        const QVariant article = OptionalFile(m_options.ArticleFile);
         // Several of the places that change, so that their rotation shows.
         const Kind kinds[] = {{"Banner", "fBanner", 468, 60},          {"VipBanner", "fVipBanner", 180, 41},
                               {"VipBanner", "fVipBanner", 180, 41},    {"VipBanner", "fVipBanner", 180, 41},
@@ -1024,11 +1033,15 @@ private:
         int32_t id = 1;
         for (const auto& k : kinds) {
             QSqlQuery q(*m_db);
-            q.prepare(QStringLiteral("INSERT INTO \"Reklama\" (\"ID\",\"Link\",\"TypeReklama\",%1,%2) VALUES (?,?,0,?,1)")
+            // Every banner row carries the firm's article, as a click on any of them opens it.
+            q.prepare(QStringLiteral("INSERT INTO \"Reklama\" (\"ID\",\"Link\",\"TypeReklama\",%1,%2,\"Statja\",\"fStatja\") "
+                                     "VALUES (?,?,0,?,1,?,?)")
                           .arg(data::Quoted(QString::fromLatin1(k.picture)), data::Quoted(QString::fromLatin1(k.flag))));
             q.addBindValue(id++);
             q.addBindValue(kBannerFirm);
             q.addBindValue(FreeBanner(k.width, k.height));
+            q.addBindValue(article);
+            q.addBindValue(article.isNull() ? 0 : 1);
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
         // Two free places on the map near the city's point: an icon and a

@@ -21,6 +21,8 @@ struct TBuildOptions {
     int SampleTransport = 0; // routes made up along real streets when the data has none
     int SampleOffers = 0;    // real-estate offers marked as samples
     bool SampleMapBanners = false;  // two free advertising places on the map near the city's point
+    std::string HelpFile;    // a compiled help file (CHM) stored as the project's help; none when empty
+    std::string ArticleFile; // a compiled help file stored as the banner firm's sample article
     std::function<void(const char* step)> Progress;
 };
 

@@ -19,14 +19,16 @@ namespace {
 
 const char kUsage[] =
                  "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]\n"
-                 "                       [--offer-photos DIR]\n"
+                 "                       [--offer-photos DIR] [--help-file FILE] [--article FILE]\n"
                  "                       [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR\n"
                  "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
                  "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
                  "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
                  "  --maki    the icons folder of @mapbox/maki (icon libraries)\n"
                  "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n"
-                 "  --sample-map-banners  two free advertising places on the map near the city's point\n";
+                 "  --sample-map-banners  two free advertising places on the map near the city's point\n"
+                 "  --help-file FILE  a compiled help file (.chm) stored as the program's help\n"
+                 "  --article FILE    a compiled help file (.chm) stored as the banner firm's sample article\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         else if (a == "--maki") options.MakiDir = value();
         else if (a == "--town") options.Town = value();
         else if (a == "--gtfs") options.GtfsPath = value();
+        else if (a == "--help-file") options.HelpFile = value();
+        else if (a == "--article") options.ArticleFile = value();
         else if (!a.empty() && a[0] == '-') return urbis::tools::UnknownOption("urbis-citybuild", argv[i]);
         else positional.push_back(a);
     }

@@ -107,6 +107,8 @@ int NoteAdd(const Args& args);
 int Bookmarks(const Args& args);
 int Offers(const Args& args);
 int Photos(const Args& args);
+int HelpPages(const Args& args);
+int Article(const Args& args);
 
 // A whole decimal number within 32 bits, or nothing.
 std::optional<int32_t> ParseInt32(const std::string& text);

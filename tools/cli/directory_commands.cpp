@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "data/data_module.h"
 #include "directory/firm_texts.h"
+#include "directory/help_window.h"
 #include "json_writer.h"
 
 namespace urbis::cli {
@@ -32,6 +33,47 @@ int FirmCard(const Args& args) {
     j.EndArray().EndObject();
     std::printf("%s\n", j.Text().c_str());
     return 0;
+}
+
+}  // namespace urbis::cli
+
+namespace urbis::cli {
+
+namespace {
+
+// The pages of a help file as the help window lists them.
+int PrintHelpPages(const QByteArray& bytes, const std::string& what) {
+    directory::TChmFile file;
+    if (!file.Open(bytes)) return Fail(what + ": " + file.Error().toStdString());
+    JsonWriter j;
+    j.BeginObject().Key("pages").BeginArray();
+    for (const directory::THelpPage& p : file.Pages())
+        j.BeginObject().Key("path").String(p.Path.toStdString()).Key("title").String(p.Title.toStdString()).EndObject();
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int HelpPages(const Args& args) {
+    if (args.size() != 1) return Fail("usage: urbis-cli help-pages DIR", 2);
+    data::TDM dm;
+    if (!OpenDataFolder(dm, args[0])) return 1;
+    const QByteArray bytes = directory::ProjectHelpBlob(dm);
+    if (bytes.isEmpty()) return Fail("the project has no help file");
+    return PrintHelpPages(bytes, "help file");
+}
+
+int Article(const Args& args) {
+    if (args.size() != 2) return Fail("usage: urbis-cli article DIR FIRM_ID", 2);
+    const std::optional<int32_t> id = ParseInt32(args[1]);
+    if (!id) return Fail("not a firm ID: " + args[1], 2);
+    data::TDM dm;
+    if (!OpenDataFolder(dm, args[0])) return 1;
+    const QByteArray bytes = directory::FirmArticleBlob(dm, *id);
+    if (bytes.isEmpty()) return Fail("firm " + args[1] + " has no article");
+    return PrintHelpPages(bytes, "article of firm " + args[1]);
 }
 
 }  // namespace urbis::cli

@@ -76,6 +76,10 @@ const std::map<std::string, Command>& Commands() {
                          "            [--phone V] [--site V] [--email V] [--comment TEXT]\n"
                          "    send one error report to the report server as the program does; prints the\n"
                          "    server's answer (JSON); exit status 0 exactly when it was delivered"}},
+        {"help-pages", {urbis::cli::HelpPages, "help-pages DIR\n"
+                                               "    the pages of the project's help file as the help window lists them (JSON)"}},
+        {"article", {urbis::cli::Article, "article DIR FIRM_ID\n"
+                                         "    the pages of a firm's article (JSON); status 1 and one line when it has none"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},
     };

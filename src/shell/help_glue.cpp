@@ -1,0 +1,82 @@
+// The main window's help, articles and tips.
+#include <QMessageBox>
+#include <QSqlQuery>
+
+#include "data/database.h"
+#include "directory/pictures.h"
+#include "shell/main_window.h"
+#include "shell/tips_window.h"
+
+namespace urbis::shell {
+
+directory::THelpWindow& TMainWindow::HelpWindow() {
+    if (!m_helpWindow) m_helpWindow = new directory::THelpWindow(this);
+    return *m_helpWindow;
+}
+
+void TMainWindow::ShowHelp() {
+    if (!m_dm) {
+        QMessageBox::information(this, QStringLiteral("Справка"), QStringLiteral("Данные города не открыты: справки нет."));
+        return;
+    }
+    HelpWindow().ShowProjectHelp(*m_dm);
+}
+
+bool TMainWindow::ShowFirmArticle(int32_t firmId, const QString& firmName) {
+    return m_dm && HelpWindow().ShowFirmArticle(*m_dm, firmId, firmName);
+}
+
+bool TMainWindow::ShowAgentArticle(int32_t agentId) {
+    if (!m_dm) return false;
+    data::TDatabase* db = m_dm->Database(data::TDatabaseId::Main);
+    if (!db) return false;
+    QSqlQuery q(db->Sql());
+    q.prepare(QStringLiteral("SELECT \"Name\", \"Statja\" FROM \"Firm\" WHERE \"ID\" = ?"));
+    q.addBindValue(agentId);
+    if (!q.exec() || !q.next() || q.value(1).toByteArray().isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Статья"), QStringLiteral("У этого агентства нет статьи."));
+        return false;
+    }
+    QString error;
+    directory::THelpWindow& window = HelpWindow();
+    if (!window.Load(q.value(1).toByteArray(), QStringLiteral("Статья: ") + q.value(0).toString(), &error)) {
+        QMessageBox::warning(this, QStringLiteral("Статья"), error);
+        return false;
+    }
+    window.show();
+    window.raise();
+    return true;
+}
+
+TfrmClues& TMainWindow::TipsWindow() {
+    if (!m_tipsWindow) {
+        std::map<QString, QImage> pictures;
+        if (m_dm) pictures = m_dm->ListPictures.empty() ? m_dm->BasePictures : m_dm->ListPictures;
+        if (!pictures.count(QStringLiteral("clue1"))) directory::LoadBasePictures(pictures);
+        m_tipsWindow = new TfrmClues(pictures, this);
+        // The choice is the project record's, stored when the box is clicked.
+        m_tipsWindow->StoreShowAtStart = [this](bool on) {
+            data::TTableView* record = m_dm ? m_dm->ProjectRecord() : nullptr;
+            if (!record) return false;
+            record->Edit();
+            record->SetValue(QStringLiteral("Clues"), on);
+            if (!record->Post()) {
+                record->Cancel();
+                return false;
+            }
+            m_project.Clues = on;
+            return true;
+        };
+    }
+    return *m_tipsWindow;
+}
+
+void TMainWindow::ShowTips() {
+    TfrmClues& tips = TipsWindow();
+    if (tips.isVisible()) return;
+    tips.SetShowAtStart(m_dm ? m_dm->Project().Clues : m_project.Clues);
+    tips.show();
+    tips.raise();
+}
+
+}  // namespace urbis::shell

@@ -1,0 +1,160 @@
+#include "shell/tips_window.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace urbis::shell {
+
+namespace {
+
+struct TTip {
+    const char* title;
+    const char* body;
+};
+
+// The titles as the program has always shown them, then the body of each.
+const TTip kTips[TfrmClues::kTipCount] = {
+    {"1. ОБНОВЛЕНИЯ Урбис ",
+     "Справочник обновляется регулярно. Нажмите кнопку «Обновление» на панели инструментов или скачайте "
+     "свежий выпуск с официального сайта программы."},
+    {"2.   Чтобы найти организации по сфере деятельности:",
+     "перейдите в рубрикатор и наберите название рубрики, например «кафе», «банки» или «автосалоны». "
+     "Рубрики с подходящими словами останутся в дереве; выберите нужную, и список покажет её организации."},
+    {"3. Чтобы найти организацию по названию, адресу:",
+     "нажмите кнопку с биноклем, введите любой из параметров — название, улицу и дом, телефон или "
+     "электронный адрес — и нажмите «найти». Для поиска по нескольким параметрам есть расширенный поиск."},
+    {"4.  Что бы посмотреть маршруты транспортных средств: ",
+     "откройте раздел «Транспорт» на верхней правой панели. Там можно выбрать маршрут и показать его на "
+     "карте или найти проезд между двумя остановками с пересадкой."},
+    {"5. Блокнот",
+     "Избранное: добавьте организацию, щёлкнув правой кнопкой по её открытой карточке. Заметки: щёлкните "
+     "правой кнопкой по карте. Закладки: кнопка «+» добавляет вид карты, «-» удаляет выбранную закладку."},
+    {"6. Недвижимость ",
+     "В разделе «Недвижимость» собраны текущие предложения о продаже и аренде: выберите условия поиска, и "
+     "найденные объекты будут отмечены на карте."},
+    {"7. Для того чтобы получить информацию об объекте:",
+     "наведите на него указатель мыши и нажмите левую кнопку. Для здания откроется его карточка: адрес, "
+     "этажность, организации и фотографии."},
+    {"8. Чтобы просмотреть информацию об организации:",
+     "наведите указатель на название организации в списке или на любой из её значков на карте и нажмите "
+     "левую кнопку мыши."},
+    {"9. Чтобы измерить расстояние на карте:",
+     "нажмите кнопку с линейкой, щелчком левой кнопки задайте начало и ведите указатель по карте — "
+     "расстояние показывается на ходу. Помните: карта не предназначена для точных геодезических измерений."},
+    {"10. Чтобы посмотреть весь город:", "нажмите на панели инструментов кнопку «Разместить карту по центру»."},
+    {"11. Чтобы повернуть карту:", "нажмите на панели инструментов кнопку «Поворот карты» и поворачивайте карту мышью."},
+    {"12. Объёмный вид и сглаживание:",
+     "объёмный вид показывает здания с их высотой на крупных масштабах, сглаживание делает линии и надписи "
+     "карты ровнее. На медленных компьютерах сглаживание лучше отключить в настройках."},
+    {"13. Чтобы поставить заметку:",
+     "выделите объект, щёлкните правой кнопкой мыши, выберите «Поставить заметку» и введите текст. Все "
+     "заметки можно найти в разделе «Блокнот», на вкладке заметок."},
+    {"14. Чтобы скрыть логотипы на карте:", "щёлкните правой кнопкой мыши по карте и выберите «Скрыть логотипы на карте»."},
+    {"15. Настройки:",
+     "цвета, масштабы, объёмный вид и показ этих советов при запуске меняются в окне настроек: кнопка "
+     "«Настройки» на верхней панели инструментов."},
+};
+
+}  // namespace
+
+QString TfrmClues::PictureCell(int n) {
+    return QStringLiteral("<font color=\"#2B60DE\"><img width=\"130\" height=\"150\" src=\"clue%1\"></font>").arg(n);
+}
+
+QString TfrmClues::TextCell(int n) {
+    const TTip& tip = kTips[std::clamp(n, 1, kTipCount) - 1];
+    return QStringLiteral("<font color=\"#2B60DE\"><B>") + QString::fromUtf8(tip.title).toHtmlEscaped() +
+           QStringLiteral("</B></font><BR><font color=\"#41A317\">") + QString::fromUtf8(tip.body).toHtmlEscaped() +
+           QStringLiteral("</font>");
+}
+
+TfrmClues::TfrmClues(const std::map<QString, QImage>& pictures, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmClues"));
+    setWindowTitle(QStringLiteral("Справочная система Урбис"));
+    setFixedSize(495, 251);
+
+    m_grid = new QTextBrowser;
+    m_grid->setObjectName(QStringLiteral("Clues"));
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setOpenLinks(false);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    // The pictures are named in the cells and come from the set, never from files.
+    for (int n = 1; n <= kTipCount; ++n) {
+        const auto it = pictures.find(QStringLiteral("clue%1").arg(n));
+        if (it != pictures.end())
+            m_grid->document()->addResource(QTextDocument::ImageResource, QUrl(it->first), it->second);
+    }
+
+    m_showAtStart = new QCheckBox(QStringLiteral("Показывать при запуске"));
+    m_showAtStart->setObjectName(QStringLiteral("tefxCheckBox1"));
+    m_previous = new QPushButton(QStringLiteral("Предыдущий совет"));
+    m_previous->setObjectName(QStringLiteral("sSpeedButton4"));
+    m_next = new QPushButton(QStringLiteral("Следующий совет"));
+    m_next->setObjectName(QStringLiteral("sSpeedButton5"));
+    auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    close->setObjectName(QStringLiteral("TeSpeedButton1"));
+    for (QPushButton* b : {m_previous, m_next, close}) b->setAutoDefault(false);
+
+    // The box on a line of its own: beside the three buttons it would not fit the window's width.
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    bar->addWidget(m_previous);
+    bar->addWidget(m_next);
+    bar->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_showAtStart);
+    layout->addLayout(bar);
+
+    connect(m_next, &QPushButton::clicked, this, &TfrmClues::Next);
+    connect(m_previous, &QPushButton::clicked, this, &TfrmClues::Previous);
+    connect(close, &QPushButton::clicked, this, &QDialog::hide);
+    connect(m_showAtStart, &QCheckBox::clicked, this, &TfrmClues::ShowAtStartClicked);
+
+    TellUser = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+    m_previous->setEnabled(false);
+    ShowTip(1);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmClues::ShowTip(int n) {
+    m_current = std::clamp(n, 1, kTipCount);
+    // Two cells of one row: the picture column 135 wide, the text 355.
+    m_grid->setHtml(QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><td width=\"135\" valign=\"top\">") +
+                    PictureCell(m_current) + QStringLiteral("</td><td width=\"355\" valign=\"top\">") + TextCell(m_current) +
+                    QStringLiteral("</td></tr></table>"));
+    m_previous->setEnabled(m_current > 1);
+    m_next->setEnabled(m_current < kTipCount);
+}
+
+void TfrmClues::Next() {
+    if (m_current < kTipCount) ShowTip(m_current + 1);
+}
+
+void TfrmClues::Previous() {
+    if (m_current > 1) ShowTip(m_current - 1);
+}
+
+void TfrmClues::SetShowAtStart(bool on) { m_showAtStart->setChecked(on); }
+bool TfrmClues::ShowAtStart() const { return m_showAtStart->isChecked(); }
+
+void TfrmClues::ShowAtStartClicked(bool on) {
+    if (!StoreShowAtStart || StoreShowAtStart(on)) return;
+    m_showAtStart->setChecked(!on);
+    TellUser(QStringLiteral("Не удалось сохранить настройку показа советов."));
+}
+
+}  // namespace urbis::shell
