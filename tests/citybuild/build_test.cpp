@@ -222,7 +222,7 @@ TEST_F(Build, SamplesAreMarkedAndBannersAdvertiseNoRealFirm) {
     EXPECT_EQ(offers.Text("StreetStr"), QStringLiteral("улица Абая"));
     EXPECT_TRUE(offers.Text("RijeltorStr").startsWith("Пример"));
     data::TTableView& banners = dm["VIPBANNER"];
-    ASSERT_EQ(banners.RecordCount(), 1);
+    ASSERT_EQ(banners.RecordCount(), 3) << "several, so that their rotation shows";
     EXPECT_FALSE(data::DecodePicture(banners.Bytes("VipBanner")).isNull());
     data::TTableView& owner = dm["MainSearsh"];
     ASSERT_TRUE(owner.Locate("ID", banners.Int("Link")));

@@ -12,7 +12,7 @@ struct TRun {
     QString out, err;
 };
 
-TRun Run(const char* program, const QStringList& args) {
+TRun RunTool(const char* program, const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -40,16 +40,16 @@ const TTool kTools[] = {
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
     for (const TTool& tool : kTools) {
         SCOPED_TRACE(tool.name);
-        const TRun help = Run(tool.path, {QStringLiteral("--help")});
+        const TRun help = RunTool(tool.path, {QStringLiteral("--help")});
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: ") + QString::fromUtf8(tool.name))) << help.out.toStdString();
 
-        const TRun version = Run(tool.path, {QStringLiteral("--version")});
+        const TRun version = RunTool(tool.path, {QStringLiteral("--version")});
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(tool.name), QStringLiteral(URBIS_VERSION)));
 
         if (!tool.refusesUnknown) continue;
-        const TRun unknown = Run(tool.path, {QStringLiteral("--no-such-option")});
+        const TRun unknown = RunTool(tool.path, {QStringLiteral("--no-such-option")});
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.err.count(QLatin1Char('\n')), 1) << unknown.err.toStdString();
         EXPECT_TRUE(unknown.err.contains(QStringLiteral("--no-such-option")));

@@ -39,9 +39,6 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (const int status = urbis::tools::StandardOptions(argc, argv, "urbis-citybuild", kUsage); status >= 0) return status;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    urbis::InstallFontSubstitutions();
     urbis::citybuild::TBuildOptions options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -62,6 +59,10 @@ int main(int argc, char** argv) {
         else positional.push_back(a);
     }
     if (positional.size() != 2) return Usage();
+    // Qt comes up once the command line is known good: a refusal says one line only.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    urbis::InstallFontSubstitutions();
     options.OutDir = positional[1];
     const auto start = std::chrono::steady_clock::now();
     auto progress = [&](const char* step) {
