@@ -141,8 +141,10 @@ void TBanners::Attach(data::TDM* dm) {
     m_nedvi.SetCursor(cursor("BANNERNEDVI"));
     m_vip.ShowCurrent();
     m_rotator.ShowCurrent();
-    // The real-estate panel shows only when there are real-estate banners;
-    // its first picture comes with its first tick.
+    // The real-estate panel shows only when there are real-estate banners,
+    // and with a picture from the start: an empty panel would look broken
+    // for the seven seconds until its first tick.
+    m_nedvi.ShowCurrent();
     data::TTableView* nedvi = m_nedvi.Cursor();
     m_panel->setVisible(nedvi && nedvi->Active() && !nedvi->IsEmpty());
     Relayout();
