@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QEvent>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -18,15 +17,6 @@ namespace urbis::shell {
 
 namespace {
 
-// Banners are small; a picture claiming more than this on a side is damage.
-constexpr int kMaxBannerSide = 4096;
-
-const char* BannerFormat(const QByteArray& bytes) {
-    if (bytes.startsWith("GIF")) return "GIF";
-    if (bytes.startsWith("\xFF\xD8\xFF")) return "JPEG";
-    return "BMP";
-}
-
 void ShowPicture(QLabel* label, const QImage& picture) {
     if (picture.isNull()) {
         label->clear();
@@ -39,16 +29,6 @@ void ShowPicture(QLabel* label, const QImage& picture) {
 
 }  // namespace
 
-QImage DecodeBannerPicture(const QByteArray& bytes) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, BannerFormat(bytes));
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxBannerSide || size.height() > kMaxBannerSide) return {};
-    return reader.read();
-}
-
 // ---- one banner place -----------------------------------------------------------------------------
 
 bool TBannerRotation::Usable() const { return m_cursor && m_cursor->Active() && !m_cursor->IsEmpty(); }
@@ -60,7 +40,7 @@ void TBannerRotation::ShowCurrent() {
         if (!m_keepOnNull) m_label->clear();
         return;
     }
-    const QImage picture = DecodeBannerPicture(m_cursor->Bytes(m_field));
+    const QImage picture = data::DecodePicture(m_cursor->Bytes(m_field));
     // A picture that cannot be decoded leaves the place as the decoder
     // leaves it: empty. The next tick tries the next record.
     ShowPicture(m_label, picture);
@@ -233,7 +213,7 @@ namespace {
 // bitmap of another kind) is made a bitmap once, here.
 std::vector<uint8_t> AsBitmap(const QByteArray& bytes) {
     if (bytes.startsWith("BM")) return {bytes.begin(), bytes.end()};
-    const QImage picture = DecodeBannerPicture(bytes);
+    const QImage picture = data::DecodePicture(bytes);
     if (picture.isNull()) return {};
     QByteArray out;
     QBuffer buffer(&out);

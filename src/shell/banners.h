@@ -51,11 +51,6 @@ private:
     data::TTableView* m_cursor = nullptr;
 };
 
-// A banner picture of an advert record, as the banners store them: GIF and
-// JPEG by their first bytes, anything else a Windows bitmap. A picture that
-// claims an absurd size is refused before it is decoded.
-QImage DecodeBannerPicture(const QByteArray& bytes);
-
 class TBanners : public QObject {
     Q_OBJECT
 public:

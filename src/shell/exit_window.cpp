@@ -6,7 +6,6 @@
 
 #include "data/data_module.h"
 #include "data/table_view.h"
-#include "shell/banners.h"
 
 namespace urbis::shell {
 
@@ -42,7 +41,7 @@ TFormExit::TFormExit(data::TDM* dm, QWidget* parent) : QDialog(parent, Qt::Frame
             banners->First();
             if (!banners->IsNull(QStringLiteral("BannerExit"))) {
                 // A picture that cannot be decoded leaves the banner empty; the window still counts down.
-                const QImage picture = DecodeBannerPicture(banners->Bytes(QStringLiteral("BannerExit")));
+                const QImage picture = data::DecodePicture(banners->Bytes(QStringLiteral("BannerExit")));
                 if (!picture.isNull())
                     m_image2->setPixmap(QPixmap::fromImage(picture.scaled(m_image2->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
                 m_bannerFirm = banners->Int(QStringLiteral("Link"));
