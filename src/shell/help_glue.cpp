@@ -71,9 +71,10 @@ TfrmClues& TMainWindow::TipsWindow() {
     return *m_tipsWindow;
 }
 
-void TMainWindow::ShowTips() {
+void TMainWindow::ShowTips(bool modal) {
     TfrmClues& tips = TipsWindow();
     if (tips.isVisible()) return;
+    tips.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     tips.SetShowAtStart(m_dm ? m_dm->Project().Clues : m_project.Clues);
     tips.show();
     tips.raise();

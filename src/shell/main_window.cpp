@@ -267,7 +267,7 @@ void TMainWindow::BuildMenus() {
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
     helpMenu->addAction(QStringLiteral("Справка"), this, &TMainWindow::ShowHelp);
     // F1 opens the tips anywhere in the window.
-    helpMenu->addAction(QStringLiteral("Советы"), this, &TMainWindow::ShowTips)->setShortcut(QKeySequence(Qt::Key_F1));
+    helpMenu->addAction(QStringLiteral("Советы"), this, [this] { ShowTips(); })->setShortcut(QKeySequence(Qt::Key_F1));
     helpMenu->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);

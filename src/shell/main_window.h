@@ -102,7 +102,8 @@ public:
     // A real-estate agency's article, kept with the agency's own row.
     bool ShowAgentArticle(int32_t agentId);
     // The tips window, its show-at-start box set from the project record.
-    void ShowTips();
+    // The tips window; `modal` over a modal dialog, which would otherwise keep its input.
+    void ShowTips(bool modal = false);
     // Made on first use.
     directory::THelpWindow& HelpWindow();
     TfrmClues& TipsWindow();

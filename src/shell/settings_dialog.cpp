@@ -111,7 +111,14 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
     detailForm->addRow(detailBar);
     cbClues = new QCheckBox(QStringLiteral("Показывать советы при запуске"));
     cbClues->setObjectName(QStringLiteral("cbClues"));
-    detailForm->addRow(cbClues);
+    auto* tips = new QPushButton(QStringLiteral("Советы"));
+    tips->setObjectName(QStringLiteral("tefxSpeedButton3"));
+    // Over this modal dialog the tips window must take the keys and clicks itself.
+    connect(tips, &QPushButton::clicked, this, [this] { m_window.ShowTips(true); });
+    auto* cluesRow = new QHBoxLayout;
+    cluesRow->addWidget(cbClues, 1);
+    cluesRow->addWidget(tips);
+    detailForm->addRow(cluesRow);
     detailRow->addLayout(detailForm, 1);
     Pages->addTab(detail, QStringLiteral("Детализация"));
 

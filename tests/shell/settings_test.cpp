@@ -5,6 +5,7 @@
 
 #include "program_fixture.h"
 #include "shell/settings_dialog.h"
+#include "shell/tips_window.h"
 
 namespace urbis::shell {
 namespace {
@@ -120,6 +121,29 @@ TEST(SettingsSpeed, BarPositionsAndSpeedsGoBothWays) {
         EXPECT_EQ(TFormConfig::PositionOfSpeed(speed), position);
     }
     EXPECT_EQ(TFormConfig::PositionOfSpeed(45), 0);
+}
+
+}  // namespace
+}  // namespace urbis::shell
+
+namespace urbis::shell {
+namespace {
+
+// "Советы" in the settings dialog shows the tips over the modal dialog,
+// taking input itself; opened from the window's menu they leave the map free.
+TEST_F(Settings, TheTipsButtonShowsTheTipsOverTheDialog) {
+    {
+        TFormConfig dialog(*m_window);
+        auto* tips = dialog.findChild<QPushButton*>(QStringLiteral("tefxSpeedButton3"));
+        ASSERT_NE(tips, nullptr);
+        tips->click();
+        EXPECT_TRUE(m_window->TipsWindow().isVisible());
+        EXPECT_TRUE(m_window->TipsWindow().isModal());
+    }
+    m_window->TipsWindow().hide();
+    m_window->ShowTips();
+    EXPECT_TRUE(m_window->TipsWindow().isVisible());
+    EXPECT_FALSE(m_window->TipsWindow().isModal());
 }
 
 }  // namespace
