@@ -2,7 +2,7 @@
 # Runs every fuzz target for a bounded time from seeds made by the writer.
 # Usage: run-fuzzers.sh BUILD_DIR SECONDS
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)  # absolute: the help seed is compiled in a folder of its own
 seconds=$2
 corpus=$build/corpus
 mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library" "$corpus/filter_expr" "$corpus/mvt_tile" \

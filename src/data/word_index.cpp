@@ -293,28 +293,42 @@ QString FromLatinLayout(QStringView word) {
     return anyLatin ? out : QString();
 }
 
-int EditDistance(QStringView a, QStringView b, int limit) {
-    const qsizetype n = a.size(), m = b.size();
-    if (std::abs(n - m) > limit) return limit + 1;
+namespace {
+
+// The last row of the table of edits (insertions, deletions, substitutions,
+// swaps of neighbours) from `word` to the first `m` letters of `token`: the
+// distance to each of its beginnings. False when every way is already over
+// `limit` before the last row.
+bool LastEditRow(QStringView word, QStringView token, qsizetype m, int limit, std::vector<int>& last) {
+    const qsizetype n = word.size();
     // Three rows of the table: two back, one back, this one.
-    std::vector<int> back2(static_cast<size_t>(m + 1)), back1(static_cast<size_t>(m + 1)), row(static_cast<size_t>(m + 1));
-    for (qsizetype j = 0; j <= m; ++j) back1[static_cast<size_t>(j)] = static_cast<int>(j);
+    std::vector<int> back2(static_cast<size_t>(m + 1)), row(static_cast<size_t>(m + 1));
+    last.assign(static_cast<size_t>(m + 1), 0);
+    for (qsizetype j = 0; j <= m; ++j) last[static_cast<size_t>(j)] = static_cast<int>(j);
     for (qsizetype i = 1; i <= n; ++i) {
         row[0] = static_cast<int>(i);
         int best = row[0];
         for (qsizetype j = 1; j <= m; ++j) {
             const auto J = static_cast<size_t>(j);
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            int v = std::min({back1[J] + 1, row[J - 1] + 1, back1[J - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) v = std::min(v, back2[J - 2] + 1);
+            int v = std::min({last[J] + 1, row[J - 1] + 1, last[J - 1] + (word[i - 1] == token[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && word[i - 1] == token[j - 2] && word[i - 2] == token[j - 1]) v = std::min(v, back2[J - 2] + 1);
             row[J] = v;
             best = std::min(best, v);
         }
-        if (best > limit) return limit + 1;
-        std::swap(back2, back1);
-        std::swap(back1, row);
+        if (best > limit) return false;
+        std::swap(back2, last);
+        std::swap(last, row);
     }
-    return std::min(back1[static_cast<size_t>(m)], limit + 1);
+    return true;
+}
+
+}  // namespace
+
+int EditDistance(QStringView a, QStringView b, int limit) {
+    if (std::abs(a.size() - b.size()) > limit) return limit + 1;
+    std::vector<int> last;
+    if (!LastEditRow(a, b, b.size(), limit, last)) return limit + 1;
+    return std::min(last.back(), limit + 1);
 }
 
 namespace {
@@ -324,28 +338,13 @@ namespace {
 // distance to each of its beginnings on its last row.
 std::pair<int, qsizetype> ClosestBeginning(QStringView word, QStringView token, int limit) {
     const qsizetype n = word.size(), m = std::min(token.size(), n + limit);
-    if (m < n - limit) return {limit + 1, 0};
-    std::vector<int> back2(static_cast<size_t>(m + 1)), back1(static_cast<size_t>(m + 1)), row(static_cast<size_t>(m + 1));
-    for (qsizetype j = 0; j <= m; ++j) back1[static_cast<size_t>(j)] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= n; ++i) {
-        row[0] = static_cast<int>(i);
-        int best = row[0];
-        for (qsizetype j = 1; j <= m; ++j) {
-            const auto J = static_cast<size_t>(j);
-            int v = std::min({back1[J] + 1, row[J - 1] + 1, back1[J - 1] + (word[i - 1] == token[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && word[i - 1] == token[j - 2] && word[i - 2] == token[j - 1]) v = std::min(v, back2[J - 2] + 1);
-            row[J] = v;
-            best = std::min(best, v);
-        }
-        if (best > limit) return {limit + 1, 0};
-        std::swap(back2, back1);
-        std::swap(back1, row);
-    }
+    std::vector<int> last;
+    if (m < n - limit || !LastEditRow(word, token, m, limit, last)) return {limit + 1, 0};
     // The closest beginning; of equally close ones, the one nearest the typed length.
     int bestDistance = limit + 1;
     qsizetype bestLength = 0;
     for (qsizetype j = std::max<qsizetype>(1, n - limit); j <= m; ++j) {
-        const int d = back1[static_cast<size_t>(j)];
+        const int d = last[static_cast<size_t>(j)];
         if (d < bestDistance || (d == bestDistance && std::abs(j - n) < std::abs(bestLength - n))) bestDistance = d, bestLength = j;
     }
     return {bestDistance, bestLength};

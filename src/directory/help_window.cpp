@@ -155,14 +155,13 @@ bool THelpWindow::Load(const QByteArray& bytes, const QString& caption, QString*
     return true;
 }
 
-bool THelpWindow::ShowProjectHelp(data::TDM& dm) {
-    const QByteArray bytes = ProjectHelpBlob(dm);
+bool THelpWindow::Show(const QByteArray& bytes, const QString& caption, const QString& noneMessage) {
     if (bytes.isEmpty()) {
-        TellUser(QStringLiteral("В данных этого города нет файла справки."));
+        TellUser(noneMessage);
         return false;
     }
     QString error;
-    if (!Load(bytes, QStringLiteral("Справка"), &error)) {
+    if (!Load(bytes, caption, &error)) {
         TellUser(error);
         return false;
     }
@@ -172,23 +171,15 @@ bool THelpWindow::ShowProjectHelp(data::TDM& dm) {
     return true;
 }
 
+bool THelpWindow::ShowProjectHelp(data::TDM& dm) {
+    return Show(ProjectHelpBlob(dm), QStringLiteral("Справка"), QStringLiteral("В данных этого города нет файла справки."));
+}
+
 bool THelpWindow::ShowFirmArticle(data::TDM& dm, int32_t firmId, const QString& firmName) {
-    const QByteArray bytes = FirmArticleBlob(dm, firmId);
-    if (bytes.isEmpty()) {
-        TellUser(firmName.isEmpty() ? QStringLiteral("У этой организации нет статьи.")
-                                    : QStringLiteral("У организации «%1» нет статьи.").arg(firmName));
-        return false;
-    }
-    QString error;
-    const QString caption = firmName.isEmpty() ? QStringLiteral("Статья") : QStringLiteral("Статья: ") + firmName;
-    if (!Load(bytes, caption, &error)) {
-        TellUser(error);
-        return false;
-    }
-    show();
-    raise();
-    activateWindow();
-    return true;
+    return Show(FirmArticleBlob(dm, firmId),
+                firmName.isEmpty() ? QStringLiteral("Статья") : QStringLiteral("Статья: ") + firmName,
+                firmName.isEmpty() ? QStringLiteral("У этой организации нет статьи.")
+                                   : QStringLiteral("У организации «%1» нет статьи.").arg(firmName));
 }
 
 void THelpWindow::FillContents() {

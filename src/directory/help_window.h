@@ -58,6 +58,9 @@ public:
     // Shows a firm's article in the same window, or tells the user the firm
     // has none or that it cannot be read. False when nothing was shown.
     bool ShowFirmArticle(data::TDM& dm, int32_t firmId, const QString& firmName = QString());
+    // Shows help file bytes under a caption, or tells the user `noneMessage`
+    // when there are none, or why they cannot be read. False when nothing was shown.
+    bool Show(const QByteArray& bytes, const QString& caption, const QString& noneMessage);
     // Opens help file bytes under a caption; false, with *error, when they do not open.
     bool Load(const QByteArray& bytes, const QString& caption, QString* error = nullptr);
 

@@ -27,25 +27,15 @@ bool TMainWindow::ShowFirmArticle(int32_t firmId, const QString& firmName) {
 }
 
 bool TMainWindow::ShowAgentArticle(int32_t agentId) {
-    if (!m_dm) return false;
-    data::TDatabase* db = m_dm->Database(data::TDatabaseId::Main);
+    data::TDatabase* db = m_dm ? m_dm->Database(data::TDatabaseId::Main) : nullptr;
     if (!db) return false;
     QSqlQuery q(db->Sql());
     q.prepare(QStringLiteral("SELECT \"Name\", \"Statja\" FROM \"Firm\" WHERE \"ID\" = ?"));
     q.addBindValue(agentId);
-    if (!q.exec() || !q.next() || q.value(1).toByteArray().isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("Статья"), QStringLiteral("У этого агентства нет статьи."));
-        return false;
-    }
-    QString error;
-    directory::THelpWindow& window = HelpWindow();
-    if (!window.Load(q.value(1).toByteArray(), QStringLiteral("Статья: ") + q.value(0).toString(), &error)) {
-        QMessageBox::warning(this, QStringLiteral("Статья"), error);
-        return false;
-    }
-    window.show();
-    window.raise();
-    return true;
+    const bool found = q.exec() && q.next();
+    return HelpWindow().Show(found ? q.value(1).toByteArray() : QByteArray(),
+                             QStringLiteral("Статья: ") + (found ? q.value(0).toString() : QString()),
+                             QStringLiteral("У этого агентства нет статьи."));
 }
 
 TfrmClues& TMainWindow::TipsWindow() {

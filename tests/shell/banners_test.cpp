@@ -286,3 +286,25 @@ TEST_F(Banners, EveryCloseGoesTheExitPath) {
 }
 
 }  // namespace urbis::shell::testing
+
+namespace urbis::shell::testing {
+
+// A real-estate agency's article comes from the agency's own row: none, or
+// a damaged one, is told to the user and shows nothing.
+TEST_F(Banners, AnAgencysArticleThatIsMissingOrDamagedIsToldNotShown) {
+    Exec(MainDatabase(), QStringLiteral("INSERT INTO Firm (ID, Name, Statja) VALUES (7, 'Агентство', ?), (8, 'Пустое', NULL)"),
+         {QByteArray("ITSF and nothing else")});
+    ASSERT_TRUE(Start().DatabasesOpen);
+    QStringList told;
+    m_window->HelpWindow().TellUser = [&](const QString& text) { told << text; };
+    EXPECT_FALSE(m_window->ShowAgentArticle(8));
+    EXPECT_FALSE(m_window->ShowAgentArticle(99));
+    EXPECT_FALSE(m_window->ShowAgentArticle(7));
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[0], QStringLiteral("У этого агентства нет статьи."));
+    EXPECT_EQ(told[1], told[0]);
+    EXPECT_TRUE(told[2].contains(QStringLiteral("повреждён"))) << told[2].toStdString();
+    EXPECT_FALSE(m_window->HelpWindow().isVisible());
+}
+
+}  // namespace urbis::shell::testing
