@@ -345,23 +345,19 @@ void TFrameSearshNedvig::ShowMarkers(bool on) {
 // ---- history ----------------------------------------------------------------------------------------
 
 void TFrameSearshNedvig::RecordHistory() {
-    m_history.resize(static_cast<size_t>(m_historyAt + 1));
-    m_history.push_back({m_grid->Rows().Rows(), m_addresses, m_offerCount});
-    m_historyAt = static_cast<int>(m_history.size()) - 1;
+    m_history.Record({m_grid->Rows().Rows(), m_addresses, m_offerCount});
     UpdateButtons();
 }
 
 void TFrameSearshNedvig::HistoryBack() {
-    if (CanGoBack()) ShowHistoryItem(m_historyAt - 1);
+    if (const THistoryItem* item = m_history.Back()) ShowHistoryItem(*item);
 }
 
 void TFrameSearshNedvig::HistoryForward() {
-    if (CanGoForward()) ShowHistoryItem(m_historyAt + 1);
+    if (const THistoryItem* item = m_history.Forward()) ShowHistoryItem(*item);
 }
 
-void TFrameSearshNedvig::ShowHistoryItem(int at) {
-    m_historyAt = at;
-    const THistoryItem& item = m_history[static_cast<size_t>(at)];
+void TFrameSearshNedvig::ShowHistoryItem(const THistoryItem& item) {
     m_grid->Rows().SetRows(item.Rows);
     m_addresses = item.Addresses;
     m_offerCount = item.Count;

@@ -17,6 +17,7 @@
 
 #include "directory/estate.h"
 #include "directory/html_views.h"
+#include "directory/list_history.h"
 
 namespace urbis::data {
 class TTableView;
@@ -60,8 +61,8 @@ public:
 
     void HistoryBack();
     void HistoryForward();
-    bool CanGoBack() const { return m_historyAt > 0; }
-    bool CanGoForward() const { return m_historyAt + 1 < static_cast<int>(m_history.size()); }
+    bool CanGoBack() const { return m_history.CanGoBack(); }
+    bool CanGoForward() const { return m_history.CanGoForward(); }
 
     THtmlGrid& NedvigGrid() { return *m_grid; }
     QString StatusText() const { return m_status->text(); }
@@ -89,18 +90,18 @@ public:
 private:
     void List(std::vector<TOfferSummary> offers);
     void RecordHistory();
-    void ShowHistoryItem(int at);
+    struct THistoryItem {
+        std::vector<THtmlRow> Rows;
+        std::vector<TMarkerAddress> Addresses;
+        int Count = 0;
+    };
+    void ShowHistoryItem(const THistoryItem& item);
     void UpdateButtons();
     void AfterListing();
     int OfferRowOf(int row) const;
     void ShowPhotos(data::TTableView& photos, const QString& title);
     static void FillCombo(QComboBox* box, const std::vector<TChoice>& choices);
 
-    struct THistoryItem {
-        std::vector<THtmlRow> Rows;
-        std::vector<TMarkerAddress> Addresses;
-        int Count = 0;
-    };
 
     TDirectoryHost& m_host;
     THtmlGrid* m_grid = nullptr;
@@ -110,8 +111,7 @@ private:
     std::vector<TChoice> m_streets;
     std::vector<TMarkerAddress> m_addresses;
     std::vector<int32_t> m_markers;
-    std::vector<THistoryItem> m_history;
-    int m_historyAt = -1;
+    TListHistory<THistoryItem> m_history;
     int m_offerCount = 0;
     bool m_markersShown = false;
     int32_t m_objectsAtStart = 0;

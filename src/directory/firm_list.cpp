@@ -356,33 +356,31 @@ std::vector<int32_t> TFrameFirm::ListedFirmIds() const {
 // ---- history --------------------------------------------------------------------------------------
 
 void TFrameFirm::ResetHistory() {
-    m_history.clear();
-    m_historyAt = -1;
+    m_history.Clear();
     UpdateHistoryButtons();
 }
 
 void TFrameFirm::RecordHistory() {
     if (m_favourites) return;
-    m_history.resize(static_cast<size_t>(m_historyAt + 1));
-    m_history.push_back({m_grid->Rows().Rows(), m_firmCount});
-    m_historyAt = static_cast<int>(m_history.size()) - 1;
+    m_history.Record({m_grid->Rows().Rows(), m_firmCount});
     UpdateHistoryButtons();
 }
 
-bool TFrameFirm::CanGoBack() const { return !m_favourites && m_historyAt > 0; }
-bool TFrameFirm::CanGoForward() const { return !m_favourites && m_historyAt + 1 < static_cast<int>(m_history.size()); }
+bool TFrameFirm::CanGoBack() const { return !m_favourites && m_history.CanGoBack(); }
+bool TFrameFirm::CanGoForward() const { return !m_favourites && m_history.CanGoForward(); }
 
 void TFrameFirm::HistoryBack() {
-    if (CanGoBack()) ShowHistoryItem(m_historyAt - 1);
+    if (!m_favourites)
+        if (const THistoryItem* item = m_history.Back()) ShowHistoryItem(*item);
 }
 
 void TFrameFirm::HistoryForward() {
-    if (CanGoForward()) ShowHistoryItem(m_historyAt + 1);
+    if (!m_favourites)
+        if (const THistoryItem* item = m_history.Forward()) ShowHistoryItem(*item);
 }
 
-void TFrameFirm::ShowHistoryItem(int at) {
-    m_historyAt = at;
-    m_grid->Rows().SetRows(m_history[static_cast<size_t>(at)].Rows);
+void TFrameFirm::ShowHistoryItem(const THistoryItem& item) {
+    m_grid->Rows().SetRows(item.Rows);
     const std::vector<int32_t> ids = ListedFirmIds();
     DM().ResultIDs.Assign(ids);
     m_addresses = ReadFirmAddresses(DM(), ids);

@@ -15,6 +15,7 @@
 
 #include "directory/firm_texts.h"
 #include "directory/html_views.h"
+#include "directory/list_history.h"
 
 namespace urbis::directory {
 
@@ -95,14 +96,14 @@ private:
     std::vector<int32_t> ListedFirmIds() const;
     void ShowCount(int count);
     void UpdateHistoryButtons();
-    void ShowHistoryItem(int at);
-    void RemoveMarkers();
-    void PopupMenu(QPoint globalPos, int row);
-
     struct THistoryItem {
         std::vector<THtmlRow> Rows;
         int FirmCount = 0;
     };
+    void ShowHistoryItem(const THistoryItem& item);
+    void RemoveMarkers();
+    void PopupMenu(QPoint globalPos, int row);
+
 
     TDirectoryHost& m_host;
     THtmlGrid* m_grid = nullptr;
@@ -111,8 +112,7 @@ private:
     QToolButton* m_back = nullptr;      // sSpeedButton4
     QToolButton* m_forward = nullptr;   // sSpeedButton5
     std::vector<TFirmAddressRef> m_addresses;
-    std::vector<THistoryItem> m_history;
-    int m_historyAt = -1;
+    TListHistory<THistoryItem> m_history;
     bool m_favourites = false;
     bool m_markersShown = false;
     int m_objectsAtStart = 0;
