@@ -15,6 +15,10 @@ class TMapView;
 
 namespace urbis::directory {
 
+// The hints of a list's button that shows or hides its addresses on the map.
+inline const QString kShowMarkersHint = QStringLiteral("Показать на карте адреса");
+inline const QString kHideMarkersHint = QStringLiteral("Скрыть адреса на карте");
+
 // An address of a list, in the map's upper case, and the marker standing on
 // it (-1: none yet).
 struct TMarkerAddress {

@@ -9,6 +9,7 @@
 
 #include "data/data_module.h"
 #include "directory/directory_host.h"
+#include "directory/address_markers.h"
 #include "directory/html_text.h"
 #include "directory/photos.h"
 #include "map/interact/map_widget.h"
@@ -17,11 +18,6 @@ namespace urbis::directory {
 
 namespace {
 
-constexpr int32_t kWhite = 0xFFFFFF;
-constexpr int32_t kOddRow = 0xEAEAEA;
-constexpr int32_t kEvenRow = 0xF8F8F8;
-const QString kShowHint = QStringLiteral("Показать на карте адреса");
-const QString kHideHint = QStringLiteral("Скрыть адреса на карте");
 const QString kOffers = QStringLiteral("Nedvigimost");
 
 QComboBox* Choice(const char* name, bool editable) {
@@ -113,7 +109,7 @@ TFrameSearshNedvig::TFrameSearshNedvig(TDirectoryHost& host, QWidget* parent) : 
     buttons->setSpacing(1);
     SearchButton = new QPushButton(QStringLiteral("Найти"));
     SearchButton->setObjectName(QStringLiteral("SearchButton"));
-    ButtonShow = PanelButton(QStringLiteral("На карте"), kShowHint, "ButtonShow");
+    ButtonShow = PanelButton(QStringLiteral("На карте"), kShowMarkersHint, "ButtonShow");
     ButtonShow->setCheckable(true);
     m_back = PanelButton(QStringLiteral("◀"), QStringLiteral("Предыдущий список"), "BackButton");
     m_forward = PanelButton(QStringLiteral("▶"), QStringLiteral("Следующий список"), "ForwardButton");
@@ -338,7 +334,7 @@ void TFrameSearshNedvig::ShowMarkers(bool on) {
     if (!m_markers.empty())
         m_host.FlyToFound(m_markers, MarkersFitScale(map, karta.View(), m_markers, m_host.FindScale()));
     ButtonShow->setChecked(m_markersShown);
-    ButtonShow->setToolTip(m_markersShown ? kHideHint : kShowHint);
+    ButtonShow->setToolTip(m_markersShown ? kHideMarkersHint : kShowMarkersHint);
     karta.RedrawNow();
 }
 

@@ -35,11 +35,6 @@ namespace urbis::directory {
 
 namespace {
 
-constexpr int32_t kWhite = 0xFFFFFF;
-constexpr int32_t kOddRow = 0xEAEAEA;
-constexpr int32_t kEvenRow = 0xF8F8F8;
-const QString kShowMarkersHint = QStringLiteral("Показать на карте адреса");
-const QString kHideMarkersHint = QStringLiteral("Скрыть адреса на карте");
 
 QToolButton* PanelButton(const QString& text, const QString& hint, const char* name) {
     auto* b = new QToolButton;

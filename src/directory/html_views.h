@@ -26,6 +26,11 @@
 
 namespace urbis::directory {
 
+// The lists' row colours (0xBBGGRR): white, and the two that alternate.
+inline constexpr int32_t kWhite = 0xFFFFFF;
+inline constexpr int32_t kOddRow = 0xEAEAEA;
+inline constexpr int32_t kEvenRow = 0xF8F8F8;
+
 // ---- pictures ---------------------------------------------------------------------------------
 
 // A picture set as the markup names it: "PHONE" finds "phone". An exact
