@@ -163,51 +163,71 @@ const QFont& TDrawObject::Font(const QString& face, int pixelSize, bool bold) {
 
 namespace {
 
-// The same outline in straight pieces: a glyph's curves are flattened once
-// here, not on every redraw.
-QPainterPath Flattened(const QPainterPath& path) {
-    QPainterPath flat;
-    flat.setFillRule(path.fillRule());
-    for (const QPolygonF& piece : path.toSubpathPolygons()) {
-        flat.addPolygon(piece);
-        flat.closeSubpath();
-    }
-    return flat;
+// A text's glyphs and the halo around them, in text coordinates.
+struct TTextOutline {
+    QPainterPath Glyphs;
+    QPainterPath Halo;
+};
+
+TTextOutline OutlineOf(const QFont& font, QPointF origin, const QString& text, double haloWidth) {
+    TTextOutline outline;
+    outline.Glyphs.addText(origin, font, text);
+    QPainterPathStroker stroker(QPen(Qt::black, haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    outline.Halo = stroker.createStroke(outline.Glyphs);
+    outline.Halo.setFillRule(Qt::WindingFill);  // a stroke's pieces overlap
+    return outline;
 }
 
 }  // namespace
 
-// Turning a text into outlines (shaping, a path per glyph, flattening its
-// curves, the halo's stroke) costs far more than filling them; a street name
-// is drawn again at every redraw, so its outlines are kept, in text
-// coordinates, for the rotation to place.
-const TDrawObject::TTextOutline& TDrawObject::TextOutline(const QString& face, int pixelSize, bool bold, const QFont& font,
-                                                          QPointF origin, const QString& text) {
-    QString key = face;
+// Turning a text into outlines (shaping, a path per glyph, the halo's
+// stroke) and filling them with antialiasing costs far more than copying
+// pixels; a street name is drawn again at every redraw, so it is drawn once
+// at its angle into a picture of its own, which later redraws copy. A
+// translation by whole pixels leaves the coverage of every pixel as it was,
+// so the copy matches drawing the outlines in place.
+const TDrawObject::TLabelPicture& TDrawObject::LabelPicture(const QFont& font, QPointF origin, const QString& text,
+                                                            int angle, QColor color, QColor back) {
+    QString key = font.key();
     key += QChar(0x1f);
-    key += QString::number(pixelSize);
-    key += bold ? QLatin1Char('b') : QLatin1Char('r');
+    key += QString::number(angle);
+    key += QChar(0x1f);
+    key += QString::number(color.rgba(), 16);
+    key += QChar(0x1f);
+    key += QString::number(back.rgba(), 16);
+    key += m_quality ? QLatin1Char('q') : QLatin1Char('f');
     key += QChar(0x1f);
     key += text;
-    auto it = m_textOutlines.find(key);
-    if (it != m_textOutlines.end()) return it.value();
-    if (m_textOutlines.size() >= kTextOutlinesKept) m_textOutlines.clear();
-    QPainterPath glyphs;
-    glyphs.addText(origin, font, text);
-    QPainterPathStroker halo(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    TTextOutline outline{Flattened(glyphs), Flattened(halo.createStroke(glyphs))};
-    outline.Halo.setFillRule(Qt::WindingFill);  // a stroke's pieces overlap
-    return m_textOutlines.insert(key, std::move(outline)).value();
+    auto it = m_labels.find(key);
+    if (it != m_labels.end()) return it.value();
+
+    const TTextOutline outline = OutlineOf(font, origin, text, 3);
+    QTransform rotation;
+    if (angle != 0) rotation.rotate(-angle / 10.0);
+    const QRect box = rotation.map(outline.Halo).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const qsizetype bytes = qsizetype{4} * box.width() * box.height();
+    if (m_labelBytes + bytes > kLabelBytesKept) {
+        m_labels.clear();
+        m_labelBytes = 0;
+    }
+    TLabelPicture label{QImage(box.size(), QImage::Format_ARGB32_Premultiplied), box.topLeft()};
+    label.Picture.fill(Qt::transparent);
+    {
+        QPainter p(&label.Picture);
+        p.setRenderHint(QPainter::Antialiasing, m_quality);
+        p.translate(-box.left(), -box.top());
+        p.setTransform(rotation, true);
+        p.fillPath(outline.Halo, back);
+        p.fillPath(outline.Glyphs, color);
+    }
+    m_labelBytes += bytes;
+    return m_labels.insert(key, std::move(label)).value();
 }
 
 void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, const QString& face, int pixelSize,
                        QColor color, bool bold) {
     QPainter& p = *m_painter;
-    p.save();
-    p.translate(x, y);
-    if (angle != 0) p.rotate(-angle / 10.0);
     const QFont& font = Font(face, pixelSize, bold);
-    p.setFont(font);
     const QFontMetrics metrics(font);
     const QPoint origin(0, metrics.ascent());
     color.setAlpha(m_alpha);
@@ -215,24 +235,31 @@ void TDrawObject::Text(int x, int y, bool halo, const QString& text, int angle, 
     back.setAlpha(m_alpha);
     const bool paper = (p.device() && p.device()->devType() == QInternal::Printer) ||
                        (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf);
-    if (halo && paper) {
+    if (halo && !paper && p.transform().type() <= QTransform::TxTranslate) {
+        // Pictures: the painter moves them by whole pixels only (a picture of
+        // the map is never scaled while it is drawn).
+        const TLabelPicture& label = LabelPicture(font, origin, text, angle, color, back);
+        p.drawImage(QPoint(x, y) + label.Offset, label.Picture);
+        return;
+    }
+    p.save();
+    p.translate(x, y);
+    if (angle != 0) p.rotate(-angle / 10.0);
+    p.setFont(font);
+    if (halo) {
         // Paper keeps texts as text: the halo goes out as a shape, the
         // glyphs as a string over it. The halo is as wide as the screen's
         // three pixels would be at the device's density.
-        QPainterPath glyphs;
-        glyphs.addText(origin, font, text);
-        const double width = 3.0 * std::max(p.device()->logicalDpiY(), 96) / 96.0;
-        QPainterPathStroker stroker(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPainterPath outline = stroker.createStroke(glyphs);
-        outline.setFillRule(Qt::WindingFill);
-        p.fillPath(outline, back);
-        p.setPen(color);
-        p.drawText(origin, text);
-    } else if (halo) {
-        const TTextOutline& outline = TextOutline(face, pixelSize, bold, font, origin, text);
+        const double width = paper ? 3.0 * std::max(p.device()->logicalDpiY(), 96) / 96.0 : 3.0;
+        const TTextOutline outline = OutlineOf(font, origin, text, width);
         p.setRenderHint(QPainter::Antialiasing, m_quality);
         p.fillPath(outline.Halo, back);
-        p.fillPath(outline.Glyphs, color);
+        if (paper) {
+            p.setPen(color);
+            p.drawText(origin, text);
+        } else {
+            p.fillPath(outline.Glyphs, color);
+        }
     } else {
         if (m_brushStyle == 0) p.fillRect(QRect(0, 0, metrics.horizontalAdvance(text), metrics.height()), back);
         p.setPen(color);

@@ -102,7 +102,8 @@ public:
     void PictureParallelogram(QPointF upperLeft, QPointF upperRight, QPointF lowerLeft, const QImage& picture);
 
     size_t CachedFonts() const { return m_fonts.size(); }
-    size_t CachedTextOutlines() const { return static_cast<size_t>(m_textOutlines.size()); }
+    size_t CachedLabels() const { return static_cast<size_t>(m_labels.size()); }
+    qsizetype CachedLabelBytes() const { return m_labelBytes; }
     size_t CachedPens() const { return m_pens.Size(); }
     size_t CachedBrushes() const { return m_brushes.Size(); }
 
@@ -111,13 +112,14 @@ private:
     const QPen& MakePen();
     QBrush MakeBrush();
     const QFont& Font(const QString& face, int pixelSize, bool bold);
-    // A haloed text's glyphs and its halo, in text coordinates.
-    struct TTextOutline {
-        QPainterPath Glyphs;
-        QPainterPath Halo;
+    // A haloed text drawn at its angle; Offset places the picture's corner
+    // from the point the text is drawn at.
+    struct TLabelPicture {
+        QImage Picture;
+        QPoint Offset;
     };
-    const TTextOutline& TextOutline(const QString& face, int pixelSize, bool bold, const QFont& font, QPointF origin,
-                                    const QString& text);
+    const TLabelPicture& LabelPicture(const QFont& font, QPointF origin, const QString& text, int angle, QColor color,
+                                      QColor back);
 
     QPainter* m_painter = nullptr;
     bool m_quality = false;
@@ -131,9 +133,11 @@ private:
     QColor m_brushColor = Qt::white;
     uint8_t m_brushStyle = 1;
     std::unordered_map<std::string, QFont> m_fonts;
-    // Outlines of haloed texts; a street-level view's names fit many times over.
-    static constexpr qsizetype kTextOutlinesKept = 4096;
-    QHash<QString, TTextOutline> m_textOutlines;
+    // Pictures of haloed texts, bounded by their bytes: a street-level
+    // view's names fit many times over.
+    static constexpr qsizetype kLabelBytesKept = qsizetype{32} << 20;
+    QHash<QString, TLabelPicture> m_labels;
+    qsizetype m_labelBytes = 0;
     TToolCache<QPen> m_pens;
     TToolCache<QBrush> m_brushes;
 };
