@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "map/view/geometry.h"
 
@@ -91,6 +90,7 @@ void TMapPainter::RedrawMap() {
     if (m_imageValid && !m_map.NeedsRedraw() && m_image.size() == size) return;
     m_inRedraw = true;
     if (m_image.size() != size) m_image = QImage(size, QImage::Format_RGB32);
+    m_origin = QPoint(0, 0);
     const TMapRenderSettings settings = Settings();
     {
         QPainter p(&m_image);
@@ -104,20 +104,79 @@ void TMapPainter::RedrawMap() {
     m_inRedraw = false;
 }
 
+// The picture is a ring: scrolling moves where the screen's corner sits in
+// it instead of moving its pixels, so a screen rectangle lies in the picture
+// in up to four pieces, cut where the ring wraps.
+template <class F> void TMapPainter::ForEachPiece(const QRect& screen, F&& f) const {
+    const int w = m_image.width(), h = m_image.height();
+    const QRect r = screen.intersected(QRect(0, 0, w, h));
+    if (r.isEmpty()) return;
+    const int wrapX = w - m_origin.x(), wrapY = h - m_origin.y();  // screen columns and rows where the ring wraps
+    const int xs[3] = {r.left(), std::clamp(wrapX, r.left(), r.right() + 1), r.right() + 1};
+    const int ys[3] = {r.top(), std::clamp(wrapY, r.top(), r.bottom() + 1), r.bottom() + 1};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const QRect piece(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1));
+            if (piece.isEmpty()) continue;
+            const QPoint shift(piece.left() < wrapX ? m_origin.x() : m_origin.x() - w,
+                               piece.top() < wrapY ? m_origin.y() : m_origin.y() - h);
+            f(piece, shift);
+        }
+}
+
+const QImage& TMapPainter::MapImage() const {
+    if (m_origin != QPoint(0, 0) && !m_image.isNull()) {
+        // Those who read the pixels get them in screen order.
+        QImage ordered(m_image.size(), m_image.format());
+        QPainter p(&ordered);
+        DrawPicture(p);
+        p.end();
+        m_image = std::move(ordered);
+        m_origin = QPoint(0, 0);
+    }
+    return m_image;
+}
+
+void TMapPainter::DrawPicture(QPainter& p) const {
+    ForEachPiece(m_image.rect(), [&](const QRect& piece, QPoint shift) { p.drawImage(piece.topLeft(), m_image, piece.translated(shift)); });
+}
+
 void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
     if (!m_paintingEnabled || m_inRedraw || m_image.isNull()) return;
     m_inRedraw = true;
     const TMapRenderSettings settings = Settings();
-    QPainter p(&m_image);
     TMapRenderJob job(m_map, settings, m_icons, &m_search.Index(), &m_renderer);
     LastListSeconds = LastDrawSeconds = 0;
-    for (const QRect& r : rects) {
-        job.RenderRect(p, r);
+    QPainter ring(&m_image);
+    ring.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& wanted : rects) {
+        const QRect r = wanted.intersected(QRect(QPoint(0, 0), m_image.size()));
+        if (r.isEmpty()) continue;
+        // Drawn whole on a picture of its own, then copied into the ring's
+        // pieces: a line is cut at the rectangle's edges only, as a full
+        // redraw's picture is cut at its own.
+        if (m_piece.size() != r.size()) m_piece = QImage(r.size(), m_image.format());
+        {
+            QPainter p(&m_piece);
+            p.translate(-r.topLeft());
+            job.RenderRect(p, r);
+        }
         LastListSeconds += job.ListSeconds;
         LastDrawSeconds += job.DrawSeconds;
+        ForEachPiece(r, [&](const QRect& piece, QPoint shift) {
+            ring.drawImage(piece.topLeft() + shift, m_piece, piece.translated(-r.topLeft()));
+        });
     }
-    if (settings.Rules.OnAfterRisovan) settings.Rules.OnAfterRisovan(p);
-    p.end();
+    ring.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (settings.Rules.OnAfterRisovan)
+        ForEachPiece(m_image.rect(), [&](const QRect& piece, QPoint shift) {
+            ring.save();
+            ring.translate(shift);
+            ring.setClipRect(piece);
+            settings.Rules.OnAfterRisovan(ring);
+            ring.restore();
+        });
+    ring.end();
     m_map.ClearDirty();
     m_inRedraw = false;
 }
@@ -128,18 +187,12 @@ void TMapPainter::ScrollPicture(int32_t dx, int32_t dy) {
         FullRedraw();
         return;
     }
-    // Shift the rows in place, in the order that reads each before it is overwritten.
-    const int bytesPerPixel = 4;
-    const int rowBytes = (size.width() - std::abs(dx)) * bytesPerPixel;
-    for (int k = 0; k < size.height() - std::abs(dy); ++k) {
-        const int y = dy > 0 ? size.height() - 1 - k : k;
-        const uchar* from = m_image.constScanLine(y - dy) + (dx < 0 ? -dx * bytesPerPixel : 0);
-        uchar* to = m_image.scanLine(y) + (dx > 0 ? dx * bytesPerPixel : 0);
-        std::memmove(to, from, static_cast<size_t>(rowBytes));
-    }
+    // What the screen showed at x now shows at x + dx: the corner moves the
+    // other way round the ring, and no pixel is moved.
+    const int w = size.width(), h = size.height();
+    m_origin = QPoint(((m_origin.x() - dx) % w + w) % w, ((m_origin.y() - dy) % h + h) % h);
     // The strips that came into view: a full-height column, and the rest of a row.
     std::vector<QRect> strips;
-    const int w = size.width(), h = size.height();
     if (dx > 0) strips.emplace_back(0, 0, dx, h);
     if (dx < 0) strips.emplace_back(w + dx, 0, -dx, h);
     const int restLeft = dx > 0 ? dx : 0, restWidth = w - std::abs(dx);
@@ -154,7 +207,7 @@ void TMapPainter::ScrollPicture(int32_t dx, int32_t dy) {
 
 void TMapPainter::Compose(QPainter& p) {
     RedrawMap();
-    p.drawImage(0, 0, m_image);
+    DrawPicture(p);
     if (!m_paintingEnabled) return;
     if (OnBeforePaint) OnBeforePaint(p);
     DrawHints(p);

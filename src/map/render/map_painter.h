@@ -37,7 +37,8 @@ public:
     TMapPainter& operator=(const TMapPainter&) = delete;
 
     // ---- the picture ----
-    const QImage& MapImage() const { return m_image; }
+    // In screen order (a scrolled picture is put in order first).
+    const QImage& MapImage() const;
     QColor BackgroundColor = QColor(0, 128, 0);
     QImage Grass;  // background texture, used with Options.Texture
     void SetBackgroundColor(QColor color);
@@ -103,13 +104,18 @@ public:
 private:
     QRectF ViewWindow() const;
     bool View3D() const;
+    template <class F> void ForEachPiece(const QRect& screen, F&& f) const;
+    void DrawPicture(QPainter& p) const;
 
     TDataMap& m_map;
     TMapView& m_view;
     TMapSearch& m_search;
     TDrawObject m_renderer;  // keeps its pens and fonts from picture to picture
     TMpxIcon* m_icons = nullptr;
-    QImage m_image;
+    // A ring: the screen's top-left corner is at m_origin of the picture.
+    mutable QImage m_image;
+    mutable QPoint m_origin;
+    QImage m_piece;  // a rectangle being redrawn, before it goes into the ring
     bool m_imageValid = false;
     bool m_paintingEnabled = true;
     bool m_inRedraw = false;

@@ -98,13 +98,15 @@ double TMapRenderJob::Depth3D(float x, float y) const {
     return urbis::Depth3D(static_cast<float>(centre.x()), static_cast<float>(centre.y()), m_s.Options.View3DAngle, x, y);
 }
 
-// Buildings standing outside a window lean their roofs into it.
+// Buildings standing outside a window lean their roofs into it: those on
+// the side the roofs lean from.
 QRectF TMapRenderJob::DrawWindow(const QRectF& window) const {
     if (!m_view3D) return window;
     float dx = static_cast<float>(7000.0 / m_s.Scale), dy = 0;
     RotatePoint(dx, dy, m_s.Options.View3DAngle, 0, 0);
-    const double mx = std::fabs(dx) + 5, my = std::fabs(dy) + 5;
-    return window.adjusted(-mx, -my, mx, my);
+    constexpr double kMargin = 5;
+    return window.adjusted(-kMargin - std::max<double>(dx, 0), -kMargin - std::max<double>(dy, 0),
+                           kMargin + std::max<double>(-dx, 0), kMargin + std::max<double>(-dy, 0));
 }
 
 void TMapRenderJob::FillBackground(QPainter& p, const QRect& rect) {
@@ -218,20 +220,17 @@ void TMapRenderJob::BuildLayerLists(const QRectF& window) {
 
     const int32_t n = m_map.ObjectCount();
     if (m_index && m_index->IsActive()) {
-        // The window is widened by as far as a note's picture reaches (and
-        // the index adds a cell): notes are drawn by their pictures, which
-        // reach beyond their anchor, so one anchored just outside still
-        // shows. A strip widened by a third of the whole view would weigh
-        // as much as the view itself.
-        const double mx = kNoteReachPixels * m_s.WidthMultiplier * 100 / (m_s.Scale * m_s.OutputFactor), my = mx;
+        // For notes the window is widened by as far as a note's picture
+        // reaches: notes are drawn by their pictures, which reach beyond
+        // their anchor, so one anchored just outside still shows. Everything
+        // else must meet the window itself.
+        const double mx = kNoteReachPixels * m_s.WidthMultiplier * 100 / (m_s.Scale * m_s.OutputFactor);
         // The candidates in list order, each once: marked in a bit set and
         // read back in order, which costs less than sorting the cell entries.
         m_candidates.assign((static_cast<size_t>(n) + 63) / 64, 0);
-        m_index->ForEachCandidateAt(
-            static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2),
-            static_cast<float>((x1 - x0) / 2 + mx), static_cast<float>((y1 - y0) / 2 + my), 0, true, [&](int32_t i) {
-                if (i >= 0 && i < n) m_candidates[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
-            });
+        m_index->ForEachCandidateIn(x0, y0, x1, y1, static_cast<float>(mx), [&](int32_t i) {
+            if (i >= 0 && i < n) m_candidates[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+        });
         for (size_t w = 0; w < m_candidates.size(); ++w)
             for (uint64_t bits = m_candidates[w]; bits; bits &= bits - 1)
                 consider(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));

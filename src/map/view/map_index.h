@@ -64,6 +64,21 @@ public:
         });
     }
 
+    // The candidates whose catch box meets a map rectangle, notes' boxes
+    // widened by `noteMargin`; unsorted and with repeats. A catch box holds
+    // the object's bounds, so nothing whose bounds meet the rectangle is
+    // turned away, and a thin strip lists what crosses it rather than all
+    // of its cells.
+    template <class F> void ForEachCandidateIn(float x1, float y1, float x2, float y2, float noteMargin, F&& f) const {
+        if (!m_active) return;
+        ForEachCell(QueryCells(x1 - noteMargin, y1 - noteMargin, x2 + noteMargin, y2 + noteMargin), [&](size_t cell) {
+            for (const TEntry& e : m_cells[cell]) {
+                const float m = e.Note ? noteMargin : 0;
+                if (e.MaxX + m >= x1 && e.MinX - m <= x2 && e.MaxY + m >= y1 && e.MinY - m <= y2) f(e.Index);
+            }
+        });
+    }
+
     // The cells of a map rectangle (not widened), as objects are entered.
     TIndexCellRect RectCells(float minX, float minY, float maxX, float maxY) const;
 

@@ -275,6 +275,69 @@ TEST_F(PainterTest, ScrollingByShiftingGivesThePixelsOfAFullRedraw) {
     }
 }
 
+// Scrolls one after another, with no full redraw between them, and an object
+// redrawn on the scrolled picture: the screen, read back or composed, is
+// what a full redraw of the view it ends at gives.
+class ScrollTest : public PainterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScrollTest, ScrollsInARowAndARedrawAfterThemGiveAFullRedrawsPixels) {
+    FillMap(map);
+    search.SetUseIndex(true);
+    if (const int angle = GetParam(); angle >= 0) {
+        // Buildings with heights, leaning their roofs into strips from outside.
+        for (int32_t i = 0; i < map.ObjectCount(); i += 2) {
+            map.EditObject(i);
+            map.Buffer().Height = static_cast<float>(5 + i % 20);
+            map.PostObject();
+        }
+        map.Options.View3D = true;
+        map.Options.MinScale3D = 100;
+        map.Options.View3DAngle = angle;
+    }
+    painter.FullRedraw();
+    const std::pair<int32_t, int32_t> steps[] = {{sdRight, 50}, {sdRight, 120}, {sdDown, 70}, {sdLeftUp, 33}, {sdRightDown, 140},
+                                                 {sdUp, 149}, {sdLeftDown, 61}, {sdLeft, 199}};
+    for (const auto& [direction, pixels] : steps) view.ScrollImage(direction, pixels, pixels * 3 / 4);
+    map.EditObject(40);
+    map.Buffer().Brush.Color = kYellow;
+    map.Buffer().Brush.Style = 0;
+    map.PostObject();
+    painter.RedrawObject(40);
+    const QImage composed = painter.Compose();
+    const QImage scrolled = painter.MapImage().copy();
+    painter.FullRedraw();
+    // Each scroll may leave a pixel or two where a slanted line was cut.
+    const int cuts = 2 * static_cast<int>(std::size(steps));
+    EXPECT_LE(Difference(scrolled, painter.MapImage()), cuts);
+    EXPECT_LE(Difference(composed, painter.Compose()), cuts);
+}
+
+// -1: flat; otherwise the 3-D view at that angle.
+INSTANTIATE_TEST_SUITE_P(Views, ScrollTest, ::testing::Values(-1, 0, 45, 135, 200, 300));
+
+// A building off the screen whose roof leans into the strip a scroll brings
+// in: the strip draws it as a full redraw does, whichever way roofs lean.
+TEST_F(PainterTest, ARoofLeaningIntoAStripFromOffTheScreenIsDrawn) {
+    map.Options.View3D = true;
+    map.Options.MinScale3D = 100;
+    for (const auto& [angle, direction, baseX] : {std::tuple{0, sdLeft, -80.0f}, std::tuple{180, sdRight, 260.0f}}) {
+        while (map.ObjectCount() > 0) map.DeleteObject(0, true);
+        AddRect(baseX, 60, 20, 30, kRed);
+        map.EditObject(0);
+        map.Buffer().Height = 40;
+        map.PostObject();
+        map.Options.View3DAngle = angle;
+        map.Header().XWind = 0;
+        map.Header().YWind = 0;
+        painter.FullRedraw();
+        view.ScrollImage(direction, 50, 0);
+        const QImage scrolled = painter.MapImage().copy();
+        painter.FullRedraw();
+        EXPECT_GT(Count(QColor(Qt::red)), 100) << "angle " << angle;  // the roof is in view
+        EXPECT_EQ(Difference(scrolled, painter.MapImage()), 0) << "angle " << angle;
+    }
+}
+
 TEST_F(PainterTest, RedrawingOneObjectGivesThePixelsOfAFullRedraw) {
     FillMap(map);
     search.SetUseIndex(true);
