@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QSqlQuery>
 #include <QTextDocumentFragment>
 #include <QUrl>
 
@@ -39,15 +40,36 @@ std::vector<TPlaceAddress> FirmAddresses(data::TDM& dm, int32_t firmId) {
 QString FirmCardPlainText(data::TDM& dm, int32_t firmId) {
     const QStringList card = FirmCard(dm, firmId);
     if (card.isEmpty()) return {};
+    // The card's commands are links the text cannot follow: they are left out.
+    static const QString kCommands[] = {QStringLiteral("Показать статью"), QStringLiteral("Показать на карте"),
+                                        QStringLiteral("Ближайшая остановка"), QStringLiteral("Сообщить об ошибке")};
     QStringList lines{dm[QStringLiteral("MainTable")].Text(QStringLiteral("Name")).simplified()};
     for (const QString& row : card) {
         // The card's pictures (phone, fax, comment) say nothing as text.
         const QString text = QTextDocumentFragment::fromHtml(row).toPlainText();
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            if (const QString l = line.simplified().remove(QChar::ObjectReplacementCharacter).trimmed(); !l.isEmpty())
-                lines << l;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            QString l = line.simplified().remove(QChar::ObjectReplacementCharacter).trimmed();
+            for (const QString& command : kCommands)
+                if (l.endsWith(command)) l = l.chopped(command.size()).trimmed();
+            if (!l.isEmpty()) lines << l;
+        }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString DirectoryName(data::TDM& dm, TNameTable table, const QString& mapName) {
+    const QString wanted = mapName.simplified();
+    data::TDatabase* db = dm.Database(data::TDatabaseId::Main);
+    if (wanted.isEmpty() || !db) return mapName;
+    // SQLite's own comparisons fold only Latin letters; Qt folds Cyrillic too.
+    QSqlQuery q(db->Sql());
+    if (!q.exec(table == TNameTable::Town ? QStringLiteral("SELECT NAME FROM Town") : QStringLiteral("SELECT NAME FROM Street")))
+        return mapName;
+    while (q.next()) {
+        const QString name = q.value(0).toString().simplified();
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0 || name.toUpper() == wanted.toUpper()) return name;
+    }
+    return mapName;
 }
 
 std::optional<TMapPoint> BuildingPoint(TMapWidget& karta, const QString& street, const QString& house) {

@@ -34,6 +34,13 @@ std::vector<TPlaceAddress> FirmAddresses(data::TDM& dm, int32_t firmId);
 // the list does not hold.
 QString FirmCardPlainText(data::TDM& dm, int32_t firmId);
 
+// Which name tables a map address is spelt from.
+enum class TNameTable { Town, Street };
+// The directory's spelling of a name the map keeps (the map's names may be
+// in capitals): the row of the table equal to it regardless of letter case,
+// else the map's name as it stands.
+QString DirectoryName(data::TDM& dm, TNameTable table, const QString& mapName);
+
 // The centre of the building at the street and house (the map's address
 // search, as a card's address finds it); none when it is not on the map.
 std::optional<TMapPoint> BuildingPoint(TMapWidget& karta, const QString& street, const QString& house);

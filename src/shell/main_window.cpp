@@ -315,7 +315,10 @@ void TMainWindow::PrepareMapMenu() {
             if (!rec.HasAddress || rec.Category == category::kTransportStop) continue;
             const TAdres a = map.DecodeAddress(rec);
             auto text = [](const std::string& t) { return QString::fromStdString(cp1251::ToUtf8(t)); };
-            m_menuAddress = directory::AddressPlainText({text(a.Town), text(a.Street), text(a.House), {}});
+            using directory::TNameTable;
+            m_menuAddress = directory::AddressPlainText({directory::DirectoryName(*m_dm, TNameTable::Town, text(a.Town)),
+                                                         directory::DirectoryName(*m_dm, TNameTable::Street, text(a.Street)),
+                                                         text(a.House), {}});
             place = TMapPoint{(rec.Bounds[0].X + rec.Bounds[2].X) / 2, (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2};
             break;
         }

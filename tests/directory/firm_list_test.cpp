@@ -444,6 +444,9 @@ TEST_F(FirmList, TheRowMenuCopiesTheCardTheAddressAndItsGeoLink) {
         const QString street = c.Address.section(", ", 1, 1), house = c.Address.section(", ", 2, 2);
         EXPECT_TRUE(card.contains(street + ", " + house)) << card.toStdString();
         EXPECT_FALSE(card.contains('<')) << card.toStdString();
+        // The card's commands are not part of its text.
+        for (const char* command : {"Показать на карте", "Ближайшая остановка", "Сообщить об ошибке"})
+            EXPECT_FALSE(card.contains(QString::fromUtf8(command))) << card.toStdString();
     }
     // Without a geographic reference nothing can be linked.
     QSqlQuery(dm->Database(data::TDatabaseId::Main)->Sql()).exec("DROP TABLE GeoReference");
@@ -454,6 +457,26 @@ TEST_F(FirmList, TheRowMenuCopiesTheCardTheAddressAndItsGeoLink) {
     };
     panel->PopupMenu(QPoint(0, 0), 0);
     EXPECT_FALSE(geoEnabled);
+}
+
+// The map keeps its names in capitals; the copied address is spelt as the directory spells it.
+TEST_F(FirmList, MapNamesAreSpeltAsTheDirectorySpellsThem) {
+    QSqlQuery q(dm->Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(q.exec("INSERT INTO Street(ID,NAME) VALUES (9,'улица Абая')"));
+    q = QSqlQuery();
+    const struct {
+        TNameTable Table;
+        const char *Map, *Spelt;
+    } cases[] = {
+        {TNameTable::Street, "УЛИЦА АБАЯ", "улица Абая"},
+        {TNameTable::Street, " улица  абая ", "улица Абая"},
+        {TNameTable::Street, "Mira", "MIRA"},
+        {TNameTable::Street, "УЛИЦА НЕТ", "УЛИЦА НЕТ"},  // not in the directory: as the map has it
+        {TNameTable::Town, "ГОРОД", "Город"},
+        {TNameTable::Town, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DirectoryName(*dm, c.Table, QString::fromUtf8(c.Map)), QString::fromUtf8(c.Spelt)) << c.Map;
 }
 
 TEST(AddressText, ThePartsThereAreInReadingOrder) {
