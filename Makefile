@@ -6,7 +6,7 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build run test test-asan fuzz bench clean
+.PHONY: all setup build run test package test-asan fuzz bench clean
 
 all: build
 
@@ -29,6 +29,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# A Debian package (urbis_VERSION_ARCH.deb in $(BUILD)) with the demo city:
+# apt install ./$(BUILD)/urbis_*.deb
+package: build
+	bash scripts/demo-city.sh $(BUILD)
+	cd $(BUILD) && cpack -G DEB
 
 test-asan: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DURBIS_SANITIZE=ON -DURBIS_BENCH=OFF

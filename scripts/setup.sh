@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   zlib1g-dev libsqlite3-dev libicu-dev
-  qt6-base-dev libqt6sql6-sqlite qt6-svg-dev fonts-liberation2
+  qt6-base-dev libqt6sql6-sqlite qt6-svg-dev fonts-liberation2 fonts-dejavu-core
   libosmium2-dev libprotozero-dev libbz2-dev libexpat1-dev
   libcsv-dev libzip-dev  # the city builder reads transit feeds: CSV files, often zipped
   xvfb xauth x11vnc
@@ -15,6 +15,8 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libqt6sql6-psql postgresql sqlite3  # the report server's PostgreSQL store, its tests' private cluster, the load test
   poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
+  librsvg2-bin dpkg-dev  # the icons' sizes are drawn from one SVG; make package computes the .deb's dependencies
+  desktop-file-utils appstream groff-base  # tests check the menu entry, the AppStream metadata and the manual pages
   libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
 )
 

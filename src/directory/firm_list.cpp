@@ -24,6 +24,7 @@
 #include "directory/card_print.h"
 #include "directory/directory_host.h"
 #include "directory/html_text.h"
+#include "directory/share_texts.h"
 #include "directory/transport_trips.h"
 #include "map/interact/map_print_dialog.h"
 #include "map/interact/map_widget.h"
@@ -558,6 +559,21 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         menu.addSeparator();
         menu.addAction(QStringLiteral("Копировать карточки в буфер"), this, [this] { CopyCards(); });
     }
+    // The firm under the mouse shared: its card as text, its first address
+    // as text and as a "geo:" link to its building.
+    if (row >= 0 && firmRow >= 0) {
+        const int32_t id = m_grid->RowData(firmRow)->ID;
+        const std::vector<TPlaceAddress> addresses = FirmAddresses(DM(), id);
+        const TPlaceAddress address = addresses.empty() ? TPlaceAddress{} : addresses.front();
+        const QString geoLink = GeoLinkAt(CityGeoReference(DM()), BuildingPoint(m_host.Karta(), address.Street, address.House));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Копировать карточку"), this, [this, id] { CopyPlainText(FirmCardPlainText(DM(), id)); });
+        const QString text = AddressPlainText(address);
+        menu.addAction(QStringLiteral("Копировать адрес"), this, [text] { CopyPlainText(text); })->setEnabled(!text.isEmpty());
+        menu.addAction(QStringLiteral("Копировать ссылку geo:"), this, [geoLink] { CopyLink(geoLink); })
+            ->setEnabled(!geoLink.isEmpty());
+    }
+    if (OnPopupMenu) return OnPopupMenu(menu);
     menu.exec(globalPos);
 }
 

@@ -84,6 +84,10 @@ public:
 
     // Asks the user a yes/no question; unset: a message box.
     std::function<bool(const QString& text)> OnAsk;
+    // The pop-up menu of a row (-1: the list itself) at a screen point.
+    void PopupMenu(QPoint globalPos, int row);
+    // Given the menu instead of showing it; unset: the menu is shown.
+    std::function<void(QMenu& menu)> OnPopupMenu;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -102,7 +106,6 @@ private:
     };
     void ShowHistoryItem(const THistoryItem& item);
     void RemoveMarkers();
-    void PopupMenu(QPoint globalPos, int row);
 
 
     TDirectoryHost& m_host;

@@ -19,14 +19,17 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
 #include "directory/firm_list.h"
 #include "directory/notebook.h"
 #include "directory/photos.h"
 #include "directory/pictures.h"
 #include "directory/rubricator.h"
+#include "directory/share_texts.h"
 #include "directory/zamet.h"
 #include "map/model/categories.h"
+#include "map/model/cp1251.h"
 #include "shell/app_paths.h"
 #include "shell/exit_window.h"
 #include "shell/settings_dialog.h"
@@ -285,6 +288,45 @@ void TMainWindow::BuildMenus() {
     m_notesAction = m_mapMenu->addAction(QStringLiteral("Скрыть заметки на карте"), this,
                                          [this] { SetNotesVisible(!m_city.State.NotesVisible); });
     m_mapMenu->addAction(QStringLiteral("Печать фрагмента карты"), this, [this] { PrintMap(*m_karta, this); });
+    m_mapMenu->addSeparator();
+    m_copyAddressAction = m_mapMenu->addAction(QStringLiteral("Копировать адрес"), this,
+                                               [this] { directory::CopyPlainText(m_menuAddress); });
+    m_copyGeoAction = m_mapMenu->addAction(QStringLiteral("Копировать ссылку geo:"), this,
+                                           [this] { directory::CopyLink(m_menuGeoLink); });
+    QAction* copyPicture = m_mapMenu->addAction(QStringLiteral("Копировать карту как рисунок"), this,
+                                                [this] { directory::CopyMapPicture(*m_karta); });
+    // The key works anywhere in the window, not only while the menu is open.
+    copyPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyPicture->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyPicture);
+    PrepareMapMenu();
+}
+
+void TMainWindow::PrepareMapMenu() {
+    m_menuAddress.clear();
+    m_menuGeoLink.clear();
+    TDataMap& map = m_karta->Map();
+    std::optional<TMapPoint> place = m_menuPoint;
+    // The search fills the found list that the building card reads: it is put back.
+    const std::vector<int32_t> found = map.FoundList();
+    if (m_dm && m_karta->Search().FindAt(m_menuPoint.X, m_menuPoint.Y)) {
+        for (auto it = map.FoundList().rbegin(); it != map.FoundList().rend(); ++it) {
+            const TMpxMapObjectMem& rec = map.Object(*it);
+            if (!rec.HasAddress || rec.Category == category::kTransportStop) continue;
+            const TAdres a = map.DecodeAddress(rec);
+            auto text = [](const std::string& t) { return QString::fromStdString(cp1251::ToUtf8(t)); };
+            using directory::TNameTable;
+            m_menuAddress = directory::AddressPlainText({directory::DirectoryName(*m_dm, TNameTable::Town, text(a.Town)),
+                                                         directory::DirectoryName(*m_dm, TNameTable::Street, text(a.Street)),
+                                                         text(a.House), {}});
+            place = TMapPoint{(rec.Bounds[0].X + rec.Bounds[2].X) / 2, (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2};
+            break;
+        }
+    }
+    map.FoundList() = found;
+    if (m_dm) m_menuGeoLink = directory::GeoLinkAt(directory::CityGeoReference(*m_dm), place);
+    m_copyAddressAction->setEnabled(!m_menuAddress.isEmpty());
+    m_copyGeoAction->setEnabled(!m_menuGeoLink.isEmpty());
 }
 
 void TMainWindow::SetQuality(bool best) {
@@ -369,6 +411,7 @@ void TMainWindow::WireMap() {
         if (wasTemp && e->button() == Qt::RightButton && std::abs(at.x() - m_pressPoint.x()) < 3 &&
             std::abs(at.y() - m_pressPoint.y()) < 3) {
             m_menuPoint = m_karta->ToMap(QPointF(at));
+            PrepareMapMenu();
             m_mapMenu->popup(m_karta->mapToGlobal(at - QPoint(25, 5)));
         }
     };

@@ -123,6 +123,12 @@ public:
     // The map point the map's menu was opened at.
     TMapPoint MenuPoint() const { return m_menuPoint; }
     void SetMenuPoint(const TMapPoint& at) { m_menuPoint = at; }
+    // The map's menu made ready for its point: the building there (its
+    // address, and its place as a "geo:" link; the point's own place when
+    // no building is there).
+    void PrepareMapMenu();
+    QString MenuAddressText() const { return m_menuAddress; }
+    QString MenuGeoLink() const { return m_menuGeoLink; }
     // Builds the panels over the opened data; the start calls it once the map is loaded.
     void PlaceDirectory();
 
@@ -244,6 +250,9 @@ private:
     std::vector<QToolButton*> m_navigateButtons;  // favourites, notes, bookmarks
     QAction* m_placeNoteAction = nullptr;
     TMapPoint m_menuPoint{0, 0};
+    QString m_menuAddress, m_menuGeoLink;
+    QAction* m_copyAddressAction = nullptr;
+    QAction* m_copyGeoAction = nullptr;
     feedback::TSendBugForm* m_sendBugForm = nullptr;
     int32_t m_currentCategory = -1;
     int32_t m_located = -1;  // the building the search panel found

@@ -18,6 +18,7 @@
 
 #include "builder.h"
 #include "data/data_module.h"
+#include "data/geo_reference.h"
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
 #include "map/render/icon_file.h"
@@ -171,6 +172,29 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     const data::TProjectRecord p = dm.Project();
     EXPECT_GT(p.MaxScale, p.MinScale);
     EXPECT_GE(p.Scale, p.MinScale);
+}
+
+// The map keeps where it lies: the building Абая 5 (nodes 1-4) is named
+// by its corners' latitude and longitude again, to a few centimetres.
+TEST_F(Build, TheGeographicReferenceNamesMapPointsByTheirLatitudeAndLongitude) {
+    Run();
+    TDataMap map;
+    data::TDM dm(&map);
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    const std::optional<data::TGeoReference> geo = data::ReadGeoReference(dm.Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(geo.has_value());
+    ASSERT_TRUE(map.LoadMapBlob(data::AsBytes(dm.MapBlob())).Ok);
+    TMapView view(map);
+    TMapSearch search(map, view);
+    const int32_t building = search.FindAddress(-1, {}, cp1251::FromUtf8("улица Абая"), "5");
+    ASSERT_GE(building, 0);
+    const auto& b = map.Object(building).Bounds;
+    const data::TGeoPoint northWest = geo->ToGeo(std::min(b[0].X, b[2].X), std::min(b[0].Y, b[2].Y));
+    const data::TGeoPoint southEast = geo->ToGeo(std::max(b[0].X, b[2].X), std::max(b[0].Y, b[2].Y));
+    EXPECT_NEAR(northWest.Lat, 51.1306, 1e-6);
+    EXPECT_NEAR(northWest.Lon, 71.4300, 1e-6);
+    EXPECT_NEAR(southEast.Lat, 51.1300, 1e-6);
+    EXPECT_NEAR(southEast.Lon, 71.4310, 1e-6);
 }
 
 TEST_F(Build, RouteStopsFollowTheRelationsOrder) {

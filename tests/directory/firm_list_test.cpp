@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QMimeData>
+#include <QSqlQuery>
+#include <QUrl>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,11 +14,16 @@
 #include "directory/card_print.h"
 #include "directory/firm_list.h"
 #include "directory/html_text.h"
+#include "directory/share_texts.h"
+#include "data/geo_reference.h"
 #include "directory_fixture.h"
 #include "fake_host.h"
 #include "map/interact/map_widget.h"
 #include "map/model/categories.h"
 #include "map/model/cp1251.h"
+
+#include <map>
+#include <set>
 
 namespace urbis::directory {
 namespace {
@@ -382,3 +390,120 @@ TEST_F(FirmList, PrintCardsCommandPrintsTwoCards) {
 }  // namespace urbis::directory
 
 #include "firm_list_test.moc"
+
+namespace urbis::directory {
+namespace {
+
+// A firm's card and first address shared from its row's menu: as text, and
+// as a "geo:" link to its building when the building is on the map and the
+// city keeps its geographic reference.
+TEST_F(FirmList, TheRowMenuCopiesTheCardTheAddressAndItsGeoLink) {
+    QString why;
+    // 1 map unit = 1/70000 degree east, 1/111000 degree south of 71.43 E, 51.13 N.
+    ASSERT_TRUE(data::WriteGeoReference(dm->Database(data::TDatabaseId::Main)->Sql(), {71.43, 51.13, 70000, 111000}, &why))
+        << why.toStdString();
+    List({1, 3, 4});
+    struct Case {
+        int32_t Firm;
+        QString Address, Geo;
+    };
+    const Case cases[] = {
+        {1, "Город, MIRA, 1", "geo:51.129775,71.430357"},   // building at 0..50 x 0..50: its centre
+        {3, "Город, LENINA, 5", "geo:51.129775,71.433214"},  // its first address, at 200..250
+        {4, "Город, LENINA, 9", ""},                         // not on the map: no link
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Firm);
+        int row = -1;
+        for (int r = 0; r < panel->SpisokFirm().RowCount(); ++r)
+            if (Row(r).Data && Row(r).Data->FirmRow && Row(r).Data->ID == c.Firm) row = r;
+        ASSERT_GE(row, 0);
+        std::map<QString, QAction*> actions;
+        panel->OnPopupMenu = [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator()) actions[a->text()] = a;
+            QApplication::clipboard()->clear();
+            actions.at("Копировать адрес")->trigger();
+            EXPECT_EQ(QApplication::clipboard()->text(), c.Address);
+            EXPECT_EQ(actions.at("Копировать ссылку geo:")->isEnabled(), !c.Geo.isEmpty());
+            if (!c.Geo.isEmpty()) {
+                actions.at("Копировать ссылку geo:")->trigger();
+                EXPECT_EQ(QApplication::clipboard()->text(), c.Geo);
+                const QList<QUrl> urls = QApplication::clipboard()->mimeData()->urls();
+                ASSERT_EQ(urls.size(), 1);
+                EXPECT_EQ(urls[0].scheme(), QStringLiteral("geo"));
+            }
+            actions.at("Копировать карточку")->trigger();
+        };
+        panel->PopupMenu(QPoint(0, 0), row);
+        ASSERT_FALSE(actions.empty());
+        // The card as text: the name first, its address and phone, no markup.
+        const QString card = QApplication::clipboard()->text();
+        EXPECT_TRUE(card.startsWith(Row(row).Data->ID == 3 ? "Гамма\n" : Row(row).Data->ID == 1 ? "Альфа\n" : "Банкомат Дельта\n"))
+            << card.toStdString();
+        const QString street = c.Address.section(", ", 1, 1), house = c.Address.section(", ", 2, 2);
+        EXPECT_TRUE(card.contains(street + ", " + house)) << card.toStdString();
+        EXPECT_FALSE(card.contains('<')) << card.toStdString();
+        // The card's commands are not part of its text.
+        for (const char* command : {"Показать на карте", "Ближайшая остановка", "Сообщить об ошибке"})
+            EXPECT_FALSE(card.contains(QString::fromUtf8(command))) << card.toStdString();
+    }
+    // Without a geographic reference nothing can be linked.
+    QSqlQuery(dm->Database(data::TDatabaseId::Main)->Sql()).exec("DROP TABLE GeoReference");
+    bool geoEnabled = true;
+    panel->OnPopupMenu = [&](QMenu& menu) {
+        for (QAction* a : menu.actions())
+            if (a->text() == "Копировать ссылку geo:") geoEnabled = a->isEnabled();
+    };
+    panel->PopupMenu(QPoint(0, 0), 0);
+    EXPECT_FALSE(geoEnabled);
+}
+
+// The map keeps its names in capitals; the copied address is spelt as the directory spells it.
+TEST_F(FirmList, MapNamesAreSpeltAsTheDirectorySpellsThem) {
+    QSqlQuery q(dm->Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(q.exec("INSERT INTO Street(ID,NAME) VALUES (9,'улица Абая')"));
+    q = QSqlQuery();
+    const struct {
+        TNameTable Table;
+        const char *Map, *Spelt;
+    } cases[] = {
+        {TNameTable::Street, "УЛИЦА АБАЯ", "улица Абая"},
+        {TNameTable::Street, " улица  абая ", "улица Абая"},
+        {TNameTable::Street, "Mira", "MIRA"},
+        {TNameTable::Street, "УЛИЦА НЕТ", "УЛИЦА НЕТ"},  // not in the directory: as the map has it
+        {TNameTable::Town, "ГОРОД", "Город"},
+        {TNameTable::Town, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DirectoryName(*dm, c.Table, QString::fromUtf8(c.Map)), QString::fromUtf8(c.Spelt)) << c.Map;
+}
+
+TEST(AddressText, ThePartsThereAreInReadingOrder) {
+    const std::pair<TPlaceAddress, const char*> cases[] = {
+        {{"Астана", "улица Мира", "12/1", "оф. 3"}, "Астана, улица Мира, 12/1, оф. 3"},
+        {{"", "  улица   Мира ", "5", ""}, "улица Мира, 5"},
+        {{"Астана", "улица Мира", "", ""}, "Астана, улица Мира"},
+        {{"", "", "", ""}, ""},
+    };
+    for (const auto& [address, text] : cases) EXPECT_EQ(AddressPlainText(address), QString::fromUtf8(text));
+}
+
+// The map view copied as a picture: the window's own picture at the view's
+// size, with the buildings drawn on it.
+TEST_F(FirmList, TheMapViewIsCopiedAsAPictureOfItsSize) {
+    TMapWidget& karta = host->karta;
+    karta.View().MoveTo(100, 125, 25);  // 1 pixel per map unit, the three buildings in view
+    QApplication::clipboard()->clear();
+    CopyMapPicture(karta);
+    const QImage copied = QApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(800, 600));
+    std::set<QRgb> colours;
+    for (int y = 0; y < copied.height(); y += 4)
+        for (int x = 0; x < copied.width(); x += 4) colours.insert(copied.pixel(x, y));
+    EXPECT_GT(colours.size(), 1u) << "a blank picture";
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), MapViewPicture(karta).convertToFormat(QImage::Format_RGB32));
+}
+
+}  // namespace
+}  // namespace urbis::directory

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "cartography.h"
+#include "data/geo_reference.h"
 #include "data/data_module.h"
 #include "gtfs.h"
 #include "icons.h"
@@ -702,6 +703,10 @@ private:
             QSqlDatabase project = create.Sql();
             m_db = &project;
             WriteProjectRecord();
+            // The projection, so that the program can name a map point by
+            // its latitude and longitude.
+            if (!data::WriteGeoReference(project, {m_projection.lon0, m_projection.lat0, m_projection.kx, m_projection.ky}, &why))
+                throw std::runtime_error("cannot write the geographic reference: " + why.toStdString());
             m_inserts.clear();  // statements end before their connection
             m_db = nullptr;
         }
