@@ -307,6 +307,25 @@ TEST(RasterFiles, MissingAndDamagedFilesGiveAClearResult) {
     EXPECT_FALSE(layer.Tile(damaged).Error.isEmpty());
 }
 
+// A JPEG far larger than it shows is decoded at the reduced size, and looks the same.
+TEST(RasterFiles, AJpegShownSmallIsReadSmall) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(512, 512, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 200));
+    const QString path = dir.filePath("photo.jpg");
+    ASSERT_TRUE(picture.save(path, "JPEG", 95));
+    TMpxHugeBitmap layer;
+    ASSERT_EQ(layer.AddTileFile(path, QRectF(0, 0, 1000, 1000)), 0);
+    layer.SetEnabled(true);
+    // 1000 map units on 100 pixels: 512 picture pixels shown on 100, read halved twice (128).
+    const QImage* img = layer.GetRaster(QSize(100, 100), kBackground, QRectF(0, 0, 1000, 1000), 0.1);
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(Near(img->pixelColor(50, 50), QColor(40, 90, 200))) << Name(img->pixelColor(50, 50));
+    EXPECT_EQ(layer.CacheBytes(), size_t{128 * 128 * 4});
+    EXPECT_EQ(layer.FileReads(), 1);
+}
+
 // ---- one layer, several maps --------------------------------------------------------------------
 
 struct TScreenMap {
