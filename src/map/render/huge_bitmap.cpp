@@ -60,6 +60,7 @@ void TMpxHugeBitmap::Notify(bool destroyed) {
 
 void TMpxHugeBitmap::Changed() {
     m_stale = true;
+    ++m_revision;
     Notify(false);
 }
 

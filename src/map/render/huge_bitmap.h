@@ -99,6 +99,9 @@ public:
     void Attach(const void* user, Listener listener);
     void Detach(const void* user);
     size_t AttachedCount() const { return m_users.size(); }
+    // Counts the changes of what the layer shows: a picture drawn from it
+    // at another revision is out of date.
+    uint64_t Revision() const { return m_revision; }
 
 private:
     struct TCacheKey {
@@ -131,6 +134,7 @@ private:
 
     QImage m_output;
     bool m_stale = true;
+    uint64_t m_revision = 0;
     QRectF m_lastWindow;
     QSize m_lastSize;
     double m_lastK = 0;

@@ -48,6 +48,12 @@ TEST(RasterViews, TheWindowAndTheMiniMapShowTheLayerInPlace) {
     ASSERT_EQ(mini.Picture().size(), QSize(100, 100));
     EXPECT_EQ(mini.Picture().pixelColor(25, 25), QColor(250, 0, 120));
     EXPECT_NE(mini.Picture().pixelColor(75, 75), QColor(250, 0, 120));
+    // Switched off, the mini-map's next paint draws its picture again without it.
+    raster.SetEnabled(false);
+    mini.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mini));
+    mini.repaint();
+    EXPECT_NE(mini.Picture().pixelColor(25, 25), QColor(250, 0, 120));
     karta.Painter().SetScanMap(nullptr);
     EXPECT_EQ(raster.AttachedCount(), 0u);
 }
