@@ -2,7 +2,10 @@
 // option it does not know with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QString>
 
 namespace {
@@ -55,6 +58,52 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
         EXPECT_TRUE(unknown.err.contains(QStringLiteral("--no-such-option")));
         EXPECT_TRUE(unknown.out.isEmpty());
     }
+}
+
+// urbis-cli render with a raster underlay: the picture lands on its
+// corners' map rectangle; a missing, malformed or damaged one is named.
+TEST(CommandLine, RenderPlacesARasterByItsCorners) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath("city.stream"), sheet = dir.filePath("sheet.png"), out = dir.filePath("out.png");
+    ASSERT_EQ(RunTool(URBIS_CLI, {"map-sample", "--objects", "200", "--stream", map}).status, 0);
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 220));
+    ASSERT_TRUE(picture.save(sheet));
+    // 200 × 200 pixels at scale 100 round (1000, 1000): map units 900..1100.
+    const QStringList view = {"render", "--stream", map, "--center", "1000,1000", "--scale", "100", "--size", "200x200",
+                              "--raster-front", "-o", out};
+    TRun run = RunTool(URBIS_CLI, view + QStringList{"--raster", sheet + ",950,950,1000,1000"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QImage shown(out);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(75, 75), QColor(200, 30, 220)) << "inside the sheet";
+    EXPECT_NE(shown.pixelColor(125, 75), QColor(200, 30, 220)) << "right of it";
+    EXPECT_NE(shown.pixelColor(75, 125), QColor(200, 30, 220)) << "below it";
+
+    run = RunTool(URBIS_CLI, view + QStringList{"--raster", dir.filePath("none.png") + ",0,0,10,10"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("none.png")) << run.err.toStdString();
+    run = RunTool(URBIS_CLI, view + QStringList{"--raster", sheet + ",0,0,10"});
+    EXPECT_EQ(run.status, 2) << "four corners wanted";
+    // A file whose header reads but whose pixels do not: drawn without it, and said.
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) noise.setPixel(x, y, qRgb((x * 37 + y * 91) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
+    const QString noisy = dir.filePath("noise.png");
+    ASSERT_TRUE(noise.save(noisy));
+    QFile whole(noisy);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(dir.filePath("cut.png"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    QFile::remove(out);
+    run = RunTool(URBIS_CLI, view + QStringList{"--raster", cut.fileName() + ",950,950,1000,1000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("cut.png")) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(out)) << "the rest of the picture is still drawn";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "cli.h"
 #include "data/data_module.h"
 #include "map/render/city_style.h"
+#include "map/render/huge_bitmap.h"
 #include "map/render/render_job.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
@@ -105,8 +108,36 @@ TMapRenderSettings TCliCity::Settings(QSize size, double scale, float xWind, flo
     return settings;
 }
 
+namespace {
+
+// FILE,X0,Y0,X1,Y1: a picture file over the map rectangle of its corners.
+// The file name is all before the last four commas, so it may hold commas.
+bool ParseRaster(const std::string& text, std::string& file, double (&corners)[4]) {
+    size_t end = text.size();
+    for (int k = 3; k >= 0; --k) {
+        const size_t comma = text.rfind(',', end - 1);
+        if (comma == std::string::npos || comma == 0) return false;
+        const std::string number = text.substr(comma + 1, end - comma - 1);
+        try {
+            size_t used = 0;
+            corners[k] = std::stod(number, &used);
+            if (used != number.size() || !std::isfinite(corners[k])) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        end = comma;
+    }
+    file = text.substr(0, end);
+    return !file.empty();
+}
+
+}  // namespace
+
 int Render(const Args& args) {
     MapSourceArgs src;
+    std::vector<std::string> rasters;
+    bool rasterFront = false;
+    int rasterAlpha = 255;
     std::optional<std::pair<double, double>> centre;
     double scale = 0, width = 1024, height = 768;
     bool quality = false, view3d = false;
@@ -116,8 +147,20 @@ int Render(const Args& args) {
         double x, y;
         if (a[i] == "--quality") return quality = true, 1;
         if (a[i] == "--3d") return view3d = true, 1;
+        if (a[i] == "--raster-front") return rasterFront = true, 1;
         if (!hasValue) return 0;
         const std::string& v = a[i + 1];
+        if (a[i] == "--raster") return rasters.push_back(v), 2;
+        if (a[i] == "--raster-alpha") {
+            try {
+                size_t used = 0;
+                rasterAlpha = std::stoi(v, &used);
+                if (used != v.size() || rasterAlpha < 0 || rasterAlpha > 255) return 0;
+            } catch (const std::exception&) {
+                return 0;
+            }
+            return 2;
+        }
         if (a[i] == "--center" && ParsePair(v, ',', x, y)) return centre = std::make_pair(x, y), 2;
         if (a[i] == "--size" && ParsePair(v, 'x', width, height)) return 2;
         if (a[i] == "--scale") {
@@ -135,7 +178,8 @@ int Render(const Args& args) {
     if (!ParseArgs(args, src, other) || out.empty() || width < 1 || height < 1 || width > 20000 || height > 20000 ||
         scale < 0)
         return Fail("usage: urbis-cli render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] "
-                    "[--quality] [--3d] [--icons DIR] -o OUT.png",
+                    "[--quality] [--3d] [--icons DIR] [--raster FILE,X0,Y0,X1,Y1]... [--raster-front] "
+                    "[--raster-alpha 0..255] -o OUT.png",
                     2);
 
     TCliCity c;
@@ -152,8 +196,27 @@ int Render(const Args& args) {
         xWind = static_cast<float>(centre->first - width * 50.0 / scale);
         yWind = static_cast<float>(centre->second - height * 50.0 / scale);
     }
-    const TMapRenderSettings settings =
+    TMapRenderSettings settings =
         c.Settings(QSize(static_cast<int>(width), static_cast<int>(height)), scale, xWind, yWind);
+
+    // The raster underlay: each picture stretched over its corners' map rectangle.
+    TMpxHugeBitmap raster;
+    for (const std::string& r : rasters) {
+        std::string file;
+        double corners[4];
+        if (!ParseRaster(r, file, corners)) return Fail("--raster wants FILE,X0,Y0,X1,Y1: " + r, 2);
+        QString error;
+        if (raster.AddTileFile(QString::fromStdString(file), QRectF(QPointF(corners[0], corners[1]),
+                                                                     QPointF(corners[2], corners[3])),
+                               &error) < 0)
+            return Fail("raster: " + error.toStdString());
+    }
+    if (!rasters.empty()) {
+        raster.SetLayerType(rasterFront ? mpxFront : mpxBack);
+        raster.SetAlphaBlending(static_cast<uint8_t>(rasterAlpha));
+        raster.SetEnabled(true);
+        settings.ScanMap = &raster;
+    }
 
     QImage picture(settings.Size, QImage::Format_RGB32);
     {
@@ -161,10 +224,16 @@ int Render(const Args& args) {
         TMapRenderJob job(map, settings, c.icons.LibraryCount() > 0 ? &c.icons : nullptr, &c.search.Index());
         job.Render(p);
     }
+    // A tile whose pixels could not be read leaves its place empty, and says so.
+    for (int32_t i : raster.FailedTiles())
+        std::fprintf(stderr, "raster: %s: %s\n", raster.Tile(i).Path.toStdString().c_str(),
+                     raster.Tile(i).Error.toStdString().c_str());
     if (!picture.save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
     std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
                 static_cast<int>(height), settings.Scale, static_cast<double>(settings.XWind),
                 static_cast<double>(settings.YWind));
+    // The picture is there, but not whole: the status says so.
+    if (!raster.FailedTiles().empty()) return 1;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "map/interact/graph_tools.h"
 #include "map/interact/map_widget.h"
 
 namespace urbis {
@@ -40,6 +41,9 @@ std::map<TInstrument, TMapToolRegistry::TMaker>& Makers() {
         {iDragMap, Make<TDragMapTool>},
         {iLinza, Make<TLensTool>},
         {iMeasure, Make<TMeasureTool>},
+        {iGraphVertex, Make<TGraphVertexTool>},
+        {iGraphEdge, Make<TGraphEdgeTool>},
+        {iGraphModify, Make<TGraphModifyTool>},
     };
     return makers;
 }

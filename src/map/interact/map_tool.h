@@ -34,6 +34,7 @@ struct TMapToolEvent {
     TMapPoint At;   // the same point in map units
     // The button pressed or released; on a move, the one pressed last.
     Qt::MouseButton Button = Qt::NoButton;
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
 };
 
 class TMapTool {

@@ -1,6 +1,7 @@
 #include "map/interact/map_widget.h"
 
 #include "map/interact/map_tool.h"
+#include "map/render/graph_painter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -76,6 +77,7 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_search = std::make_unique<TMapSearch>(m_map, *m_view);
     m_painter = std::make_unique<TMapPainter>(m_map, *m_view, *m_search);
     m_painter->OnRepaint = [this] { update(); };
+    m_graph.OnChanged = [this] { update(); };
     // A flight is shown step by step as it goes.
     m_view->OnFlyStep = [this] {
         RedrawNow();
@@ -195,6 +197,11 @@ void TMapWidget::paintEvent(QPaintEvent*) {
 }
 
 void TMapWidget::DrawOverlays(QPainter& p) {
+    p.save();
+    p.scale(1 / Dpr(), 1 / Dpr());
+    PaintGraph(p, m_graph, m_view->Transform(), QSize(m_view->ClientWidth(), m_view->ClientHeight()),
+               m_instrument == iGraphEdge);
+    p.restore();
     p.setRenderHint(QPainter::Antialiasing);
     m_tool->Paint(p);
 }
@@ -303,7 +310,7 @@ void TMapWidget::mousePressEvent(QMouseEvent* e) {
         return;
     }
     // Taken after OnMouseDown, which may have changed the instrument.
-    m_tool->Press({m_press, ToMap(m_press), m_button});
+    m_tool->Press({m_press, ToMap(m_press), m_button, e->modifiers()});
 }
 
 void TMapWidget::mouseMoveEvent(QMouseEvent* e) {
@@ -316,14 +323,15 @@ void TMapWidget::mouseMoveEvent(QMouseEvent* e) {
     }
     if (m_edgeTimer.isActive()) return;
     IdleCursor();
-    m_tool->Move({m_mouse, ToMap(m_mouse), m_button});
+    m_tool->Move({m_mouse, ToMap(m_mouse), m_button, e->modifiers()});
 }
 
 void TMapWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (OnMouseUp) OnMouseUp(e);
     m_mouse = e->position().toPoint();
     m_pressed = false;
-    m_tool->Release({m_mouse, ToMap(m_mouse), e->button()});
+    m_graph.PointDrag = false;  // under any instrument
+    m_tool->Release({m_mouse, ToMap(m_mouse), e->button(), e->modifiers()});
     StopEdgeScroll();
     IdleCursor();
 }

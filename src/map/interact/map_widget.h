@@ -18,6 +18,7 @@
 #include "map/render/icon_library.h"
 #include "map/render/map_painter.h"
 #include "map/render/text_measurer.h"
+#include "map/view/map_graph.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 
@@ -73,6 +74,8 @@ public:
     TMapView& View() { return *m_view; }
     TMapSearch& Search() { return *m_search; }
     TMapPainter& Painter() { return *m_painter; }
+    // The graph drawn over the map, edited by the graph instruments.
+    TMpxGraph& Graph() { return m_graph; }
     TInteractOptions Interact;
     // What printing prints; its chosen scale follows the map's own when that is loaded or set.
     tMpxMapPrinterSettings PrinterSettings;
@@ -144,6 +147,7 @@ private:
 
     TQtTextMeasurer m_measurer;  // texts take their bounds from the screen's fonts
     TDataMap m_map;
+    TMpxGraph m_graph;
     struct TPrintScaleFollower : TMapRedrawHooks {
         tMpxMapPrinterSettings* Settings = nullptr;
         void MashtabChanged(int32_t mashtab) override { Settings->SetCustomMashtab(mashtab); }

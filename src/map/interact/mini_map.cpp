@@ -76,7 +76,13 @@ void TMiniMap::RenderSmallView() {
     m_rendered = settings.Size;
     m_renderedCount = map.ObjectCount();
     m_renderedExtents = {map.MinX(), map.MinY(), map.MaxX(), map.MaxY()};
+    m_renderedRaster = RasterState();
     update();
+}
+
+std::pair<const TMpxHugeBitmap*, uint64_t> TMiniMap::RasterState() const {
+    const TMpxHugeBitmap* raster = m_map ? m_map->Painter().ScanMap() : nullptr;
+    return {raster, raster ? raster->Revision() : 0};
 }
 
 QRect TMiniMap::FrameRect() const {
@@ -112,7 +118,9 @@ void TMiniMap::paintEvent(QPaintEvent*) {
     }
     const TDataMap& map = m_map->Map();
     const std::array<float, 4> extents{map.MinX(), map.MinY(), map.MaxX(), map.MaxY()};
-    if ((m_rendered != size() || m_renderedCount != map.ObjectCount() || m_renderedExtents != extents) && !m_busy) {
+    if ((m_rendered != size() || m_renderedCount != map.ObjectCount() || m_renderedExtents != extents ||
+         m_renderedRaster != RasterState()) &&
+        !m_busy) {
         m_busy = true;
         RenderSmallView();
         m_busy = false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 #include "map/interact/map_widget.h"
 
@@ -69,6 +70,9 @@ private:
     // What the picture was drawn from: a map with other objects or extents is drawn again.
     int32_t m_renderedCount = -1;
     std::array<float, 4> m_renderedExtents{};
+    // And the raster layer it showed, at which of its revisions.
+    std::pair<const TMpxHugeBitmap*, uint64_t> m_renderedRaster{nullptr, 0};
+    std::pair<const TMpxHugeBitmap*, uint64_t> RasterState() const;
     bool m_pressed = false, m_busy = false;
 };
 

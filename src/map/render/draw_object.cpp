@@ -8,8 +8,6 @@
 
 namespace urbis {
 
-namespace {
-
 Qt::PenStyle PenStyleOf(uint8_t style) {
     switch (style) {
         case 1: return Qt::DashLine;
@@ -33,6 +31,8 @@ Qt::BrushStyle BrushStyleOf(uint8_t style) {
         default: return Qt::NoBrush;  // clear, and anything unknown
     }
 }
+
+namespace {
 
 QPainterPath BezierPath(const QPolygon& points, bool close) {
     QPainterPath path;

@@ -25,6 +25,10 @@ inline QColor ColorOf(int32_t tcolor, int alpha = 255) {
     return QColor(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF, alpha);
 }
 
+// The map's pen and brush style numbers as Qt's styles.
+Qt::PenStyle PenStyleOf(uint8_t style);
+Qt::BrushStyle BrushStyleOf(uint8_t style);
+
 // Drawing tools made once and kept: at most 50, the least used giving way.
 template <class T> class TToolCache {
 public:

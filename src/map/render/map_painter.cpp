@@ -19,6 +19,7 @@ TMapPainter::TMapPainter(TDataMap& map, TMapView& view, TMapSearch& search)
 
 TMapPainter::~TMapPainter() {
     SetMpxMapIcon(nullptr);
+    if (m_scanMap) m_scanMap->Detach(this);
     m_map.RemoveRedrawListener(this);
 }
 
@@ -30,6 +31,20 @@ void TMapPainter::SetMpxMapIcon(TMpxIcon* icons) {
             if (destroyed) m_icons = nullptr;
             FullRedraw();
         });
+}
+
+void TMapPainter::SetScanMap(TMpxHugeBitmap* raster) {
+    if (raster == m_scanMap) return;
+    if (m_scanMap) m_scanMap->Detach(this);
+    m_scanMap = raster;
+    if (m_scanMap)
+        m_scanMap->Attach(this, [this](bool destroyed) {
+            if (destroyed) m_scanMap = nullptr;
+            FullRedraw();
+            Repaint();
+        });
+    FullRedraw();
+    Repaint();
 }
 
 void TMapPainter::SetBackgroundColor(QColor color) {
@@ -78,6 +93,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.Blink = m_map.BlinkList();
     s.BlinkOn = m_search.BlinkPhase();
     s.Rules = Rules;
+    s.ScanMap = m_scanMap;
     // The map's own filter and height events: hit testing asks them too.
     s.ObjectFilter = m_map.OnFilteredObject;
     s.ObjectHeight = m_map.OnHeightObject;

@@ -50,6 +50,11 @@ public:
     void SetMpxMapIcon(TMpxIcon* icons);
     TMpxIcon& Icons() { return m_icons ? *m_icons : BuiltinIconLibrary(); }
 
+    // The raster layer under or over the objects (null: none). Several maps
+    // may share one; a layer that goes away leaves its maps without one.
+    void SetScanMap(TMpxHugeBitmap* raster);
+    TMpxHugeBitmap* ScanMap() const { return m_scanMap; }
+
     // What the screen shows now, as a value a render job draws: the view,
     // the options, the categories, the blink, the rules.
     TMapRenderSettings Settings() const;
@@ -112,6 +117,7 @@ private:
     TMapSearch& m_search;
     TDrawObject m_renderer;  // keeps its pens and fonts from picture to picture
     TMpxIcon* m_icons = nullptr;
+    TMpxHugeBitmap* m_scanMap = nullptr;
     // A ring: the screen's top-left corner is at m_origin of the picture.
     mutable QImage m_image;
     mutable QPoint m_origin;

@@ -117,6 +117,19 @@ void TMapRenderJob::FillBackground(QPainter& p, const QRect& rect) {
         p.fillRect(rect, m_s.BackgroundColor);
 }
 
+// The raster of the whole view over the picture, with the layer's alpha;
+// a redraw of a strip shows the strip's part of it (the painter's clip).
+void TMapRenderJob::DrawRaster(QPainter& p) {
+    // A sheet's paper shows between the tiles; a screen shows its background.
+    const QColor brush = m_s.Print ? QColor(Qt::transparent) : m_s.BackgroundColor;
+    const QImage* raster = m_s.ScanMap->GetRaster(m_s.Size, brush, m_s.ViewWindow(), m_transform.K);
+    if (!raster) return;
+    p.save();
+    p.setOpacity(m_s.ScanMap->AlphaBlending() / 255.0);
+    p.drawImage(0, 0, *raster);
+    p.restore();
+}
+
 void TMapRenderJob::Render(QPainter& p) {
     const QRect all(QPoint(0, 0), m_s.Size);
     FillBackground(p, all);
@@ -152,8 +165,11 @@ void TMapRenderJob::Draw(QPainter& p, const QRectF& drawWindow) {
         const QRectF view = m_s.ViewWindow();
         m_s.Rules.OnPaintBackground(p, static_cast<float>(view.left()), static_cast<float>(view.top()),
                                     static_cast<float>(view.right()), static_cast<float>(view.bottom()));
+    } else if (m_s.ScanMap && m_s.ScanMap->LayerType() == mpxBack) {
+        DrawRaster(p);
     }
     DrawLayers();
+    if (m_s.ScanMap && m_s.ScanMap->LayerType() == mpxFront) DrawRaster(p);
     const auto t2 = Clock::now();
     ListSeconds = std::chrono::duration<double>(t1 - t0).count();
     DrawSeconds = std::chrono::duration<double>(t2 - t1).count();

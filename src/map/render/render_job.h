@@ -19,6 +19,7 @@
 
 #include "map/model/data_map.h"
 #include "map/render/draw_object.h"
+#include "map/render/huge_bitmap.h"
 #include "map/render/icon_library.h"
 #include "map/view/map_index.h"
 #include "map/view/view_transform.h"
@@ -80,6 +81,8 @@ struct TMapRenderSettings {
     std::vector<int32_t> Blink;
     bool BlinkOn = false;
     TMapDrawRules Rules;
+    // The raster layer drawn under or over the objects (its LayerType), with its alpha.
+    TMpxHugeBitmap* ScanMap = nullptr;
     // Set for a printed sheet: the paper is the printer's, no background is filled.
     std::optional<TMapPrintDrawing> Print;
 
@@ -131,6 +134,7 @@ private:
     void Draw(QPainter& p, const QRectF& drawWindow);
     QRectF DrawWindow(const QRectF& window) const;
     void FillBackground(QPainter& p, const QRect& rect);
+    void DrawRaster(QPainter& p);
     void DrawLayers();
     void DrawListed(int32_t index, int pass);
     bool MeetsClip(const TMpxMapObjectMem& rec) const;

@@ -121,7 +121,7 @@ TEST_F(MapToolTest, EveryInstrumentHasAToolAndOnlyTheBuiltOnesDoSomething) {
         {iNone, false},      {iMeasure, true},    {iPick, true},         {iPolygon, false},    {iRectangle, false},
         {iLine, false},      {iPixel, false},     {iBezier, false},      {iBezierFill, false}, {iEllipse, false},
         {iText, false},      {iBitmap, false},    {iZametka, false},     {iLinza, true},       {iRegion, false},
-        {iRegionRect, false}, {iDragMap, true},   {iGraphVertex, false}, {iGraphEdge, false},  {iGraphModify, false},
+        {iRegionRect, false}, {iDragMap, true},   {iGraphVertex, true},  {iGraphEdge, true},   {iGraphModify, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.instrument));
@@ -307,8 +307,7 @@ TEST_P(UnbuiltInstrumentTest, DoesNothingWithMouseOrKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Instruments, UnbuiltInstrumentTest,
                          ::testing::Values(iNone, iPolygon, iRectangle, iLine, iPixel, iBezier, iBezierFill, iEllipse,
-                                           iText, iBitmap, iZametka, iRegion, iRegionRect, iGraphVertex, iGraphEdge,
-                                           iGraphModify));
+                                           iText, iBitmap, iZametka, iRegion, iRegionRect, iGraphModify));
 
 // ---- idle cursors and double clicks --------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "map/interact/map_print_dialog.h"
 #include "map/interact/map_widget.h"
 #include "map/model/cp1251.h"
+#include "map/render/huge_bitmap.h"
 
 namespace urbis {
 namespace {
@@ -361,6 +362,53 @@ INSTANTIATE_TEST_SUITE_P(Fill, ContourTest,
                          ::testing::Values(ContourCase{false, QColor(), QColor(Qt::red)},
                                            ContourCase{true, QColor(), QColor(Qt::white)},
                                            ContourCase{true, QColor(Qt::green), QColor(Qt::green)}));
+
+// A sheet shows the raster layer as the screen does: under the buildings,
+// or over them, with the paper (not the screen's background) between tiles.
+struct RasterPrintCase {
+    TLayerType layer;
+    bool conturOnly;
+    QColor inside;
+};
+
+class RasterPrintTest : public PrintTown, public ::testing::WithParamInterface<RasterPrintCase> {};
+
+TEST_P(RasterPrintTest, TheRasterLayerIsPrintedInPlace) {
+    TMpxHugeBitmap raster;
+    QImage tile(4, 4, QImage::Format_RGB32);
+    tile.fill(Qt::blue);
+    raster.AddTile(QRectF(250, 250, 100, 100), tile);  // round the view centre (300, 300)
+    raster.SetLayerType(GetParam().layer);
+    raster.SetEnabled(true);
+    TMapRenderSettings drawing;
+    drawing.Options = map.Options;
+    drawing.BackgroundColor = Qt::darkGreen;
+    drawing.ScanMap = &raster;
+    TMapPrinter printer(map, drawing);
+    printer.Settings.PrintRegion = CurrentEkran;
+    printer.Settings.ConturOnly = GetParam().conturOnly;
+    printer.Settings.SetCustomMashtab(2000);
+    printer.View = {50, 50, 100, 500, 500};
+    QImage page(kA4At254, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    QString error;
+    ASSERT_TRUE(printer.PrintTo(p, kDpi, [] { return true; }, false, &error)) << error.toStdString();
+    p.end();
+    const TPrintMetrics m = PrintMetrics(printer.Settings, kDpi, kA4At254);
+    const QPoint centre(m.ML + m.BW + m.PW / 2 + 20, m.MT + m.BW + m.PH / 2 + 20);
+    EXPECT_EQ(QColor(page.pixel(centre)), GetParam().inside);
+    // At 1:2000 a map unit (a metre) is five pixels: 120 units right of the
+    // centre lie beyond the tile and the building, on the paper, which the
+    // screen's background does not cover.
+    EXPECT_NE(QColor(page.pixel(centre + QPoint(600, 0))), QColor(Qt::blue));
+    EXPECT_NE(QColor(page.pixel(centre + QPoint(600, 0))), QColor(Qt::darkGreen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, RasterPrintTest,
+                         ::testing::Values(RasterPrintCase{mpxBack, false, QColor(Qt::red)},
+                                           RasterPrintCase{mpxBack, true, QColor(Qt::blue)},
+                                           RasterPrintCase{mpxFront, false, QColor(Qt::blue)}));
 
 // ---- failures leave nothing ---------------------------------------------------------------------
 
