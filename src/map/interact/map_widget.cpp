@@ -1,6 +1,7 @@
 #include "map/interact/map_widget.h"
 
 #include "map/interact/map_tool.h"
+#include "map/interact/selection_overlay.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -76,6 +77,14 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_search = std::make_unique<TMapSearch>(m_map, *m_view);
     m_painter = std::make_unique<TMapPainter>(m_map, *m_view, *m_search);
     m_painter->OnRepaint = [this] { update(); };
+    m_editor = std::make_unique<TMapEditor>(m_map, *m_search);
+    m_editor->OnFullRedraw = [this] {
+        m_map.MarkDirty();
+        update();
+    };
+    m_editor->OnRedrawBox = [this](const TMapBox&) { update(); };
+    m_editor->OnPressEnd = [this] { m_pressed = false; };
+    m_menus = std::make_unique<TMapMenus>(*m_editor, this);
     // A flight is shown step by step as it goes.
     m_view->OnFlyStep = [this] {
         RedrawNow();
@@ -96,7 +105,10 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
 }
 
 TMapWidget::~TMapWidget() {
-    // The painter and the search leave the map's hooks before the map goes.
+    // The painter and the search leave the map's hooks before the map goes,
+    // and the editor's history before them.
+    m_menus.reset();
+    m_editor.reset();
     m_painter.reset();
     m_search.reset();
     m_view.reset();
@@ -195,6 +207,8 @@ void TMapWidget::paintEvent(QPaintEvent*) {
 }
 
 void TMapWidget::DrawOverlays(QPainter& p) {
+    PaintSelectionOverlay(p, *m_editor, [this](const TMapPoint& at) { return ToClient(at); },
+                          m_painter->BackgroundColor);
     p.setRenderHint(QPainter::Antialiasing);
     m_tool->Paint(p);
 }
@@ -303,7 +317,7 @@ void TMapWidget::mousePressEvent(QMouseEvent* e) {
         return;
     }
     // Taken after OnMouseDown, which may have changed the instrument.
-    m_tool->Press({m_press, ToMap(m_press), m_button});
+    m_tool->Press({m_press, ToMap(m_press), m_button, e->modifiers()});
 }
 
 void TMapWidget::mouseMoveEvent(QMouseEvent* e) {
