@@ -90,6 +90,7 @@ int MapInfo(const Args& args);
 int MapSample(const Args& args);
 int MapFindAt(const Args& args);
 int MapFindAddress(const Args& args);
+int MapEdit(const Args& args);
 int Render(const Args& args);
 int PrintMapCommand(const Args& args);
 int PrintCardsCommand(const Args& args);

@@ -72,9 +72,62 @@ std::unique_ptr<TMapTool> TMapToolRegistry::Create(TInstrument instrument, TMapW
 
 TPickTool::TPickTool(TMapWidget& widget) : TMapTool(widget, iPick) {}
 
+namespace {
+
+bool WithinHandle(QPointF handle, QPoint client, int s) {
+    return std::abs(handle.x() - client.x()) <= s && std::abs(handle.y() - client.y()) <= s;
+}
+
+}  // namespace
+
+QPoint TPickTool::Global(QPoint client) const { return Widget().mapToGlobal(client); }
+
+int32_t TPickTool::NodeAt(QPoint client) const {
+    const auto points = Map().Buffer().Points();
+    for (size_t k = points.size(); k-- > 0;)
+        if (WithinHandle(Widget().ToClient(points[k]), client, Map().Options.SizeRect)) return static_cast<int32_t>(k);
+    return -1;
+}
+
+bool TPickTool::OnCentre(QPoint client) const {
+    const TMpxMapObjectMem& rec = Map().Buffer();
+    return WithinHandle(Widget().ToClient({rec.CenterX, rec.CenterY}), client, Map().Options.SizeRect);
+}
+
 void TPickTool::Press(const TMapToolEvent& e) {
-    const int32_t index = Widget().Search().Locate(e.At.X, e.At.Y);
-    if (index < 0) Map().InvalidateBuffer();
+    TMapEditor& editor = Widget().Editor();
+    TDataMap& map = Map();
+    const bool editing = map.Options.mpEdit;
+    const bool selected = map.SelectedObject && editor.HasObject();
+    const bool right = e.Button == Qt::RightButton;
+    if (editing && selected && !editor.LockedOut(map.Buffer())) {
+        if (editor.TypeOperand == 2 && OnCentre(e.Client)) {
+            // A left press here drags the centre (the editing instruments).
+            if (right) Widget().Menus().PopupCentreMenu(Global(e.Client));
+            return;
+        }
+        if (editor.TypeOperand == 1 && TMapEditor::HasNodes(map.Buffer().Kind)) {
+            if (const int32_t node = NodeAt(e.Client); node >= 0) {
+                editor.CurrentNode = node;
+                // A Bézier's menu opens on its anchors only.
+                if (right && (!TMapEditor::IsBezier(map.Buffer().Kind) || node % 3 == 0))
+                    Widget().Menus().PopupNodeMenu(Global(e.Client));
+                Repaint();
+                return;
+            }
+        }
+    }
+    if (editing && selected && !right) {
+        // Pressing the selected object again steps its editing mode.
+        const uint8_t kind = map.Buffer().Kind;
+        int32_t& mode = editor.TypeOperand;
+        if (kind == cZametka) mode = 1;
+        else if (kind == cBitmap || kind == cEllipse || kind == cGroup) mode = mode == 0 ? 2 : 0;
+        else mode = (mode + 1) % 3;
+        if (kind == cText && mode == 0) mode = 1;
+    }
+    const int32_t index = editor.Pick(e.At.X, e.At.Y, !right && (e.Modifiers & Qt::ShiftModifier));
+    if (index >= 0 && right) Widget().Menus().PopupObjectMenu(Global(e.Client));
     Repaint();
     if (Widget().OnPick) Widget().OnPick(index);
 }

@@ -86,11 +86,22 @@ private:
 };
 
 // Picks the object under a press.
+// With editing on, a right press opens the object's popup menu, or the
+// node's or the rotation centre's when it lands on one of those of the
+// selected object; a left press on the selected object again steps its
+// editing mode (move, nodes, rotation). Shift adds to the selection or takes
+// out of it.
 class TPickTool : public TMapTool {
 public:
     explicit TPickTool(TMapWidget& widget);
     void Press(const TMapToolEvent& e) override;
     bool TakesDoubleClicks() const override { return false; }
+
+private:
+    // The selected object's node under a client point, tested from the last; -1 none.
+    int32_t NodeAt(QPoint client) const;
+    bool OnCentre(QPoint client) const;
+    QPoint Global(QPoint client) const;
 };
 
 // Drags the map with either button.

@@ -2,6 +2,7 @@
 
 #include "map/interact/map_tool.h"
 #include "map/render/graph_painter.h"
+#include "map/interact/selection_overlay.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,6 +79,14 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_painter = std::make_unique<TMapPainter>(m_map, *m_view, *m_search);
     m_painter->OnRepaint = [this] { update(); };
     m_graph.OnChanged = [this] { update(); };
+    m_editor = std::make_unique<TMapEditor>(m_map, *m_search);
+    m_editor->OnFullRedraw = [this] {
+        m_map.MarkDirty();
+        update();
+    };
+    m_editor->OnRedrawBox = [this](const TMapBox&) { update(); };
+    m_editor->OnPressEnd = [this] { m_pressed = false; };
+    m_menus = std::make_unique<TMapMenus>(*m_editor, this);
     // A flight is shown step by step as it goes.
     m_view->OnFlyStep = [this] {
         RedrawNow();
@@ -98,7 +107,10 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
 }
 
 TMapWidget::~TMapWidget() {
-    // The painter and the search leave the map's hooks before the map goes.
+    // The painter and the search leave the map's hooks before the map goes,
+    // and the editor's history before them.
+    m_menus.reset();
+    m_editor.reset();
     m_painter.reset();
     m_search.reset();
     m_view.reset();
@@ -202,6 +214,8 @@ void TMapWidget::DrawOverlays(QPainter& p) {
     PaintGraph(p, m_graph, m_view->Transform(), QSize(m_view->ClientWidth(), m_view->ClientHeight()),
                m_instrument == iGraphEdge);
     p.restore();
+    PaintSelectionOverlay(p, *m_editor, [this](const TMapPoint& at) { return ToClient(at); },
+                          m_painter->BackgroundColor);
     p.setRenderHint(QPainter::Antialiasing);
     m_tool->Paint(p);
 }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "map/interact/edit_commands.h"
+#include "map/interact/map_menus.h"
 #include "map/interact/map_print.h"
 #include "map/model/data_map.h"
 #include "map/render/icon_library.h"
@@ -76,6 +78,10 @@ public:
     TMapPainter& Painter() { return *m_painter; }
     // The graph drawn over the map, edited by the graph instruments.
     TMpxGraph& Graph() { return m_graph; }
+    // The editing commands, the selection and the undo history.
+    TMapEditor& Editor() { return *m_editor; }
+    // The object, centre and node popups; the host's own popup is merged in with SetPopupMenu.
+    TMapMenus& Menus() { return *m_menus; }
     TInteractOptions Interact;
     // What printing prints; its chosen scale follows the map's own when that is loaded or set.
     tMpxMapPrinterSettings PrinterSettings;
@@ -155,6 +161,8 @@ private:
     std::unique_ptr<TMapView> m_view;
     std::unique_ptr<TMapSearch> m_search;
     std::unique_ptr<TMapPainter> m_painter;
+    std::unique_ptr<TMapEditor> m_editor;
+    std::unique_ptr<TMapMenus> m_menus;
     TInstrument m_instrument = iPick;
     // Each instrument's tool, made when first chosen and kept: a host that
     // changes the instrument from a tool's event must not delete that tool

@@ -349,6 +349,12 @@ void TDataMap::RenumberRemoved(int32_t index) {
     }
 }
 
+void TDataMap::RenumberInserted(int32_t index) {
+    for (auto* list : {&m_found, &m_blink})
+        for (auto& i : *list)
+            if (i >= index) ++i;
+}
+
 void TDataMap::RenumberMoved(int32_t from, int32_t to) {
     auto move = [&](int32_t& i) {
         if (i == from) i = to;
@@ -449,17 +455,136 @@ void TDataMap::UnGroup() {
     if (wasActive) m_index->SetActive(false);
     int32_t groupIndex = m_currentIndex;
     std::vector<int32_t> undoIndexes{groupIndex};
-    for (auto& child : group->Children) {
-        undoIndexes.push_back(ObjectCount());
-        m_list->push_back(std::move(child));  // ownership moves to the top-level copy
-    }
+    for (size_t k = 0; k < group->Children.size(); ++k) undoIndexes.push_back(ObjectCount() + static_cast<int32_t>(k));
+    // Recorded while the group still holds its children, so that the entry keeps them.
+    if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Ungroup, undoIndexes);
+    for (auto& child : group->Children) m_list->push_back(std::move(child));  // ownership moves to the top-level copy
     group->Children.clear();
     m_header.ObjectCount = ObjectCount();
-    if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Ungroup, undoIndexes);
     DeleteObject(groupIndex, false);
     if (wasActive) m_index->SetActive(true);
     SelectedObject = false;
     MarkDirty();
+}
+
+// ---------------------------------------------------------------- list edits of the undo history
+
+void TDataMap::LetGoOfBuffer() {
+    m_bufferValid = false;
+    m_buffer = TMpxMapObjectMem{};
+    m_bufferText = TMpxMapText{};
+    m_bufferAddress = TAdres{};
+    m_currentIndex = -1;
+}
+
+void TDataMap::ListEdited() {
+    m_header.ObjectCount = ObjectCount();
+    SelectedObject = false;
+    m_selection.clear();
+    MarkDirty();
+    Propagate();
+}
+
+TMpxMapObjectMem TDataMap::TakeObject(int32_t index) {
+    if (!InList(index)) return {};
+    LetGoOfBuffer();
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(index), index);
+        m_index->ShiftDown(index);
+    }
+    TMpxMapObjectMem rec = std::move((*m_list)[static_cast<size_t>(index)]);
+    m_list->erase(m_list->begin() + index);
+    RenumberRemoved(index);
+    ListEdited();
+    return rec;
+}
+
+void TDataMap::InsertObject(int32_t index, TMpxMapObjectMem rec) {
+    index = std::clamp(index, 0, ObjectCount());
+    LetGoOfBuffer();
+    m_list->insert(m_list->begin() + index, std::move(rec));
+    if (m_index) {
+        m_index->ShiftUp(index);
+        m_index->Add(index);
+    }
+    RenumberInserted(index);
+    UnionExtents(Object(index));
+    ListEdited();
+}
+
+void TDataMap::ExchangeObject(int32_t index, TMpxMapObjectMem& rec) {
+    if (!InList(index)) return;
+    LetGoOfBuffer();
+    const TIndexCellRect cells = m_index ? m_index->CellRect(index) : TIndexCellRect{};
+    std::swap((*m_list)[static_cast<size_t>(index)], rec);
+    if (m_index) m_index->Moved(cells, index);
+    UnionExtents(Object(index));
+    ListEdited();
+}
+
+void TDataMap::MoveObjectTo(int32_t from, int32_t to) {
+    if (!InList(from) || !InList(to) || from == to) return;
+    LetGoOfBuffer();
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(from), from);
+        m_index->ShiftDown(from);
+        m_index->ShiftUp(to);
+    }
+    if (from < to)
+        std::rotate(m_list->begin() + from, m_list->begin() + from + 1, m_list->begin() + to + 1);
+    else
+        std::rotate(m_list->begin() + to, m_list->begin() + from, m_list->begin() + from + 1);
+    if (m_index) m_index->Add(to);
+    RenumberMoved(from, to);
+    ListEdited();
+}
+
+namespace {
+
+// The names of a dictionary whose codes the counter handed out from `earlier` on.
+std::vector<std::pair<std::string, int16_t>> NamesSince(const TNameDictionary& dict, int32_t earlier, int32_t now) {
+    std::vector<std::pair<std::string, int16_t>> names;
+    const int64_t handedOut = static_cast<int64_t>(now) - earlier;
+    if (handedOut <= 0) return names;
+    // Past a whole round of codes every name may be new: nothing tells them apart.
+    if (handedOut >= 0x10000) return names;
+    for (const auto& [key, entry] : dict.All()) {
+        const int64_t step = (static_cast<uint16_t>(entry.Code) - static_cast<int64_t>(static_cast<uint16_t>(earlier & 0xFFFF)) + 0x10000) % 0x10000;
+        if (step < handedOut) names.emplace_back(entry.Name, entry.Code);
+    }
+    // In the order they were handed out, so that putting them back repeats it.
+    std::sort(names.begin(), names.end(), [earlier](const auto& a, const auto& b) {
+        auto step = [earlier](int16_t c) { return (static_cast<uint16_t>(c) - (earlier & 0xFFFF) + 0x10000) % 0x10000; };
+        return step(a.second) < step(b.second);
+    });
+    return names;
+}
+
+}  // namespace
+
+void TDataMap::RewindCounters(const TCounters& earlier, TAddedNames& taken) {
+    taken.Streets = NamesSince(m_streets, earlier.NextStreetCode, m_header.NextStreetCode);
+    taken.Towns = NamesSince(m_towns, earlier.NextTownCode, m_header.NextTownCode);
+    for (const auto& [name, code] : taken.Streets) m_streets.Remove(name);
+    for (const auto& [name, code] : taken.Towns) m_towns.Remove(name);
+    m_header.NextID = earlier.NextID;
+    m_header.NextStreetCode = earlier.NextStreetCode;
+    m_header.NextTownCode = earlier.NextTownCode;
+    m_header.StreetCount = static_cast<int32_t>(m_streets.Size());
+    m_header.TownCount = static_cast<int32_t>(m_towns.Size());
+    Propagate();
+}
+
+void TDataMap::ReplayCounters(const TCounters& later, TAddedNames& names) {
+    for (const auto& [name, code] : names.Streets) m_streets.Add(name, code);
+    for (const auto& [name, code] : names.Towns) m_towns.Add(name, code);
+    names = TAddedNames{};
+    m_header.NextID = later.NextID;
+    m_header.NextStreetCode = later.NextStreetCode;
+    m_header.NextTownCode = later.NextTownCode;
+    m_header.StreetCount = static_cast<int32_t>(m_streets.Size());
+    m_header.TownCount = static_cast<int32_t>(m_towns.Size());
+    Propagate();
 }
 
 // ---------------------------------------------------------------- buffer data

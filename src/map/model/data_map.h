@@ -110,6 +110,34 @@ public:
     void Group(std::vector<int32_t> indexes);
     void UnGroup();
 
+    // ---- list edits for going back and forth through the undo history ----
+    // They keep the grid index, the found and blink lists and the header's
+    // object count in step, empty the selection and let go of the edit buffer
+    // (which may share the data moved). The lock rule does not hold here:
+    // going back restores what was, locked or not.
+    TMpxMapObjectMem TakeObject(int32_t index);
+    void InsertObject(int32_t index, TMpxMapObjectMem rec);
+    // The object at index and rec change places.
+    void ExchangeObject(int32_t index, TMpxMapObjectMem& rec);
+    void MoveObjectTo(int32_t from, int32_t to);
+
+    // The counters new objects and names take their IDs and codes from.
+    struct TCounters {
+        int32_t NextID = 0, NextStreetCode = 0, NextTownCode = 0;
+        friend bool operator==(const TCounters&, const TCounters&) = default;
+    };
+    TCounters Counters() const { return {m_header.NextID, m_header.NextStreetCode, m_header.NextTownCode}; }
+    // Names the dictionaries took after some earlier counters, kept to be put back.
+    struct TAddedNames {
+        std::vector<std::pair<std::string, int16_t>> Streets, Towns;
+        bool Empty() const { return Streets.empty() && Towns.empty(); }
+    };
+    // Sets the counters back to `earlier`; the names added since leave the
+    // dictionaries into `taken`.
+    void RewindCounters(const TCounters& earlier, TAddedNames& taken);
+    // Sets the counters forward to `later` and puts back the names a rewind took out.
+    void ReplayCounters(const TCounters& later, TAddedNames& names);
+
     bool BufferValid() const { return m_bufferValid; }
     void InvalidateBuffer() { m_bufferValid = false; }
     int32_t CurrentIndex() const { return m_currentIndex; }
@@ -177,6 +205,9 @@ public:
     std::vector<int32_t>& FoundList() { return m_found; }
     std::vector<int32_t>& SelectionList() { return m_selection; }
     std::vector<int32_t>& BlinkList() { return m_blink; }
+    const std::vector<int32_t>& FoundList() const { return m_found; }
+    const std::vector<int32_t>& SelectionList() const { return m_selection; }
+    const std::vector<int32_t>& BlinkList() const { return m_blink; }
     bool SelectedObject = false;
 
     // ---- loading ----
@@ -270,6 +301,9 @@ private:
     void ShiftObject(TMpxMapObjectMem& rec, float dx, float dy);
     void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
     void RenumberRemoved(int32_t index);
+    void RenumberInserted(int32_t index);
+    void LetGoOfBuffer();
+    void ListEdited();
     void RenumberMoved(int32_t from, int32_t to);
     void AssignNewIds(TMpxMapObjectMem& rec, bool top);
     void RunCheckPass(std::vector<TCheckDrop>& dropped);

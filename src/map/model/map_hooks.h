@@ -37,7 +37,8 @@ public:
 
 class TMapUndoHooks {
 public:
-    enum class Kind { Append, Group, Ungroup };
+    // What an entry of the history undoes; the numbers are the history's own.
+    enum class Kind : uint8_t { Change = 0, Delete = 1, Append = 2, Group = 4, Ungroup = 5, ToFront = 6, ToBack = 7 };
     virtual ~TMapUndoHooks() = default;
     virtual void Record(Kind kind, const std::vector<int32_t>& indexes) = 0;
     virtual void Clear() = 0;

@@ -38,6 +38,11 @@ struct tMpxMapOptions {
     void SetNumberDomSizeFont(int32_t points) { mpNumberDomSizeFont = std::max(points, 6); }
     // Any angle turns into one within -359..359, keeping its sign.
     void SetView3DAngle(int32_t degrees) { View3DAngle = degrees % 360; }
+    // Editing.
+    bool mpEdit = true;          // drawing and editing allowed (the directory's main window turns it off)
+    int32_t UndoLevels = 20;     // entries the undo history keeps; 0 keeps none
+    bool BorderSelectedObject = true;  // outline of the selected object
+    bool ShowRegion = true;            // outline around a selection of several objects
     std::string FontSystem = "Arial Cyr";
     std::string FontSystem1 = "Arial Cyr";
 };

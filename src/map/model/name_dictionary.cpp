@@ -21,6 +21,24 @@ std::string TNameDictionary::NameOf(int32_t code) const {
     return it == m_byCode.end() ? std::string() : it->second->Name;
 }
 
+bool TNameDictionary::Remove(std::string_view name) {
+    auto it = m_entries.find(cp1251::Upper(name));
+    if (it == m_entries.end()) return false;
+    const int16_t code = it->second.Code;
+    const bool answered = m_byCode.count(code) && m_byCode[code] == &it->second;
+    m_entries.erase(it);
+    if (answered) {
+        m_byCode.erase(code);
+        // Codes are reused once the counter wraps: the first other holder speaks for it now.
+        for (const auto& [key, entry] : m_entries)
+            if (entry.Code == code) {
+                m_byCode.emplace(code, &entry);
+                break;
+            }
+    }
+    return true;
+}
+
 void TNameDictionary::Clear() {
     m_entries.clear();
     m_byCode.clear();

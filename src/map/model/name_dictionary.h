@@ -26,6 +26,8 @@ public:
     int32_t CodeOf(std::string_view name) const;
     // The name of a code, or empty.
     std::string NameOf(int32_t code) const;
+    // Takes the name out; another name holding the same code then answers for it.
+    bool Remove(std::string_view name);
     void Clear();
     size_t Size() const { return m_entries.size(); }
     bool Empty() const { return m_entries.empty(); }

@@ -8,6 +8,11 @@ namespace urbis {
 
 void TCityStyle::SetMapOptions(tMpxMapOptions& o) {
     o.mpLocked = true;
+    // The directory shows the city; the editor is where it is changed.
+    o.mpEdit = false;
+    o.UndoLevels = 0;
+    o.BorderSelectedObject = false;
+    o.ShowRegion = true;
     o.LockScrollOutMap = true;
     o.mpGuideLines = false;
     o.Texture = false;
