@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The English translation of the program's texts (translations/urbis_en.ts).
+
+  translations.py update [--lupdate PATH]   bring the .ts up to the sources: new texts are
+                                            added unfinished, vanished ones dropped, and every
+                                            context and message sorted, so that branches merge
+  translations.py check [--lupdate PATH]    fail, naming them, when a text of the sources has
+                                            no finished translation or a translation loses a
+                                            placeholder (%1, %2 ...) of its text
+
+Texts are read from src/ by Qt's lupdate: tr(), QCoreApplication::translate() and the
+QT_TRANSLATE_NOOP marks.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TS = os.path.join(ROOT, "translations", "urbis_en.ts")
+
+
+def find_lupdate(given):
+    for candidate in ([given] if given else []) + ["/usr/lib/qt6/bin/lupdate", shutil.which("lupdate6"),
+                                                   shutil.which("lupdate")]:
+        if candidate and os.access(candidate, os.X_OK):
+            return candidate
+    sys.exit("translations: no lupdate (Debian package qt6-l10n-tools)")
+
+
+def run_lupdate(lupdate, ts):
+    # No source locations: line numbers would change the file on every edit of the code.
+    subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none", "-source-language", "ru",
+                    "-target-language", "en", os.path.join(ROOT, "src"), "-ts", ts], check=True)
+
+
+def sort_ts(ts):
+    """Contexts by name, messages by text within each: lupdate's own layout otherwise."""
+    with open(ts, encoding="utf-8") as f:
+        text = f.read()
+    head, rest = text.split("<context>", 1)
+    body, tail = ("<context>" + rest).rsplit("</context>", 1)
+    contexts = re.findall(r"<context>.*?</context>", body + "</context>", flags=re.S)
+
+    def sorted_context(block):
+        name = re.search(r"<name>(.*?)</name>", block, flags=re.S).group(1)
+        messages = re.findall(r"    <message.*?</message>\n", block, flags=re.S)
+        messages.sort(key=lambda m: (re.search(r"<source>(.*?)</source>", m, flags=re.S).group(1),
+                                     re.search(r"<comment>(.*?)</comment>", m, flags=re.S).group(1)
+                                     if "<comment>" in m else ""))
+        return name, "<context>\n    <name>%s</name>\n%s</context>" % (name, "".join(messages))
+
+    ordered = sorted((sorted_context(c) for c in contexts), key=lambda pair: pair[0])
+    with open(ts, "w", encoding="utf-8") as f:
+        f.write(head + "\n".join(block for _, block in ordered) + tail)
+
+
+def placeholders(text):
+    return sorted(set(re.findall(r"%\d", text or "")))
+
+
+def problems(ts):
+    found = []
+    for context in ET.parse(ts).getroot().iter("context"):
+        name = context.findtext("name")
+        for message in context.iter("message"):
+            source = message.findtext("source")
+            translation = message.find("translation")
+            value = translation.text if translation is not None else None
+            kind = translation.get("type") if translation is not None else None
+            if kind in ("unfinished", "vanished", "obsolete") or not (value or "").strip():
+                found.append("%s: no translation of «%s»" % (name, source))
+            elif placeholders(source) != placeholders(value):
+                found.append("%s: «%s» -> «%s» changes the placeholders" % (name, source, value))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("command", choices=["update", "check"])
+    parser.add_argument("--lupdate")
+    args = parser.parse_args()
+    lupdate = find_lupdate(args.lupdate)
+    if args.command == "update":
+        run_lupdate(lupdate, TS)
+        sort_ts(TS)
+        left = problems(TS)
+        print("translations: %s updated; %d text(s) to translate" % (os.path.relpath(TS, ROOT), len(left)))
+        for line in left:
+            print("  " + line)
+        return 0
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "urbis_en.ts")
+        shutil.copyfile(TS, copy)
+        run_lupdate(lupdate, copy)
+        left = problems(copy)
+    for line in left:
+        print(line)
+    if left:
+        print("translations: %d text(s) without a finished English translation; run "
+              "`python3 scripts/translations.py update` (or the update_translations target) and translate them "
+              "in translations/urbis_en.ts" % len(left))
+        return 1
+    print("translations: every text has its English translation")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
