@@ -5,13 +5,15 @@
                                             added unfinished, vanished ones dropped, and every
                                             context and message sorted, so that branches merge
   translations.py check [--lupdate PATH]    fail, naming them, when a text of the sources has
-                                            no finished translation or a translation loses a
-                                            placeholder (%1, %2 ...) of its text
+                                            no finished translation, a translation loses a
+                                            placeholder (%1, %2 ...) of its text, or a Russian
+                                            literal in src/ carries no translation mark
 
 Texts are read from src/ by Qt's lupdate: tr(), QCoreApplication::translate() and the
 QT_TRANSLATE_NOOP marks.
 """
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -59,6 +61,38 @@ def sort_ts(ts):
         f.write(head + "\n".join(block for _, block in ordered) + tail)
 
 
+# Plain C++ below Qt: these layers show nothing themselves.
+UNSHOWN_FOLDERS = ("src/map/model", "src/map/view")
+LITERALS = re.compile(r'"(?:[^"\\\n]|\\.)*"(?:\s*"(?:[^"\\\n]|\\.)*")*')
+COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', flags=re.S)
+MARKED = re.compile(r'(?:\btr|QT_TR_NOOP)\(\s*$|(?:\btranslate|QT_TRANSLATE_NOOP)\(\s*"[^"]*"\s*,\s*$')
+
+
+def unmarked_texts():
+    """Russian literals in the sources that no translation mark carries. A literal
+    that is data, not a text shown (a word matched in the data, a message printed
+    before the program has its translation), says so on its line or the line
+    before: `// untranslated: why`."""
+    found = []
+    for path in sorted(glob.glob(os.path.join(ROOT, "src", "**", "*.*"), recursive=True)):
+        relative = os.path.relpath(path, ROOT)
+        if not path.endswith((".cpp", ".h")) or relative.startswith(UNSHOWN_FOLDERS):
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        lines = text.split("\n")
+        # Comments blanked out, keeping every offset.
+        code = COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+        for m in LITERALS.finditer(code):
+            if not re.search("[\u0400-\u04FF]", m.group(0)) or MARKED.search(code[max(0, m.start() - 200):m.start()]):
+                continue
+            line = code.count("\n", 0, m.start())
+            if any("untranslated:" in lines[i] for i in (line, line - 1) if i >= 0):
+                continue
+            found.append("%s:%d: a Russian text without tr() or translate(): %s" % (relative, line + 1, m.group(0)[:80]))
+    return found
+
+
 def placeholders(text):
     return sorted(set(re.findall(r"%\d", text or "")))
 
@@ -97,13 +131,14 @@ def main():
         copy = os.path.join(folder, "urbis_en.ts")
         shutil.copyfile(TS, copy)
         run_lupdate(lupdate, copy)
-        left = problems(copy)
+        left = problems(copy) + unmarked_texts()
     for line in left:
         print(line)
     if left:
-        print("translations: %d text(s) without a finished English translation; run "
-              "`python3 scripts/translations.py update` (or the update_translations target) and translate them "
-              "in translations/urbis_en.ts" % len(left))
+        print("translations: %d problem(s). Wrap a shown text in tr() or QCoreApplication::translate() (or mark "
+              "a literal that is data with `// untranslated: why`), run `python3 scripts/translations.py update` "
+              "(or the update_translations target) and translate what it lists in translations/urbis_en.ts"
+              % len(left))
         return 1
     print("translations: every text has its English translation")
     return 0

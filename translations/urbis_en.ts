@@ -945,7 +945,7 @@ Open all cards (%1) and print them?</translation>
     </message>
     <message>
         <source>Сдача</source>
-        <translation>Completion</translation>
+        <translation>Deal</translation>
     </message>
     <message>
         <source>Следующий список</source>
@@ -1674,7 +1674,7 @@ Esc — close at once</translation>
     </message>
     <message>
         <source>Как в системе</source>
-        <translation>As the system</translation>
+        <translation>System language</translation>
     </message>
     <message>
         <source>Миникарта</source>

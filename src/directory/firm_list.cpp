@@ -447,6 +447,7 @@ void TFrameFirm::CopyCards() {
         QString categories;
         for (goods.First(); !goods.Eof(); goods.Next()) categories += goods.Text(QStringLiteral("KATEGSTR"));
         const QString lower = categories.toLower();
+        // untranslated: words matched in the firms' data
         const bool cashMachine = lower.contains(QStringLiteral("банкомат")) || lower.contains(QStringLiteral("терминал"));
         QStringList addresses;
         data::TTableView& a = dm[QStringLiteral("AddressTable")];

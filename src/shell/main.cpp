@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
             return headless != nullptr;
         })) {
             case THeadlessStart::AlreadyRunning:
+                // untranslated: printed before the program has its translation
                 std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
                 return 0;
             case THeadlessStart::DisplayFailed: return 1;
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     urbis::shell::InstallLanguage(urbis::shell::ResolveLanguage(urbis::shell::StoredLanguageChoice(), QLocale::system()));
 
     if (!lock.isLocked() && !lock.tryLock(200)) {
+        // untranslated: the terminal line stays as scripts read it
         std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
         QMessageBox::information(nullptr, QCoreApplication::translate("Program", "Урбис"), QCoreApplication::translate("Program", "Урбис уже запущен!"));
         return 0;

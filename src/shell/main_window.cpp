@@ -267,9 +267,11 @@ void TMainWindow::BuildMenus() {
     settingsMenu->addAction(tr("Настройка программы"), this, [this] { ShowSettings(); });
     // Each language is named in its own words, so that a user who cannot read
     // the other one still finds it.
+    // untranslated: read by users of either language
     QMenu* languageMenu = settingsMenu->addMenu(QStringLiteral("Язык / Language"));
     auto* languages = new QActionGroup(this);
     const std::pair<TLanguageChoice, QString> kLanguages[] = {
+        // untranslated: each language named in its own words
         {TLanguageChoice::Russian, QStringLiteral("Русский")},
         {TLanguageChoice::English, QStringLiteral("English")},
         {TLanguageChoice::System, tr("Как в системе")}};
@@ -321,6 +323,7 @@ void TMainWindow::ChooseLanguage(TLanguageChoice choice) {
     if (QAction* a = LanguageAction(choice)) a->setChecked(true);
     if (ResolveLanguage(choice, QLocale::system()) == CurrentLanguage()) return;
     // In both languages: the user may read only the one being chosen.
+    // untranslated: said in both languages at once
     Message(QStringLiteral("Язык программы сменится при следующем запуске.\n"
                            "The program's language changes at the next start."));
 }

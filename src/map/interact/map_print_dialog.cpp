@@ -467,6 +467,7 @@ void SetUpPdfPrinter(QPrinter& printer, const QString& file, const QPageSize& pa
     printer.setPageSize(paper.isValid() ? paper : QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setFullPage(false);
+    // untranslated: the document's creator, not a text shown
     printer.setCreator(QStringLiteral("Урбис"));
 }
 
