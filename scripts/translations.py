@@ -9,7 +9,7 @@
                                             placeholder (%1, %2 ...) of its text, or a Russian
                                             literal in src/ carries no translation mark
 
-Texts are read from src/ by Qt's lupdate: tr(), QCoreApplication::translate() and the
+Texts are read from src/ (and tools/mapedit, the map editor, when present) by Qt's lupdate: tr(), QCoreApplication::translate() and the
 QT_TRANSLATE_NOOP marks.
 """
 import argparse
@@ -24,6 +24,8 @@ import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TS = os.path.join(ROOT, "translations", "urbis_en.ts")
+# The folders whose texts people see: the program, and the map editor when it is there.
+SHOWN = [folder for folder in ("src", "tools/mapedit") if os.path.isdir(os.path.join(ROOT, folder))]
 
 
 def find_lupdate(given):
@@ -37,7 +39,7 @@ def find_lupdate(given):
 def run_lupdate(lupdate, ts):
     # No source locations: line numbers would change the file on every edit of the code.
     subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none", "-source-language", "ru",
-                    "-target-language", "en", os.path.join(ROOT, "src"), "-ts", ts], check=True)
+                    "-target-language", "en"] + [os.path.join(ROOT, folder) for folder in SHOWN] + ["-ts", ts], check=True)
 
 
 def sort_ts(ts):
@@ -74,7 +76,8 @@ def unmarked_texts():
     before the program has its translation), says so on its line or the line
     before: `// untranslated: why`."""
     found = []
-    for path in sorted(glob.glob(os.path.join(ROOT, "src", "**", "*.*"), recursive=True)):
+    paths = [path for folder in SHOWN for path in glob.glob(os.path.join(ROOT, folder, "**", "*.*"), recursive=True)]
+    for path in sorted(paths):
         relative = os.path.relpath(path, ROOT)
         if not path.endswith((".cpp", ".h")) or relative.startswith(UNSHOWN_FOLDERS):
             continue
