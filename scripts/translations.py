@@ -6,8 +6,9 @@
                                             context and message sorted, so that branches merge
   translations.py check [--lupdate PATH]    fail, naming them, when a text of the sources has
                                             no finished translation, a translation loses a
-                                            placeholder (%1, %2 ...) of its text, or a Russian
-                                            literal in src/ carries no translation mark
+                                            placeholder (%1, %2 ...) of its text, a Russian
+                                            literal in src/ carries no translation mark, or
+                                            lupdate cannot tell a tr() call's context
 
 Texts are read from src/ (and tools/mapedit, the map editor, when present) by Qt's lupdate: tr(), QCoreApplication::translate() and the
 QT_TRANSLATE_NOOP marks.
@@ -37,9 +38,18 @@ def find_lupdate(given):
 
 
 def run_lupdate(lupdate, ts):
+    """Runs lupdate into `ts`; returns its complaints about tr() calls whose
+    context it cannot tell (the program would look their texts up elsewhere)."""
     # No source locations: line numbers would change the file on every edit of the code.
-    subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none", "-source-language", "ru",
-                    "-target-language", "en"] + [os.path.join(ROOT, folder) for folder in SHOWN] + ["-ts", ts], check=True)
+    done = subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none", "-source-language", "ru",
+                           "-target-language", "en"] + [os.path.join(ROOT, folder) for folder in SHOWN] + ["-ts", ts],
+                          check=True, capture_output=True, text=True)
+    sys.stdout.write(done.stdout)
+    complaints = [line.replace(ROOT + os.sep, "") for line in done.stderr.splitlines()
+                  if "lacks Q_OBJECT" in line or "Cannot invoke tr()" in line]
+    for line in done.stderr.splitlines():
+        print(line, file=sys.stderr)
+    return ["%s (use QCoreApplication::translate with the context)" % line for line in complaints]
 
 
 def sort_ts(ts):
@@ -123,9 +133,9 @@ def main():
     args = parser.parse_args()
     lupdate = find_lupdate(args.lupdate)
     if args.command == "update":
-        run_lupdate(lupdate, TS)
+        complaints = run_lupdate(lupdate, TS)
         sort_ts(TS)
-        left = problems(TS)
+        left = complaints + problems(TS)
         print("translations: %s updated; %d text(s) to translate" % (os.path.relpath(TS, ROOT), len(left)))
         for line in left:
             print("  " + line)
@@ -133,8 +143,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         copy = os.path.join(folder, "urbis_en.ts")
         shutil.copyfile(TS, copy)
-        run_lupdate(lupdate, copy)
-        left = problems(copy) + unmarked_texts()
+        complaints = run_lupdate(lupdate, copy)
+        left = complaints + problems(copy) + unmarked_texts()
     for line in left:
         print(line)
     if left:

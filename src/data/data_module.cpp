@@ -218,10 +218,10 @@ bool TDM::OpenDatabases() {
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
     auto progress = [this](const char* step) {
-        if (OnProgress) OnProgress(QCoreApplication::translate("urbis::data::TDM", step));
+        if (OnProgress) OnProgress(tr(step));
     };
     if (m_baseFolder.isEmpty())
-        return Fail(QCoreApplication::translate("urbis::data::TDM", "Нет папки данных BASE в %1").arg(QDir::toNativeSeparators(m_dataFolder)));
+        return Fail(tr("Нет папки данных BASE в %1").arg(QDir::toNativeSeparators(m_dataFolder)));
     m_password = DatabasePassword();
 
     // The main database comes from the publisher and is never made up empty;
@@ -246,7 +246,7 @@ bool TDM::OpenDatabases() {
         auto tables = db.ReadStructures();
         if (!tables)
             return Fail(db.Damaged() ? db.DamageMessage()
-                                     : QCoreApplication::translate("urbis::data::TDM", "Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
+                                     : tr("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
         stored[&db] = std::move(*tables);
         return true;
     };
@@ -259,7 +259,7 @@ bool TDM::OpenDatabases() {
     const QString mainName = QDir::toNativeSeparators(main.Path());
     for (const auto& view : m_views) {
         if (&view->Database() != &main || stored[&main].contains(view->Table().Name.toLower())) continue;
-        return Fail(QCoreApplication::translate("urbis::data::TDM", "%1 не является базой данных города: в ней нет таблицы %2.\n"
+        return Fail(tr("%1 не является базой данных города: в ней нет таблицы %2.\n"
                                    "Файл оставлен без изменений.")
                         .arg(mainName, view->Table().Name));
     }
@@ -269,7 +269,7 @@ bool TDM::OpenDatabases() {
         main.NoteError(error);
         if (main.Damaged()) return Fail(main.DamageMessage());
         if (!hasRecord)
-            return Fail(QCoreApplication::translate("urbis::data::TDM", "%1 не является базой данных города: в ней нет записи проекта.\n"
+            return Fail(tr("%1 не является базой данных города: в ней нет записи проекта.\n"
                                        "Файл оставлен без изменений.")
                             .arg(mainName));
     }
@@ -283,13 +283,13 @@ bool TDM::OpenDatabases() {
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {
                 if (inTransaction) db->Sql().rollback();
-                return Fail(QCoreApplication::translate("urbis::data::TDM", "Не удалось создать таблицу %1 в %2.\n%3")
+                return Fail(tr("Не удалось создать таблицу %1 в %2.\n%3")
                                 .arg(view->Table().Name, QDir::toNativeSeparators(db->Path()), why));
             }
             stored[db.get()][view->Table().Name.toLower()];  // made: read back below
         }
         if (inTransaction && !db->Sql().commit())
-            return Fail(QCoreApplication::translate("urbis::data::TDM", "Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
+            return Fail(tr("Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
         if (inTransaction && !readStructures(*db)) return false;
     }
     if (!UpgradeTables(stored)) return false;
@@ -312,7 +312,7 @@ bool TDM::OpenDatabases() {
         SetTablesActive(false);
         return Fail(damage);
     }
-    if (!complete) m_warnings << QCoreApplication::translate("urbis::data::TDM", "Данные города неполные: нет записи проекта или карты");
+    if (!complete) m_warnings << tr("Данные города неполные: нет записи проекта или карты");
     // This start went well: copies kept from an earlier restructure can go.
     for (const auto& db : m_databases)
         if (!m_backupsMade.contains(db->BackupPath()) && QFileInfo::exists(db->BackupPath()))
@@ -333,9 +333,9 @@ bool TDM::MoveUserDatabase(const QString& path) {
     const bool withLog = QFileInfo(inBase + QStringLiteral("-wal")).isFile();
     if ((withLog && !CopyOwnerOnly(inBase + QStringLiteral("-wal"), path + QStringLiteral("-wal"))) ||
         !CopyOwnerOnly(inBase, path))
-        return Fail(QCoreApplication::translate("urbis::data::TDM", "Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
+        return Fail(tr("Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
                         .arg(QDir::toNativeSeparators(inBase), QDir::toNativeSeparators(path)));
-    m_notices << QCoreApplication::translate("urbis::data::TDM", "Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "
+    m_notices << tr("Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "
                                 "и теперь хранятся в %1.")
                      .arg(QDir::toNativeSeparators(path));
     return true;
@@ -358,10 +358,10 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
         const TStoredTables& tables = stored.at(&db);
         const auto table = tables.find(design.Name.toLower());
         bool changed = false;
-        QString why = QCoreApplication::translate("urbis::data::TDM", "структура не читается");
+        QString why = tr("структура не читается");
         if (table == tables.end() || !db.Restructure(design, table->second, &changed, &why)) {
             for (auto& d : m_databases) d->RollbackUpkeep();
-            return Fail(QCoreApplication::translate("urbis::data::TDM", "Не удалось обновить таблицу %1 в %2.\n%3")
+            return Fail(tr("Не удалось обновить таблицу %1 в %2.\n%3")
                             .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));
         }
         if (changed && !m_backupsMade.contains(db.BackupPath())) m_backupsMade << db.BackupPath();
@@ -370,7 +370,7 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
     for (auto& d : m_databases) {
         QString why;
         if (!d->CommitUpkeep(&why))
-            return Fail(QCoreApplication::translate("urbis::data::TDM", "Не удалось обновить %1.\n%2").arg(QDir::toNativeSeparators(d->Path()), why));
+            return Fail(tr("Не удалось обновить %1.\n%2").arg(QDir::toNativeSeparators(d->Path()), why));
     }
     return true;
 }

@@ -20,7 +20,7 @@
 namespace urbis::directory {
 
 // Named in the user's language when it is made; a stored name is the user's own after that.
-QString FirstGroupName() { return QCoreApplication::translate("urbis::directory::TNotebook", "Мои заметки"); }
+QString FirstGroupName() { return TNotebook::tr("Мои заметки"); }
 
 namespace {
 
@@ -67,11 +67,15 @@ void TNotebook::Refresh() {
 // is kept of a change that fails anywhere.
 template <class Body> bool TNotebook::Change(const char* what, Body&& body) {
     m_error.clear();
-    const QString action = QCoreApplication::translate("urbis::directory::TNotebook", what);
-    if (!Ready()) return Fail(action, QCoreApplication::translate("urbis::directory::TNotebook", "База данных пользователя не открыта."));
+    const QString action = tr(what);
+    // translate() rather than tr(): lupdate reads this template's context as its parameter's.
+    if (!Ready())
+        return Fail(action, QCoreApplication::translate("urbis::directory::TNotebook", "База данных пользователя не открыта."));
     data::TDatabase& db = *m_dm.Database(data::TDatabaseId::User);
     QSqlDatabase& sql = db.Sql();
-    if (db.ReadOnly()) return Fail(action, QCoreApplication::translate("urbis::directory::TNotebook", "Файл %1 открыт только для чтения.").arg(db.Path()));
+    if (db.ReadOnly())
+        return Fail(action,
+                    QCoreApplication::translate("urbis::directory::TNotebook", "Файл %1 открыт только для чтения.").arg(db.Path()));
     if (!sql.transaction()) return Fail(action, sql.lastError().text());
     QString why;
     if (!body(sql, why)) {
@@ -245,7 +249,7 @@ std::optional<int32_t> TNotebook::InsertNote(const TNote& note) {
     QString why;
     if (!Run(q, QStringLiteral("SELECT count(*) FROM MainZamet WHERE ID=?"), {note.Link}, why) || !q.next() ||
         q.value(0).toInt() == 0) {
-        m_error = why.isEmpty() ? QCoreApplication::translate("urbis::directory::TNotebook", "Нет такой группы заметок.") : why;
+        m_error = why.isEmpty() ? tr("Нет такой группы заметок.") : why;
         return std::nullopt;
     }
     if (!Run(q,
@@ -295,7 +299,7 @@ bool TNotebook::UpdateNote(const TNote& note) {
             !q.next())
             return false;
         if (q.value(0).toInt() == 0 || q.value(1).toInt() == 0) {
-            why = QCoreApplication::translate("urbis::directory::TNotebook", "Заметка или её группа удалена.");
+            why = tr("Заметка или её группа удалена.");
             return false;
         }
         return Run(q, QStringLiteral("UPDATE Zamet SET Link=?, NAME=?, NameLIB=?, NamePic=?, TEXT=? WHERE ID=?"),
@@ -320,7 +324,7 @@ bool TNotebook::AddBookmark(const TBookmark& b) {
         const QString name = Cut(b.Name, kBookmarkSize);
         if (!Run(q, QStringLiteral("SELECT count(*) FROM Tabs WHERE Name=?"), {name}, why) || !q.next()) return false;
         if (q.value(0).toInt() > 0) {
-            why = QCoreApplication::translate("urbis::directory::TNotebook", "Закладка с таким названием уже есть.");
+            why = tr("Закладка с таким названием уже есть.");
             return false;
         }
         return Run(q, QStringLiteral("INSERT INTO Tabs (Name, X, Y, X1, Y1, Bitmap) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -335,7 +339,7 @@ bool TNotebook::RenameBookmark(const QString& from, const QString& to) {
         if (name == from) return true;
         if (!Run(q, QStringLiteral("SELECT count(*) FROM Tabs WHERE Name=?"), {name}, why) || !q.next()) return false;
         if (q.value(0).toInt() > 0) {
-            why = QCoreApplication::translate("urbis::directory::TNotebook", "Закладка с таким названием уже есть.");
+            why = tr("Закладка с таким названием уже есть.");
             return false;
         }
         return Run(q, QStringLiteral("UPDATE Tabs SET Name=? WHERE Name=?"), {name, from}, why);
@@ -423,8 +427,8 @@ void LoadNotesOnMap(TNotebook& notebook, TDataMap& map) {
 
 QString DefaultBookmarkName(int storedBookmarks, const QDateTime& now) {
     // The month is named in the language of the program's texts.
-    const QLocale dates(QCoreApplication::translate("urbis::directory::TNotebook", "ru_RU", "locale of the month names"));
-    return QCoreApplication::translate("urbis::directory::TNotebook", "Закладка %1 <%2 %3>")
+    const QLocale dates(TNotebook::tr("ru_RU", "locale of the month names"));
+    return TNotebook::tr("Закладка %1 <%2 %3>")
         .arg(storedBookmarks + 1)
         .arg(dates.toString(now.date(), QStringLiteral("dd MMMM yyyy")), now.time().toString(QStringLiteral("hh:mm")));
 }
