@@ -18,6 +18,7 @@ packages=(
   librsvg2-bin dpkg-dev  # the icons' sizes are drawn from one SVG; make package computes the .deb's dependencies
   desktop-file-utils appstream groff-base  # tests check the menu entry, the AppStream metadata and the manual pages
   libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
+  qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools python3  # the English translation: lupdate/lrelease, Qt6LinguistTools for CMake, the .ts script
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "data/data_module.h"
 #include "data/picture.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -217,15 +218,15 @@ bool TDM::OpenDatabases() {
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
     auto progress = [this](const char* step) {
-        if (OnProgress) OnProgress(QString::fromUtf8(step));
+        if (OnProgress) OnProgress(tr(step));
     };
     if (m_baseFolder.isEmpty())
-        return Fail(QStringLiteral("Нет папки данных BASE в %1").arg(QDir::toNativeSeparators(m_dataFolder)));
+        return Fail(tr("Нет папки данных BASE в %1").arg(QDir::toNativeSeparators(m_dataFolder)));
     m_password = DatabasePassword();
 
     // The main database comes from the publisher and is never made up empty;
     // the user and photo databases start empty on a first run.
-    progress("Открытие баз данных");
+    progress(QT_TRANSLATE_NOOP("urbis::data::TDM", "Открытие баз данных"));
     for (TDatabaseId id : {TDatabaseId::Main, TDatabaseId::User, TDatabaseId::Photo}) {
         const QString path = DatabasePath(id);
         if (id == TDatabaseId::User && !MoveUserDatabase(path)) return false;
@@ -237,7 +238,7 @@ bool TDM::OpenDatabases() {
     CategoryScales.clear();
     CreateViews();
 
-    progress("Проверка таблиц");
+    progress(QT_TRANSLATE_NOOP("urbis::data::TDM", "Проверка таблиц"));
     // The stored tables of each database, read at once; missing tables of a
     // database are made in one transaction: all or none.
     std::map<const TDatabase*, TStoredTables> stored;
@@ -245,7 +246,7 @@ bool TDM::OpenDatabases() {
         auto tables = db.ReadStructures();
         if (!tables)
             return Fail(db.Damaged() ? db.DamageMessage()
-                                     : QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
+                                     : tr("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(db.Path())));
         stored[&db] = std::move(*tables);
         return true;
     };
@@ -258,7 +259,7 @@ bool TDM::OpenDatabases() {
     const QString mainName = QDir::toNativeSeparators(main.Path());
     for (const auto& view : m_views) {
         if (&view->Database() != &main || stored[&main].contains(view->Table().Name.toLower())) continue;
-        return Fail(QStringLiteral("%1 не является базой данных города: в ней нет таблицы %2.\n"
+        return Fail(tr("%1 не является базой данных города: в ней нет таблицы %2.\n"
                                    "Файл оставлен без изменений.")
                         .arg(mainName, view->Table().Name));
     }
@@ -268,7 +269,7 @@ bool TDM::OpenDatabases() {
         main.NoteError(error);
         if (main.Damaged()) return Fail(main.DamageMessage());
         if (!hasRecord)
-            return Fail(QStringLiteral("%1 не является базой данных города: в ней нет записи проекта.\n"
+            return Fail(tr("%1 не является базой данных города: в ней нет записи проекта.\n"
                                        "Файл оставлен без изменений.")
                             .arg(mainName));
     }
@@ -282,21 +283,21 @@ bool TDM::OpenDatabases() {
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {
                 if (inTransaction) db->Sql().rollback();
-                return Fail(QStringLiteral("Не удалось создать таблицу %1 в %2.\n%3")
+                return Fail(tr("Не удалось создать таблицу %1 в %2.\n%3")
                                 .arg(view->Table().Name, QDir::toNativeSeparators(db->Path()), why));
             }
             stored[db.get()][view->Table().Name.toLower()];  // made: read back below
         }
         if (inTransaction && !db->Sql().commit())
-            return Fail(QStringLiteral("Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
+            return Fail(tr("Не удалось записать %1").arg(QDir::toNativeSeparators(db->Path())));
         if (inTransaction && !readStructures(*db)) return false;
     }
     if (!UpgradeTables(stored)) return false;
 
-    progress("Открытие таблиц");
+    progress(QT_TRANSLATE_NOOP("urbis::data::TDM", "Открытие таблиц"));
     SetTablesActive(true);
 
-    progress("Загрузка справочника");
+    progress(QT_TRANSLATE_NOOP("urbis::data::TDM", "Загрузка справочника"));
     ApplyCategoryVisibility();
     LoadListBanners();
     m_firmCacheDue = true;
@@ -311,7 +312,7 @@ bool TDM::OpenDatabases() {
         SetTablesActive(false);
         return Fail(damage);
     }
-    if (!complete) m_warnings << QStringLiteral("Данные города неполные: нет записи проекта или карты");
+    if (!complete) m_warnings << tr("Данные города неполные: нет записи проекта или карты");
     // This start went well: copies kept from an earlier restructure can go.
     for (const auto& db : m_databases)
         if (!m_backupsMade.contains(db->BackupPath()) && QFileInfo::exists(db->BackupPath()))
@@ -332,9 +333,9 @@ bool TDM::MoveUserDatabase(const QString& path) {
     const bool withLog = QFileInfo(inBase + QStringLiteral("-wal")).isFile();
     if ((withLog && !CopyOwnerOnly(inBase + QStringLiteral("-wal"), path + QStringLiteral("-wal"))) ||
         !CopyOwnerOnly(inBase, path))
-        return Fail(QStringLiteral("Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
+        return Fail(tr("Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.")
                         .arg(QDir::toNativeSeparators(inBase), QDir::toNativeSeparators(path)));
-    m_notices << QStringLiteral("Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "
+    m_notices << tr("Папка с данными города закрыта для записи: ваши заметки и закладки перенесены "
                                 "и теперь хранятся в %1.")
                      .arg(QDir::toNativeSeparators(path));
     return true;
@@ -357,10 +358,10 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
         const TStoredTables& tables = stored.at(&db);
         const auto table = tables.find(design.Name.toLower());
         bool changed = false;
-        QString why = QStringLiteral("структура не читается");
+        QString why = tr("структура не читается");
         if (table == tables.end() || !db.Restructure(design, table->second, &changed, &why)) {
             for (auto& d : m_databases) d->RollbackUpkeep();
-            return Fail(QStringLiteral("Не удалось обновить таблицу %1 в %2.\n%3")
+            return Fail(tr("Не удалось обновить таблицу %1 в %2.\n%3")
                             .arg(design.Name, QDir::toNativeSeparators(db.Path()), why));
         }
         if (changed && !m_backupsMade.contains(db.BackupPath())) m_backupsMade << db.BackupPath();
@@ -369,7 +370,7 @@ bool TDM::UpgradeTables(const std::map<const TDatabase*, TStoredTables>& stored)
     for (auto& d : m_databases) {
         QString why;
         if (!d->CommitUpkeep(&why))
-            return Fail(QStringLiteral("Не удалось обновить %1.\n%2").arg(QDir::toNativeSeparators(d->Path()), why));
+            return Fail(tr("Не удалось обновить %1.\n%2").arg(QDir::toNativeSeparators(d->Path()), why));
     }
     return true;
 }

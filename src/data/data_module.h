@@ -3,6 +3,7 @@
 // list, the firm text cache and the map category tables.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QImage>
 #include <QString>
@@ -103,6 +104,9 @@ QString MainDatabasePath(const QString& dataFolder);
 QString DatabasePassword();
 
 class TDM {
+    // tr() with the class's full name as the translation context.
+    Q_DECLARE_TR_FUNCTIONS(urbis::data::TDM)
+
 public:
     // `map` receives category visibility and options; it may be null.
     explicit TDM(TDataMap* map = nullptr);

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ void TDatabase::NoteError(const QSqlError& error) {
 }
 
 QString TDatabase::DamageMessage() const {
-    return QStringLiteral("Файл %1 повреждён или не является базой данных.\n%2")
+    return tr("Файл %1 повреждён или не является базой данных.\n%2")
         .arg(QDir::toNativeSeparators(m_path), m_damage);
 }
 
@@ -80,11 +81,11 @@ bool TDatabase::Open(bool create, QString* error) {
     const QFileInfo info(m_path);
     const bool exists = info.exists();
     if (!exists && !create) {
-        if (error) *error = QStringLiteral("Нет файла базы данных %1").arg(QDir::toNativeSeparators(m_path));
+        if (error) *error = tr("Нет файла базы данных %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     if (exists && !info.isFile()) {
-        if (error) *error = QStringLiteral("%1 не является файлом базы данных").arg(QDir::toNativeSeparators(m_path));
+        if (error) *error = tr("%1 не является файлом базы данных").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     m_readOnly = exists && !info.isWritable();
@@ -97,7 +98,7 @@ bool TDatabase::Open(bool create, QString* error) {
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
     if (!m_db.open()) {
         if (error)
-            *error = QStringLiteral("Не удалось открыть базу данных %1.\n%2")
+            *error = tr("Не удалось открыть базу данных %1.\n%2")
                          .arg(QDir::toNativeSeparators(m_path), m_db.lastError().text());
         Close();
         return false;
@@ -241,7 +242,7 @@ bool TDatabase::CreateTable(const TTableDesign& design, QString* error) {
 bool TDatabase::CreateDesignedTables(const std::vector<TTableDesign>& designs, QString* error) {
     const auto stored = ReadStructures();
     if (!stored) {
-        if (error) *error = QStringLiteral("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(m_path));
+        if (error) *error = tr("Не удалось прочитать структуру %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     if (!m_db.transaction()) {
@@ -288,7 +289,7 @@ bool TDatabase::BeginUpkeep(QString* error) {
     // or the copy would lack them.
     QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (!QFile::copy(m_path, BackupPath())) {
-        if (error) *error = QStringLiteral("Не удалось сохранить копию %1").arg(QDir::toNativeSeparators(m_path));
+        if (error) *error = tr("Не удалось сохранить копию %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     if (!m_db.transaction()) {
@@ -318,7 +319,7 @@ bool TDatabase::Restructure(const TTableDesign& design, const TStoredTable& stor
     *changed = false;
     if (!DiffersFromDesign(design, stored)) return true;
     if (m_readOnly) {
-        if (error) *error = QStringLiteral("файл открыт только для чтения");
+        if (error) *error = tr("файл открыт только для чтения");
         return false;
     }
     if (!BeginUpkeep(error)) return false;

@@ -3,6 +3,7 @@
 // their designs.
 #pragma once
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ struct TStoredTable {
 using TStoredTables = std::map<QString, TStoredTable>;
 
 class TDatabase {
+    // tr() with the class's full name as the translation context.
+    Q_DECLARE_TR_FUNCTIONS(urbis::data::TDatabase)
+
 public:
     TDatabase(TDatabaseId id, QString path);
     ~TDatabase();

@@ -277,6 +277,7 @@ namespace urbis::data {
 QString FromLatinLayout(QStringView word) {
     // The keys of a Russian keyboard, read on the Latin layout.
     static const QString latin = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
+    // untranslated: the Russian keyboard layout, matched against typed text
     static const QString russian = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
     QString out;
     out.reserve(word.size());

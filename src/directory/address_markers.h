@@ -2,6 +2,7 @@
 // real-estate list's markers are placed and removed the same way.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -16,8 +17,8 @@ class TMapView;
 namespace urbis::directory {
 
 // The hints of a list's button that shows or hides its addresses on the map.
-inline const QString kShowMarkersHint = QStringLiteral("Показать на карте адреса");
-inline const QString kHideMarkersHint = QStringLiteral("Скрыть адреса на карте");
+inline QString ShowMarkersHint() { return QCoreApplication::translate("urbis::directory::AddressMarkers", "Показать на карте адреса"); }
+inline QString HideMarkersHint() { return QCoreApplication::translate("urbis::directory::AddressMarkers", "Скрыть адреса на карте"); }
 
 // An address of a list, in the map's upper case, and the marker standing on
 // it (-1: none yet).

@@ -1,5 +1,6 @@
 #include "directory/card_print.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include "map/interact/map_print.h"
@@ -32,7 +33,7 @@ QString CardPrintHtml(const QStringList& texts, int textWidth) {
 
 bool PrintCardTexts(const QStringList& texts, const THtmlPictures& pictures, QPrinter& printer, QString* error) {
     if (texts.isEmpty()) {
-        if (error) *error = QStringLiteral("Нет карточек для печати.");
+        if (error) *error = QCoreApplication::translate("urbis::directory::CardPrint", "Нет карточек для печати.");
         return false;
     }
     return PrintSafely(
@@ -51,7 +52,7 @@ bool PrintCardTexts(const QStringList& texts, const THtmlPictures& pictures, QPr
             if (printer.outputFormat() == QPrinter::PdfFormat) {
                 QPainter probe;
                 if (!probe.begin(&printer)) {
-                    if (why) *why = QStringLiteral("Не удалось начать печать.");
+                    if (why) *why = QCoreApplication::translate("urbis::directory::CardPrint", "Не удалось начать печать.");
                     return false;
                 }
                 probe.end();

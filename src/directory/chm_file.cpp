@@ -1,5 +1,6 @@
 #include "directory/chm_file.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -60,7 +61,7 @@ public:
     explicit TStructure(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
 
     QString Check() {
-        if (m_bytes.empty()) return QStringLiteral("файл пуст");
+        if (m_bytes.empty()) return QCoreApplication::translate("urbis::directory::TChmFile", "файл пуст");
         if (QString e = Header(); !e.isEmpty()) return e;
         if (QString e = Directory(); !e.isEmpty()) return e;
         return Compressed();
@@ -70,25 +71,25 @@ private:
     QString Header() {
         ByteReader r(m_bytes);
         const auto magic = r.Bytes(4);
-        if (magic.size() != 4 || std::memcmp(magic.data(), "ITSF", 4) != 0) return QStringLiteral("это не файл справки");
+        if (magic.size() != 4 || std::memcmp(magic.data(), "ITSF", 4) != 0) return QCoreApplication::translate("urbis::directory::TChmFile", "это не файл справки");
         const int32_t version = r.I32();
         const uint32_t headerLength = U32(r);
-        if (version != 2 && version != 3) return QStringLiteral("неизвестная версия файла справки");
+        if (version != 2 && version != 3) return QCoreApplication::translate("urbis::directory::TChmFile", "неизвестная версия файла справки");
         if (headerLength < (version == 3 ? 0x60u : 0x58u) || headerLength > m_bytes.size())
-            return QStringLiteral("заголовок повреждён");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "заголовок повреждён");
         r.Skip(0x48 - 12);
         m_dirOffset = U64(r);
         m_dirLength = U64(r);
         m_dataOffset = version == 3 ? U64(r) : m_dirOffset + m_dirLength;
         if (!r.Ok() || !Within(m_dirOffset, m_dirLength, m_bytes.size()) || m_dataOffset > m_bytes.size())
-            return QStringLiteral("файл справки обрезан");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "файл справки обрезан");
         return {};
     }
 
     QString Directory() {
         ByteReader r(m_bytes.subspan(m_dirOffset, m_dirLength));
         const auto magic = r.Bytes(4);
-        if (magic.size() != 4 || std::memcmp(magic.data(), "ITSP", 4) != 0) return QStringLiteral("оглавление файла повреждено");
+        if (magic.size() != 4 || std::memcmp(magic.data(), "ITSP", 4) != 0) return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
         r.Skip(4);
         const uint32_t headerLength = U32(r);
         r.Skip(4);
@@ -100,9 +101,9 @@ private:
         m_chunks = r.I32();
         if (!r.Ok() || headerLength < 0x54 || m_chunkSize < 0x20 || m_chunkSize > kMaxChunk || m_chunks <= 0 ||
             headerLength > m_dirLength || (m_dirLength - headerLength) / m_chunkSize < static_cast<uint64_t>(m_chunks))
-            return QStringLiteral("оглавление файла повреждено");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
         if (m_indexRoot < -1 || m_indexRoot >= m_chunks || m_firstListing < 0 || m_firstListing >= m_chunks)
-            return QStringLiteral("оглавление файла повреждено");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
         m_chunkStart = m_dirOffset + headerLength;
         m_kinds.assign(static_cast<size_t>(m_chunks), 0);
         for (int32_t c = 0; c < m_chunks; ++c)
@@ -111,11 +112,11 @@ private:
         std::vector<bool> seen(static_cast<size_t>(m_chunks), false);
         for (int32_t c = m_firstListing; c != -1; c = m_next[static_cast<size_t>(c)]) {
             if (c < 0 || c >= m_chunks || seen[static_cast<size_t>(c)] || m_kinds[static_cast<size_t>(c)] != 'L')
-                return QStringLiteral("оглавление файла повреждено");
+                return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
             seen[static_cast<size_t>(c)] = true;
         }
         // The index is descended from its root: no chunk may lead back up.
-        if (m_indexRoot >= 0 && !Acyclic(m_indexRoot, 0)) return QStringLiteral("оглавление файла повреждено");
+        if (m_indexRoot >= 0 && !Acyclic(m_indexRoot, 0)) return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
         return {};
     }
 
@@ -134,14 +135,14 @@ private:
         const bool index = std::memcmp(magic.data(), "PMGI", 4) == 0;
         if (!listing && !index) return {};  // chunks nothing links to may be anything
         const size_t start = listing ? 0x14 : 0x08;
-        if (freeSpace > m_chunkSize - start) return QStringLiteral("оглавление файла повреждено");
+        if (freeSpace > m_chunkSize - start) return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
         m_kinds[static_cast<size_t>(c)] = listing ? 'L' : 'I';
         if (listing) {
             r.Skip(4);
             const int32_t previous = r.I32();
             const int32_t next = r.I32();
             if (previous < -1 || previous >= m_chunks || next < -1 || next >= m_chunks)
-                return QStringLiteral("оглавление файла повреждено");
+                return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
             m_next[static_cast<size_t>(c)] = next;
         }
         ByteReader entries(bytes.subspan(start, m_chunkSize - start - freeSpace));
@@ -149,17 +150,17 @@ private:
             uint64_t nameLength = 0;
             if (!EncInt(entries, nameLength) || nameLength == 0 || nameLength > kMaxPath ||
                 nameLength > entries.Remaining())
-                return QStringLiteral("оглавление файла повреждено");
+                return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
             const auto name = entries.Bytes(static_cast<size_t>(nameLength));
             if (listing) {
                 TEntry e;
                 if (!EncInt(entries, e.Section) || !EncInt(entries, e.Offset) || !EncInt(entries, e.Length))
-                    return QStringLiteral("оглавление файла повреждено");
+                    return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
                 m_entries[std::string(reinterpret_cast<const char*>(name.data()), name.size())] = e;
             } else {
                 uint64_t child = 0;
                 if (!EncInt(entries, child) || child >= static_cast<uint64_t>(m_chunks))
-                    return QStringLiteral("оглавление файла повреждено");
+                    return QCoreApplication::translate("urbis::directory::TChmFile", "оглавление файла повреждено");
                 m_children[static_cast<size_t>(c)].push_back(static_cast<int32_t>(child));
             }
         }
@@ -187,7 +188,7 @@ private:
         // Objects of the uncompressed section lie inside the file.
         for (const auto& [name, e] : m_entries)
             if (e.Section == 0 && !Within(e.Offset, e.Length, m_bytes.size() - m_dataOffset))
-                return QStringLiteral("файл справки обрезан");
+                return QCoreApplication::translate("urbis::directory::TChmFile", "файл справки обрезан");
         const bool anyCompressed = std::any_of(m_entries.begin(), m_entries.end(),
                                                [](const auto& e) { return e.second.Section == 1; });
         const auto control = Plain("::DataSpace/Storage/MSCompressed/ControlData");
@@ -195,7 +196,7 @@ private:
                                  "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable");
         const auto content = Plain("::DataSpace/Storage/MSCompressed/Content");
         if (!control && !table && !content && !anyCompressed) return {};
-        if (!control || !table || !content) return QStringLiteral("сжатая часть файла повреждена");
+        if (!control || !table || !content) return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
 
         ByteReader c(*control);
         c.Skip(4);
@@ -205,12 +206,12 @@ private:
         const uint32_t windowsPerReset = U32(c);
         c.Skip(4);
         if (!c.Ok() || std::memcmp(magic.data(), "LZXC", 4) != 0 || (version != 1 && version != 2))
-            return QStringLiteral("сжатая часть файла повреждена");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
         if (version == 2) resetInterval *= 0x8000, windowSize *= 0x8000;
         if (windowSize < (1u << 15) || windowSize > (1u << 21) || (windowSize & (windowSize - 1)) != 0 ||
             resetInterval == 0 || resetInterval % (windowSize / 2) != 0 || windowsPerReset == 0 ||
             resetInterval / (windowSize / 2) * windowsPerReset > 0xFFFFFFFFu)
-            return QStringLiteral("сжатая часть файла повреждена");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
 
         ByteReader t(*table);
         t.Skip(4);
@@ -221,18 +222,18 @@ private:
         if (!t.Ok() || blockLength == 0 || blockLength > kMaxBlock || packedLength > content->size() ||
             tableOffset > table->size() || (table->size() - tableOffset) / 8 < blocks ||
             (plainLength + blockLength - 1) / blockLength > blocks)
-            return QStringLiteral("сжатая часть файла повреждена");
+            return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
         ByteReader starts(table->subspan(tableOffset, static_cast<size_t>(blocks) * 8));
         uint64_t previous = 0;
         for (uint32_t b = 0; b < blocks; ++b) {
             const uint64_t at = U64(starts);
             if (at < previous || at > packedLength || at - previous > blockLength + 6144)
-                return QStringLiteral("сжатая часть файла повреждена");
+                return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
             previous = at;
         }
-        if (blocks > 0 && packedLength - previous > blockLength + 6144) return QStringLiteral("сжатая часть файла повреждена");
+        if (blocks > 0 && packedLength - previous > blockLength + 6144) return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
         for (const auto& [name, e] : m_entries)
-            if (e.Section == 1 && !Within(e.Offset, e.Length, plainLength)) return QStringLiteral("сжатая часть файла повреждена");
+            if (e.Section == 1 && !Within(e.Offset, e.Length, plainLength)) return QCoreApplication::translate("urbis::directory::TChmFile", "сжатая часть файла повреждена");
         return {};
     }
 
@@ -316,14 +317,14 @@ bool TChmFile::Open(const QByteArray& bytes) {
     m_error.clear();
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     if (const QString problem = CheckChmStructure(data); !problem.isEmpty()) {
-        m_error = QStringLiteral("Файл справки повреждён: ") + problem + QLatin1Char('.');
+        m_error = QCoreApplication::translate("urbis::directory::TChmFile", "Файл справки повреждён: ") + problem + QLatin1Char('.');
         return false;
     }
     // The library opens files by name; an anonymous memory file has one
     // under /proc and is gone when the last descriptor closes.
     const int fd = memfd_create("urbis-help", MFD_CLOEXEC);
     if (fd < 0) {
-        m_error = QStringLiteral("Не удалось открыть файл справки: нет памяти для него.");
+        m_error = QCoreApplication::translate("urbis::directory::TChmFile", "Не удалось открыть файл справки: нет памяти для него.");
         return false;
     }
     bool written = true;
@@ -335,7 +336,7 @@ bool TChmFile::Open(const QByteArray& bytes) {
     if (written) m_chm = chm_open(("/proc/self/fd/" + std::to_string(fd)).c_str());
     ::close(fd);
     if (!m_chm) {
-        m_error = QStringLiteral("Не удалось открыть файл справки.");
+        m_error = QCoreApplication::translate("urbis::directory::TChmFile", "Не удалось открыть файл справки.");
         return false;
     }
     chm_enumerate(m_chm, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectObject, &m_objects);
@@ -343,7 +344,7 @@ bool TChmFile::Open(const QByteArray& bytes) {
     ListPages();
     if (m_pages.empty()) {
         Close();
-        m_error = QStringLiteral("В файле справки нет ни одной страницы.");
+        m_error = QCoreApplication::translate("urbis::directory::TChmFile", "В файле справки нет ни одной страницы.");
         return false;
     }
     return true;

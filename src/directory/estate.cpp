@@ -1,5 +1,6 @@
 #include "directory/estate.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlQuery>
 
@@ -16,7 +17,7 @@ namespace urbis::directory {
 namespace {
 
 const QString kOffers = QStringLiteral("Nedvigimost");
-const QString kAll = QStringLiteral("Все");
+QString AllText() { return QCoreApplication::translate("urbis::directory::OfferTexts", "Все"); }
 
 QSqlDatabase MainSql(data::TDM& dm) { return dm.Database(data::TDatabaseId::Main)->Sql(); }
 
@@ -93,7 +94,7 @@ int64_t ParseAmount(const QString& text) {
 
 int ParseRooms(const QString& text) {
     const QString t = text.trimmed();
-    if (t.compare(kMoreThanFourText, Qt::CaseInsensitive) == 0) return kMoreThanFourRooms;
+    if (t.compare(MoreThanFourText(), Qt::CaseInsensitive) == 0) return kMoreThanFourRooms;
     const int64_t n = ParseAmount(t);
     return n > 0 && n < 1000 ? static_cast<int>(n) : 0;
 }
@@ -168,19 +169,19 @@ QString OfferRowHtml(const TOfferSummary& o) {
     html += QStringLiteral("<A href=\"") + HtmlEscape(QStringLiteral("#A_:") + LinkPart(o.Street) + QLatin1Char(':') + LinkPart(o.House)) +
             QStringLiteral("\"><b><font color=\"#2554C7\" size=\"2\">") + street + QStringLiteral("</b>, <b>") + house +
             QStringLiteral("</font></a>&nbsp;&nbsp;&nbsp;&nbsp;<font color=\"#254117\" size=\"1\">") +
-            (o.Level.isNull() ? QString() : Num(o.Level)) + QStringLiteral(" этаж</font></b><BR>");
+            (o.Level.isNull() ? QString() : Num(o.Level)) + QStringLiteral(" ") + QCoreApplication::translate("urbis::directory::OfferTexts", "этаж") + QStringLiteral("</font></b><BR>");
     const bool rooms = o.Komnat.toLongLong() > 0;
     if (rooms)
-        html += QStringLiteral("<font color=\"#254117\" size=\"1\">Комнат:</font><b> <font color=\"#254117\" size=\"1\">") +
+        html += QStringLiteral("<font color=\"#254117\" size=\"1\">") + QCoreApplication::translate("urbis::directory::OfferTexts", "Комнат:") + QStringLiteral("</font><b> <font color=\"#254117\" size=\"1\">") +
                 Num(o.Komnat) + QStringLiteral("</font></b>");
     if (!o.Cena.isNull()) {
         if (rooms) html += QStringLiteral(",&nbsp;");
         if (o.Cena.toLongLong() > 0)
-            html += QStringLiteral("<font color=\"#254117\" size=\"1\">Цена: </font><font color=\"#254117\" size=\"1\"><b>") +
-                    Num(o.Cena) + QStringLiteral(" т.р.</b></font>");
+            html += QStringLiteral("<font color=\"#254117\" size=\"1\">") + QCoreApplication::translate("urbis::directory::OfferTexts", "Цена:") + QStringLiteral(" </font><font color=\"#254117\" size=\"1\"><b>") +
+                    Num(o.Cena) + QStringLiteral(" ") + QCoreApplication::translate("urbis::directory::OfferTexts", "т.р.") + QStringLiteral("</b></font>");
         html += QStringLiteral("<BR>");
     }
-    html += QStringLiteral("<font color=\"#800517\" size=\"1\"><B>Подробнее...</b></font>");
+    html += QStringLiteral("<font color=\"#800517\" size=\"1\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Подробнее...") + QStringLiteral("</b></font>");
     return html;
 }
 
@@ -198,37 +199,37 @@ QString OfferCardHtml(data::TDM& dm, int32_t offerId) {
     housePhotos.SetFilter(QStringLiteral("Street=? and House=?"), {offer.Int(QStringLiteral("Street")), text(offer, "House")});
     housePhotos.SetFiltered(true);
     if (!housePhotos.IsEmpty())
-        html += QStringLiteral("<A href=\"#P_%1\"><B><font color=\"#800517\">Фотографии дома</A></b></font>")
+        html += (QStringLiteral("<A href=\"#P_%1\"><B><font color=\"#800517\">") + QCoreApplication::translate("urbis::directory::OfferTexts", "Фотографии дома") + QStringLiteral("</A></b></font>"))
                     .arg(housePhotos.Int(QStringLiteral("ID")));
     data::TTableView& flatPhotos = dm[QStringLiteral("KvartPhoto")];
     if (!flatPhotos.IsEmpty())
-        html += QStringLiteral("<BR><A href=\"#M_%1\"><font color=\"#800517\"><B>Фотографии квартиры</b></font></A><BR>")
+        html += (QStringLiteral("<BR><A href=\"#M_%1\"><font color=\"#800517\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Фотографии квартиры") + QStringLiteral("</b></font></A><BR>"))
                     .arg(flatPhotos.Int(QStringLiteral("ID")));
-    html += QStringLiteral("<font color=\"#2554C7\"><B>Здание:</b></font><BR>");
+    html += QStringLiteral("<font color=\"#2554C7\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Здание:") + QStringLiteral("</b></font><BR>");
     auto row = [&](const char* field, const QString& before, const QString& after) {
         const QString value = text(offer, field);
         if (!value.isEmpty()) html += before + HtmlEscape(value) + after;
     };
-    row("Type_HouseSTR", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;тип: <b>"), QStringLiteral("</b></font><BR>"));
-    row("Level", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;этаж: <b>"), QStringLiteral("</b></font>"));
-    row("LevelVsego", QStringLiteral("<font color=\"#348017\"> этажей: <b>"), QStringLiteral("</b></font><BR>"));
-    row("MaterialStr", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;материал: <b>"), QStringLiteral("</b></font><BR>"));
-    html += QStringLiteral("<font color=\"#2554C7\"><B>Помещение:</b><BR>");
+    row("Type_HouseSTR", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;") + QCoreApplication::translate("urbis::directory::OfferTexts", "тип:") + QStringLiteral(" <b>"), QStringLiteral("</b></font><BR>"));
+    row("Level", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;") + QCoreApplication::translate("urbis::directory::OfferTexts", "этаж:") + QStringLiteral(" <b>"), QStringLiteral("</b></font>"));
+    row("LevelVsego", QStringLiteral("<font color=\"#348017\"> ") + QCoreApplication::translate("urbis::directory::OfferTexts", "этажей:") + QStringLiteral(" <b>"), QStringLiteral("</b></font><BR>"));
+    row("MaterialStr", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;") + QCoreApplication::translate("urbis::directory::OfferTexts", "материал:") + QStringLiteral(" <b>"), QStringLiteral("</b></font><BR>"));
+    html += QStringLiteral("<font color=\"#2554C7\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Помещение:") + QStringLiteral("</b><BR>");
     auto area = [&](const char* field, const QString& before) {
         const QString value = text(offer, field);
         if (!value.isEmpty() && value != QLatin1String("0")) html += before + HtmlEscape(value) + QStringLiteral("</b>");
     };
-    area("Square_Sum", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;S общая: <b>"));
-    area("Square_Live", QStringLiteral("<font color=\"#348017\"> жил: <b>"));
-    area("Square_Kitchen", QStringLiteral("<font color=\"#348017\"> кух: <b>"));
-    row("Type_SanuzelStr", QStringLiteral("<font color=\"#2554C7\"><BR><b>Санузел: </b>"), {});
-    row("Type_BalkonSTR", QStringLiteral("<font color=\"#2554C7\"><BR><b>Балкон: </b>"), {});
-    row("Type_AppartmentStr", QStringLiteral("<font color=\"#2554C7\"><BR><b>Планировка: </b>"), {});
+    area("Square_Sum", QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;S ") + QCoreApplication::translate("urbis::directory::OfferTexts", "общая:") + QStringLiteral(" <b>"));
+    area("Square_Live", QStringLiteral("<font color=\"#348017\"> ") + QCoreApplication::translate("urbis::directory::OfferTexts", "жил:") + QStringLiteral(" <b>"));
+    area("Square_Kitchen", QStringLiteral("<font color=\"#348017\"> ") + QCoreApplication::translate("urbis::directory::OfferTexts", "кух:") + QStringLiteral(" <b>"));
+    row("Type_SanuzelStr", QStringLiteral("<font color=\"#2554C7\"><BR><b>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Санузел:") + QStringLiteral(" </b>"), {});
+    row("Type_BalkonSTR", QStringLiteral("<font color=\"#2554C7\"><BR><b>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Балкон:") + QStringLiteral(" </b>"), {});
+    row("Type_AppartmentStr", QStringLiteral("<font color=\"#2554C7\"><BR><b>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Планировка:") + QStringLiteral(" </b>"), {});
     data::TTableView& agent = dm[QStringLiteral("NedvigimostFirm")];
     const bool agentThere = !agent.IsEmpty() && agent.Int(QStringLiteral("ID")) == offer.Int(QStringLiteral("Rieltor"));
     const QString agentStreet = agentThere ? text(agent, "StreetStr") : QString();
     const QString agentHouse = agentThere ? text(agent, "HOUSE") : QString();
-    html += QStringLiteral("<BR><BR><font color=\"#348017\"><B>Агентство: <A href=\"#R_%1\"><font color=\"#2554C7\">")
+    html += QStringLiteral("<BR><BR><font color=\"#348017\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Агентство:") + QStringLiteral(" <A href=\"#R_%1\"><font color=\"#2554C7\">")
                 .arg(agentThere ? agent.Int(QStringLiteral("ID")) : 0) +
             (agentThere ? esc(agent, "Name") : QString()) + QStringLiteral("</font></b></A></font><BR>");
     html += QStringLiteral("<font color=\"#348017\">&nbsp;&nbsp;&nbsp;<IMG src=\"home\">&nbsp;<A href=\"") +
@@ -247,11 +248,11 @@ QString OfferCardHtml(data::TDM& dm, int32_t offerId) {
                     HtmlEscape(QStringLiteral("mailto:") + LinkPart(mail)) + QStringLiteral("\"><font color=\"#2B65EC\">") +
                     HtmlEscape(mail) + QStringLiteral("</font></A>");
         if (!agent.IsNull(QStringLiteral("Statja")))
-            html += QStringLiteral("<BR><A href=\"#S_%1\"><font color=\"#800517\"><B>Рекламная статья агенства</b></font></A>")
+            html += (QStringLiteral("<BR><A href=\"#S_%1\"><font color=\"#800517\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Рекламная статья агенства") + QStringLiteral("</b></font></A>"))
                         .arg(offer.Int(QStringLiteral("Rieltor")));
     }
     if (const QString name = text(offer, "Agent"); !name.isEmpty()) {
-        html += QStringLiteral("<BR><BR><font color=\"#348017\">Агент: <b>") + HtmlEscape(name) + QStringLiteral("</font>");
+        html += QStringLiteral("<BR><BR><font color=\"#348017\">") + QCoreApplication::translate("urbis::directory::OfferTexts", "Агент:") + QStringLiteral(" <b>") + HtmlEscape(name) + QStringLiteral("</font>");
         if (const QString phone = text(offer, "Phone"); !phone.isEmpty())
             html += QStringLiteral(" <IMG src=\"PHONE\"><font size=\"10\" color=\"#236B83\"> ") + HtmlEscape(phone) + QStringLiteral("</font>");
         html += QStringLiteral("</b></p>");
@@ -261,7 +262,7 @@ QString OfferCardHtml(data::TDM& dm, int32_t offerId) {
 
 std::vector<TChoice> ValueChoices(data::TDM& dm, const QString& table, bool withAll) {
     std::vector<TChoice> choices;
-    if (withAll) choices.push_back({kAll, 0});
+    if (withAll) choices.push_back({AllText(), 0});
     QSqlQuery q(MainSql(dm));
     // The table name comes from the program, never from input.
     if (q.exec(QStringLiteral("SELECT \"ID\", \"Name\" FROM \"%1\" ORDER BY rowid").arg(table)))
@@ -272,7 +273,7 @@ std::vector<TChoice> ValueChoices(data::TDM& dm, const QString& table, bool with
 std::vector<TChoice> DistrictChoices(data::TDM& dm) { return ValueChoices(dm, QStringLiteral("Rajon"), true); }
 
 std::vector<TChoice> StreetChoices(data::TDM& dm, int32_t district) {
-    std::vector<TChoice> choices{{kAll, 0}};
+    std::vector<TChoice> choices{{AllText(), 0}};
     QSqlQuery q(MainSql(dm));
     q.prepare(district > 0 ? QStringLiteral("SELECT \"ID\", \"NAME\" FROM \"Street\" WHERE \"Rajon_ID\" = ? ORDER BY rowid")
                            : QStringLiteral("SELECT \"ID\", \"NAME\" FROM \"Street\" ORDER BY rowid"));

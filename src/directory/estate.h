@@ -3,6 +3,7 @@
 // marking them on the map. The panel and urbis-cli share all of it.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,7 +31,7 @@ struct TEstateFilter {
 };
 inline constexpr int kMoreThanFourRooms = -1;
 inline constexpr int32_t kNoSuchStreet = -1;  // finds no offer
-inline const QString kMoreThanFourText = QStringLiteral("больше 4");
+inline QString MoreThanFourText() { return QCoreApplication::translate("urbis::directory::OfferTexts", "больше 4"); }
 // Above this many offers the list puts no marker on the map.
 inline constexpr int kMaxEstateMarkers = 500;
 inline constexpr int kEstateSortCount = 5;
@@ -70,7 +71,7 @@ std::optional<std::vector<TOfferSummary>> OffersAtAddress(data::TDM& dm, const Q
 std::vector<TOfferSummary> OffersOfAgent(data::TDM& dm, int32_t agentId);
 
 QString OfferRowHtml(const TOfferSummary& offer);
-inline const QString kOfferCountText = QStringLiteral("Найдено:");
+inline QString OfferCountText() { return QCoreApplication::translate("urbis::directory::OfferTexts", "Найдено:"); }
 
 // The card of the offer with this ID (the offers view and its detail views
 // moved to it); empty when the offer is not there.

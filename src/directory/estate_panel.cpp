@@ -62,42 +62,46 @@ TFrameSearshNedvig::TFrameSearshNedvig(TDirectoryHost& host, QWidget* parent) : 
     cena2 = Choice("cena2", true);
     Smin = Choice("Smin", true);
     Smax = Choice("Smax", true);
-    NovostroyCheck = new QCheckBox(QStringLiteral("Новостройка"));
+    NovostroyCheck = new QCheckBox(tr("Новостройка"));
     NovostroyCheck->setObjectName(QStringLiteral("NovostroyCheck"));
     Sorted = Choice("Sorted", false);
-    for (const char* s : {"по числу комнат", "по цене", "по площади", "по агентству", "по этажу"})
-        Sorted->addItem(QString::fromUtf8(s));
-    KomnatMin->addItem(QStringLiteral("Все"));
+    for (const char* s : {QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "по числу комнат"),
+                          QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "по цене"),
+                          QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "по площади"),
+                          QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "по агентству"),
+                          QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "по этажу")})
+        Sorted->addItem(tr(s));
+    KomnatMin->addItem(tr("Все"));
     for (const char* s : {"1", "2", "3", "4"}) KomnatMin->addItem(QString::fromLatin1(s));
-    KomnatMin->addItem(kMoreThanFourText);
+    KomnatMin->addItem(MoreThanFourText());
     for (QComboBox* box : {cena1, cena2}) {
         box->addItem(QString());
         for (const char* s : {"1000", "3000", "5000", "10000", "20000", "50000"}) box->addItem(QString::fromLatin1(s));
-        box->lineEdit()->setPlaceholderText(QStringLiteral("т.р."));
+        box->lineEdit()->setPlaceholderText(tr("т.р."));
     }
     for (QComboBox* box : {Smin, Smax}) {
         box->addItem(QString());
         for (const char* s : {"20", "40", "60", "80", "100", "150"}) box->addItem(QString::fromLatin1(s));
-        box->lineEdit()->setPlaceholderText(QStringLiteral("м²"));
+        box->lineEdit()->setPlaceholderText(tr("м²"));
     }
-    auto label = [](const char* text) { return new QLabel(QString::fromUtf8(text)); };
-    form->addWidget(label("Тип"), 0, 0);
+    auto label = [](const char* text) { return new QLabel(tr(text)); };
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "Тип")), 0, 0);
     form->addWidget(TypeNedvig, 0, 1, 1, 3);
-    form->addWidget(label("Район"), 1, 0);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "Район")), 1, 0);
     form->addWidget(Rajon, 1, 1, 1, 3);
-    form->addWidget(label("Улица"), 2, 0);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "Улица")), 2, 0);
     form->addWidget(Street, 2, 1, 1, 3);
-    form->addWidget(label("Сдача"), 3, 0);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "Сдача")), 3, 0);
     form->addWidget(TypeSdanya, 3, 1);
-    form->addWidget(label("Комнат"), 3, 2);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "Комнат")), 3, 2);
     form->addWidget(KomnatMin, 3, 3);
-    form->addWidget(label("Цена от"), 4, 0);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "Цена от")), 4, 0);
     form->addWidget(cena1, 4, 1);
-    form->addWidget(label("до"), 4, 2);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "до")), 4, 2);
     form->addWidget(cena2, 4, 3);
-    form->addWidget(label("S от"), 5, 0);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "S от")), 5, 0);
     form->addWidget(Smin, 5, 1);
-    form->addWidget(label("до"), 5, 2);
+    form->addWidget(label(QT_TRANSLATE_NOOP("urbis::directory::TFrameSearshNedvig", "до")), 5, 2);
     form->addWidget(Smax, 5, 3);
     form->addWidget(NovostroyCheck, 6, 0, 1, 2);
     form->addWidget(Sorted, 6, 2, 1, 2);
@@ -107,12 +111,12 @@ TFrameSearshNedvig::TFrameSearshNedvig(TDirectoryHost& host, QWidget* parent) : 
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(1);
-    SearchButton = new QPushButton(QStringLiteral("Найти"));
+    SearchButton = new QPushButton(tr("Найти"));
     SearchButton->setObjectName(QStringLiteral("SearchButton"));
-    ButtonShow = PanelButton(QStringLiteral("На карте"), kShowMarkersHint, "ButtonShow");
+    ButtonShow = PanelButton(tr("На карте"), ShowMarkersHint(), "ButtonShow");
     ButtonShow->setCheckable(true);
-    m_back = PanelButton(QStringLiteral("◀"), QStringLiteral("Предыдущий список"), "BackButton");
-    m_forward = PanelButton(QStringLiteral("▶"), QStringLiteral("Следующий список"), "ForwardButton");
+    m_back = PanelButton(QStringLiteral("◀"), tr("Предыдущий список"), "BackButton");
+    m_forward = PanelButton(QStringLiteral("▶"), tr("Следующий список"), "ForwardButton");
     buttons->addWidget(SearchButton);
     buttons->addWidget(ButtonShow);
     buttons->addStretch();
@@ -213,7 +217,7 @@ void TFrameSearshNedvig::List(std::vector<TOfferSummary> offers) {
     m_grid->Rows().SetRows(std::move(rows));
     m_addresses = OfferMarkerAddresses(offers);
     m_offerCount = static_cast<int>(offers.size());
-    m_status->setText(kOfferCountText + QString::number(m_offerCount));
+    m_status->setText(OfferCountText() + QString::number(m_offerCount));
     RecordHistory();
 }
 
@@ -289,7 +293,7 @@ void TFrameSearshNedvig::AnchorClick(const QString& href) {
         const QString streetName = photos.Text(QStringLiteral("StreetSTR")).trimmed();
         const QString house = photos.Text(QStringLiteral("House")).trimmed();
         photos.SetFilter(QStringLiteral("Street=? and House=?"), {street, house});
-        ShowPhotos(photos, QStringLiteral("Фотографии здания по адресу:") + streetName + QStringLiteral(" д.") + house);
+        ShowPhotos(photos, tr("Фотографии здания по адресу:") + streetName + tr(" д.") + house);
         photos.SetFilter(QStringLiteral("ID=?"), {*photoId});
         return;
     }
@@ -305,8 +309,8 @@ void TFrameSearshNedvig::AnchorClick(const QString& href) {
             offers.SetFiltered(false);
             if (!offers.Locate(QStringLiteral("ID"), offerId)) return;
         }
-        const QString title = QStringLiteral("Фотографии квартиры по адресу:") + offers.Text(QStringLiteral("StreetStr")).trimmed() +
-                              QStringLiteral(" д.") + offers.Text(QStringLiteral("House")).trimmed();
+        const QString title = tr("Фотографии квартиры по адресу:") + offers.Text(QStringLiteral("StreetStr")).trimmed() +
+                              tr(" д.") + offers.Text(QStringLiteral("House")).trimmed();
         one.SetFilter(QStringLiteral("Link=?"), {offerId});
         ShowPhotos(one, title);
         return;
@@ -334,7 +338,7 @@ void TFrameSearshNedvig::ShowMarkers(bool on) {
     if (!m_markers.empty())
         m_host.FlyToFound(m_markers, MarkersFitScale(map, karta.View(), m_markers, m_host.FindScale()));
     ButtonShow->setChecked(m_markersShown);
-    ButtonShow->setToolTip(m_markersShown ? kHideMarkersHint : kShowMarkersHint);
+    ButtonShow->setToolTip(m_markersShown ? HideMarkersHint() : ShowMarkersHint());
     karta.RedrawNow();
 }
 
@@ -357,7 +361,7 @@ void TFrameSearshNedvig::ShowHistoryItem(const THistoryItem& item) {
     m_grid->Rows().SetRows(item.Rows);
     m_addresses = item.Addresses;
     m_offerCount = item.Count;
-    m_status->setText(kOfferCountText + QString::number(m_offerCount));
+    m_status->setText(OfferCountText() + QString::number(m_offerCount));
     if (m_markersShown) ShowMarkers(true);
     UpdateButtons();
 }

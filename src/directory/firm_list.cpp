@@ -49,18 +49,18 @@ QToolButton* PanelButton(const QString& text, const QString& hint, const char* n
 // The window the user writes a comment on a firm in.
 bool CommentWindow(QWidget* parent, QString& text, bool existing, bool& remove) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Комментарий"));
+    dialog.setWindowTitle(QCoreApplication::translate("urbis::directory::TFrameFirm", "Комментарий"));
     auto* column = new QVBoxLayout(&dialog);
     auto* memo = new QPlainTextEdit(text);
     column->addWidget(memo);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* save = buttons->addButton(existing ? QStringLiteral("Изменить") : QStringLiteral("Добавить"),
+    QPushButton* save = buttons->addButton(existing ? QCoreApplication::translate("urbis::directory::TFrameFirm", "Изменить") : QCoreApplication::translate("urbis::directory::TFrameFirm", "Добавить"),
                                            QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("Button1"));
-    QPushButton* drop = buttons->addButton(QStringLiteral("Удалить"), QDialogButtonBox::DestructiveRole);
+    QPushButton* drop = buttons->addButton(QCoreApplication::translate("urbis::directory::TFrameFirm", "Удалить"), QDialogButtonBox::DestructiveRole);
     drop->setObjectName(QStringLiteral("Button3"));
     drop->setVisible(existing);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(QCoreApplication::translate("urbis::directory::TFrameFirm", "Отменить"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Button2"));
     column->addWidget(buttons);
     remove = false;
@@ -99,13 +99,13 @@ TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent),
     column->setSpacing(1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(1);
-    m_showFirm = PanelButton(QStringLiteral("На карте"), kShowMarkersHint, "ButtonShowFirm");
+    m_showFirm = PanelButton(tr("На карте"), ShowMarkersHint(), "ButtonShowFirm");
     m_showFirm->setCheckable(true);
-    QToolButton* openAll = PanelButton(QStringLiteral("⊞"), QStringLiteral("Развернуть все карточки"), "sSpeedButton1");
-    QToolButton* closeAll = PanelButton(QStringLiteral("⊟"), QStringLiteral("Свернуть все карточки"), "sSpeedButton2");
-    QToolButton* print = PanelButton(QStringLiteral("⎙"), QStringLiteral("Печать карточек"), "sSpeedButton3");
-    m_back = PanelButton(QStringLiteral("◀"), QStringLiteral("Предыдущий список фирм"), "sSpeedButton4");
-    m_forward = PanelButton(QStringLiteral("▶"), QStringLiteral("Следующий список фирм"), "sSpeedButton5");
+    QToolButton* openAll = PanelButton(QStringLiteral("⊞"), tr("Развернуть все карточки"), "sSpeedButton1");
+    QToolButton* closeAll = PanelButton(QStringLiteral("⊟"), tr("Свернуть все карточки"), "sSpeedButton2");
+    QToolButton* print = PanelButton(QStringLiteral("⎙"), tr("Печать карточек"), "sSpeedButton3");
+    m_back = PanelButton(QStringLiteral("◀"), tr("Предыдущий список фирм"), "sSpeedButton4");
+    m_forward = PanelButton(QStringLiteral("▶"), tr("Следующий список фирм"), "sSpeedButton5");
     for (QToolButton* b : {m_showFirm, openAll, closeAll, print}) buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(m_back);
@@ -148,7 +148,7 @@ void TFrameFirm::ClearFirmList() { m_grid->Rows().Clear(); }
 
 void TFrameFirm::ShowCount(int count) {
     m_firmCount = count;
-    m_status->setText(kFirmCountText + QString::number(count));
+    m_status->setText(FirmCountText() + QString::number(count));
 }
 
 void TFrameFirm::BuildFirmList(bool firstShow) {
@@ -159,7 +159,7 @@ void TFrameFirm::BuildFirmList(bool firstShow) {
     m_addresses.clear();
     if (firms.Filtered() && firms.IsEmpty()) {
         firms.SetFiltered(false);
-        m_grid->Rows().SetRows({{kNothingFound, std::nullopt}});
+        m_grid->Rows().SetRows({{NothingFoundText(), std::nullopt}});
         ShowCount(0);
         return;
     }
@@ -337,7 +337,7 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         m_markersShown = true;
     }
     m_showFirm->setChecked(m_markersShown);
-    m_showFirm->setToolTip(m_markersShown ? kHideMarkersHint : kShowMarkersHint);
+    m_showFirm->setToolTip(m_markersShown ? HideMarkersHint() : ShowMarkersHint());
     karta.RedrawNow();
     DM()[QStringLiteral("MainTable")].SetFiltered(false);
 }
@@ -448,6 +448,7 @@ void TFrameFirm::CopyCards() {
         QString categories;
         for (goods.First(); !goods.Eof(); goods.Next()) categories += goods.Text(QStringLiteral("KATEGSTR"));
         const QString lower = categories.toLower();
+        // untranslated: words matched in the firms' data
         const bool cashMachine = lower.contains(QStringLiteral("банкомат")) || lower.contains(QStringLiteral("терминал"));
         QStringList addresses;
         data::TTableView& a = dm[QStringLiteral("AddressTable")];
@@ -494,17 +495,17 @@ void TFrameFirm::PrintCards() {
     QStringList texts = OpenCardTexts();
     auto ask = [this](const QString& text) {
         if (OnAsk) return OnAsk(text);
-        return QMessageBox::question(this, QStringLiteral("Печать карточек"), text) == QMessageBox::Yes;
+        return QMessageBox::question(this, tr("Печать карточек"), text) == QMessageBox::Yes;
     };
     if (texts.isEmpty()) {
         if (m_firmCount == 0) return;  // nothing listed
-        if (!ask(QStringLiteral("Нет развернутых карточек организаций!\nРазвернуть все карточки (%1 шт.) и распечатать?")
+        if (!ask(tr("Нет развернутых карточек организаций!\nРазвернуть все карточки (%1 шт.) и распечатать?")
                      .arg(m_firmCount)))
             return;
         OpenAllCards();
         texts = OpenCardTexts();
         if (texts.isEmpty()) return;
-    } else if (!ask(QStringLiteral("Выбрано для печати  (%1 карточек организаций.)\nНапечатать их?").arg(texts.size()))) {
+    } else if (!ask(tr("Выбрано для печати  (%1 карточек организаций.)\nНапечатать их?").arg(texts.size()))) {
         return;
     }
     if (OnPrintCards) {
@@ -512,10 +513,10 @@ void TFrameFirm::PrintCards() {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!ChoosePrintDestination(printer, this, QStringLiteral("Печать карточек"), QStringLiteral("карточки.pdf"))) return;
+    if (!ChoosePrintDestination(printer, this, tr("Печать карточек"), tr("карточки.pdf"))) return;
     QString error;
     if (!PrintCardTexts(texts, m_grid->Delegate().Pictures(), printer, &error))
-        QMessageBox::warning(this, QStringLiteral("Печать карточек"), error);
+        QMessageBox::warning(this, tr("Печать карточек"), error);
 }
 
 bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {
@@ -545,19 +546,19 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         comments.First();
         hasComment = !comments.IsEmpty();
     }
-    const QString commentCaption = hasComment ? QStringLiteral("Изменить коментарий") : QStringLiteral("Добавить коментарий");
+    const QString commentCaption = hasComment ? tr("Изменить коментарий") : tr("Добавить коментарий");
     QMenu menu(this);
     QAction* comment = menu.addAction(commentCaption, this, [this, row] { EditComment(row); });
     comment->setVisible(row >= 0 || m_favourites);
     if (m_favourites) {
-        menu.addAction(QStringLiteral("Удалить из избранного"), this, [this, row] { RemoveFromFavourites(row); });
+        menu.addAction(tr("Удалить из избранного"), this, [this, row] { RemoveFromFavourites(row); });
     } else {
-        menu.addAction(QStringLiteral("Добавить в избранное"), this, [this, row] { AddToFavourites(row); })->setEnabled(row >= 0);
+        menu.addAction(tr("Добавить в избранное"), this, [this, row] { AddToFavourites(row); })->setEnabled(row >= 0);
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Развернуть все карточки"), this, [this] { OpenAllCards(); });
-        menu.addAction(QStringLiteral("Свернуть все карточки"), this, [this] { CloseAllCards(); });
+        menu.addAction(tr("Развернуть все карточки"), this, [this] { OpenAllCards(); });
+        menu.addAction(tr("Свернуть все карточки"), this, [this] { CloseAllCards(); });
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Копировать карточки в буфер"), this, [this] { CopyCards(); });
+        menu.addAction(tr("Копировать карточки в буфер"), this, [this] { CopyCards(); });
     }
     // The firm under the mouse shared: its card as text, its first address
     // as text and as a "geo:" link to its building.

@@ -1,5 +1,6 @@
 #include "directory/firm_texts.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlQuery>
 #include <QTime>
@@ -136,7 +137,8 @@ QString FirstPart(data::TDM& dm) {
         text += QStringLiteral("<IMG src=\"comment\">") + HtmlEscape(remarks.Text(QStringLiteral("Text"))) + QStringLiteral("<br>");
     if (hasAdvert && !adverts.Bytes(QStringLiteral("Statja")).isEmpty())
         text += QStringLiteral("<A href=\"#S_") + QString::number(dm[QStringLiteral("MainTable")].Int(QStringLiteral("ID"))) +
-                QStringLiteral("\"><font color=\"#C25A7C\"><B>Показать статью</b></A>");
+                QStringLiteral("\"><font color=\"#C25A7C\"><B>") + QCoreApplication::translate("urbis::directory::FirmTexts", "Показать статью") +
+                QStringLiteral("</b></A>");
     return text;
 }
 
@@ -150,7 +152,8 @@ QString CategoriesPart(data::TDM& dm) {
                      HtmlEscape(goods.Text(QStringLiteral("KATEGSTR"))) + QStringLiteral("</font></A>");
     }
     if (links.isEmpty()) return {};
-    return QStringLiteral("<font color=\"#348017\">Сферы деятельности организации:</font><BR>") +
+    return QStringLiteral("<font color=\"#348017\">") + QCoreApplication::translate("urbis::directory::FirmTexts", "Сферы деятельности организации:") +
+           QStringLiteral("</font><BR>") +
            links.join(QStringLiteral("<b>,</b> "));
 }
 
@@ -173,9 +176,11 @@ QString AddressPart(data::TTableView& a) {
     if (located) {
         text += QStringLiteral("<BR>") + kIndent + QStringLiteral("<A href=\"") +
                 HtmlEscape(AddressLink(QStringLiteral("A"), town, street, house)) +
-                QStringLiteral("\"><font color = \"#C25A7C\"><b>Показать на карте</a></B></font><BR>");
+                QStringLiteral("\"><font color = \"#C25A7C\"><b>") + QCoreApplication::translate("urbis::directory::FirmTexts", "Показать на карте") +
+                QStringLiteral("</a></B></font><BR>");
         text += kIndent + QStringLiteral("<A href=\"") + HtmlEscape(AddressLink(QStringLiteral("N"), town, street, house)) +
-                QStringLiteral("\"><font color = \"#C25A7C\"><b>Ближайшая остановка</a></B></font><BR>");
+                QStringLiteral("\"><font color = \"#C25A7C\"><b>") + QCoreApplication::translate("urbis::directory::FirmTexts", "Ближайшая остановка") +
+                QStringLiteral("</a></B></font><BR>");
     }
     const QString phone = a.Text(QStringLiteral("Phone"));
     if (!phone.isEmpty())
@@ -186,21 +191,28 @@ QString AddressPart(data::TTableView& a) {
         text += QStringLiteral("<IMG src=\"FAX\"><font size=\"10\" color=\"#236B83\">") + HtmlEscape(fax) +
                 QStringLiteral("</font><BR>");
     if (!a.IsNull(QStringLiteral("StartWorkTime"))) {
-        text += QStringLiteral("<font color=\"#348017\"> Время работы: </font><font color=\"#04801F\">") +
+        text += QStringLiteral("<font color=\"#348017\"> ") + QCoreApplication::translate("urbis::directory::FirmTexts", "Время работы:") +
+                QStringLiteral(" </font><font color=\"#04801F\">") +
                 ClockText(a.Value(QStringLiteral("StartWorkTime"))) + QLatin1Char('-') +
                 ClockText(a.Value(QStringLiteral("EndWorkTime"))) + QStringLiteral("</font><BR>");
         if (!a.IsNull(QStringLiteral("StartPereryv")))
-            text += QStringLiteral("<font color=\"#348017\"> Перерыв: ") + ClockText(a.Value(QStringLiteral("StartPereryv"))) +
+            text += QStringLiteral("<font color=\"#348017\"> ") + QCoreApplication::translate("urbis::directory::FirmTexts", "Перерыв:") + QLatin1Char(' ') +
+                    ClockText(a.Value(QStringLiteral("StartPereryv"))) +
                     QLatin1Char('-') + ClockText(a.Value(QStringLiteral("EndPereryv"))) + QStringLiteral("</font><BR>");
     }
-    static const char* const kDays[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+    static const char* const kDays[] = {
+        QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Пн"), QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Вт"),
+        QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Ср"), QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Чт"),
+        QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Пт"), QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Сб"),
+        QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Вс")};
     QStringList off;
     for (int day = 1; day <= 7; ++day) {
         const QString field = QString::number(day);
-        if (!a.IsNull(field) && !a.Bool(field)) off << QString::fromUtf8(kDays[day - 1]);
+        if (!a.IsNull(field) && !a.Bool(field)) off << QCoreApplication::translate("urbis::directory::FirmTexts", kDays[day - 1]);
     }
     if (!off.isEmpty())
-        text += QStringLiteral("<font color=\"#348017\"> Выходн.дни: ") + off.join(QStringLiteral(", ")) + QStringLiteral("</font><BR>");
+        text += QStringLiteral("<font color=\"#348017\"> ") + QCoreApplication::translate("urbis::directory::FirmTexts", "Выходн.дни:") + QLatin1Char(' ') +
+                off.join(QStringLiteral(", ")) + QStringLiteral("</font><BR>");
     // Open or not at this moment of the city's time.
     std::array<QVariant, 7> days;
     for (int day = 1; day <= 7; ++day) days[static_cast<size_t>(day - 1)] = a.Value(QString::number(day));
@@ -227,7 +239,8 @@ QString LastPart(data::TTableView& firm) {
     if (!www.isEmpty() || !email.isEmpty()) text += QStringLiteral("<BR>");
     // The link carries the whole name, so the report names the firm as listed.
     text += QStringLiteral("<A href=\"#E_") + LinkPart(firm.Text(QStringLiteral("Name"))) +
-            QStringLiteral("\"><font color=\"#2B65EC\">Сообщить об ошибке</font></A>");
+            QStringLiteral("\"><font color=\"#2B65EC\">") + QCoreApplication::translate("urbis::directory::FirmTexts", "Сообщить об ошибке") +
+            QStringLiteral("</font></A>");
     return text;
 }
 

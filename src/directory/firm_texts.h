@@ -4,6 +4,7 @@
 // so what a script reads is what a user sees.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -43,8 +44,8 @@ struct TFirmAddressRef {
     TWorkHours Hours;
 };
 
-inline const QString kNothingFound = QStringLiteral("По данному запросу ничего не найдено. ");
-inline const QString kFirmCountText = QStringLiteral("Количество организаций в списке: ");
+inline QString NothingFoundText() { return QCoreApplication::translate("urbis::directory::FirmTexts", "По данному запросу ничего не найдено. "); }
+inline QString FirmCountText() { return QCoreApplication::translate("urbis::directory::FirmTexts", "Количество организаций в списке: "); }
 
 // The firms a firm view ("MainTable" or "MainTable1stShow") shows, in its
 // order, each once.

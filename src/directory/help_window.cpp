@@ -74,7 +74,7 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
 
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_file(std::make_unique<TChmFile>()) {
     setObjectName(QStringLiteral("helpWindow"));
-    setWindowTitle(QStringLiteral("Справка"));
+    setWindowTitle(tr("Справка"));
     resize(900, 620);
 
     auto* bar = new QHBoxLayout;
@@ -86,9 +86,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_file(
         bar->addWidget(b);
         return b;
     };
-    m_back = button(QStyle::SP_ArrowBack, QStringLiteral("Назад"), "back");
-    m_forward = button(QStyle::SP_ArrowForward, QStringLiteral("Вперёд"), "forward");
-    m_home = button(QStyle::SP_DirHomeIcon, QStringLiteral("Начало"), "home");
+    m_back = button(QStyle::SP_ArrowBack, tr("Назад"), "back");
+    m_forward = button(QStyle::SP_ArrowForward, tr("Вперёд"), "forward");
+    m_home = button(QStyle::SP_DirHomeIcon, tr("Начало"), "home");
     bar->addStretch();
 
     m_contents = new QTreeWidget;
@@ -129,7 +129,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_file(
         if (!path.isEmpty()) OpenPage(path);
     });
 
-    TellUser = [this](const QString& text) { QMessageBox::information(parentWidget() ? parentWidget() : this, QStringLiteral("Справка"), text); };
+    TellUser = [this](const QString& text) { QMessageBox::information(parentWidget() ? parentWidget() : this, tr("Справка"), text); };
     OpenExternal = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
@@ -172,14 +172,14 @@ bool THelpWindow::Show(const QByteArray& bytes, const QString& caption, const QS
 }
 
 bool THelpWindow::ShowProjectHelp(data::TDM& dm) {
-    return Show(ProjectHelpBlob(dm), QStringLiteral("Справка"), QStringLiteral("В данных этого города нет файла справки."));
+    return Show(ProjectHelpBlob(dm), tr("Справка"), tr("В данных этого города нет файла справки."));
 }
 
 bool THelpWindow::ShowFirmArticle(data::TDM& dm, int32_t firmId, const QString& firmName) {
     return Show(FirmArticleBlob(dm, firmId),
-                firmName.isEmpty() ? QStringLiteral("Статья") : QStringLiteral("Статья: ") + firmName,
-                firmName.isEmpty() ? QStringLiteral("У этой организации нет статьи.")
-                                   : QStringLiteral("У организации «%1» нет статьи.").arg(firmName));
+                firmName.isEmpty() ? tr("Статья") : tr("Статья: ") + firmName,
+                firmName.isEmpty() ? tr("У этой организации нет статьи.")
+                                   : tr("У организации «%1» нет статьи.").arg(firmName));
 }
 
 void THelpWindow::FillContents() {
@@ -229,14 +229,14 @@ QString THelpWindow::CurrentPage() const { return PathOf(m_browser->source()); }
 void THelpWindow::FollowLink(const QUrl& link) {
     const QString scheme = link.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
-        if (!OpenExternal(link)) TellUser(QStringLiteral("Не удалось открыть ссылку %1.").arg(link.toString()));
+        if (!OpenExternal(link)) TellUser(tr("Не удалось открыть ссылку %1.").arg(link.toString()));
         return;
     }
     // The link as the page wrote it, resolved against the page's own path.
     const QString href = scheme == QLatin1String(kScheme) ? link.toString(QUrl::RemoveScheme) : link.toString();
     const auto target = ResolveHelpLink(CurrentPage(), href);
     if (!target || !OpenPage(target->Fragment.isEmpty() ? target->Path : target->Path + QLatin1Char('#') + target->Fragment))
-        TellUser(QStringLiteral("Страница «%1» не найдена в файле справки.").arg(link.toString()));
+        TellUser(tr("Страница «%1» не найдена в файле справки.").arg(link.toString()));
 }
 
 }  // namespace urbis::directory

@@ -1,5 +1,6 @@
 #include "directory/notebook.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QLocale>
@@ -18,7 +19,8 @@
 
 namespace urbis::directory {
 
-const QString kFirstGroupName = QStringLiteral("Мои заметки");
+// Named in the user's language when it is made; a stored name is the user's own after that.
+QString FirstGroupName() { return TNotebook::tr("Мои заметки"); }
 
 namespace {
 
@@ -65,11 +67,15 @@ void TNotebook::Refresh() {
 // is kept of a change that fails anywhere.
 template <class Body> bool TNotebook::Change(const char* what, Body&& body) {
     m_error.clear();
-    const QString action = QString::fromUtf8(what);
-    if (!Ready()) return Fail(action, QStringLiteral("База данных пользователя не открыта."));
+    const QString action = tr(what);
+    // translate() rather than tr(): lupdate reads this template's context as its parameter's.
+    if (!Ready())
+        return Fail(action, QCoreApplication::translate("urbis::directory::TNotebook", "База данных пользователя не открыта."));
     data::TDatabase& db = *m_dm.Database(data::TDatabaseId::User);
     QSqlDatabase& sql = db.Sql();
-    if (db.ReadOnly()) return Fail(action, QStringLiteral("Файл %1 открыт только для чтения.").arg(db.Path()));
+    if (db.ReadOnly())
+        return Fail(action,
+                    QCoreApplication::translate("urbis::directory::TNotebook", "Файл %1 открыт только для чтения.").arg(db.Path()));
     if (!sql.transaction()) return Fail(action, sql.lastError().text());
     QString why;
     if (!body(sql, why)) {
@@ -188,14 +194,14 @@ std::optional<int32_t> TNotebook::FindGroup(const QString& name) {
 
 std::optional<int32_t> TNotebook::EnsureGroup() {
     std::optional<int32_t> id;
-    const bool ok = Change("Не удалось создать группу заметок.", [&](QSqlDatabase& sql, QString& why) {
+    const bool ok = Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось создать группу заметок."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         if (!Run(q, QStringLiteral("SELECT ID FROM MainZamet ORDER BY NAME, ID LIMIT 1"), {}, why)) return false;
         if (q.next()) {
             id = q.value(0).toInt();
             return true;
         }
-        id = InsertGroup(kFirstGroupName);
+        id = InsertGroup(FirstGroupName());
         if (!id) why = m_error;
         return id.has_value();
     });
@@ -204,7 +210,7 @@ std::optional<int32_t> TNotebook::EnsureGroup() {
 
 std::optional<int32_t> TNotebook::AddGroup(const QString& name) {
     std::optional<int32_t> id;
-    const bool ok = Change("Не удалось сохранить группу заметок.", [&](QSqlDatabase&, QString& why) {
+    const bool ok = Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось сохранить группу заметок."), [&](QSqlDatabase&, QString& why) {
         id = InsertGroup(name);
         if (!id) why = m_error;
         return id.has_value();
@@ -214,7 +220,7 @@ std::optional<int32_t> TNotebook::AddGroup(const QString& name) {
 
 std::optional<int32_t> TNotebook::GroupNamed(const QString& name) {
     std::optional<int32_t> id;
-    const bool ok = Change("Не удалось сохранить группу заметок.", [&](QSqlDatabase&, QString& why) {
+    const bool ok = Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось сохранить группу заметок."), [&](QSqlDatabase&, QString& why) {
         id = FindGroup(name);
         if (!id) id = InsertGroup(name);
         if (!id) why = m_error;
@@ -225,7 +231,7 @@ std::optional<int32_t> TNotebook::GroupNamed(const QString& name) {
 
 bool TNotebook::DeleteGroup(int32_t id, std::vector<int32_t>* deletedNotes) {
     std::vector<int32_t> notes;
-    const bool ok = Change("Не удалось удалить группу заметок.", [&](QSqlDatabase& sql, QString& why) {
+    const bool ok = Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось удалить группу заметок."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         if (!Run(q, QStringLiteral("SELECT ID FROM Zamet WHERE Link=? ORDER BY ID"), {id}, why)) return false;
         while (q.next()) notes.push_back(q.value(0).toInt());
@@ -243,7 +249,7 @@ std::optional<int32_t> TNotebook::InsertNote(const TNote& note) {
     QString why;
     if (!Run(q, QStringLiteral("SELECT count(*) FROM MainZamet WHERE ID=?"), {note.Link}, why) || !q.next() ||
         q.value(0).toInt() == 0) {
-        m_error = why.isEmpty() ? QStringLiteral("Нет такой группы заметок.") : why;
+        m_error = why.isEmpty() ? tr("Нет такой группы заметок.") : why;
         return std::nullopt;
     }
     if (!Run(q,
@@ -259,7 +265,7 @@ std::optional<int32_t> TNotebook::InsertNote(const TNote& note) {
 
 std::optional<int32_t> TNotebook::AddNote(const TNote& note) {
     std::optional<int32_t> id;
-    const bool ok = Change("Не удалось сохранить заметку.", [&](QSqlDatabase&, QString& why) {
+    const bool ok = Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось сохранить заметку."), [&](QSqlDatabase&, QString& why) {
         id = InsertNote(note);
         if (!id) why = m_error;
         return id.has_value();
@@ -269,7 +275,7 @@ std::optional<int32_t> TNotebook::AddNote(const TNote& note) {
 
 std::optional<int32_t> TNotebook::AddNoteToGroup(const QString& group, const TNote& note) {
     std::optional<int32_t> id;
-    const bool ok = Change("Не удалось сохранить заметку.", [&](QSqlDatabase&, QString& why) {
+    const bool ok = Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось сохранить заметку."), [&](QSqlDatabase&, QString& why) {
         std::optional<int32_t> link = FindGroup(group);
         if (!link) link = InsertGroup(group);
         if (!link) {
@@ -286,14 +292,14 @@ std::optional<int32_t> TNotebook::AddNoteToGroup(const QString& group, const TNo
 }
 
 bool TNotebook::UpdateNote(const TNote& note) {
-    return Change("Не удалось сохранить заметку.", [&](QSqlDatabase& sql, QString& why) {
+    return Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось сохранить заметку."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         if (!Run(q, QStringLiteral("SELECT (SELECT count(*) FROM Zamet WHERE ID=?), (SELECT count(*) FROM MainZamet WHERE ID=?)"),
                  {note.ID, note.Link}, why) ||
             !q.next())
             return false;
         if (q.value(0).toInt() == 0 || q.value(1).toInt() == 0) {
-            why = QStringLiteral("Заметка или её группа удалена.");
+            why = tr("Заметка или её группа удалена.");
             return false;
         }
         return Run(q, QStringLiteral("UPDATE Zamet SET Link=?, NAME=?, NameLIB=?, NamePic=?, TEXT=? WHERE ID=?"),
@@ -304,7 +310,7 @@ bool TNotebook::UpdateNote(const TNote& note) {
 }
 
 bool TNotebook::DeleteNote(int32_t id) {
-    return Change("Не удалось удалить заметку.", [&](QSqlDatabase& sql, QString& why) {
+    return Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось удалить заметку."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         return Run(q, QStringLiteral("DELETE FROM Zamet WHERE ID=?"), {id}, why);
     });
@@ -313,12 +319,12 @@ bool TNotebook::DeleteNote(int32_t id) {
 // ---- bookmarks ---------------------------------------------------------------------------------------
 
 bool TNotebook::AddBookmark(const TBookmark& b) {
-    return Change("Не удалось сохранить закладку.", [&](QSqlDatabase& sql, QString& why) {
+    return Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось сохранить закладку."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         const QString name = Cut(b.Name, kBookmarkSize);
         if (!Run(q, QStringLiteral("SELECT count(*) FROM Tabs WHERE Name=?"), {name}, why) || !q.next()) return false;
         if (q.value(0).toInt() > 0) {
-            why = QStringLiteral("Закладка с таким названием уже есть.");
+            why = tr("Закладка с таким названием уже есть.");
             return false;
         }
         return Run(q, QStringLiteral("INSERT INTO Tabs (Name, X, Y, X1, Y1, Bitmap) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -327,13 +333,13 @@ bool TNotebook::AddBookmark(const TBookmark& b) {
 }
 
 bool TNotebook::RenameBookmark(const QString& from, const QString& to) {
-    return Change("Не удалось переименовать закладку.", [&](QSqlDatabase& sql, QString& why) {
+    return Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось переименовать закладку."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         const QString name = Cut(to, kBookmarkSize);
         if (name == from) return true;
         if (!Run(q, QStringLiteral("SELECT count(*) FROM Tabs WHERE Name=?"), {name}, why) || !q.next()) return false;
         if (q.value(0).toInt() > 0) {
-            why = QStringLiteral("Закладка с таким названием уже есть.");
+            why = tr("Закладка с таким названием уже есть.");
             return false;
         }
         return Run(q, QStringLiteral("UPDATE Tabs SET Name=? WHERE Name=?"), {name, from}, why);
@@ -341,7 +347,7 @@ bool TNotebook::RenameBookmark(const QString& from, const QString& to) {
 }
 
 bool TNotebook::DeleteBookmark(const QString& name) {
-    return Change("Не удалось удалить закладку.", [&](QSqlDatabase& sql, QString& why) {
+    return Change(QT_TRANSLATE_NOOP("urbis::directory::TNotebook", "Не удалось удалить закладку."), [&](QSqlDatabase& sql, QString& why) {
         QSqlQuery q(sql);
         return Run(q, QStringLiteral("DELETE FROM Tabs WHERE Name=?"), {name}, why);
     });
@@ -420,10 +426,11 @@ void LoadNotesOnMap(TNotebook& notebook, TDataMap& map) {
 // ---- bookmarks -------------------------------------------------------------------------------------------
 
 QString DefaultBookmarkName(int storedBookmarks, const QDateTime& now) {
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    return QStringLiteral("Закладка %1 <%2 %3>")
+    // The month is named in the language of the program's texts.
+    const QLocale dates(TNotebook::tr("ru_RU", "locale of the month names"));
+    return TNotebook::tr("Закладка %1 <%2 %3>")
         .arg(storedBookmarks + 1)
-        .arg(russian.toString(now.date(), QStringLiteral("dd MMMM yyyy")), now.time().toString(QStringLiteral("hh:mm")));
+        .arg(dates.toString(now.date(), QStringLiteral("dd MMMM yyyy")), now.time().toString(QStringLiteral("hh:mm")));
 }
 
 QRectF BookmarkViewRect(const TBookmark& b, double angle, double cx, double cy) {

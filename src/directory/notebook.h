@@ -7,6 +7,7 @@
 // the caller leaves the map as it was.
 #pragma once
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
@@ -52,6 +53,9 @@ struct TBookmark {
 extern const QString kFirstGroupName;
 
 class TNotebook {
+    // tr() with the class's full name as the translation context.
+    Q_DECLARE_TR_FUNCTIONS(urbis::directory::TNotebook)
+
 public:
     explicit TNotebook(data::TDM& dm);
 

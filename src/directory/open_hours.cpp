@@ -1,5 +1,6 @@
 #include "directory/open_hours.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTime>
 #include <QTimeZone>
@@ -65,7 +66,15 @@ bool OpenOn(const TWorkHours& h, int day, int t) {
     return t >= span.From && t < span.To && !InBreak(h, span, t);
 }
 
-const char* const kOnDay[] = {"в понедельник", "во вторник", "в среду", "в четверг", "в пятницу", "в субботу", "в воскресенье"};
+// "Closed, opens on <day> at <time>": the day as the sentence needs it.
+const char* const kOnDay[] = {
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "в понедельник"),
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "во вторник"),
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "в среду"),
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "в четверг"),
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "в пятницу"),
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "в субботу"),
+    QT_TRANSLATE_NOOP("urbis::directory::OpenHours", "в воскресенье")};
 
 }  // namespace
 
@@ -137,17 +146,17 @@ TOpenState Soonest(const TOpenState& a, const TOpenState& b) {
 
 QString OpenStateText(const TOpenState& s, int dayOfWeek) {
     switch (s.Kind) {
-        case TOpenKind::Unknown: return QStringLiteral("Часы работы неизвестны");
-        case TOpenKind::RoundTheClock: return QStringLiteral("Круглосуточно");
-        case TOpenKind::Open: return QStringLiteral("Открыто");
+        case TOpenKind::Unknown: return QCoreApplication::translate("urbis::directory::OpenHours", "Часы работы неизвестны");
+        case TOpenKind::RoundTheClock: return QCoreApplication::translate("urbis::directory::OpenHours", "Круглосуточно");
+        case TOpenKind::Open: return QCoreApplication::translate("urbis::directory::OpenHours", "Открыто");
         case TOpenKind::Closed: break;
     }
-    if (s.OpensInDays < 0 || s.OpensAt < 0) return QStringLiteral("Закрыто");
+    if (s.OpensInDays < 0 || s.OpensAt < 0) return QCoreApplication::translate("urbis::directory::OpenHours", "Закрыто");
     const QString at = QTime(s.OpensAt / 60, s.OpensAt % 60).toString(QStringLiteral("hh:mm"));
-    if (s.OpensInDays == 0) return QStringLiteral("Закрыто, откроется в %1").arg(at);
-    if (s.OpensInDays == 1) return QStringLiteral("Закрыто, откроется завтра в %1").arg(at);
+    if (s.OpensInDays == 0) return QCoreApplication::translate("urbis::directory::OpenHours", "Закрыто, откроется в %1").arg(at);
+    if (s.OpensInDays == 1) return QCoreApplication::translate("urbis::directory::OpenHours", "Закрыто, откроется завтра в %1").arg(at);
     const int day = (dayOfWeek - 1 + s.OpensInDays) % 7;
-    return QStringLiteral("Закрыто, откроется %1 в %2").arg(QString::fromUtf8(kOnDay[day]), at);
+    return QCoreApplication::translate("urbis::directory::OpenHours", "Закрыто, откроется %1 в %2").arg(QCoreApplication::translate("urbis::directory::OpenHours", kOnDay[day]), at);
 }
 
 std::function<QDateTime()> CityClock = CityNow;

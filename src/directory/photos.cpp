@@ -56,7 +56,7 @@ QImage BrokenPicturePlaceholder(QSize size) {
     p.setFont(font);
     const QRect box = image.rect().adjusted(0, image.height() / 2 - 18, 0, -(image.height() / 2 - 18));
     p.fillRect(box, QColor(0xE0, 0xE0, 0xE0));
-    p.drawText(box, Qt::AlignCenter, kBrokenPictureText);
+    p.drawText(box, Qt::AlignCenter, BrokenPictureText());
     return image;
 }
 
@@ -84,7 +84,7 @@ const QString kPhotoTable = QStringLiteral("PhotoTable");
 
 TfrmPhotoes::TfrmPhotoes(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frmPhotoes"));
-    setWindowTitle(QStringLiteral("Фото"));
+    setWindowTitle(tr("Фото"));
     setMinimumSize(300, 450);
     resize(640, 560);
     auto* column = new QVBoxLayout(this);
@@ -96,11 +96,11 @@ TfrmPhotoes::TfrmPhotoes(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Win
     column->addWidget(imgMain, 1);
     auto* bar = new QHBoxLayout;
     bar->setObjectName(QStringLiteral("pnlBottom"));
-    btnNext = new QPushButton(QStringLiteral("Назад"));
+    btnNext = new QPushButton(tr("Назад"));
     btnNext->setObjectName(QStringLiteral("btnNext"));
-    btnPrevious = new QPushButton(QStringLiteral("Вперёд"));
+    btnPrevious = new QPushButton(tr("Вперёд"));
     btnPrevious->setObjectName(QStringLiteral("btnPrevious"));
-    btnClose = new QPushButton(QStringLiteral("Закрыть"));
+    btnClose = new QPushButton(tr("Закрыть"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     bar->addWidget(btnNext);
     bar->addWidget(btnPrevious);
@@ -142,7 +142,7 @@ void TfrmPhotoes::ShowCurrentPhoto() {
     // The paging buttons never lead outside the list, whatever called.
     m_index = std::clamp(m_index, m_names.isEmpty() ? -1 : 0, static_cast<int>(m_names.size()) - 1);
     if (m_index < 0) {
-        setWindowTitle(QStringLiteral("Фотографий не найдено"));
+        setWindowTitle(tr("Фотографий не найдено"));
     } else {
         const QString name = m_names[m_index];
         if (data::TTableView* photos = Photos()) {
@@ -191,7 +191,7 @@ void TfrmPhotoes::resizeEvent(QResizeEvent* event) {
 
 TFormPhoto::TFormPhoto(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormPhoto"));
-    setWindowTitle(QStringLiteral("Фото"));
+    setWindowTitle(tr("Фото"));
     resize(900, 620);
     auto* column = new QVBoxLayout(this);
     TeLabel1 = new QLabel;

@@ -3,6 +3,7 @@
 // the building photo browser and the offer photo window.
 #pragma once
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -39,7 +40,7 @@ TPictureInfo PictureInfo(const QByteArray& bytes);
 std::optional<QImage> DecodePicture(const QByteArray& bytes);
 // What a damaged picture shows instead: a grey board saying so.
 QImage BrokenPicturePlaceholder(QSize size);
-inline const QString kBrokenPictureText = QStringLiteral("Изображение повреждено");
+inline QString BrokenPictureText() { return QCoreApplication::translate("urbis::directory::TfrmPhotoes", "Изображение повреждено"); }
 
 // ---- the building photo browser ---------------------------------------------------------------
 

@@ -75,14 +75,14 @@ QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
 
 // ---- the panel ------------------------------------------------------------------------------------
 
-const QString TFrameRubrikator::kExample = QStringLiteral("Пример ввода: кафе окна двери");
+QString TFrameRubrikator::Example() { return tr("Пример ввода: кафе окна двери"); }
 
 TFrameRubrikator::TFrameRubrikator(QWidget* parent)
     : QWidget(parent), m_model(new TCategoryTreeModel(this)), m_edit(new QLineEdit(this)), m_view(new THtmlTree(this)),
       m_timer1(new QTimer(this)), m_timer2(new QTimer(this)) {
     m_edit->setObjectName(QStringLiteral("sEdit1"));
-    m_edit->setPlaceholderText(kExample);
-    m_edit->setToolTip(QString(kExample).replace(QStringLiteral(": "), QStringLiteral(":\n")));
+    m_edit->setPlaceholderText(Example());
+    m_edit->setToolTip(Example().replace(QStringLiteral(": "), QStringLiteral(":\n")));
     m_edit->installEventFilter(this);
     m_view->setObjectName(QStringLiteral("TreeView"));
     m_view->setModel(m_model);
@@ -141,7 +141,7 @@ void TFrameRubrikator::FreeTree() {
 
 void TFrameRubrikator::FilterTree(const QString& text) {
     m_model->SetNodes(nullptr);
-    ShowTree(m_tree.FilterTree(text == kExample ? QString() : text));
+    ShowTree(m_tree.FilterTree(text == Example() ? QString() : text));
 }
 
 void TFrameRubrikator::ShowTree(TCategoryTree::TFilterResult shown) {
@@ -156,7 +156,7 @@ void TFrameRubrikator::ShowTree(TCategoryTree::TFilterResult shown) {
 }
 
 QString TFrameRubrikator::FilterText() const {
-    return m_edit->text() == kExample ? QString() : m_edit->text();
+    return m_edit->text() == Example() ? QString() : m_edit->text();
 }
 
 void TFrameRubrikator::SetFilterText(const QString& text) { m_edit->setText(text); }
@@ -206,7 +206,7 @@ void TFrameRubrikator::sEdit1Change() {
 }
 
 void TFrameRubrikator::sEdit1Click() {
-    if (m_edit->text() == kExample) m_edit->clear();
+    if (m_edit->text() == Example()) m_edit->clear();
     else m_edit->selectAll();
     QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), m_edit->toolTip(), m_edit);
 }

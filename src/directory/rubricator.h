@@ -111,7 +111,7 @@ public:
     std::function<void(int32_t category)> OnCurrentCategory;
     std::function<void(const QString& text)> OnLastTypedText;
 
-    static const QString kExample;  // the filter field's example and hint
+    static QString Example();  // the filter field's example and hint
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,7 +20,7 @@
 
 namespace urbis::directory {
 
-const QString TFrameSearsh::kWordsHint = QStringLiteral("Поиск по организациям, товарам и услугам");
+QString TFrameSearsh::WordsHint() { return tr("Поиск по организациям, товарам и услугам"); }
 
 namespace {
 
@@ -58,17 +58,17 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     TEL->setObjectName(QStringLiteral("TEL"));
     EMAIL = new QLineEdit;
     EMAIL->setObjectName(QStringLiteral("EMAIL"));
-    QToolButton* openStreets = Button(QStringLiteral("▾"), QStringLiteral("Список улиц"));
-    QToolButton* fillHouses = Button(QStringLiteral("▾"), QStringLiteral("Дома улицы"));
+    QToolButton* openStreets = Button(QStringLiteral("▾"), tr("Список улиц"));
+    QToolButton* fillHouses = Button(QStringLiteral("▾"), tr("Дома улицы"));
     connect(openStreets, &QToolButton::clicked, this, [this] { FillStreetList(); });
     connect(fillHouses, &QToolButton::clicked, this, [this] { FillHouseList(); });
-    grid->addWidget(new QLabel(QStringLiteral("Улица")), 0, 0);
+    grid->addWidget(new QLabel(tr("Улица")), 0, 0);
     grid->addWidget(STREET, 0, 1);
     grid->addWidget(openStreets, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Номер дома")), 1, 0);
+    grid->addWidget(new QLabel(tr("Номер дома")), 1, 0);
     grid->addWidget(House, 1, 1);
     grid->addWidget(fillHouses, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("№ телефона")), 2, 0);
+    grid->addWidget(new QLabel(tr("№ телефона")), 2, 0);
     grid->addWidget(TEL, 2, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("E-MAIL")), 3, 0);
     grid->addWidget(EMAIL, 3, 1, 1, 2);
@@ -76,18 +76,18 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
 
     REM = new QLineEdit;
     REM->setObjectName(QStringLiteral("REM"));
-    REM->setPlaceholderText(kWordsHint);
-    REM->setToolTip(kWordsHint);
+    REM->setPlaceholderText(WordsHint());
+    REM->setToolTip(WordsHint());
     REM->setClearButtonEnabled(true);
     column->addWidget(REM);
     connect(REM, &QLineEdit::textEdited, this, &TFrameSearsh::SearchAsTyped);
 
     auto* buttons = new QHBoxLayout;
-    QToolButton* search = Button(QStringLiteral("Найти"), QStringLiteral("Найти"));
+    QToolButton* search = Button(tr("Найти"), tr("Найти"));
     search->setObjectName(QStringLiteral("tefxSpeedButton1"));
-    QToolButton* clear = Button(QStringLiteral("Очистить"), QStringLiteral("Очистить поля поиска"));
+    QToolButton* clear = Button(tr("Очистить"), tr("Очистить поля поиска"));
     clear->setObjectName(QStringLiteral("tefxSpeedButton2"));
-    m_toggle = Button(QStringLiteral("Адрес…"), QStringLiteral("Показать или скрыть поиск по адресу, телефону и e-mail"));
+    m_toggle = Button(tr("Адрес…"), tr("Показать или скрыть поиск по адресу, телефону и e-mail"));
     m_toggle->setObjectName(QStringLiteral("tefxSpeedButton3"));
     m_toggle->setCheckable(true);
     connect(search, &QToolButton::clicked, this, [this] { SearchCommand(); });
@@ -98,7 +98,7 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     buttons->addStretch();
     buttons->addWidget(m_toggle);
     column->addLayout(buttons);
-    OpenNowOnly = new QCheckBox(QStringLiteral("Только открытые сейчас"));
+    OpenNowOnly = new QCheckBox(tr("Только открытые сейчас"));
     OpenNowOnly->setObjectName(QStringLiteral("OpenNowOnly"));
     column->addWidget(OpenNowOnly);
     Suggestion = new QLabel;
@@ -248,7 +248,7 @@ void TFrameSearsh::SearchCommand() {
         // Nothing found: the closest words that find something, offered as a link.
         const QString suggested = any ? QString() : dm.SuggestWords(words);
         Suggestion->setProperty("words", suggested);
-        Suggestion->setText(QStringLiteral("Возможно, вы искали: <a href=\"#\">%1</a>").arg(suggested.toHtmlEscaped()));
+        Suggestion->setText(tr("Возможно, вы искали:") + QStringLiteral(" <a href=\"#\">%1</a>").arg(suggested.toHtmlEscaped()));
         Suggestion->setVisible(!suggested.isEmpty());
         ListRebuilt(found);
     } else if (words.trimmed().isEmpty() && !m_host.RubricatorFilterText().isEmpty()) {

@@ -47,7 +47,7 @@ public:
     QCheckBox* OpenNowOnly = nullptr;  // «Только открытые сейчас»
     QLabel* Suggestion = nullptr;      // «Возможно, вы искали: …» after a search that found nothing
 
-    static const QString kWordsHint;
+    static QString WordsHint();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

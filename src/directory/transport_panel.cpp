@@ -1,6 +1,7 @@
 #include "directory/transport_panel.h"
 
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -26,15 +27,16 @@
 
 namespace urbis::directory {
 
-const QString TFrameTransport::kFirstStopText = QStringLiteral("Начальная остановка");
-const QString TFrameTransport::kEndStopText = QStringLiteral("Конечная остановка");
+QString TFrameTransport::FirstStopText() { return tr("Начальная остановка"); }
+QString TFrameTransport::EndStopText() { return tr("Конечная остановка"); }
 
 namespace {
 
-const QString kHeading = QStringLiteral(
-    "<p align=\"Center\"><font color=\"#15317E\"><B>Городской транспорт </b></font></center><br>");
-const QString kHelp = QStringLiteral(
-    "<p align=\"justify\"><font color=\"#347C2C\">1.\tДля поиска интересующего Вас маршрута воспользуйтесь вкладкой "
+QString HeadingText() {
+    return QStringLiteral("<p align=\"Center\"><font color=\"#15317E\"><B>") + QCoreApplication::translate("urbis::directory::TFrameTransport", "Городской транспорт") + QStringLiteral(" </b></font></center><br>");
+}
+QString HelpText() {
+    return QCoreApplication::translate("urbis::directory::TFrameTransport", "<p align=\"justify\"><font color=\"#347C2C\">1.\tДля поиска интересующего Вас маршрута воспользуйтесь вкладкой "
     "\"поиск маршрута\", выберите маршрут и нажмите кнопку \"показать\".<BR> <BR>2.\tДля поиска маршрута с "
     "пересадкой,нажмите кнопку \"1\" на панели и выберите на карте начальную остановку.  Нажмите кнопку \"2\" и "
     "выберите конечную остановку. После чего нажмите  кнопку \"найти проезд\".<BR> <BR>3.\t Выбор начальной и "
@@ -42,9 +44,14 @@ const QString kHelp = QStringLiteral(
     "и конечный адрес, нажав кнопку с изображением дома рядом с кнопками \"1\" и \"2\", система автоматически "
     "определит ближайшую к введенным адресам остановку.<BR> <BR>Название остановок так же можно выбрать из "
     "списка.</font></p>");
-const QString kNoDirect = QStringLiteral("<P><B> Прямых маршрутов нет!</B></p>");
-const QString kRouteMissing = QStringLiteral("&lt;маршрут не найден&gt;");
-const QString kStopMissing = QStringLiteral(" &lt;остановка пересадки не обнаружена&gt;");
+}
+QString NoDirectText() {
+    return QStringLiteral("<P><B> ") + QCoreApplication::translate("urbis::directory::TFrameTransport", "Прямых маршрутов нет!") + QStringLiteral("</B></p>");
+}
+QString RouteMissingText() { return QStringLiteral("&lt;") + QCoreApplication::translate("urbis::directory::TFrameTransport", "маршрут не найден") + QStringLiteral("&gt;"); }
+QString StopMissingText() {
+    return QStringLiteral(" &lt;") + QCoreApplication::translate("urbis::directory::TFrameTransport", "остановка пересадки не обнаружена") + QStringLiteral("&gt;");
+}
 
 QToolButton* Button(const QString& text, const QString& hint, const char* name) {
     auto* b = new QToolButton;
@@ -97,7 +104,7 @@ int ChosenItem(const QComboBox* list) {
 // ---- the address window -------------------------------------------------------------------------
 
 TFormAdres::TFormAdres(const TDataMap& map, QWidget* parent) : QDialog(parent), m_map(map) {
-    setWindowTitle(QStringLiteral("Выберите адрес"));
+    setWindowTitle(tr("Выберите адрес"));
     auto* form = new QFormLayout(this);
     STREET = ChoiceList("STREET");
     STREET->addItems(MapStreetNames(map, {}));
@@ -105,13 +112,13 @@ TFormAdres::TFormAdres(const TDataMap& map, QWidget* parent) : QDialog(parent), 
     House_ = ChoiceList("House");
     auto* streetRow = new QHBoxLayout;
     streetRow->addWidget(STREET, 1);
-    QToolButton* fill = Button(QStringLiteral("…"), QStringLiteral("Дома улицы"), "SpeedButton1");
+    QToolButton* fill = Button(QStringLiteral("…"), tr("Дома улицы"), "SpeedButton1");
     streetRow->addWidget(fill);
-    form->addRow(QStringLiteral("Улица:"), streetRow);
-    form->addRow(QStringLiteral("Дом:"), House_);
+    form->addRow(tr("Улица:"), streetRow);
+    form->addRow(tr("Дом:"), House_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("Выбрать"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -159,11 +166,11 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
 
-    auto* box = new QGroupBox(QStringLiteral("Поиск маршрута"));
+    auto* box = new QGroupBox(tr("Поиск маршрута"));
     auto* boxColumn = new QVBoxLayout(box);
-    boxColumn->addWidget(new QLabel(QStringLiteral("Выберите маршрут:")));
+    boxColumn->addWidget(new QLabel(tr("Выберите маршрут:")));
     Marshrut = ChoiceList("Marshrut");
-    TeEffectSpeedButton1 = Button(QStringLiteral("Показать"), QStringLiteral("Показать маршрут на карте"), "TeEffectSpeedButton1");
+    TeEffectSpeedButton1 = Button(tr("Показать"), tr("Показать маршрут на карте"), "TeEffectSpeedButton1");
     auto* routeRow = new QHBoxLayout;
     routeRow->addWidget(Marshrut, 1);
     routeRow->addWidget(TeEffectSpeedButton1);
@@ -171,14 +178,14 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     column->addWidget(box);
 
     // Stop mode buttons beside the address buttons, then each stop list.
-    Image5 = Button(QStringLiteral("1"), QStringLiteral("Выбирать на карте начальную остановку"), "Image5");
-    Image6 = Button(QStringLiteral("2"), QStringLiteral("Выбирать на карте конечную остановку"), "Image6");
+    Image5 = Button(QStringLiteral("1"), tr("Выбирать на карте начальную остановку"), "Image5");
+    Image6 = Button(QStringLiteral("2"), tr("Выбирать на карте конечную остановку"), "Image6");
     const QIcon home(QStringLiteral(":/urbis/directory/home.svg"));
-    Image4 = Button(QString(), QStringLiteral("Начальная остановка у адреса"), "Image4");
-    Image7 = Button(QString(), QStringLiteral("Конечная остановка у адреса"), "Image7");
+    Image4 = Button(QString(), tr("Начальная остановка у адреса"), "Image4");
+    Image7 = Button(QString(), tr("Конечная остановка у адреса"), "Image7");
     for (QToolButton* b : {Image4, Image7}) {
         b->setIcon(home);
-        if (home.isNull()) b->setText(QStringLiteral("Дом"));
+        if (home.isNull()) b->setText(tr("Дом"));
     }
     for (QToolButton* b : {Image5, Image6}) {
         b->setCheckable(true);
@@ -187,8 +194,8 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     }
     FirstStop = ChoiceList("FirstStop");
     EndStop = ChoiceList("EndStop");
-    TeEffectSpeedButton2 = Button(QStringLiteral("Показать"), QStringLiteral("Показать остановку на карте"), "TeEffectSpeedButton2");
-    TeEffectSpeedButton3 = Button(QStringLiteral("Показать"), QStringLiteral("Показать остановку на карте"), "TeEffectSpeedButton3");
+    TeEffectSpeedButton2 = Button(tr("Показать"), tr("Показать остановку на карте"), "TeEffectSpeedButton2");
+    TeEffectSpeedButton3 = Button(tr("Показать"), tr("Показать остановку на карте"), "TeEffectSpeedButton3");
     auto stopRow = [&](QToolButton* mode, QToolButton* address, QComboBox* list, QToolButton* show) {
         auto* row = new QHBoxLayout;
         row->setSpacing(2);
@@ -200,7 +207,7 @@ TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidge
     };
     stopRow(Image5, Image4, FirstStop, TeEffectSpeedButton2);
     stopRow(Image6, Image7, EndStop, TeEffectSpeedButton3);
-    SearchButton = Button(QStringLiteral("Найти проезд"), QStringLiteral("Найти маршруты от начальной до конечной остановки"), "SearchButton");
+    SearchButton = Button(tr("Найти проезд"), tr("Найти маршруты от начальной до конечной остановки"), "SearchButton");
     SearchButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     column->addWidget(SearchButton, 0, Qt::AlignRight);
 
@@ -260,16 +267,16 @@ void TFrameTransport::Fill() {
     for (QComboBox* list : {FirstStop, EndStop})
         for (const auto& [name, id] : stops) list->addItem(name, id);
     Marshrut->setEditText(QString());
-    FirstStop->setEditText(kFirstStopText);
-    EndStop->setEditText(kEndStopText);
+    FirstStop->setEditText(FirstStopText());
+    EndStop->setEditText(EndStopText());
     ShowHelp();
     UpdateSearchButton();
 }
 
 void TFrameTransport::ShowHelp() {
     m_grid->Rows().Clear();
-    m_grid->AddRow(kHeading);
-    m_grid->AddRow(kHelp);
+    m_grid->AddRow(HeadingText());
+    m_grid->AddRow(HelpText());
 }
 
 int32_t TFrameTransport::ChosenStop(const QComboBox* list) const {
@@ -351,7 +358,7 @@ void TFrameTransport::ShowStopOnMap(int32_t stopId) {
 void TFrameTransport::ShowStopRoutes(int32_t stopId) {
     const int32_t place = m_index.StopPlace(stopId);
     if (place < 0 || !m_stopNames.count(stopId)) return;
-    QString row = QStringLiteral("<p><b>Остановка:") + StopName(stopId) + QStringLiteral("</b></p>");
+    QString row = QStringLiteral("<p><b>") + tr("Остановка:") + StopName(stopId) + QStringLiteral("</b></p>");
     for (int32_t route : m_index.Stops()[static_cast<size_t>(place)].Routes) {
         const QString title = RouteTitle(route);
         row += QStringLiteral("<A href=\"#M_") + QString::number(route) + QStringLiteral("\"><p><b>") +
@@ -368,18 +375,18 @@ void TFrameTransport::FindTrips(int32_t fromStop, int32_t toStop) {
 
 void TFrameTransport::ShowTrips(int32_t fromStop, int32_t toStop) {
     m_grid->Rows().Clear();
-    m_grid->AddRow(QStringLiteral("От: <A href=\"#O_") + QString::number(fromStop) + QStringLiteral("\"> <b>") + StopName(fromStop) +
-                   QStringLiteral("</b></a> До: <A href=\"#O_") + QString::number(toStop) + QStringLiteral("\"> <b>") +
+    m_grid->AddRow(tr("От:") + QStringLiteral(" <A href=\"#O_") + QString::number(fromStop) + QStringLiteral("\"> <b>") + StopName(fromStop) +
+                   QStringLiteral("</b></a> ") + tr("До:") + QStringLiteral(" <A href=\"#O_") + QString::number(toStop) + QStringLiteral("\"> <b>") +
                    StopName(toStop) + QStringLiteral("</B></a>"));
     auto routeLink = [this](int32_t route) {
         const QString title = RouteTitle(route);
-        if (title.isEmpty()) return kRouteMissing;
+        if (title.isEmpty()) return RouteMissingText();
         return QStringLiteral("<A href=\"#M_") + QString::number(route) + QStringLiteral("\"> <b>") + title + QStringLiteral("</b></a>");
     };
     if (m_trips.DirectRoutes.empty()) {
-        m_grid->AddRow(kNoDirect);
+        m_grid->AddRow(NoDirectText());
     } else {
-        m_grid->AddRow(QStringLiteral("<P><B> Прямые маршруты:</B></p>"));
+        m_grid->AddRow(QStringLiteral("<P><B> ") + tr("Прямые маршруты:") + QStringLiteral("</B></p>"));
         QString row;
         // Each link ends with its paragraph.
         for (int32_t route : m_trips.DirectRoutes)
@@ -389,17 +396,17 @@ void TFrameTransport::ShowTrips(int32_t fromStop, int32_t toStop) {
         m_grid->AddRow(row);
     }
     if (!m_trips.Transfers.empty()) {
-        m_grid->AddRow(QStringLiteral("<P><B> Маршруты с пересадкой (вариантов:") + QString::number(m_trips.Transfers.size()) +
-                       QStringLiteral(")</B></p>"));
+        m_grid->AddRow(QStringLiteral("<P><B> ") +
+                       tr("Маршруты с пересадкой (вариантов:%1)").arg(m_trips.Transfers.size()) + QStringLiteral("</B></p>"));
         for (const TTransferVariant& v : m_trips.Transfers) {
             const QString stop = StopName(v.Stop);
             const bool stopKnown = m_stopNames.count(v.Stop) > 0;
             m_grid->AddRow(QStringLiteral("<p>") + routeLink(v.FirstRoute) +
-                           QStringLiteral("</p><p> остановка пересадки: ") +
+                           QStringLiteral("</p><p> ") + tr("остановка пересадки:") + QStringLiteral(" ") +
                            (stopKnown ? QStringLiteral("<A href=\"#O_") + QString::number(v.Stop) + QStringLiteral("\"> <b>") + stop +
                                             QStringLiteral("</B></a>")
-                                      : kStopMissing) +
-                           QStringLiteral("</p><p>на маршрут: ") + routeLink(v.SecondRoute) +
+                                      : StopMissingText()) +
+                           QStringLiteral("</p><p>") + tr("на маршрут:") + QStringLiteral(" ") + routeLink(v.SecondRoute) +
                            QStringLiteral("</p><p></p>"));
         }
     }
@@ -447,7 +454,7 @@ bool TFrameTransport::eventFilter(QObject* watched, QEvent* event) {
     if (!list || (list != FirstStop && list != EndStop && list != Marshrut)) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn && list != Marshrut) {
         // The prompt goes when the user comes to type.
-        const QString& prompt = list == FirstStop ? kFirstStopText : kEndStopText;
+        const QString prompt = list == FirstStop ? FirstStopText() : EndStopText();
         if (list->currentText().compare(prompt, Qt::CaseInsensitive) == 0) list->setEditText(QString());
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -43,8 +43,8 @@ private:
 class TFrameTransport : public QWidget {
     Q_OBJECT
 public:
-    static const QString kFirstStopText;
-    static const QString kEndStopText;
+    static QString FirstStopText();
+    static QString EndStopText();
 
     explicit TFrameTransport(TDirectoryHost& host, QWidget* parent = nullptr);
 

@@ -33,21 +33,21 @@ TFrameZaklad::TFrameZaklad(TDirectoryHost& host, QWidget* parent)
     buttons->setSpacing(2);
     int placed = 0;
     auto button = [&](const char* text, auto&& action) {
-        auto* b = new QPushButton(QString::fromUtf8(text));
+        auto* b = new QPushButton(tr(text));
         connect(b, &QPushButton::clicked, this, action);
         buttons->addWidget(b, placed / 2, placed % 2);
         ++placed;
         return b;
     };
-    button("Добавить закладку", [this] { AddBookmarkCommand(); });
-    button("Показать", [this] { ShowBookmark(); });
-    button("Переименовать", [this] { RenameCommand(); })->setToolTip(QStringLiteral("Переименовать закладку"));
-    button("Удалить закладку", [this] { DeleteCommand(); });
+    button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Добавить закладку"), [this] { AddBookmarkCommand(); });
+    button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Показать"), [this] { ShowBookmark(); });
+    button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Переименовать"), [this] { RenameCommand(); })->setToolTip(tr("Переименовать закладку"));
+    button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Удалить закладку"), [this] { DeleteCommand(); });
     layout->addLayout(buttons);
 
     m_grid = new QTableWidget(0, 2);
     m_grid->setObjectName(QStringLiteral("DBAdvGrid1"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Название"), QStringLiteral(" ")});
+    m_grid->setHorizontalHeaderLabels({tr("Название"), QStringLiteral(" ")});
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -58,8 +58,8 @@ TFrameZaklad::TFrameZaklad(TDirectoryHost& host, QWidget* parent)
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { ShowBookmark(); });
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Переименовать закладку"), this, [this] { RenameCommand(); });
-    menu->addAction(QStringLiteral("Удалить закладку"), this, [this] { DeleteCommand(); });
+    menu->addAction(tr("Переименовать закладку"), this, [this] { RenameCommand(); });
+    menu->addAction(tr("Удалить закладку"), this, [this] { DeleteCommand(); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& pos) {
         const int row = m_grid->rowAt(pos.y());
         if (row < 0) return;
@@ -83,7 +83,7 @@ void TFrameZaklad::FitColumns() {
 
 void TFrameZaklad::Tell(const QString& text) {
     if (OnMessage) OnMessage(text);
-    else QMessageBox::warning(window(), QStringLiteral("Закладки"), text);
+    else QMessageBox::warning(window(), tr("Закладки"), text);
 }
 
 QString TFrameZaklad::CurrentName() const {
@@ -135,10 +135,10 @@ bool TFrameZaklad::AskName(const QString& title, const QString& preset,
     auto* edit = new QLineEdit(preset);
     edit->setMaxLength(TNotebook::kBookmarkSize);
     edit->setMinimumWidth(320);
-    form->addRow(QStringLiteral("Название закладки"), edit);
+    form->addRow(tr("Название закладки"), edit);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("Сохранить"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Отменить"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (save(edit->text())) dialog.accept();
     });
@@ -151,7 +151,7 @@ bool TFrameZaklad::AddBookmarkCommand() {
     const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
     // The view as it is when the command is given.
     TBookmark b = CurrentView();
-    return AskName(QStringLiteral("Добавить закладку..."),
+    return AskName(tr("Добавить закладку..."),
                    DefaultBookmarkName(static_cast<int>(m_notebook.Bookmarks().size()), now),
                    [&](const QString& name) {
                        b.Name = name;
@@ -199,7 +199,7 @@ bool TFrameZaklad::Store(const TBookmark& b) {
 bool TFrameZaklad::RenameCommand() {
     const QString current = CurrentName();
     if (current.isEmpty()) return false;
-    return AskName(QStringLiteral("Изменить имя закладки..."), current, [&](const QString& name) {
+    return AskName(tr("Изменить имя закладки..."), current, [&](const QString& name) {
         if (!m_notebook.RenameBookmark(current, name)) {
             Tell(m_notebook.LastError());
             return false;

@@ -49,11 +49,11 @@ QImage NoteIconPicture(TMpxIcon& icons, const QString& library, const QString& p
 TFormPutZamet::TFormPutZamet(TMpxIcon& icons, const std::vector<TNoteGroup>& groups, QWidget* parent)
     : QDialog(parent), m_icons(icons) {
     setObjectName(QStringLiteral("FormPutZamet"));
-    setWindowTitle(QStringLiteral("Заметки на схеме"));
+    setWindowTitle(tr("Заметки на схеме"));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget;
     TextEdit = new QPlainTextEdit;
-    tabs->addTab(TextEdit, QStringLiteral("Текст"));
+    tabs->addTab(TextEdit, tr("Текст"));
     auto* iconsPage = new QWidget;
     auto* iconsLayout = new QVBoxLayout(iconsPage);
     LibraryBox = new QComboBox;
@@ -77,20 +77,20 @@ TFormPutZamet::TFormPutZamet(TMpxIcon& icons, const std::vector<TNoteGroup>& gro
     Preview->setStyleSheet(QStringLiteral("background: white; border: 1px solid gray;"));
     row->addWidget(Preview, 0, Qt::AlignTop);
     iconsLayout->addLayout(row);
-    tabs->addTab(iconsPage, QStringLiteral("Значки"));
+    tabs->addTab(iconsPage, tr("Значки"));
     layout->addWidget(tabs, 1);
 
     auto* form = new QFormLayout;
     NameEdit = new QLineEdit;
     NameEdit->setMaxLength(TNotebook::kNameSize);
-    form->addRow(QStringLiteral("Название заметки"), NameEdit);
+    form->addRow(tr("Название заметки"), NameEdit);
     GroupBox = new QComboBox;
     for (const TNoteGroup& g : groups) GroupBox->addItem(g.Name, g.ID);
-    form->addRow(QStringLiteral("Название группы заметок"), GroupBox);
+    form->addRow(tr("Название группы заметок"), GroupBox);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox;
-    OkButton = buttons->addButton(QStringLiteral("Добавить"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    OkButton = buttons->addButton(tr("Добавить"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -109,7 +109,7 @@ TFormPutZamet::TFormPutZamet(TMpxIcon& icons, const std::vector<TNoteGroup>& gro
 }
 
 void TFormPutZamet::SetEditing(bool editing) {
-    OkButton->setText(editing ? QStringLiteral("Сохранить") : QStringLiteral("Добавить"));
+    OkButton->setText(editing ? tr("Сохранить") : tr("Добавить"));
 }
 
 void TFormPutZamet::SetGroup(int32_t groupId) {
@@ -194,8 +194,8 @@ TFrameZamet::TFrameZamet(TDirectoryHost& host, TMpxIcon& icons, QWidget* parent)
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenNoteGroup(index.row()); });
     connect(m_grid, &THtmlGrid::anchorClicked, this, [this](const QString& href, int) { AnchorClick(href); });
     m_menu = new QMenu(this);
-    m_menu->addAction(QStringLiteral("Добавить группу"), this, [this] { AddGroupCommand(); });
-    m_deleteGroup = m_menu->addAction(QStringLiteral("Удалить группу"), this, [this] { DeleteGroupCommand(m_menuRow); });
+    m_menu->addAction(tr("Добавить группу"), this, [this] { AddGroupCommand(); });
+    m_deleteGroup = m_menu->addAction(tr("Удалить группу"), this, [this] { DeleteGroupCommand(m_menuRow); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         m_menuRow = m_grid->rowAt(pos.y());
         // The notes' rows have no menu.
@@ -213,12 +213,12 @@ void TFrameZamet::resizeEvent(QResizeEvent* event) {
 
 void TFrameZamet::Tell(const QString& text) {
     if (OnMessage) OnMessage(text);
-    else QMessageBox::warning(window(), QStringLiteral("Заметки"), text);
+    else QMessageBox::warning(window(), tr("Заметки"), text);
 }
 
 bool TFrameZamet::Ask(const QString& text) {
     if (OnAsk) return OnAsk(text);
-    return QMessageBox::question(window(), QStringLiteral("Заметки"), text, QMessageBox::Yes | QMessageBox::No) ==
+    return QMessageBox::question(window(), tr("Заметки"), text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -273,9 +273,9 @@ QString TFrameZamet::NotesRowHtml(const TNoteGroup& group) {
         html += QStringLiteral("<p><IMG src=\"") + HtmlEscape(n.NameLib + n.NamePic) + QStringLiteral("\"><A href=\"#Z_") +
                 id + QStringLiteral("\"> <b>") + HtmlEscape(n.Name) + QStringLiteral("</b></A> ") +
                 QStringLiteral("<A href=\"#E_") + id +
-                QStringLiteral("\"> <B><FONT color=\"#00FF80\">Изменить</FONT></B></A> ") +
+                QStringLiteral("\"> <B><FONT color=\"#00FF80\">") + tr("Изменить") + QStringLiteral("</FONT></B></A> ") +
                 QStringLiteral("<A href=\"#D_") + id +
-                QStringLiteral("\"> <B><FONT color=\"#FF0080\">Удалить</FONT></B></A></p>") + QStringLiteral("<p>") +
+                QStringLiteral("\"> <B><FONT color=\"#FF0080\">") + tr("Удалить") + QStringLiteral("</FONT></B></A></p>") + QStringLiteral("<p>") +
                 text + QStringLiteral("</p>");
     }
     return html;
@@ -396,7 +396,7 @@ bool TFrameZamet::EditNote(int32_t noteId) {
 bool TFrameZamet::DeleteNote(int32_t noteId) {
     TDataMap& map = m_host.Karta().Map();
     if (map.FindByID(NoteObjectId(noteId), false) < 0) return false;
-    if (!Ask(QStringLiteral("Вы действительно хотите удалить заметку?"))) return false;
+    if (!Ask(tr("Вы действительно хотите удалить заметку?"))) return false;
     if (!m_notebook.DeleteNote(noteId)) {
         Tell(m_notebook.LastError());
         return false;
@@ -418,14 +418,14 @@ std::optional<int32_t> TFrameZamet::AddGroupCommand() {
         if (const std::optional<QString> name = OnGroupName()) save(*name);
     } else {
         QDialog dialog(window());
-        dialog.setWindowTitle(QStringLiteral("Добавить группу"));
+        dialog.setWindowTitle(tr("Добавить группу"));
         auto* form = new QFormLayout(&dialog);
         auto* edit = new QLineEdit;
         edit->setMaxLength(TNotebook::kGroupSize);
-        form->addRow(QStringLiteral("Название группы"), edit);
+        form->addRow(tr("Название группы"), edit);
         auto* buttons = new QDialogButtonBox;
-        buttons->addButton(QStringLiteral("Добавить"), QDialogButtonBox::AcceptRole);
-        buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+        buttons->addButton(tr("Добавить"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
         // Closed once saved: a group that could not be saved keeps its name typed.
         connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
             if (save(edit->text())) dialog.accept();
@@ -440,7 +440,7 @@ std::optional<int32_t> TFrameZamet::AddGroupCommand() {
 
 bool TFrameZamet::DeleteGroupCommand(int row) {
     if (row < 0 || row >= m_grid->RowCount() || !m_grid->RowData(row) || !m_grid->RowData(row)->FirmRow) return false;
-    if (!Ask(QStringLiteral("Вы действительно желаете удалить всю группу?\n"
+    if (!Ask(tr("Вы действительно желаете удалить всю группу?\n"
                             "Это приведет к удалению всего содержимого выбранной группы.")))
         return false;
     std::vector<int32_t> notes;

@@ -21,19 +21,29 @@ namespace urbis::feedback {
 
 namespace {
 
-const char* const kBoxCaptions[ReportItemCount] = {"Ошибка в названии",         "Ошибка в адресе",
-                                                    "Ошибочная рубрика",         "Ошибка в телефоне",
-                                                    "Ошибка в названии сайта",   "Ошибка в электронной почте"};
-const char* const kPrompts[ReportItemCount] = {"Укажите правильное название", "Укажите правильный адрес",
-                                               "Укажите правильную рубрику",  "Укажите правильный телефон",
-                                               "Укажите правильный сайт",     "Укажите правильный e-mail"};
-const char* const kAbout[] = {"Уважаемые пользователи!",
-                              "С помощью данного сервиса Вы можете  принять полноценное",
-                              "участие в формировании и поддержке  информации справочника в",
-                              "актуальном состоянии.",
-                              "Если Вы заметили неточности или ошибки в информации, просим",
-                              "сообщить об этом нам, заполнив данную форму.",
-                              "Благодарим Вас за участие в жизни проекта!"};
+// Shown through tr() where they are used.
+const char* const kBoxCaptions[ReportItemCount] = {
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Ошибка в названии"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Ошибка в адресе"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Ошибочная рубрика"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Ошибка в телефоне"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Ошибка в названии сайта"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Ошибка в электронной почте")};
+const char* const kPrompts[ReportItemCount] = {
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Укажите правильное название"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Укажите правильный адрес"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Укажите правильную рубрику"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Укажите правильный телефон"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Укажите правильный сайт"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Укажите правильный e-mail")};
+const char* const kAbout[] = {
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Уважаемые пользователи!"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "С помощью данного сервиса Вы можете  принять полноценное"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "участие в формировании и поддержке  информации справочника в"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "актуальном состоянии."),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Если Вы заметили неточности или ошибки в информации, просим"),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "сообщить об этом нам, заполнив данную форму."),
+    QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Благодарим Вас за участие в жизни проекта!")};
 
 void SetTextColour(QLineEdit* edit, const QColor& colour) {
     QPalette palette = edit->palette();
@@ -57,7 +67,7 @@ TReportServer ReportServerFromSettings() {
 
 TSendDialogForm::TSendDialogForm(QWidget* parent)
     : QDialog(parent), m_log(new QPlainTextEdit), m_button(new QPushButton), m_request(new TReportRequest(this)) {
-    setWindowTitle(QStringLiteral("Соединение"));
+    setWindowTitle(tr("Соединение"));
     resize(396, 151);
     m_log->setReadOnly(true);
     auto* layout = new QVBoxLayout(this);
@@ -66,24 +76,24 @@ TSendDialogForm::TSendDialogForm(QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(m_button);
     layout->addLayout(buttons);
-    m_button->setText(QStringLiteral("Отмена"));
+    m_button->setText(tr("Отмена"));
     connect(m_button, &QPushButton::clicked, this, &TSendDialogForm::ButtonClick);
     connect(m_request, &TReportRequest::Started, this, [this] {
         m_delivered = false;
-        Log(QStringLiteral("Отправляем запрос"));
+        Log(tr("Отправляем запрос"));
     });
     connect(m_request, &TReportRequest::Error, this, [this](int code, const QString&) {
         m_delivered = false;
-        Log(QStringLiteral("Ошибка код: ") + QString::number(code));
+        Log(tr("Ошибка код: ") + QString::number(code));
     });
     connect(m_request, &TReportRequest::Response, this,
             [this](const QString& body) { m_delivered = body == QLatin1String("OK"); });
     connect(m_request, &TReportRequest::Finished, this, [this](bool) {
         if (m_delivered) {
-            Log(QStringLiteral("Запрос доставлен. Спасибо за помощь."));
-            m_button->setText(QStringLiteral("Готово"));
+            Log(tr("Запрос доставлен. Спасибо за помощь."));
+            m_button->setText(tr("Готово"));
         } else {
-            Log(QStringLiteral("Запрос не доставлен"));
+            Log(tr("Запрос не доставлен"));
         }
     });
 }
@@ -112,19 +122,19 @@ void TSendDialogForm::showEvent(QShowEvent* event) {
     StopRequest();
     m_log->clear();
     m_delivered = false;
-    m_button->setText(QStringLiteral("Отмена"));
-    Log(QStringLiteral("Проверка соединения с интернет"));
+    m_button->setText(tr("Отмена"));
+    Log(tr("Проверка соединения с интернет"));
     // The probe may wait for a connection: keep its wait short.
     TReportServer probe = m_server;
     probe.connectTimeout = std::min(probe.connectTimeout, std::chrono::milliseconds(5000));
     if (!ReportServerReachable(probe)) {
-        Log(QStringLiteral("Соединение с интернет отсутствует"));
+        Log(tr("Соединение с интернет отсутствует"));
         return;
     }
-    Log(QStringLiteral("Соединение с интернет присутствует"));
+    Log(tr("Соединение с интернет присутствует"));
     if (m_request->Start(m_server, m_body) == TReportSender::TStart::TooLarge) {
-        Log(QStringLiteral("Сообщение слишком длинное для отправки. Сократите его."));
-        Log(QStringLiteral("Запрос не доставлен"));
+        Log(tr("Сообщение слишком длинное для отправки. Сократите его."));
+        Log(tr("Запрос не доставлен"));
     }
 }
 
@@ -143,19 +153,19 @@ TSendBugForm::TSendBugForm(QWidget* parent)
     : QDialog(parent),
       m_about(new QPlainTextEdit),
       m_comment(new QPlainTextEdit),
-      m_send(new QPushButton(QStringLiteral("Отправить"))),
-      m_close(new QPushButton(QStringLiteral("Закрыть"))),
+      m_send(new QPushButton(tr("Отправить"))),
+      m_close(new QPushButton(tr("Закрыть"))),
       m_connection(new TSendDialogForm(this)) {
     Server = ReportServerFromSettings();
-    setWindowTitle(QStringLiteral("Сообщение об ошибке"));
+    setWindowTitle(tr("Сообщение об ошибке"));
     resize(432, 485);
     setMinimumSize(440, 397);
     // The lines are padded to look centred, as the text box shows them.
     QStringList about;
     int widest = 0;
-    for (const char* line : kAbout) widest = std::max(widest, static_cast<int>(QString::fromUtf8(line).size()));
+    for (const char* line : kAbout) widest = std::max(widest, static_cast<int>(tr(line).size()));
     for (const char* line : kAbout) {
-        QString text = QString::fromUtf8(line);
+        QString text = tr(line);
         about << QString((widest - text.size()) / 2, QLatin1Char(' ')) + text;
     }
     m_about->setPlainText(about.join(QLatin1Char('\n')));
@@ -172,14 +182,14 @@ TSendBugForm::TSendBugForm(QWidget* parent)
     layout->addWidget(m_about);
     auto* grid = new QGridLayout;
     for (int i = 0; i < ReportItemCount; ++i) {
-        m_boxes[i] = new QCheckBox(QString::fromUtf8(kBoxCaptions[i]));
+        m_boxes[i] = new QCheckBox(tr(kBoxCaptions[i]));
         m_edits[i] = new QLineEdit;
         m_edits[i]->installEventFilter(this);
         grid->addWidget(m_boxes[i], i, 0);
         grid->addWidget(m_edits[i], i, 1);
     }
     layout->addLayout(grid);
-    layout->addWidget(new QLabel(QStringLiteral("Комментарий")));
+    layout->addWidget(new QLabel(tr("Комментарий")));
     layout->addWidget(m_comment);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -191,7 +201,7 @@ TSendBugForm::TSendBugForm(QWidget* parent)
 }
 
 void TSendBugForm::ShowPrompt(int item) {
-    m_edits[item]->setText(QString::fromUtf8(kPrompts[item]));
+    m_edits[item]->setText(tr(kPrompts[item]));
     SetTextColour(m_edits[item], Qt::gray);
     m_promptShown[item] = true;
 }
@@ -240,7 +250,7 @@ TReportForm TSendBugForm::Report() const {
 void TSendBugForm::Send() {
     const TReportForm form = Report();
     if (!form.HasSomething()) {
-        QMessageBox::critical(this, windowTitle(), QStringLiteral("Заполните одно из полей для отправки запроса."));
+        QMessageBox::critical(this, windowTitle(), tr("Заполните одно из полей для отправки запроса."));
         return;
     }
     m_connection->SetReport(Server, EncodeReportForm(form));

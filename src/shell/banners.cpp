@@ -78,7 +78,7 @@ TBanners::TBanners(QLabel* vip, QLabel* rotator, QWidget* host, QWidget* mapArea
     m_rollButton->setObjectName(QStringLiteral("RollButton"));
     m_rollButton->setFixedSize(180, 13);
     m_rollButton->setArrowType(Qt::DownArrow);
-    m_rollButton->setToolTip(QStringLiteral("Убрать"));
+    m_rollButton->setToolTip(tr("Убрать"));
     connect(m_rollButton, &QToolButton::clicked, this, &TBanners::RollButtonClick);
     column->addWidget(m_rollButton);
     m_nedviLabel = new QLabel;

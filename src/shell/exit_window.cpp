@@ -11,7 +11,7 @@ namespace urbis::shell {
 
 TFormExit::TFormExit(data::TDM* dm, QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
     setObjectName(QStringLiteral("FormExit"));
-    setWindowTitle(QStringLiteral("Урбис Талвера"));
+    setWindowTitle(tr("Урбис Талвера"));
     setFixedSize(250, 297);
     setModal(true);
 
@@ -33,7 +33,7 @@ TFormExit::TFormExit(data::TDM* dm, QWidget* parent) : QDialog(parent, Qt::Frame
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(48, 0, 169, 25);
     m_label1->setCursor(Qt::PointingHandCursor);
-    m_label1->setToolTip(QStringLiteral("Закрыть"));
+    m_label1->setToolTip(tr("Закрыть"));
     m_label1->installEventFilter(this);
 
     if (dm) {
@@ -86,12 +86,12 @@ void TFormExit::paintEvent(QPaintEvent*) {
     f.setBold(true);
     f.setPixelSize(14);
     p.setFont(f);
-    p.drawText(QRect(0, 0, width(), 25), Qt::AlignCenter, QStringLiteral("Урбис"));
+    p.drawText(QRect(0, 0, width(), 25), Qt::AlignCenter, tr("Урбис"));
     f.setBold(false);
     f.setPixelSize(12);
     p.setFont(f);
     p.drawText(QRect(0, 240, width(), 50), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("До свидания!\nEsc — закрыть сразу"));
+               tr("До свидания!\nEsc — закрыть сразу"));
 }
 
 bool TFormExit::eventFilter(QObject* watched, QEvent* event) {

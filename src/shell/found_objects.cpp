@@ -24,7 +24,9 @@ namespace urbis::shell {
 
 namespace {
 
-const QString kNoAddress = QStringLiteral("Приносим извинения! Адрес отсутствует на схеме.");
+QString NoAddressText() {
+    return QCoreApplication::translate("urbis::shell::TMainWindow", "Приносим извинения! Адрес отсутствует на схеме.");
+}
 
 QString FromMap(const std::string& text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
 
@@ -49,11 +51,11 @@ void TMainWindow::ShowAddress(const QString& town, const QString& street, const 
     m_locateHouse = house;
     m_blinkStop.stop();
     m_karta->Search().ClearBlink();
-    if (street.trimmed().isEmpty() && house.trimmed().isEmpty()) return Message(kNoAddress);
+    if (street.trimmed().isEmpty() && house.trimmed().isEmpty()) return Message(NoAddressText());
     TDataMap& map = m_karta->Map();
     const int32_t first = m_karta->Search().FindAddress(-1, {}, cp1251::FromUtf8(street.toStdString()),
                                                         cp1251::FromUtf8(house.toStdString()));
-    if (first < 0) return Message(kNoAddress);
+    if (first < 0) return Message(NoAddressText());
     const std::vector<int32_t> found = map.FoundList();
     const double targetScale = std::max(m_project.FindScale, 2.0);
     if (m_flyToObjects) {
@@ -210,9 +212,10 @@ void TMainWindow::ShowBuildingCard() {
     const TAdres a = rec.HasAddress ? map.DecodeAddress(rec) : TAdres{};
     auto addressRow = [&](const std::string& street, const std::string& house) {
         const QString s = FromMap(street), h = FromMap(house);
-        QString row = QStringLiteral("<p>Адрес: <A href=\"") + HtmlEscape(QStringLiteral("#A_:") + LinkPart(s) + QLatin1Char(':') + LinkPart(h)) +
-                      QStringLiteral("\"><font color=\"#2B60DE\"></font><b> <font color=\"#41A317\">ул. ") + HtmlEscape(s);
-        if (!h.isEmpty()) row += QStringLiteral(" д. ") + HtmlEscape(h);
+        QString row = QStringLiteral("<p>") + tr("Адрес:") + QStringLiteral(" <A href=\"") + HtmlEscape(QStringLiteral("#A_:") + LinkPart(s) + QLatin1Char(':') + LinkPart(h)) +
+                      QStringLiteral("\"><font color=\"#2B60DE\"></font><b> <font color=\"#41A317\">") + tr("ул.") +
+                      QStringLiteral(" ") + HtmlEscape(s);
+        if (!h.isEmpty()) row += QStringLiteral(" ") + tr("д.") + QStringLiteral(" ") + HtmlEscape(h);
         return row + QStringLiteral("</font></b></A></p>");
     };
     if (!a.Street.empty()) {
@@ -228,9 +231,9 @@ void TMainWindow::ShowBuildingCard() {
                 text += QStringLiteral("<p><font color=\"#2B60DE\">") + caption + QStringLiteral("</font><b><font color=\"#41A317\">") +
                         HtmlEscape(value) + QStringLiteral("</b></font></p>");
             };
-            if (const QString name = info->Text(QStringLiteral("Name")); !name.isEmpty()) row(QStringLiteral("Название:"), name);
-            if (const int index = info->Int(QStringLiteral("MailIndex"))) row(QStringLiteral("Индекс:"), QString::number(index));
-            if (const int levels = info->Int(QStringLiteral("Level"))) row(QStringLiteral("Этажей:"), QString::number(levels));
+            if (const QString name = info->Text(QStringLiteral("Name")); !name.isEmpty()) row(tr("Название:"), name);
+            if (const int index = info->Int(QStringLiteral("MailIndex"))) row(tr("Индекс:"), QString::number(index));
+            if (const int levels = info->Int(QStringLiteral("Level"))) row(tr("Этажей:"), QString::number(levels));
         }
         data::TTableView* kinds = m_dm->View(QStringLiteral("MapKategTable"));
         if (kinds && kinds->Active() && kinds->Locate(QStringLiteral("ID"), rec.Category))
@@ -263,7 +266,8 @@ QString TMainWindow::BuildingPhotoPart(int32_t objectId) {
     picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
     return QStringLiteral("<img width = \"100\" height = \"100\" src=\"data:image/png;base64,") + QString::fromLatin1(png.toBase64()) +
            QStringLiteral("\" title=\"") + directory::HtmlEscape(photos->Text(QStringLiteral("Name"))) + QStringLiteral("\"><BR>") +
-           QStringLiteral("<a href=\"#photo\"><font color=\"#2B60DE\"><B>Увеличить </b></font></a><BR><BR></td>");
+           QStringLiteral("<a href=\"#photo\"><font color=\"#2B60DE\"><B>") + tr("Увеличить") +
+           QStringLiteral(" </b></font></a><BR><BR></td>");
 }
 
 void TMainWindow::ShowPhotoWindow() {

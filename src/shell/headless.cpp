@@ -107,6 +107,7 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString x11vnc = QStandardPaths::findExecutable(QStringLiteral("x11vnc"));
     if (xvfb.isEmpty() || x11vnc.isEmpty()) {
+        // untranslated: printed before the program has its translation
         std::fprintf(stderr, "urbis: нет экрана, а для виртуального не хватает программ Xvfb и x11vnc\n"
                              "(пакеты Debian xvfb и x11vnc)\n");
         return nullptr;
@@ -116,6 +117,7 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     const QString passwordFile = folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("vnc-password"));
     if (folder.isEmpty() || !WriteOwnerOnly(authority, XAuthorityFile(NewDisplayCookie())) ||
         !WriteOwnerOnly(passwordFile, NewVncPassword() + '\n')) {
+        // untranslated: printed before the program has its translation
         std::fprintf(stderr, "urbis: нет экрана, а для виртуального не удалось создать закрытые файлы доступа "
                              "в папке пользователя %s\n",
                      qPrintable(QDir::toNativeSeparators(folder)));
@@ -134,6 +136,7 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     }
     number = number.trimmed();
     if (number.isEmpty()) {
+        // untranslated: printed before the program has its translation
         std::fprintf(stderr, "urbis: нет экрана, а виртуальный не запустился\n(Xvfb did not start)\n");
         return nullptr;
     }
@@ -141,11 +144,13 @@ std::unique_ptr<THeadlessDisplay> THeadlessDisplay::Start(int vncPort) {
     d->m_vnc.start(x11vnc, VncArguments(display, vncPort, authority, passwordFile));
     // A VNC server that cannot listen (the port is taken) ends at once.
     if (!d->m_vnc.waitForStarted(5000) || d->m_vnc.waitForFinished(1000)) {
+        // untranslated: printed before the program has its translation
         std::fprintf(stderr, "urbis: нет экрана, а сервер VNC не смог занять адрес 127.0.0.1:%d\n", vncPort);
         return nullptr;
     }
     qputenv("DISPLAY", display.toLatin1());
     qputenv("XAUTHORITY", QFile::encodeName(authority));
+    // untranslated: printed before the program has its translation
     std::fprintf(stderr, "urbis: нет экрана — программа работает на виртуальном; откройте его программой VNC "
                          "по адресу 127.0.0.1:%d, пароль в файле %s\n",
                  vncPort, qPrintable(QDir::toNativeSeparators(passwordFile)));

@@ -16,7 +16,7 @@ directory::THelpWindow& TMainWindow::HelpWindow() {
 
 void TMainWindow::ShowHelp() {
     if (!m_dm) {
-        QMessageBox::information(this, QStringLiteral("Справка"), QStringLiteral("Данные города не открыты: справки нет."));
+        QMessageBox::information(this, tr("Справка"), tr("Данные города не открыты: справки нет."));
         return;
     }
     HelpWindow().ShowProjectHelp(*m_dm);
@@ -34,8 +34,8 @@ bool TMainWindow::ShowAgentArticle(int32_t agentId) {
     q.addBindValue(agentId);
     const bool found = q.exec() && q.next();
     return HelpWindow().Show(found ? q.value(1).toByteArray() : QByteArray(),
-                             QStringLiteral("Статья: ") + (found ? q.value(0).toString() : QString()),
-                             QStringLiteral("У этого агентства нет статьи."));
+                             tr("Статья: ") + (found ? q.value(0).toString() : QString()),
+                             tr("У этого агентства нет статьи."));
 }
 
 TfrmClues& TMainWindow::TipsWindow() {

@@ -17,6 +17,7 @@
 #include "map/render/text_measurer.h"
 #include "shell/app_paths.h"
 #include "shell/headless.h"
+#include "shell/language.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 #include "shell/start_sequence.h"
@@ -33,7 +34,7 @@ QLabel* WaitingPicture() {
     font.setPixelSize(22);
     font.setBold(true);
     p.setFont(font);
-    p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Урбис\nзагрузка…"));
+    p.drawText(picture.rect(), Qt::AlignCenter, QCoreApplication::translate("Program", "Урбис\nзагрузка…"));
     p.end();
     auto* label = new QLabel;
     label->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
             return headless != nullptr;
         })) {
             case THeadlessStart::AlreadyRunning:
+                // untranslated: printed before the program has its translation
                 std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
                 return 0;
             case THeadlessStart::DisplayFailed: return 1;
@@ -77,10 +79,13 @@ int main(int argc, char** argv) {
     // title, and each window names the program in its own title already.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     urbis::InstallFontSubstitutions();
+    // Before the first window: every text is read in the chosen language.
+    urbis::shell::InstallLanguage(urbis::shell::ResolveLanguage(urbis::shell::StoredLanguageChoice(), QLocale::system()));
 
     if (!lock.isLocked() && !lock.tryLock(200)) {
+        // untranslated: the terminal line stays as scripts read it
         std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
-        QMessageBox::information(nullptr, QStringLiteral("Урбис"), QStringLiteral("Урбис уже запущен!"));
+        QMessageBox::information(nullptr, QCoreApplication::translate("Program", "Урбис"), QCoreApplication::translate("Program", "Урбис уже запущен!"));
         return 0;
     }
 
@@ -101,10 +106,10 @@ int main(int argc, char** argv) {
             .Run();
     if (!report.DatabasesOpen) {
         // Nothing to enter: say why, and let the user close the program.
-        splash.EnterButton()->setText(QStringLiteral("Выход"));
+        splash.EnterButton()->setText(QCoreApplication::translate("Program", "Выход"));
         splash.OnEnter = [] { QApplication::quit(); };
         splash.Arm(true);
-        QMessageBox::critical(&splash, QStringLiteral("Урбис"), report.Problems.join(QLatin1Char('\n')));
+        QMessageBox::critical(&splash, QCoreApplication::translate("Program", "Урбис"), report.Problems.join(QLatin1Char('\n')));
     } else {
         splash.OnEnter = [&] {
             splash.hide();
@@ -115,9 +120,9 @@ int main(int argc, char** argv) {
         splash.Arm(true);
         splash.SetReady();
         if (!report.Problems.isEmpty())
-            QMessageBox::warning(&splash, QStringLiteral("Урбис"), report.Problems.join(QLatin1Char('\n')));
+            QMessageBox::warning(&splash, QCoreApplication::translate("Program", "Урбис"), report.Problems.join(QLatin1Char('\n')));
         if (!report.Notices.isEmpty())
-            QMessageBox::information(&splash, QStringLiteral("Урбис"), report.Notices.join(QLatin1Char('\n')));
+            QMessageBox::information(&splash, QCoreApplication::translate("Program", "Урбис"), report.Notices.join(QLatin1Char('\n')));
     }
     const int status = app.exec();
     return status;

@@ -80,7 +80,7 @@ QToolButton* ToolButton(const QString& picture, const QString& hint) {
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitShellResources();
     // The start adds the city and its date once it has read them.
-    setWindowTitle(QStringLiteral("Урбис"));
+    setWindowTitle(tr("Урбис"));
     setMinimumSize(1010, 600);
     BuildLayout();
     BuildMenus();
@@ -117,13 +117,13 @@ void TMainWindow::BuildLayout() {
     vip->setObjectName(QStringLiteral("VIPBANNER"));
     vip->setFixedSize(180, 41);
     const std::pair<TInstrument, std::pair<const char*, const char*>> instruments[] = {
-        {iPick, {":/urbis/cursors/pointer.svg", "Выбрать объект"}},
-        {iDragMap, {":/urbis/cursors/hand.svg", "Переместить карту"}},
-        {iLinza, {":/urbis/cursors/lens.svg", "Увеличить/уменьшить карту"}},
-        {iMeasure, {":/urbis/cursors/ruler.svg", "Измерить расстояние"}},
+        {iPick, {":/urbis/cursors/pointer.svg", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Выбрать объект")}},
+        {iDragMap, {":/urbis/cursors/hand.svg", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Переместить карту")}},
+        {iLinza, {":/urbis/cursors/lens.svg", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Увеличить/уменьшить карту")}},
+        {iMeasure, {":/urbis/cursors/ruler.svg", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Измерить расстояние")}},
     };
     for (const auto& [instrument, text] : instruments) {
-        QToolButton* b = ToolButton(QString::fromUtf8(text.first), QString::fromUtf8(text.second));
+        QToolButton* b = ToolButton(QString::fromUtf8(text.first), tr(text.second));
         b->setCheckable(true);
         b->setAutoExclusive(true);
         connect(b, &QToolButton::clicked, this, [this, instrument = instrument] { ChooseInstrument(instrument); });
@@ -131,13 +131,13 @@ void TMainWindow::BuildLayout() {
         m_instrumentButtons[instrument] = b;
     }
     m_instrumentButtons[iPick]->setChecked(true);
-    QToolButton* mini = ToolButton(QStringLiteral("minimap"), QStringLiteral("Миникарта"));
+    QToolButton* mini = ToolButton(QStringLiteral("minimap"), tr("Миникарта"));
     connect(mini, &QToolButton::clicked, this, [this] {
         m_miniWindow->setVisible(!m_miniWindow->isVisible());
         if (m_miniWindow->isVisible()) m_miniWindow->raise();
     });
     tools->addWidget(mini);
-    QToolButton* centre = ToolButton(QStringLiteral("centre"), QStringLiteral("Разместить карту по центру"));
+    QToolButton* centre = ToolButton(QStringLiteral("centre"), tr("Разместить карту по центру"));
     connect(centre, &QToolButton::clicked, this, [this] {
         TDataMap& map = m_karta->Map();
         if (map.ObjectCount() == 0) return;
@@ -146,19 +146,19 @@ void TMainWindow::BuildLayout() {
     });
     tools->addWidget(centre);
     tools->addStretch();
-    QToolButton* settings = ToolButton(QStringLiteral("settings"), QStringLiteral("Настройки"));
+    QToolButton* settings = ToolButton(QStringLiteral("settings"), tr("Настройки"));
     connect(settings, &QToolButton::clicked, this, [this] { ShowSettings(); });
     tools->addWidget(settings);
-    QToolButton* print = ToolButton(QStringLiteral("print"), QStringLiteral("Печать"));
+    QToolButton* print = ToolButton(QStringLiteral("print"), tr("Печать"));
     print->setObjectName(QStringLiteral("tefxSpeedButton11"));
     connect(print, &QToolButton::clicked, this, [this] { PrintMap(*m_karta, this); });
     tools->addWidget(print);
-    for (const auto& [text, hint] : {std::pair{"update", "Обновление"}}) {
-        QToolButton* b = ToolButton(QString::fromUtf8(text), QString::fromUtf8(hint));
+    for (const auto& [text, hint] : {std::pair{"update", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Обновление")}}) {
+        QToolButton* b = ToolButton(QString::fromUtf8(text), tr(hint));
         b->setEnabled(false);  // updates are not part of this program
         tools->addWidget(b);
     }
-    QToolButton* help = ToolButton(QStringLiteral("help"), QStringLiteral("Справка"));
+    QToolButton* help = ToolButton(QStringLiteral("help"), tr("Справка"));
     connect(help, &QToolButton::clicked, this, &TMainWindow::ShowHelp);
     tools->addWidget(help);
     leftColumn->addWidget(strip);
@@ -179,10 +179,10 @@ void TMainWindow::BuildLayout() {
     auto* sectionRow = new QHBoxLayout(sections);
     sectionRow->setContentsMargins(0, 0, 0, 0);
     const std::pair<int, std::pair<const char*, const char*>> kSections[] = {
-        {0, {"rubricator", "Рубрикатор"}}, {1, {"search", "Поиск"}}, {2, {"transport", "Транспорт"}},
-        {3, {"notebook", "Блокнот"}},     {4, {"realestate", "Недвижимость"}}};
+        {0, {"rubricator", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Рубрикатор")}}, {1, {"search", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Поиск")}}, {2, {"transport", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Транспорт")}},
+        {3, {"notebook", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Блокнот")}},     {4, {"realestate", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Недвижимость")}}};
     for (const auto& [section, text] : kSections) {
-        QToolButton* b = ToolButton(QString::fromUtf8(text.first), QString::fromUtf8(text.second));
+        QToolButton* b = ToolButton(QString::fromUtf8(text.first), tr(text.second));
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setMinimumSize(52, 52);
@@ -197,13 +197,13 @@ void TMainWindow::BuildLayout() {
     m_navigate->setObjectName(QStringLiteral("NavigatePanel"));
     auto* navigateRow = new QHBoxLayout(m_navigate);
     navigateRow->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [name, hint, section] : {std::tuple{"tefxSpeedButton17", "Избранное", 3},
-                                              std::tuple{"tefxSpeedButton18", "Заметки", 5},
-                                              std::tuple{"tefxSpeedButton19", "Закладки", 6}}) {
+    for (const auto& [name, hint, section] : {std::tuple{"tefxSpeedButton17", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Избранное"), 3},
+                                              std::tuple{"tefxSpeedButton18", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Заметки"), 5},
+                                              std::tuple{"tefxSpeedButton19", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Закладки"), 6}}) {
         auto* b = new QToolButton;
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(hint));
-        b->setToolTip(QString::fromUtf8(hint));
+        b->setText(tr(hint));
+        b->setToolTip(tr(hint));
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setChecked(section == 3);
@@ -241,7 +241,7 @@ void TMainWindow::BuildLayout() {
     // no sense, and minimising a window the main one owns takes that along.
     m_miniWindow = new QWidget(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    m_miniWindow->setWindowTitle(QStringLiteral("Миникарта"));
+    m_miniWindow->setWindowTitle(tr("Миникарта"));
     m_miniWindow->setWindowOpacity(240.0 / 255.0);
     auto* miniLayout = new QVBoxLayout(m_miniWindow);
     miniLayout->setContentsMargins(0, 0, 0, 0);
@@ -257,43 +257,62 @@ void TMainWindow::BuildLayout() {
 }
 
 void TMainWindow::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    file->addAction(QStringLiteral("Печать"), this, [this] { PrintMap(*m_karta, this); });
-    file->addAction(QStringLiteral("Выход"), this, &TMainWindow::ExitProgram);
-    QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+    QMenu* file = menuBar()->addMenu(tr("Файл"));
+    file->addAction(tr("Печать"), this, [this] { PrintMap(*m_karta, this); });
+    file->addAction(tr("Выход"), this, &TMainWindow::ExitProgram);
+    QMenu* view = menuBar()->addMenu(tr("Вид"));
     auto* quality = new QActionGroup(this);
-    m_normalQuality = view->addAction(QStringLiteral("Обычное качество"), this, [this] { SetQuality(false); });
-    m_bestQuality = view->addAction(QStringLiteral("Наилучшее качество"), this, [this] { SetQuality(true); });
+    m_normalQuality = view->addAction(tr("Обычное качество"), this, [this] { SetQuality(false); });
+    m_bestQuality = view->addAction(tr("Наилучшее качество"), this, [this] { SetQuality(true); });
     for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
     m_normalQuality->setChecked(true);
-    menuBar()->addMenu(QStringLiteral("Настройки"))->addAction(QStringLiteral("Настройка программы"), this, [this] { ShowSettings(); });
-    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
-    helpMenu->addAction(QStringLiteral("Справка"), this, &TMainWindow::ShowHelp);
+    QMenu* settingsMenu = menuBar()->addMenu(tr("Настройки"));
+    settingsMenu->addAction(tr("Настройка программы"), this, [this] { ShowSettings(); });
+    // Each language is named in its own words, so that a user who cannot read
+    // the other one still finds it.
+    // untranslated: read by users of either language
+    QMenu* languageMenu = settingsMenu->addMenu(QStringLiteral("Язык / Language"));
+    auto* languages = new QActionGroup(this);
+    const std::pair<TLanguageChoice, QString> kLanguages[] = {
+        // untranslated: each language named in its own words
+        {TLanguageChoice::Russian, QStringLiteral("Русский")},
+        {TLanguageChoice::English, QStringLiteral("English")},
+        {TLanguageChoice::System, tr("Как в системе")}};
+    const TLanguageChoice stored = StoredLanguageChoice();
+    for (const auto& [choice, text] : kLanguages) {
+        QAction* a = languageMenu->addAction(text, this, [this, choice = choice] { ChooseLanguage(choice); });
+        a->setCheckable(true);
+        a->setChecked(choice == stored);
+        languages->addAction(a);
+        m_languageActions[choice] = a;
+    }
+    QMenu* helpMenu = menuBar()->addMenu(tr("Помощь"));
+    helpMenu->addAction(tr("Справка"), this, &TMainWindow::ShowHelp);
     // F1 opens the tips anywhere in the window.
-    helpMenu->addAction(QStringLiteral("Советы"), this, [this] { ShowTips(); })->setShortcut(QKeySequence(Qt::Key_F1));
-    helpMenu->addAction(QStringLiteral("О программе..."), this, &TMainWindow::ShowAbout);
+    helpMenu->addAction(tr("Советы"), this, [this] { ShowTips(); })->setShortcut(QKeySequence(Qt::Key_F1));
+    helpMenu->addAction(tr("О программе..."), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);
-    m_placeNoteAction = m_mapMenu->addAction(QStringLiteral("Поставить заметку"), this, [this] { PlaceNote(); });
+    m_placeNoteAction = m_mapMenu->addAction(tr("Поставить заметку"), this, [this] { PlaceNote(); });
     m_placeNoteAction->setEnabled(false);  // once the notes panel is there
-    m_mapMenu->addAction(QStringLiteral("Снять выделение"), this, [this] {
+    m_mapMenu->addAction(tr("Снять выделение"), this, [this] {
         m_karta->Map().InvalidateBuffer();
         m_city.State.SelectedStreet = m_city.State.SelectedTown = -1;
         m_city.State.SelectedHouse.clear();
         m_karta->RedrawNow();
     });
-    m_logosAction = m_mapMenu->addAction(QStringLiteral("Скрыть логотипы на карте"), this,
+    m_logosAction = m_mapMenu->addAction(tr("Скрыть логотипы на карте"), this,
                                          [this] { SetLogosVisible(!m_city.State.LogosVisible); });
-    m_mapMenu->addAction(QStringLiteral("Убрать подсветку фирм"))->setEnabled(false);
-    m_notesAction = m_mapMenu->addAction(QStringLiteral("Скрыть заметки на карте"), this,
+    m_mapMenu->addAction(tr("Убрать подсветку фирм"))->setEnabled(false);
+    m_notesAction = m_mapMenu->addAction(tr("Скрыть заметки на карте"), this,
                                          [this] { SetNotesVisible(!m_city.State.NotesVisible); });
-    m_mapMenu->addAction(QStringLiteral("Печать фрагмента карты"), this, [this] { PrintMap(*m_karta, this); });
+    m_mapMenu->addAction(tr("Печать фрагмента карты"), this, [this] { PrintMap(*m_karta, this); });
     m_mapMenu->addSeparator();
-    m_copyAddressAction = m_mapMenu->addAction(QStringLiteral("Копировать адрес"), this,
+    m_copyAddressAction = m_mapMenu->addAction(tr("Копировать адрес"), this,
                                                [this] { directory::CopyPlainText(m_menuAddress); });
-    m_copyGeoAction = m_mapMenu->addAction(QStringLiteral("Копировать ссылку geo:"), this,
+    m_copyGeoAction = m_mapMenu->addAction(tr("Копировать ссылку geo:"), this,
                                            [this] { directory::CopyLink(m_menuGeoLink); });
-    QAction* copyPicture = m_mapMenu->addAction(QStringLiteral("Копировать карту как рисунок"), this,
+    QAction* copyPicture = m_mapMenu->addAction(tr("Копировать карту как рисунок"), this,
                                                 [this] { directory::CopyMapPicture(*m_karta); });
     // The key works anywhere in the window, not only while the menu is open.
     copyPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
@@ -337,9 +356,28 @@ void TMainWindow::SetQuality(bool best) {
     (best ? m_bestQuality : m_normalQuality)->setChecked(true);
 }
 
+void TMainWindow::ChooseLanguage(TLanguageChoice choice) {
+    if (!StoreLanguageChoice(choice)) {
+        Message(tr("Не удалось сохранить выбор языка."));
+        if (QAction* a = LanguageAction(StoredLanguageChoice())) a->setChecked(true);
+        return;
+    }
+    if (QAction* a = LanguageAction(choice)) a->setChecked(true);
+    if (ResolveLanguage(choice, QLocale::system()) == CurrentLanguage()) return;
+    // In both languages: the user may read only the one being chosen.
+    // untranslated: said in both languages at once
+    Message(QStringLiteral("Язык программы сменится при следующем запуске.\n"
+                           "The program's language changes at the next start."));
+}
+
+QAction* TMainWindow::LanguageAction(TLanguageChoice choice) const {
+    const auto it = m_languageActions.find(choice);
+    return it == m_languageActions.end() ? nullptr : it->second;
+}
+
 void TMainWindow::ShowAbout() {
-    QMessageBox::about(this, QStringLiteral("О программе"),
-                       QStringLiteral("<b>Урбис</b> — карта и справочник города.<br><br>Данные карты: %1")
+    QMessageBox::about(this, tr("О программе"),
+                       tr("<b>Урбис</b> — карта и справочник города.<br><br>Данные карты: %1")
                            .arg(m_attribution.toHtmlEscaped()));
 }
 
@@ -568,14 +606,14 @@ int TMainWindow::PlaceMapBanners() {
 void TMainWindow::SetLogosVisible(bool visible) {
     if (visible == m_city.State.LogosVisible) return;
     m_city.State.LogosVisible = visible;
-    m_logosAction->setText(visible ? QStringLiteral("Скрыть логотипы на карте") : QStringLiteral("Показать логотипы на карте"));
+    m_logosAction->setText(visible ? tr("Скрыть логотипы на карте") : tr("Показать логотипы на карте"));
     m_karta->RedrawNow();
 }
 
 void TMainWindow::SetNotesVisible(bool visible) {
     if (visible == m_city.State.NotesVisible) return;
     m_city.State.NotesVisible = visible;
-    m_notesAction->setText(visible ? QStringLiteral("Скрыть заметки на карте") : QStringLiteral("Показать заметки на карте"));
+    m_notesAction->setText(visible ? tr("Скрыть заметки на карте") : tr("Показать заметки на карте"));
     m_karta->RedrawNow();
 }
 

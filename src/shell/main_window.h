@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <map>
 #include <memory>
 
 #include "data/data_module.h"
@@ -24,6 +25,7 @@
 #include "map/render/city_style.h"
 #include "map/render/icon_library.h"
 #include "shell/banners.h"
+#include "shell/language.h"
 
 namespace urbis::directory {
 class TFrameFirm;
@@ -181,6 +183,12 @@ public:
     // Messages for the user; unset: a message box.
     std::function<void(const QString& text)> OnMessage;
 
+    // The menu's language choice: stored in the settings, in effect from the
+    // next start (the windows are built with their texts once). The user is
+    // told so in both languages when the choice changes the language.
+    void ChooseLanguage(TLanguageChoice choice);
+    QAction* LanguageAction(TLanguageChoice choice) const;
+
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
@@ -217,6 +225,7 @@ private:
     QAction* m_notesAction = nullptr;
     QAction* m_normalQuality = nullptr;
     QAction* m_bestQuality = nullptr;
+    std::map<TLanguageChoice, QAction*> m_languageActions;
     std::map<int, QToolButton*> m_instrumentButtons;
     std::vector<QToolButton*> m_sectionButtons;
     QString m_attribution;

@@ -80,7 +80,7 @@ int TFormConfig::PositionOfSpeed(int speed) { return speed == 15 ? 2 : speed == 
 
 TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(window) {
     setObjectName(QStringLiteral("FormConfig"));
-    setWindowTitle(QStringLiteral("Настройки программы"));
+    setWindowTitle(tr("Настройки программы"));
     auto* column = new QVBoxLayout(this);
     Pages = new QTabWidget;
     Pages->setTabPosition(QTabWidget::East);
@@ -99,19 +99,19 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
     View3DAngleEdit->setObjectName(QStringLiteral("sDBEdit3"));
     View3DAngleEdit->setRange(0, 90);
     MinScaleAddressEdit = ScaleEdit("sDBEdit4");
-    detailForm->addRow(QStringLiteral("Масштаб поиска"), FindScaleEdit);
-    detailForm->addRow(QStringLiteral("Масштаб показа 3D"), MinScale3DEdit);
-    detailForm->addRow(QStringLiteral("Угол 3D проекции"), View3DAngleEdit);
-    detailForm->addRow(QStringLiteral("Масштаб показа адреса"), MinScaleAddressEdit);
+    detailForm->addRow(tr("Масштаб поиска"), FindScaleEdit);
+    detailForm->addRow(tr("Масштаб показа 3D"), MinScale3DEdit);
+    detailForm->addRow(tr("Угол 3D проекции"), View3DAngleEdit);
+    detailForm->addRow(tr("Масштаб показа адреса"), MinScaleAddressEdit);
     Detalize = Bar("Detalize", 0, 10);
     auto* detailBar = new QHBoxLayout;
     detailBar->addWidget(new QLabel(QStringLiteral("MIN")));
     detailBar->addWidget(Detalize, 1);
     detailBar->addWidget(new QLabel(QStringLiteral("MAX")));
     detailForm->addRow(detailBar);
-    cbClues = new QCheckBox(QStringLiteral("Показывать советы при запуске"));
+    cbClues = new QCheckBox(tr("Показывать советы при запуске"));
     cbClues->setObjectName(QStringLiteral("cbClues"));
-    auto* tips = new QPushButton(QStringLiteral("Советы"));
+    auto* tips = new QPushButton(tr("Советы"));
     tips->setObjectName(QStringLiteral("tefxSpeedButton3"));
     // Over this modal dialog the tips window must take the keys and clicks itself.
     connect(tips, &QPushButton::clicked, this, [this] { m_window.ShowTips(true); });
@@ -120,7 +120,7 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
     cluesRow->addWidget(tips);
     detailForm->addRow(cluesRow);
     detailRow->addLayout(detailForm, 1);
-    Pages->addTab(detail, QStringLiteral("Детализация"));
+    Pages->addTab(detail, tr("Детализация"));
 
     // "Оформление": colours, flights, smoothing, 3-D, blink time.
     auto* look = new QWidget;
@@ -134,18 +134,18 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
         connect(b, &QPushButton::clicked, this, [this, b] { PickColour(b); });
         return b;
     };
-    ColorBackground = swatch("ColorBackground", QStringLiteral("Цвет фона схемы"));
-    ColorSelect = swatch("ColorSelect", QStringLiteral("Цвет фона выделенного объекта"));
-    ColorSearch = swatch("ColorSearch", QStringLiteral("Цвет поиска"));
+    ColorBackground = swatch("ColorBackground", tr("Цвет фона схемы"));
+    ColorSelect = swatch("ColorSelect", tr("Цвет фона выделенного объекта"));
+    ColorSearch = swatch("ColorSearch", tr("Цвет поиска"));
     auto* flights = new QGroupBox;
     auto* flightsColumn = new QVBoxLayout(flights);
-    TeDBCheckBox1 = new QCheckBox(QStringLiteral("Перелет между объектами"));
+    TeDBCheckBox1 = new QCheckBox(tr("Перелет между объектами"));
     TeDBCheckBox1->setObjectName(QStringLiteral("TeDBCheckBox1"));
     sTrackBar1 = Bar("sTrackBar1", 0, 2);
     auto* speedLabels = new QHBoxLayout;
     QList<QLabel*> labels;
-    for (const char* text : {"Быстро", "Норма", "Медленно"}) {
-        labels << new QLabel(QString::fromUtf8(text));
+    for (const char* text : {QT_TRANSLATE_NOOP("urbis::shell::TFormConfig", "Быстро"), QT_TRANSLATE_NOOP("urbis::shell::TFormConfig", "Норма"), QT_TRANSLATE_NOOP("urbis::shell::TFormConfig", "Медленно")}) {
+        labels << new QLabel(tr(text));
         speedLabels->addWidget(labels.back());
         if (labels.size() < 3) speedLabels->addStretch();
     }
@@ -159,9 +159,9 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
         for (QLabel* l : labels) l->setEnabled(on);
     };
     connect(TeDBCheckBox1, &QCheckBox::toggled, this, speedFollows);
-    cbAlias = new QCheckBox(QStringLiteral("Включить сглаживание"));
+    cbAlias = new QCheckBox(tr("Включить сглаживание"));
     cbAlias->setObjectName(QStringLiteral("cbAlias"));
-    cb3D = new QCheckBox(QStringLiteral("Включить 3D вид"));
+    cb3D = new QCheckBox(tr("Включить 3D вид"));
     cb3D->setObjectName(QStringLiteral("cb3D"));
     lookForm->addRow(cbAlias);
     lookForm->addRow(cb3D);
@@ -173,15 +173,15 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
     blinkRow->addWidget(Timer, 1);
     blinkRow->addWidget(Label7);
     lookForm->addRow(blink);
-    connect(Timer, &QSlider::valueChanged, this, [this](int seconds) { Label7->setText(QString::number(seconds) + QStringLiteral(" сек.")); });
-    Pages->addTab(look, QStringLiteral("Оформление"));
+    connect(Timer, &QSlider::valueChanged, this, [this](int seconds) { Label7->setText(QString::number(seconds) + tr(" сек.")); });
+    Pages->addTab(look, tr("Оформление"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* apply = new QPushButton(QStringLiteral("Применить"));
+    auto* apply = new QPushButton(tr("Применить"));
     apply->setObjectName(QStringLiteral("sButton1"));
     apply->setDefault(true);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    auto* close = new QPushButton(tr("Закрыть"));
     buttons->addWidget(apply);
     buttons->addWidget(close);
     column->addLayout(buttons);
@@ -225,7 +225,7 @@ TFormConfig::TFormConfig(TMainWindow& window) : QDialog(&window), m_window(windo
     sTrackBar1->setValue(PositionOfSpeed(window.FlySpeed()));
     Timer->setValue(5);
     Timer->setValue(std::clamp(p.TimeBlink, 1, 5));
-    Label7->setText(QString::number(Timer->value()) + QStringLiteral(" сек."));
+    Label7->setText(QString::number(Timer->value()) + tr(" сек."));
     cb3D->setChecked(p.View3D);
     cbAlias->setChecked(dm && dm->Alias());
     DataMap1->Options = window.Karta().Map().Options;  // the bars above set it on the way
@@ -276,7 +276,7 @@ bool TFormConfig::Apply() {
     data::TDM* dm = m_window.DataModule();
     data::TTableView* record = dm ? dm->ProjectRecord() : nullptr;
     if (!record) {
-        Message(QStringLiteral("Не удалось сохранить настройки: запись проекта недоступна."));
+        Message(tr("Не удалось сохранить настройки: запись проекта недоступна."));
         return false;
     }
     // Everything in one row, written once: either all of it is stored or none.
@@ -296,12 +296,12 @@ bool TFormConfig::Apply() {
     if (!record->Post()) {
         const QString why = record->LastError();
         record->Cancel();
-        Message(QStringLiteral("Не удалось сохранить настройки: ") + why);
+        Message(tr("Не удалось сохранить настройки: ") + why);
         return false;
     }
     dm->SetAlias(v.Alias);
     if (dm->Alias() != v.Alias) {
-        Message(QStringLiteral("Не удалось сохранить настройку сглаживания."));
+        Message(tr("Не удалось сохранить настройку сглаживания."));
         return false;
     }
 

@@ -31,7 +31,7 @@ QLabel* Caption(const QString& text, int pixelSize, bool bold, QColor color) {
 }  // namespace
 
 TSplash::TSplash(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("Урбис"));
+    setWindowTitle(tr("Урбис"));
     setFixedSize(560, 480);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +39,7 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    auto* title = Caption(QStringLiteral("Урбис"), 30, true, Qt::white);
+    auto* title = Caption(tr("Урбис"), 30, true, Qt::white);
     top->addWidget(title);
     top->addStretch();
     auto* right = new QVBoxLayout;
@@ -88,7 +88,7 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent) {
     m_attribution = Caption(QString(), 11, false, kPale);
     bottom->addWidget(m_attribution);
     bottom->addStretch();
-    m_enter = new QPushButton(QStringLiteral("Подождите…"));
+    m_enter = new QPushButton(tr("Подождите…"));
     m_enter->setMinimumWidth(140);
     m_enter->setEnabled(false);
     m_enter->setDefault(true);
@@ -161,7 +161,7 @@ void TSplash::Arm(bool armed) {
 }
 
 void TSplash::SetReady() {
-    m_enter->setText(QStringLiteral("Войти"));
+    m_enter->setText(tr("Войти"));
     m_enter->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/start_sequence.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -71,13 +72,13 @@ bool TStartSequence::OpenDatabases() {
     dm.SetLocation(m_dataFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     dm.ConvertAutoIncFields();
     if (m_dataFolder.isEmpty()) {
-        Problem(QStringLiteral("Не найдена папка с данными города (BASE). Установите город рядом с программой "
+        Problem(tr("Не найдена папка с данными города (BASE). Установите город рядом с программой "
                                "или в %1.").arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
         m_window->DropDataModule();
         return false;
     }
     if (!dm.OpenDatabases()) {
-        Problem(QStringLiteral("Базы данных не открыты: %1").arg(dm.LastError()));
+        Problem(tr("Базы данных не открыты: %1").arg(dm.LastError()));
         m_window->DropDataModule();
         return false;
     }
@@ -98,8 +99,8 @@ void TStartSequence::ShowCityAndBanners() {
             const QString town = towns->Text(QStringLiteral("NAME"));
             // The whole title, set here once: no application display name
             // is set, since the window system would append it to every title.
-            m_window->setWindowTitle(date.isEmpty() ? QStringLiteral("Урбис %1").arg(town)
-                                                    : QStringLiteral("Урбис %1 (%2)").arg(town, date));
+            m_window->setWindowTitle(date.isEmpty() ? tr("Урбис %1").arg(town)
+                                                    : tr("Урбис %1 (%2)").arg(town, date));
             m_splash->SetCity(town);
             break;
         }
@@ -124,7 +125,7 @@ void TStartSequence::LoadIconLibraries() {
     const QDir folder(m_dataFolder);
     for (const char* name : {"Default.lib", "Znaki.lib"}) {
         const QString file = folder.filePath(data::FindNoCase(m_dataFolder, QString::fromLatin1(name)));
-        if (!QFile::exists(file)) Problem(QStringLiteral("Нет библиотеки значков %1").arg(QString::fromLatin1(name)));
+        if (!QFile::exists(file)) Problem(tr("Нет библиотеки значков %1").arg(QString::fromLatin1(name)));
         m_window->Icons().LoadLibrary(file.toStdString());
         if (std::string_view(name) == "Default.lib") Step();
     }
@@ -160,17 +161,17 @@ bool TStartSequence::LoadMap() {
         // The city's own map is never edited.
         map.SetAllLocked(true);
     } else {
-        Problem(QStringLiteral("В базе нет карты города: справочник работает, карта пуста."));
+        Problem(tr("В базе нет карты города: справочник работает, карта пуста."));
         load.Ok = false;
         load.Error.clear();
     }
     // The reader's own words are for whoever mends the data: below the
     // user's line.
     if (!load.Ok && !load.Error.empty())
-        Problem(QStringLiteral("Карта города не загружена: данные карты повреждены.\n%1")
+        Problem(tr("Карта города не загружена: данные карты повреждены.\n%1")
                     .arg(QString::fromStdString(load.Error)));
     else if (load.DroppedEntries > 0 || load.Truncated)
-        Problem(QStringLiteral("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
+        Problem(tr("Карта загружена не полностью: пропущено объектов — %1").arg(load.DroppedEntries));
     m_report.MapLoaded = load.Ok;
     karta.Search().SetUseIndex(true);
     karta.View().SetScale(m_window->Project().Scale);

@@ -4,6 +4,7 @@
 // start fills in.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ struct TStartReport {
 };
 
 class TStartSequence {
+    // tr() with the class's full name as the translation context.
+    Q_DECLARE_TR_FUNCTIONS(urbis::shell::TStartSequence)
+
 public:
     // `dataFolder`: the folder holding BASE and the icon libraries; empty
     // when none was found, which the start tells the user.

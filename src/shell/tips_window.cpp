@@ -20,47 +20,48 @@ struct TTip {
     const char* body;
 };
 
-// The titles as the program has always shown them, then the body of each.
+// The titles as the program has always shown them, then the body of each;
+// shown through tr().
 const TTip kTips[TfrmClues::kTipCount] = {
-    {"1. ОБНОВЛЕНИЯ Урбис ",
-     "Справочник обновляется регулярно. Нажмите кнопку «Обновление» на панели инструментов или скачайте "
-     "свежий выпуск с официального сайта программы."},
-    {"2.   Чтобы найти организации по сфере деятельности:",
-     "перейдите в рубрикатор и наберите название рубрики, например «кафе», «банки» или «автосалоны». "
-     "Рубрики с подходящими словами останутся в дереве; выберите нужную, и список покажет её организации."},
-    {"3. Чтобы найти организацию по названию, адресу:",
-     "нажмите кнопку с биноклем, введите любой из параметров — название, улицу и дом, телефон или "
-     "электронный адрес — и нажмите «найти». Для поиска по нескольким параметрам есть расширенный поиск."},
-    {"4.  Что бы посмотреть маршруты транспортных средств: ",
-     "откройте раздел «Транспорт» на верхней правой панели. Там можно выбрать маршрут и показать его на "
-     "карте или найти проезд между двумя остановками с пересадкой."},
-    {"5. Блокнот",
-     "Избранное: добавьте организацию, щёлкнув правой кнопкой по её открытой карточке. Заметки: щёлкните "
-     "правой кнопкой по карте. Закладки: кнопка «+» добавляет вид карты, «-» удаляет выбранную закладку."},
-    {"6. Недвижимость ",
-     "В разделе «Недвижимость» собраны текущие предложения о продаже и аренде: выберите условия поиска, и "
-     "найденные объекты будут отмечены на карте."},
-    {"7. Для того чтобы получить информацию об объекте:",
-     "наведите на него указатель мыши и нажмите левую кнопку. Для здания откроется его карточка: адрес, "
-     "этажность, организации и фотографии."},
-    {"8. Чтобы просмотреть информацию об организации:",
-     "наведите указатель на название организации в списке или на любой из её значков на карте и нажмите "
-     "левую кнопку мыши."},
-    {"9. Чтобы измерить расстояние на карте:",
-     "нажмите кнопку с линейкой, щелчком левой кнопки задайте начало и ведите указатель по карте — "
-     "расстояние показывается на ходу. Помните: карта не предназначена для точных геодезических измерений."},
-    {"10. Чтобы посмотреть весь город:", "нажмите на панели инструментов кнопку «Разместить карту по центру»."},
-    {"11. Чтобы повернуть карту:", "нажмите на панели инструментов кнопку «Поворот карты» и поворачивайте карту мышью."},
-    {"12. Объёмный вид и сглаживание:",
-     "объёмный вид показывает здания с их высотой на крупных масштабах, сглаживание делает линии и надписи "
-     "карты ровнее. На медленных компьютерах сглаживание лучше отключить в настройках."},
-    {"13. Чтобы поставить заметку:",
-     "выделите объект, щёлкните правой кнопкой мыши, выберите «Поставить заметку» и введите текст. Все "
-     "заметки можно найти в разделе «Блокнот», на вкладке заметок."},
-    {"14. Чтобы скрыть логотипы на карте:", "щёлкните правой кнопкой мыши по карте и выберите «Скрыть логотипы на карте»."},
-    {"15. Настройки:",
-     "цвета, масштабы, объёмный вид и показ этих советов при запуске меняются в окне настроек: кнопка "
-     "«Настройки» на верхней панели инструментов."},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "1. ОБНОВЛЕНИЯ Урбис "),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "Справочник обновляется регулярно. Нажмите кнопку «Обновление» на панели инструментов или скачайте "
+     "свежий выпуск с официального сайта программы.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "2.   Чтобы найти организации по сфере деятельности:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "перейдите в рубрикатор и наберите название рубрики, например «кафе», «банки» или «автосалоны». "
+     "Рубрики с подходящими словами останутся в дереве; выберите нужную, и список покажет её организации.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "3. Чтобы найти организацию по названию, адресу:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите кнопку с биноклем, введите любой из параметров — название, улицу и дом, телефон или "
+     "электронный адрес — и нажмите «найти». Для поиска по нескольким параметрам есть расширенный поиск.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "4.  Что бы посмотреть маршруты транспортных средств: "),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "откройте раздел «Транспорт» на верхней правой панели. Там можно выбрать маршрут и показать его на "
+     "карте или найти проезд между двумя остановками с пересадкой.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "5. Блокнот"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "Избранное: добавьте организацию, щёлкнув правой кнопкой по её открытой карточке. Заметки: щёлкните "
+     "правой кнопкой по карте. Закладки: кнопка «+» добавляет вид карты, «-» удаляет выбранную закладку.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "6. Недвижимость "),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "В разделе «Недвижимость» собраны текущие предложения о продаже и аренде: выберите условия поиска, и "
+     "найденные объекты будут отмечены на карте.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "7. Для того чтобы получить информацию об объекте:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "наведите на него указатель мыши и нажмите левую кнопку. Для здания откроется его карточка: адрес, "
+     "этажность, организации и фотографии.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "8. Чтобы просмотреть информацию об организации:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "наведите указатель на название организации в списке или на любой из её значков на карте и нажмите "
+     "левую кнопку мыши.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "9. Чтобы измерить расстояние на карте:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите кнопку с линейкой, щелчком левой кнопки задайте начало и ведите указатель по карте — "
+     "расстояние показывается на ходу. Помните: карта не предназначена для точных геодезических измерений.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "10. Чтобы посмотреть весь город:"), QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите на панели инструментов кнопку «Разместить карту по центру».")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "11. Чтобы повернуть карту:"), QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите на панели инструментов кнопку «Поворот карты» и поворачивайте карту мышью.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "12. Объёмный вид и сглаживание:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "объёмный вид показывает здания с их высотой на крупных масштабах, сглаживание делает линии и надписи "
+     "карты ровнее. На медленных компьютерах сглаживание лучше отключить в настройках.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "13. Чтобы поставить заметку:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "выделите объект, щёлкните правой кнопкой мыши, выберите «Поставить заметку» и введите текст. Все "
+     "заметки можно найти в разделе «Блокнот», на вкладке заметок.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "14. Чтобы скрыть логотипы на карте:"), QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "щёлкните правой кнопкой мыши по карте и выберите «Скрыть логотипы на карте».")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "15. Настройки:"),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "цвета, масштабы, объёмный вид и показ этих советов при запуске меняются в окне настроек: кнопка "
+     "«Настройки» на верхней панели инструментов.")},
 };
 
 }  // namespace
@@ -71,15 +72,15 @@ QString TfrmClues::PictureCell(int n) {
 
 QString TfrmClues::TextCell(int n) {
     const TTip& tip = kTips[std::clamp(n, 1, kTipCount) - 1];
-    return QStringLiteral("<font color=\"#2B60DE\"><B>") + QString::fromUtf8(tip.title).toHtmlEscaped() +
-           QStringLiteral("</B></font><BR><font color=\"#41A317\">") + QString::fromUtf8(tip.body).toHtmlEscaped() +
+    return QStringLiteral("<font color=\"#2B60DE\"><B>") + tr(tip.title).toHtmlEscaped() +
+           QStringLiteral("</B></font><BR><font color=\"#41A317\">") + tr(tip.body).toHtmlEscaped() +
            QStringLiteral("</font>");
 }
 
 TfrmClues::TfrmClues(const std::map<QString, QImage>& pictures, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frmClues"));
-    setWindowTitle(QStringLiteral("Справочная система Урбис"));
+    setWindowTitle(tr("Справочная система Урбис"));
     setFixedSize(495, 251);
 
     m_grid = new QTextBrowser;
@@ -95,13 +96,13 @@ TfrmClues::TfrmClues(const std::map<QString, QImage>& pictures, QWidget* parent)
             m_grid->document()->addResource(QTextDocument::ImageResource, QUrl(it->first), it->second);
     }
 
-    m_showAtStart = new QCheckBox(QStringLiteral("Показывать при запуске"));
+    m_showAtStart = new QCheckBox(tr("Показывать при запуске"));
     m_showAtStart->setObjectName(QStringLiteral("tefxCheckBox1"));
-    m_previous = new QPushButton(QStringLiteral("Предыдущий совет"));
+    m_previous = new QPushButton(tr("Предыдущий совет"));
     m_previous->setObjectName(QStringLiteral("sSpeedButton4"));
-    m_next = new QPushButton(QStringLiteral("Следующий совет"));
+    m_next = new QPushButton(tr("Следующий совет"));
     m_next->setObjectName(QStringLiteral("sSpeedButton5"));
-    auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    auto* close = new QPushButton(tr("Закрыть"));
     close->setObjectName(QStringLiteral("TeSpeedButton1"));
     for (QPushButton* b : {m_previous, m_next, close}) b->setAutoDefault(false);
 
@@ -154,7 +155,7 @@ bool TfrmClues::ShowAtStart() const { return m_showAtStart->isChecked(); }
 void TfrmClues::ShowAtStartClicked(bool on) {
     if (!StoreShowAtStart || StoreShowAtStart(on)) return;
     m_showAtStart->setChecked(!on);
-    TellUser(QStringLiteral("Не удалось сохранить настройку показа советов."));
+    TellUser(tr("Не удалось сохранить настройку показа советов."));
 }
 
 }  // namespace urbis::shell

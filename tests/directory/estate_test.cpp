@@ -200,7 +200,7 @@ TEST_F(Estate, PanelChoicesMakeTheFilter) {
     EXPECT_EQ(panel->Street->count(), 3);  // "Все", LENINA, the hostile one
     panel->Street->setEditText("lenin");
     panel->KomnatMin->setCurrentIndex(panel->KomnatMin->count() - 1);
-    EXPECT_EQ(panel->KomnatMin->currentText(), kMoreThanFourText);
+    EXPECT_EQ(panel->KomnatMin->currentText(), MoreThanFourText());
     panel->SearchCommand();
     EXPECT_EQ(Listed(), std::vector<int32_t>{4});
     EXPECT_EQ(panel->StatusText(), "Найдено:1");

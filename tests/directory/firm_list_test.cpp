@@ -118,7 +118,7 @@ TEST_F(FirmList, ListsByRatingThenNameWithRowColoursAndCount) {
 TEST_F(FirmList, NothingFoundAndASingleFirmWithItsCardOpen) {
     List({99});
     ASSERT_EQ(panel->SpisokFirm().RowCount(), 1);
-    EXPECT_EQ(Row(0).Html, kNothingFound);
+    EXPECT_EQ(Row(0).Html, NothingFoundText());
     EXPECT_FALSE(Row(0).Data);
     EXPECT_FALSE((*dm)["MainTable"].Filtered());
     // Links in an empty list do nothing.
@@ -288,7 +288,7 @@ TEST_F(FirmList, FavouritesAndCommentsAreTheUsers) {
     EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1}));
     panel->RemoveFromFavourites(0);
     EXPECT_TRUE(data::testing::SqlValue(MainPath(), "SELECT Chosen FROM Main WHERE ID=1").isNull());
-    EXPECT_EQ(Row(0).Html, kNothingFound);
+    EXPECT_EQ(Row(0).Html, NothingFoundText());
 }
 
 TEST_F(FirmList, CopiedCardsOfCashMachinesKeepOnlyWhereTheyAre) {

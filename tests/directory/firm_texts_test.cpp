@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTranslator>
 
 #include "directory/firm_texts.h"
 #include "directory/open_hours.h"
@@ -115,6 +116,31 @@ TEST_F(FirmTexts, EachAddressSaysWhetherItIsOpenAtTheCitysTime) {
         if (f.ID == 1) EXPECT_TRUE(FirmRowHtml(f).endsWith(QStringLiteral("Закрыто, откроется в понедельник в 09:00</font>")));
         else EXPECT_FALSE(FirmRowHtml(f).contains(QStringLiteral("<BR>"))) << "unknown hours say nothing in a row";
     }
+}
+
+// Under the English translation the card's own words change, and nothing
+// else: the database's texts stay as stored and every link keeps its target.
+TEST_F(FirmTexts, EnglishCardTranslatesItsWordsAndKeepsDataAndLinks) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(URBIS_EN_QM)));
+    QCoreApplication::installTranslator(&english);
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&english);
+        CityClock = CityNow;
+    });
+    CityClock = [] { return QDateTime(QDate(2026, 12, 16), QTime(13, 30)); };  // a Wednesday, in the break
+    const QString card = Card(1).join(QLatin1Char('\n'));
+    for (const char* piece : {// the card's words
+                              "<B>Show the article</b>", "The organisation’s fields of activity:</font>", "<b>Show on the map</a>",
+                              "<b>Nearest stop</a>", "Opening hours: </font><font color=\"#04801F\">09:00-18:30",
+                              "<font color=\"#348017\"> Break: 13:00-14:00", "Days off: Sat, Sun", "Closed, opens at 14:00",
+                              "Opening hours unknown", ">Report an error</font></A>",
+                              // the data as stored, and the links' targets
+                              "Доставка", "улица Мира, 12/1", "size=\"1\">Кафе</font>", "href=\"#S_1\"", "href=\"#K_11\"",
+                              "href=\"#A_Астана:улица%20Мира:12/1\"", "href=\"#N_Астана:улица%20Мира:12/1\"", "href=\"#E_"})
+        EXPECT_TRUE(card.contains(QString::fromUtf8(piece))) << piece << "\n" << card.toStdString();
+    for (const char* russian : {"Показать", "Время работы", "Перерыв", "Выходн", "Сообщить", "Закрыто", "Сб", "Вс"})
+        EXPECT_FALSE(card.contains(QString::fromUtf8(russian))) << russian;
 }
 
 TEST_F(FirmTexts, FirmWithNothingShowsOnlyTheLastPartAndAMissingFirmNoCard) {

@@ -143,8 +143,8 @@ TEST_F(Transport, ListsHoldEveryNamedRouteAndStopSortedWithTheirKeys) {
     QStringList stops;
     for (int i = 0; i < panel->FirstStop->count(); ++i) stops << panel->FirstStop->itemText(i);
     EXPECT_EQ(stops, (QStringList{"Вокзал", "Парк", "Площадь", "Рынок"}));  // the blank-named stop is left out
-    EXPECT_EQ(panel->FirstStop->currentText(), TFrameTransport::kFirstStopText);
-    EXPECT_EQ(panel->EndStop->currentText(), TFrameTransport::kEndStopText);
+    EXPECT_EQ(panel->FirstStop->currentText(), TFrameTransport::FirstStopText());
+    EXPECT_EQ(panel->EndStop->currentText(), TFrameTransport::EndStopText());
     EXPECT_FALSE(panel->SearchButton->isEnabled());
     ASSERT_EQ(panel->TransportGrid().RowCount(), 2);
     EXPECT_TRUE(GridRows()[1].contains(QStringLiteral("1.\tДля поиска")));
@@ -251,7 +251,7 @@ TEST_F(Transport, TheStopNearestAnAddressIsChosenAndAnUnknownAddressChangesNothi
     EXPECT_EQ(panel->ChosenStop(panel->EndStop), 4);
     house = QStringLiteral("77");
     QTest::mouseClick(panel->Image4, Qt::LeftButton);
-    EXPECT_EQ(panel->FirstStop->currentText(), TFrameTransport::kFirstStopText);
+    EXPECT_EQ(panel->FirstStop->currentText(), TFrameTransport::FirstStopText());
 }
 
 TEST_F(Transport, TheFirmCardsNearestStopBecomesTheEndStopAndBothBlink) {

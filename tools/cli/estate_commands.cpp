@@ -39,7 +39,7 @@ int Offers(const Args& args) {
             streetGiven = true;
             continue;
         }
-        if (a == "--rooms" && (v == "more4" || QString::fromStdString(v) == directory::kMoreThanFourText)) {
+        if (a == "--rooms" && (v == "more4" || QString::fromStdString(v) == directory::MoreThanFourText())) {
             filter.Rooms = directory::kMoreThanFourRooms;
             continue;
         }

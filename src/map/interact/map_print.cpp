@@ -1,5 +1,6 @@
 #include "map/interact/map_print.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,9 @@ int Round(double v) { return static_cast<int>(std::lround(v)); }
 // of all proportion is refused before it reaches a loop or a division.
 bool Sensible(double v) { return std::isfinite(v) && v > 0 && v < 1e12; }
 
-const QString kZeroSheet = QStringLiteral(
-    "Лист получается нулевого размера: задайте масштаб печати (например, 1:10000) или измените поля листа.");
+QString ZeroSheetText() {
+    return QCoreApplication::translate("urbis::TMapPrinter", "Лист получается нулевого размера: задайте масштаб печати (например, 1:10000) или измените поля листа.");
+}
 
 }  // namespace
 
@@ -83,17 +85,17 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
                       int32_t mapMashtab, const QRectF& extents) {
     TPrintPlan plan;
     if (m.PW <= 0 || m.PH <= 0) {
-        plan.Error = QStringLiteral("Поля листа шире самого листа: для карты не остаётся места.");
+        plan.Error = QCoreApplication::translate("urbis::TMapPrinter", "Поля листа шире самого листа: для карты не остаётся места.");
         return plan;
     }
     if (s.MashtabPrint == S_Current && (!(view.Scale > 0) || view.ClientWidth <= 0)) {
-        plan.Error = kZeroSheet;
+        plan.Error = ZeroSheetText();
         return plan;
     }
     if (s.PrintRegion == CurrentEkran) {
         const QRectF window = CurrentSheetWindow(s, m, view, mapMashtab);
         if (!Sensible(window.width()) || !Sensible(window.height())) {
-            plan.Error = kZeroSheet;
+            plan.Error = ZeroSheetText();
             return plan;
         }
         plan.Sheets.push_back({1, 1, window});
@@ -104,7 +106,7 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
     plan.SheetWidth = sheet.width();
     plan.SheetHeight = sheet.height();
     if (!Sensible(sheet.width()) || !Sensible(sheet.height())) {
-        plan.Error = kZeroSheet;
+        plan.Error = ZeroSheetText();
         return plan;
     }
     const double minX = extents.left(), minY = extents.top(), maxX = extents.right(), maxY = extents.bottom();
@@ -112,7 +114,7 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
     const double columns = maxX > minX ? std::ceil((maxX - minX) / sheet.width()) : 0;
     const double rows = maxY > minY ? std::ceil((maxY - minY) / sheet.height()) : 0;
     if (columns * rows > kMaxPrintSheets) {
-        plan.Error = QStringLiteral("Карта в этом масштабе займёт %1 листов, а печатается не больше %2. "
+        plan.Error = QCoreApplication::translate("urbis::TMapPrinter", "Карта в этом масштабе займёт %1 листов, а печатается не больше %2. "
                                     "Выберите более мелкий масштаб или один лист (X, Y).")
                          .arg(static_cast<qlonglong>(columns * rows))
                          .arg(kMaxPrintSheets);
@@ -130,7 +132,7 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
         }
     }
     if (one && plan.Sheets.empty())
-        plan.Error = QStringLiteral("Листа %1 на карте нет: в этом масштабе она занимает %2 × %3 листов.")
+        plan.Error = QCoreApplication::translate("urbis::TMapPrinter", "Листа %1 на карте нет: в этом масштабе она занимает %2 × %3 листов.")
                          .arg(SheetNumberText(s.PageX, s.PageY))
                          .arg(plan.Columns)
                          .arg(plan.Rows);
@@ -149,7 +151,7 @@ QString ScaleBarLabel(int block, int32_t mapMashtab, double f) {
 QString SheetNumberText(int column, int row) { return QString::number(column) + ':' + QString::number(row); }
 
 QString LayoutCaption(int32_t mapMashtab, double fs) {
-    return QStringLiteral("Макет распечатки карты масштаба ") + ScaleText(mapMashtab, fs);
+    return QCoreApplication::translate("urbis::TMapPrinter", "Макет распечатки карты масштаба ") + ScaleText(mapMashtab, fs);
 }
 
 // ---- the printer ----------------------------------------------------------------------------
@@ -364,7 +366,7 @@ bool TMapPrinter::PrintTo(QPainter& painter, int dpiX, const std::function<bool(
     bool first = true;
     for (const TPrintSheet& sheet : plan.Sheets) {
         if (!first && !newPage()) {
-            if (error) *error = QStringLiteral("Принтер не принял следующий лист.");
+            if (error) *error = QCoreApplication::translate("urbis::TMapPrinter", "Принтер не принял следующий лист.");
             return false;
         }
         first = false;
@@ -380,13 +382,13 @@ bool TMapPrinter::Print(QPrinter& printer, bool layout, QString* error) {
         [&](QString* why) {
             QPainter painter;
             if (!painter.begin(&printer)) {
-                if (why) *why = QStringLiteral("Не удалось начать печать.");
+                if (why) *why = QCoreApplication::translate("urbis::TMapPrinter", "Не удалось начать печать.");
                 return false;
             }
             bool ok = PrintTo(painter, printer.resolution(), [&printer] { return printer.newPage(); }, layout, why);
             if (!painter.end() && ok) {
                 ok = false;
-                if (why) *why = QStringLiteral("Печать не завершилась.");
+                if (why) *why = QCoreApplication::translate("urbis::TMapPrinter", "Печать не завершилась.");
             }
             return ok;
         },
@@ -399,13 +401,13 @@ bool PrintSafely(QPrinter& printer, const std::function<bool(QString* error)>& p
     if (!toFile) {
         if (!print(error)) return false;
         if (printer.printerState() == QPrinter::Error) {
-            if (error) *error = QStringLiteral("Принтер «%1» сообщил об ошибке печати.").arg(printer.printerName());
+            if (error) *error = QCoreApplication::translate("urbis::TMapPrinter", "Принтер «%1» сообщил об ошибке печати.").arg(printer.printerName());
             return false;
         }
         return true;
     }
     if (target.isEmpty()) {
-        if (error) *error = QStringLiteral("Не задано имя файла PDF.");
+        if (error) *error = QCoreApplication::translate("urbis::TMapPrinter", "Не задано имя файла PDF.");
         return false;
     }
     TSafeOutputFile file(target);
@@ -428,7 +430,7 @@ bool PrintSafely(QPrinter& printer, const std::function<bool(QString* error)>& p
 // ---- writing a file whole or not at all ------------------------------------------------------
 
 QString CannotWriteMessage(const QString& path) {
-    return QStringLiteral("Не удалось записать файл «%1». Проверьте, что папка существует и открыта для записи "
+    return QCoreApplication::translate("urbis::TMapPrinter", "Не удалось записать файл «%1». Проверьте, что папка существует и открыта для записи "
                           "и что на диске есть место.")
         .arg(QDir::toNativeSeparators(path));
 }

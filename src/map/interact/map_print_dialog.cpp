@@ -57,7 +57,7 @@ void TPrintSheetPreview::paintEvent(QPaintEvent*) {
     small.setPixelSize(8);
     p.setFont(small);
     p.setPen(Qt::black);
-    if (s.Title) p.drawText(QPoint(area.left(), area.top() - 4), QStringLiteral("Заголовок"));
+    if (s.Title) p.drawText(QPoint(area.left(), area.top() - 4), tr("Заголовок"));
     if (s.ScaleBar)
         for (int e = 0; e < 4; ++e) {
             const QRect block(area.right() - 40 + e * 10, area.bottom() + 3, 10, 3);
@@ -98,7 +98,7 @@ QSpinBox* Spin(int min, int max, const char* name) {
 TMpxMapPrint::TMpxMapPrint(tMpxMapPrinterSettings& settings, const QString& title, QWidget* parent)
     : QDialog(parent), m_s(settings), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("TMpxMapPrint"));
-    setWindowTitle(QStringLiteral("Печать"));
+    setWindowTitle(tr("Печать"));
     auto* row = new QHBoxLayout(this);
     auto* tabs = new QTabWidget;
     row->addWidget(tabs, 1);
@@ -106,23 +106,23 @@ TMpxMapPrint::TMpxMapPrint(tMpxMapPrinterSettings& settings, const QString& titl
     // ---- what and how much ----
     auto* main = new QWidget;
     auto* mainGrid = new QGridLayout(main);
-    auto* oblast = new QGroupBox(QStringLiteral("Область печати"));
+    auto* oblast = new QGroupBox(tr("Область печати"));
     oblast->setObjectName(QStringLiteral("OblastGroup"));
     auto* oblastColumn = new QVBoxLayout(oblast);
     m_region = new QButtonGroup(this);
-    for (const auto& [id, text] : {std::pair{0, "Текущий экран просмотра"}, std::pair{1, "Всю карту"}}) {
-        auto* b = new QRadioButton(QString::fromUtf8(text));
+    for (const auto& [id, text] : {std::pair{0, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Текущий экран просмотра")}, std::pair{1, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Всю карту")}}) {
+        auto* b = new QRadioButton(tr(text));
         m_region->addButton(b, id);
         oblastColumn->addWidget(b);
     }
     mainGrid->addWidget(oblast, 0, 0);
-    auto* mashtab = new QGroupBox(QStringLiteral("Масштаб печати"));
+    auto* mashtab = new QGroupBox(tr("Масштаб печати"));
     mashtab->setObjectName(QStringLiteral("MashtabGroup"));
     auto* mashtabGrid = new QGridLayout(mashtab);
     m_scale = new QButtonGroup(this);
     int line = 0;
-    for (const auto& [id, text] : {std::pair{0, "В масштабе карты"}, std::pair{1, "Как на экране"}, std::pair{2, "По выбору"}}) {
-        auto* b = new QRadioButton(QString::fromUtf8(text));
+    for (const auto& [id, text] : {std::pair{0, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "В масштабе карты")}, std::pair{1, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Как на экране")}, std::pair{2, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "По выбору")}}) {
+        auto* b = new QRadioButton(tr(text));
         m_scale->addButton(b, id);
         mashtabGrid->addWidget(b, line++, 0);
     }
@@ -133,11 +133,11 @@ TMpxMapPrint::TMpxMapPrint(tMpxMapPrinterSettings& settings, const QString& titl
     m_sheetBox = new QWidget;
     auto* sheetGrid = new QGridLayout(m_sheetBox);
     sheetGrid->setContentsMargins(0, 0, 0, 0);
-    sheetGrid->addWidget(new QLabel(QStringLiteral("Номер печатаемого листа\n(только для режима печати всей карты)")), 0, 0,
+    sheetGrid->addWidget(new QLabel(tr("Номер печатаемого листа\n(только для режима печати всей карты)")), 0, 0,
                          1, 5);
     m_pageX = Spin(0, kMaxPrintSheets, "PageX");
     m_pageY = Spin(0, kMaxPrintSheets, "PageY");
-    auto* clear = new QPushButton(QStringLiteral("очистить"));
+    auto* clear = new QPushButton(tr("очистить"));
     sheetGrid->addWidget(new QLabel(QStringLiteral("X:")), 1, 0);
     sheetGrid->addWidget(m_pageX, 1, 1);
     sheetGrid->addWidget(new QLabel(QStringLiteral("Y:")), 1, 2);
@@ -145,101 +145,101 @@ TMpxMapPrint::TMpxMapPrint(tMpxMapPrinterSettings& settings, const QString& titl
     sheetGrid->addWidget(clear, 1, 4);
     mainGrid->addWidget(m_sheetBox, 2, 0);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Заголовок для распечатки")));
+    right->addWidget(new QLabel(tr("Заголовок для распечатки")));
     m_title = new QLineEdit(title);
     m_title->setObjectName(QStringLiteral("Edit1"));
     right->addWidget(m_title);
-    auto* what = new QGroupBox(QStringLiteral("Что печатать"));
+    auto* what = new QGroupBox(tr("Что печатать"));
     auto* whatColumn = new QVBoxLayout(what);
     whatColumn->setSpacing(1);
-    for (auto [box, text] : {std::pair{&m_showTitle, "Заголовок карты-схемы"}, std::pair{&m_border, "Рамка листа"},
-                             std::pair{&m_mashtab, "Масштаб"}, std::pair{&m_scaleBar, "Масштабная линейка"},
-                             std::pair{&m_grid, "Сетка"}, std::pair{&m_numbers, "Номера домов"},
-                             std::pair{&m_contour, "Печатать только контуры"}}) {
-        *box = new QCheckBox(QString::fromUtf8(text));
+    for (auto [box, text] : {std::pair{&m_showTitle, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Заголовок карты-схемы")}, std::pair{&m_border, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Рамка листа")},
+                             std::pair{&m_mashtab, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Масштаб")}, std::pair{&m_scaleBar, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Масштабная линейка")},
+                             std::pair{&m_grid, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Сетка")}, std::pair{&m_numbers, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Номера домов")},
+                             std::pair{&m_contour, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Печатать только контуры")}}) {
+        *box = new QCheckBox(tr(text));
         whatColumn->addWidget(*box);
     }
     right->addWidget(what);
     right->addStretch();
     mainGrid->addLayout(right, 0, 1, 3, 1);
-    tabs->addTab(main, QStringLiteral("Печать"));
+    tabs->addTab(main, tr("Печать"));
 
     // ---- the page ----
     auto* page = new QWidget;
     auto* pageGrid = new QGridLayout(page);
-    auto* margins = new QGroupBox(QStringLiteral("Поля листа (мм)"));
+    auto* margins = new QGroupBox(tr("Поля листа (мм)"));
     auto* marginGrid = new QGridLayout(margins);
     m_left = Spin(0, 200, "LeftMargin");
     m_right = Spin(0, 200, "RightMargin");
     m_top = Spin(0, 200, "TopMargin");
     m_bottom = Spin(0, 200, "BottomMargin");
     line = 0;
-    for (auto [box, text] : {std::pair{m_left, "Левое"}, std::pair{m_right, "Правое"}, std::pair{m_top, "Верхнее"},
-                             std::pair{m_bottom, "Нижнее"}}) {
-        marginGrid->addWidget(new QLabel(QString::fromUtf8(text)), line, 0);
+    for (auto [box, text] : {std::pair{m_left, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Левое")}, std::pair{m_right, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Правое")}, std::pair{m_top, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Верхнее")},
+                             std::pair{m_bottom, QT_TRANSLATE_NOOP("urbis::TMpxMapPrint", "Нижнее")}}) {
+        marginGrid->addWidget(new QLabel(tr(text)), line, 0);
         marginGrid->addWidget(box, line++, 1);
     }
     pageGrid->addWidget(margins, 0, 0, 2, 1);
-    auto* fonts = new QGroupBox(QStringLiteral("Шрифты"));
+    auto* fonts = new QGroupBox(tr("Шрифты"));
     auto* fontGrid = new QGridLayout(fonts);
     m_titleFontLabel = new QLabel;
     m_mashtabFontLabel = new QLabel;
-    auto* titleFont = new QPushButton(QStringLiteral("Заголовок"));
-    auto* mashtabFont = new QPushButton(QStringLiteral("Значение масштаба"));
+    auto* titleFont = new QPushButton(tr("Заголовок"));
+    auto* mashtabFont = new QPushButton(tr("Значение масштаба"));
     fontGrid->addWidget(m_titleFontLabel, 0, 0);
     fontGrid->addWidget(titleFont, 0, 1);
     fontGrid->addWidget(m_mashtabFontLabel, 1, 0);
     fontGrid->addWidget(mashtabFont, 1, 1);
     pageGrid->addWidget(fonts, 0, 1);
-    auto* frame = new QGroupBox(QStringLiteral("Рамка листа"));
+    auto* frame = new QGroupBox(tr("Рамка листа"));
     auto* frameGrid = new QGridLayout(frame);
-    m_borderColour = new QPushButton(QStringLiteral("Цвет рамки"));
+    m_borderColour = new QPushButton(tr("Цвет рамки"));
     m_borderWidth = new QDoubleSpinBox;
     m_borderWidth->setObjectName(QStringLiteral("BorderWidth"));
     m_borderWidth->setRange(0, 10);
     m_borderWidth->setDecimals(2);
     m_borderWidth->setSingleStep(0.1);
     frameGrid->addWidget(m_borderColour, 0, 0);
-    frameGrid->addWidget(new QLabel(QStringLiteral("Толщина (мм)")), 0, 1);
+    frameGrid->addWidget(new QLabel(tr("Толщина (мм)")), 0, 1);
     frameGrid->addWidget(m_borderWidth, 0, 2);
     pageGrid->addWidget(frame, 1, 1);
-    auto* paper = new QGroupBox(QStringLiteral("Бумага"));
+    auto* paper = new QGroupBox(tr("Бумага"));
     auto* paperGrid = new QGridLayout(paper);
-    m_paperColour = new QPushButton(QStringLiteral("Цвет бумаги"));
+    m_paperColour = new QPushButton(tr("Цвет бумаги"));
     paperGrid->addWidget(m_paperColour, 0, 0);
-    paperGrid->addWidget(new QLabel(QStringLiteral("Текстура листа")), 0, 1);
+    paperGrid->addWidget(new QLabel(tr("Текстура листа")), 0, 1);
     m_texture = new QLabel;
     m_texture->setFixedSize(40, 40);
     m_texture->setFrameShape(QFrame::Box);
     paperGrid->addWidget(m_texture, 0, 2, 2, 1);
-    auto* fromFile = new QPushButton(QStringLiteral("Файл"));
-    auto* fromClipboard = new QPushButton(QStringLiteral("Буфер обмена"));
-    auto* clearTexture = new QPushButton(QStringLiteral("Очистить"));
+    auto* fromFile = new QPushButton(tr("Файл"));
+    auto* fromClipboard = new QPushButton(tr("Буфер обмена"));
+    auto* clearTexture = new QPushButton(tr("Очистить"));
     auto* textureButtons = new QHBoxLayout;
     for (QPushButton* b : {fromFile, fromClipboard, clearTexture}) textureButtons->addWidget(b);
     paperGrid->addLayout(textureButtons, 1, 0, 1, 2);
     pageGrid->addWidget(paper, 2, 0, 1, 2);
-    tabs->addTab(page, QStringLiteral("Параметры страницы"));
+    tabs->addTab(page, tr("Параметры страницы"));
 
     // ---- preview, destination, buttons ----
     auto* column = new QVBoxLayout;
-    column->addWidget(new QLabel(QStringLiteral("Макет листа")));
+    column->addWidget(new QLabel(tr("Макет листа")));
     m_preview = new TPrintSheetPreview(m_s);
     column->addWidget(m_preview, 0, Qt::AlignHCenter);
     m_destination = new QComboBox;
     m_destination->setObjectName(QStringLiteral("Destination"));
-    m_destination->addItem(kPrintToPdf);
+    m_destination->addItem(PrintToPdfText());
     for (const QString& name : QPrinterInfo::availablePrinterNames()) m_destination->addItem(name);
     const QString preferred = QPrinterInfo::defaultPrinterName();
     if (!preferred.isEmpty()) m_destination->setCurrentText(preferred);
     column->addWidget(m_destination);
-    auto* setup = new QPushButton(QStringLiteral("Настройка принтера"));
-    auto* print = new QPushButton(QStringLiteral("Печатать"));
+    auto* setup = new QPushButton(tr("Настройка принтера"));
+    auto* print = new QPushButton(tr("Печатать"));
     print->setObjectName(QStringLiteral("PrintButton"));
     print->setDefault(true);
-    m_printLayout = new QPushButton(QStringLiteral("Печать макета"));
+    m_printLayout = new QPushButton(tr("Печать макета"));
     m_printLayout->setObjectName(QStringLiteral("PrintLayoutButton"));
-    auto* cancel = new QPushButton(QStringLiteral("Отменить"));
+    auto* cancel = new QPushButton(tr("Отменить"));
     cancel->setObjectName(QStringLiteral("CancelButton"));
     for (QPushButton* b : {setup, print, m_printLayout, cancel}) column->addWidget(b);
     column->addStretch();
@@ -277,7 +277,7 @@ TMpxMapPrint::TMpxMapPrint(tMpxMapPrinterSettings& settings, const QString& titl
     connect(setup, &QPushButton::clicked, this, [this] {
         if (!ToPdf()) m_printer->setPrinterName(m_destination->currentText());
         QPrintDialog dialog(m_printer.get(), this);
-        dialog.setWindowTitle(QStringLiteral("Настройка принтера"));
+        dialog.setWindowTitle(tr("Настройка принтера"));
         if (dialog.exec() != QDialog::Accepted) return;
         if (m_printer->outputFormat() == QPrinter::PdfFormat)
             m_destination->setCurrentIndex(0);
@@ -365,13 +365,13 @@ void TMpxMapPrint::ShowColours() {
 }
 
 void TMpxMapPrint::LoadPicture() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Загрузка текстур из файла"), QString(),
-                                                      QStringLiteral("Файлы bitmap (*.bmp)"));
+    const QString file = QFileDialog::getOpenFileName(this, tr("Загрузка текстур из файла"), QString(),
+                                                      tr("Файлы bitmap (*.bmp)"));
     if (file.isEmpty()) return;
     QImage picture(file);
     if (picture.isNull()) {
-        QMessageBox::information(this, QStringLiteral("Печать"),
-                                 QStringLiteral("Файл «%1» не читается как картинка.").arg(file));
+        QMessageBox::information(this, tr("Печать"),
+                                 tr("Файл «%1» не читается как картинка.").arg(file));
         return;
     }
     m_s.SetPaperTexture(picture);
@@ -383,7 +383,7 @@ void TMpxMapPrint::PastePicture() {
     if (!data || data->formats().isEmpty()) return;
     const QImage picture = data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
     if (picture.isNull()) {
-        QMessageBox::information(this, QStringLiteral("Печать"), QStringLiteral("В буфере обмена нет картинки BITMAP !"));
+        QMessageBox::information(this, tr("Печать"), tr("В буфере обмена нет картинки BITMAP !"));
         return;
     }
     m_s.SetPaperTexture(picture);
@@ -394,7 +394,7 @@ void TMpxMapPrint::Finish(int result) {
     WriteSettings();
     if (ToPdf()) {
         QString file;
-        file = OnAskPdfName ? OnAskPdfName() : AskPdfName(this, QStringLiteral("карта.pdf"));
+        file = OnAskPdfName ? OnAskPdfName() : AskPdfName(this, tr("карта.pdf"));
         if (file.isEmpty()) return;  // the dialog stays open
         SetUpPdfPrinter(*m_printer, file, m_printer->pageLayout().pageSize());
     } else {
@@ -410,8 +410,8 @@ namespace {
 
 QString AskPdfName(QWidget* parent, const QString& suggestedName) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString file = QFileDialog::getSaveFileName(parent, kPrintToPdf, QDir(folder).filePath(suggestedName),
-                                                QStringLiteral("Документы PDF (*.pdf)"));
+    QString file = QFileDialog::getSaveFileName(parent, PrintToPdfText(), QDir(folder).filePath(suggestedName),
+                                                QCoreApplication::translate("urbis::TMpxMapPrint", "Документы PDF (*.pdf)"));
     if (!file.isEmpty() && !file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
     return file;
 }
@@ -422,17 +422,17 @@ bool ChoosePrintDestination(QPrinter& printer, QWidget* parent, const QString& t
     QDialog dialog(parent);
     dialog.setWindowTitle(title);
     auto* column = new QVBoxLayout(&dialog);
-    column->addWidget(new QLabel(QStringLiteral("Куда печатать:")));
+    column->addWidget(new QLabel(QCoreApplication::translate("urbis::TMpxMapPrint", "Куда печатать:")));
     auto* destination = new QComboBox;
-    destination->addItem(kPrintToPdf);
+    destination->addItem(PrintToPdfText());
     for (const QString& name : QPrinterInfo::availablePrinterNames()) destination->addItem(name);
     if (const QString preferred = QPrinterInfo::defaultPrinterName(); !preferred.isEmpty())
         destination->setCurrentText(preferred);
     column->addWidget(destination);
     auto* buttons = new QHBoxLayout;
-    auto* setup = new QPushButton(QStringLiteral("Настройка принтера"));
-    auto* print = new QPushButton(QStringLiteral("Печатать"));
-    auto* cancel = new QPushButton(QStringLiteral("Отменить"));
+    auto* setup = new QPushButton(QCoreApplication::translate("urbis::TMpxMapPrint", "Настройка принтера"));
+    auto* print = new QPushButton(QCoreApplication::translate("urbis::TMpxMapPrint", "Печатать"));
+    auto* cancel = new QPushButton(QCoreApplication::translate("urbis::TMpxMapPrint", "Отменить"));
     print->setDefault(true);
     for (QPushButton* b : {setup, print, cancel}) buttons->addWidget(b);
     column->addLayout(buttons);
@@ -467,6 +467,7 @@ void SetUpPdfPrinter(QPrinter& printer, const QString& file, const QPageSize& pa
     printer.setPageSize(paper.isValid() ? paper : QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setFullPage(false);
+    // untranslated: the document's creator, not a text shown
     printer.setCreator(QStringLiteral("Урбис"));
 }
 
@@ -497,7 +498,7 @@ bool PrintMap(TMapWidget& karta, QWidget* parent, const std::function<int(TMpxMa
     if (tell)
         tell(error);
     else
-        QMessageBox::warning(parent, QStringLiteral("Печать"), error);
+        QMessageBox::warning(parent, QCoreApplication::translate("urbis::TMpxMapPrint", "Печать"), error);
     return false;
 }
 

@@ -4,6 +4,7 @@
 // map control and prints what it was asked to.
 #pragma once
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,7 @@ private:
 };
 
 // Where a print goes: the first choice of the dialog's list is a PDF file.
-inline const QString kPrintToPdf = QStringLiteral("Печать в PDF");
+inline QString PrintToPdfText() { return QCoreApplication::translate("urbis::TMpxMapPrint", "Печать в PDF"); }
 
 class TMpxMapPrint : public QDialog {
     Q_OBJECT

@@ -1,0 +1,2031 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>Program</name>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Урбис</source>
+        <translation>Urbis</translation>
+    </message>
+    <message>
+        <source>Урбис
+загрузка…</source>
+        <translation>Urbis
+loading…</translation>
+    </message>
+    <message>
+        <source>Урбис уже запущен!</source>
+        <translation>Urbis is already running!</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::TMapPrinter</name>
+    <message>
+        <source>Карта в этом масштабе займёт %1 листов, а печатается не больше %2. Выберите более мелкий масштаб или один лист (X, Y).</source>
+        <translation>At this scale the map takes %1 sheets, and at most %2 are printed. Choose a smaller scale or one sheet (X, Y).</translation>
+    </message>
+    <message>
+        <source>Лист получается нулевого размера: задайте масштаб печати (например, 1:10000) или измените поля листа.</source>
+        <translation>The sheet comes out with zero size: set a print scale (for example 1:10000) or change the sheet margins.</translation>
+    </message>
+    <message>
+        <source>Листа %1 на карте нет: в этом масштабе она занимает %2 × %3 листов.</source>
+        <translation>The map has no sheet %1: at this scale it takes %2 × %3 sheets.</translation>
+    </message>
+    <message>
+        <source>Макет распечатки карты масштаба </source>
+        <translation>Print layout of the map at scale </translation>
+    </message>
+    <message>
+        <source>Не задано имя файла PDF.</source>
+        <translation>No PDF file name given.</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл «%1». Проверьте, что папка существует и открыта для записи и что на диске есть место.</source>
+        <translation>Could not write the file “%1”. Check that the folder exists and is writable and that the disk has room.</translation>
+    </message>
+    <message>
+        <source>Не удалось начать печать.</source>
+        <translation>Could not start printing.</translation>
+    </message>
+    <message>
+        <source>Печать не завершилась.</source>
+        <translation>Printing did not finish.</translation>
+    </message>
+    <message>
+        <source>Поля листа шире самого листа: для карты не остаётся места.</source>
+        <translation>The margins are wider than the sheet: no room is left for the map.</translation>
+    </message>
+    <message>
+        <source>Принтер «%1» сообщил об ошибке печати.</source>
+        <translation>The printer “%1” reported a printing error.</translation>
+    </message>
+    <message>
+        <source>Принтер не принял следующий лист.</source>
+        <translation>The printer did not take the next sheet.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::TMpxMapPrint</name>
+    <message>
+        <source>Бумага</source>
+        <translation>Paper</translation>
+    </message>
+    <message>
+        <source>Буфер обмена</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>В буфере обмена нет картинки BITMAP !</source>
+        <translation>The clipboard holds no bitmap picture!</translation>
+    </message>
+    <message>
+        <source>В масштабе карты</source>
+        <translation>At the map’s scale</translation>
+    </message>
+    <message>
+        <source>Верхнее</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>Всю карту</source>
+        <translation>The whole map</translation>
+    </message>
+    <message>
+        <source>Документы PDF (*.pdf)</source>
+        <translation>PDF documents (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Заголовок</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Заголовок для распечатки</source>
+        <translation>Title of the printout</translation>
+    </message>
+    <message>
+        <source>Заголовок карты-схемы</source>
+        <translation>Map title</translation>
+    </message>
+    <message>
+        <source>Загрузка текстур из файла</source>
+        <translation>Load a texture from a file</translation>
+    </message>
+    <message>
+        <source>Значение масштаба</source>
+        <translation>Scale value</translation>
+    </message>
+    <message>
+        <source>Как на экране</source>
+        <translation>As on screen</translation>
+    </message>
+    <message>
+        <source>Куда печатать:</source>
+        <translation>Print to:</translation>
+    </message>
+    <message>
+        <source>Левое</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Макет листа</source>
+        <translation>Sheet layout</translation>
+    </message>
+    <message>
+        <source>Масштаб</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Масштаб печати</source>
+        <translation>Print scale</translation>
+    </message>
+    <message>
+        <source>Масштабная линейка</source>
+        <translation>Scale bar</translation>
+    </message>
+    <message>
+        <source>Настройка принтера</source>
+        <translation>Printer setup</translation>
+    </message>
+    <message>
+        <source>Нижнее</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>Номер печатаемого листа
+(только для режима печати всей карты)</source>
+        <translation>Number of the sheet to print
+(only when printing the whole map)</translation>
+    </message>
+    <message>
+        <source>Номера домов</source>
+        <translation>House numbers</translation>
+    </message>
+    <message>
+        <source>Область печати</source>
+        <translation>Print area</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Параметры страницы</source>
+        <translation>Page setup</translation>
+    </message>
+    <message>
+        <source>Печатать</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Печатать только контуры</source>
+        <translation>Print outlines only</translation>
+    </message>
+    <message>
+        <source>Печать</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Печать в PDF</source>
+        <translation>Print to PDF</translation>
+    </message>
+    <message>
+        <source>Печать макета</source>
+        <translation>Print layout</translation>
+    </message>
+    <message>
+        <source>По выбору</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Поля листа (мм)</source>
+        <translation>Sheet margins (mm)</translation>
+    </message>
+    <message>
+        <source>Правое</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Рамка листа</source>
+        <translation>Sheet frame</translation>
+    </message>
+    <message>
+        <source>Сетка</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>Текстура листа</source>
+        <translation>Sheet texture</translation>
+    </message>
+    <message>
+        <source>Текущий экран просмотра</source>
+        <translation>The current view</translation>
+    </message>
+    <message>
+        <source>Толщина (мм)</source>
+        <translation>Width (mm)</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не читается как картинка.</source>
+        <translation>The file “%1” cannot be read as a picture.</translation>
+    </message>
+    <message>
+        <source>Файлы bitmap (*.bmp)</source>
+        <translation>Bitmap files (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Цвет бумаги</source>
+        <translation>Paper colour</translation>
+    </message>
+    <message>
+        <source>Цвет рамки</source>
+        <translation>Frame colour</translation>
+    </message>
+    <message>
+        <source>Что печатать</source>
+        <translation>What to print</translation>
+    </message>
+    <message>
+        <source>Шрифты</source>
+        <translation>Fonts</translation>
+    </message>
+    <message>
+        <source>карта.pdf</source>
+        <translation>map.pdf</translation>
+    </message>
+    <message>
+        <source>очистить</source>
+        <translation>clear</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::TPrintSheetPreview</name>
+    <message>
+        <source>Заголовок</source>
+        <translation>Title</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::data::TDM</name>
+    <message>
+        <source>%1 не является базой данных города: в ней нет записи проекта.
+Файл оставлен без изменений.</source>
+        <translation>%1 is not a city database: it has no project record.
+The file was left unchanged.</translation>
+    </message>
+    <message>
+        <source>%1 не является базой данных города: в ней нет таблицы %2.
+Файл оставлен без изменений.</source>
+        <translation>%1 is not a city database: it has no table %2.
+The file was left unchanged.</translation>
+    </message>
+    <message>
+        <source>Данные города неполные: нет записи проекта или карты</source>
+        <translation>The city data are incomplete: no project record or map</translation>
+    </message>
+    <message>
+        <source>Загрузка справочника</source>
+        <translation>Loading the directory</translation>
+    </message>
+    <message>
+        <source>Не удалось записать %1</source>
+        <translation>Could not write %1</translation>
+    </message>
+    <message>
+        <source>Не удалось обновить %1.
+%2</source>
+        <translation>Could not update %1.
+%2</translation>
+    </message>
+    <message>
+        <source>Не удалось обновить таблицу %1 в %2.
+%3</source>
+        <translation>Could not update the table %1 in %2.
+%3</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать структуру %1</source>
+        <translation>Could not read the structure of %1</translation>
+    </message>
+    <message>
+        <source>Не удалось создать таблицу %1 в %2.
+%3</source>
+        <translation>Could not create the table %1 in %2.
+%3</translation>
+    </message>
+    <message>
+        <source>Нет папки данных BASE в %1</source>
+        <translation>No BASE data folder in %1</translation>
+    </message>
+    <message>
+        <source>Открытие баз данных</source>
+        <translation>Opening the databases</translation>
+    </message>
+    <message>
+        <source>Открытие таблиц</source>
+        <translation>Opening the tables</translation>
+    </message>
+    <message>
+        <source>Папка с данными города закрыта для записи, а ваши заметки не удалось перенести из %1 в %2.</source>
+        <translation>The city data folder is read-only, and your notes could not be moved from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>Папка с данными города закрыта для записи: ваши заметки и закладки перенесены и теперь хранятся в %1.</source>
+        <translation>The city data folder is read-only: your notes and bookmarks were moved and are now kept in %1.</translation>
+    </message>
+    <message>
+        <source>Проверка таблиц</source>
+        <translation>Checking the tables</translation>
+    </message>
+    <message>
+        <source>структура не читается</source>
+        <translation>the structure cannot be read</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::data::TDatabase</name>
+    <message>
+        <source>%1 не является файлом базы данных</source>
+        <translation>%1 is not a database file</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть базу данных %1.
+%2</source>
+        <translation>Could not open the database %1.
+%2</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать структуру %1</source>
+        <translation>Could not read the structure of %1</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить копию %1</source>
+        <translation>Could not save a copy of %1</translation>
+    </message>
+    <message>
+        <source>Нет файла базы данных %1</source>
+        <translation>No database file %1</translation>
+    </message>
+    <message>
+        <source>Файл %1 повреждён или не является базой данных.
+%2</source>
+        <translation>The file %1 is damaged or is not a database.
+%2</translation>
+    </message>
+    <message>
+        <source>файл открыт только для чтения</source>
+        <translation>the file is open read-only</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::AddressMarkers</name>
+    <message>
+        <source>Показать на карте адреса</source>
+        <translation>Show the addresses on the map</translation>
+    </message>
+    <message>
+        <source>Скрыть адреса на карте</source>
+        <translation>Hide the addresses on the map</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::CardPrint</name>
+    <message>
+        <source>Не удалось начать печать.</source>
+        <translation>Could not start printing.</translation>
+    </message>
+    <message>
+        <source>Нет карточек для печати.</source>
+        <translation>No cards to print.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::FirmTexts</name>
+    <message>
+        <source>Ближайшая остановка</source>
+        <translation>Nearest stop</translation>
+    </message>
+    <message>
+        <source>Время работы:</source>
+        <translation>Opening hours:</translation>
+    </message>
+    <message>
+        <source>Вс</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>Вт</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>Выходн.дни:</source>
+        <translation>Days off:</translation>
+    </message>
+    <message>
+        <source>Количество организаций в списке: </source>
+        <translation>Organisations in the list: </translation>
+    </message>
+    <message>
+        <source>Перерыв:</source>
+        <translation>Break:</translation>
+    </message>
+    <message>
+        <source>Пн</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>По данному запросу ничего не найдено. </source>
+        <translation>Nothing was found for this query. </translation>
+    </message>
+    <message>
+        <source>Показать на карте</source>
+        <translation>Show on the map</translation>
+    </message>
+    <message>
+        <source>Показать статью</source>
+        <translation>Show the article</translation>
+    </message>
+    <message>
+        <source>Пт</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>Сб</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>Сообщить об ошибке</source>
+        <translation>Report an error</translation>
+    </message>
+    <message>
+        <source>Ср</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>Сферы деятельности организации:</source>
+        <translation>The organisation’s fields of activity:</translation>
+    </message>
+    <message>
+        <source>Чт</source>
+        <translation>Thu</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::OfferTexts</name>
+    <message>
+        <source>Агент:</source>
+        <translation>Agent:</translation>
+    </message>
+    <message>
+        <source>Агентство:</source>
+        <translation>Agency:</translation>
+    </message>
+    <message>
+        <source>Балкон:</source>
+        <translation>Balcony:</translation>
+    </message>
+    <message>
+        <source>Все</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Здание:</source>
+        <translation>Building:</translation>
+    </message>
+    <message>
+        <source>Комнат:</source>
+        <translation>Rooms:</translation>
+    </message>
+    <message>
+        <source>Найдено:</source>
+        <translation>Found:</translation>
+    </message>
+    <message>
+        <source>Планировка:</source>
+        <translation>Layout:</translation>
+    </message>
+    <message>
+        <source>Подробнее...</source>
+        <translation>More...</translation>
+    </message>
+    <message>
+        <source>Помещение:</source>
+        <translation>Premises:</translation>
+    </message>
+    <message>
+        <source>Рекламная статья агенства</source>
+        <translation>The agency’s advertising article</translation>
+    </message>
+    <message>
+        <source>Санузел:</source>
+        <translation>Bathroom:</translation>
+    </message>
+    <message>
+        <source>Фотографии дома</source>
+        <translation>Photos of the house</translation>
+    </message>
+    <message>
+        <source>Фотографии квартиры</source>
+        <translation>Photos of the flat</translation>
+    </message>
+    <message>
+        <source>Цена:</source>
+        <translation>Price:</translation>
+    </message>
+    <message>
+        <source>больше 4</source>
+        <translation>more than 4</translation>
+    </message>
+    <message>
+        <source>жил:</source>
+        <translation>living:</translation>
+    </message>
+    <message>
+        <source>кух:</source>
+        <translation>kitchen:</translation>
+    </message>
+    <message>
+        <source>материал:</source>
+        <translation>material:</translation>
+    </message>
+    <message>
+        <source>общая:</source>
+        <translation>total:</translation>
+    </message>
+    <message>
+        <source>т.р.</source>
+        <translation>th.</translation>
+    </message>
+    <message>
+        <source>тип:</source>
+        <translation>type:</translation>
+    </message>
+    <message>
+        <source>этаж</source>
+        <translation>floor</translation>
+    </message>
+    <message>
+        <source>этаж:</source>
+        <translation>floor:</translation>
+    </message>
+    <message>
+        <source>этажей:</source>
+        <translation>floors:</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::OpenHours</name>
+    <message>
+        <source>Закрыто</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>Закрыто, откроется %1 в %2</source>
+        <translation>Closed, opens %1 at %2</translation>
+    </message>
+    <message>
+        <source>Закрыто, откроется в %1</source>
+        <translation>Closed, opens at %1</translation>
+    </message>
+    <message>
+        <source>Закрыто, откроется завтра в %1</source>
+        <translation>Closed, opens tomorrow at %1</translation>
+    </message>
+    <message>
+        <source>Круглосуточно</source>
+        <translation>Open around the clock</translation>
+    </message>
+    <message>
+        <source>Открыто</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Часы работы неизвестны</source>
+        <translation>Opening hours unknown</translation>
+    </message>
+    <message>
+        <source>в воскресенье</source>
+        <translation>on Sunday</translation>
+    </message>
+    <message>
+        <source>в понедельник</source>
+        <translation>on Monday</translation>
+    </message>
+    <message>
+        <source>в пятницу</source>
+        <translation>on Friday</translation>
+    </message>
+    <message>
+        <source>в среду</source>
+        <translation>on Wednesday</translation>
+    </message>
+    <message>
+        <source>в субботу</source>
+        <translation>on Saturday</translation>
+    </message>
+    <message>
+        <source>в четверг</source>
+        <translation>on Thursday</translation>
+    </message>
+    <message>
+        <source>во вторник</source>
+        <translation>on Tuesday</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TChmFile</name>
+    <message>
+        <source>В файле справки нет ни одной страницы.</source>
+        <translation>The help file has no pages.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл справки.</source>
+        <translation>Could not open the help file.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл справки: нет памяти для него.</source>
+        <translation>Could not open the help file: not enough memory for it.</translation>
+    </message>
+    <message>
+        <source>Файл справки повреждён: </source>
+        <translation>The help file is damaged: </translation>
+    </message>
+    <message>
+        <source>заголовок повреждён</source>
+        <translation>the header is damaged</translation>
+    </message>
+    <message>
+        <source>неизвестная версия файла справки</source>
+        <translation>unknown version of the help file</translation>
+    </message>
+    <message>
+        <source>оглавление файла повреждено</source>
+        <translation>the file’s directory is damaged</translation>
+    </message>
+    <message>
+        <source>сжатая часть файла повреждена</source>
+        <translation>the compressed part of the file is damaged</translation>
+    </message>
+    <message>
+        <source>файл пуст</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>файл справки обрезан</source>
+        <translation>the help file is cut short</translation>
+    </message>
+    <message>
+        <source>это не файл справки</source>
+        <translation>this is not a help file</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFormAdres</name>
+    <message>
+        <source>Выберите адрес</source>
+        <translation>Choose an address</translation>
+    </message>
+    <message>
+        <source>Выбрать</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Дом:</source>
+        <translation>House:</translation>
+    </message>
+    <message>
+        <source>Дома улицы</source>
+        <translation>Houses of the street</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Улица:</source>
+        <translation>Street:</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFormPhoto</name>
+    <message>
+        <source>Фото</source>
+        <translation>Photo</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFormPutZamet</name>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Заметки на схеме</source>
+        <translation>Notes on the map</translation>
+    </message>
+    <message>
+        <source>Значки</source>
+        <translation>Icons</translation>
+    </message>
+    <message>
+        <source>Название группы заметок</source>
+        <translation>Note group name</translation>
+    </message>
+    <message>
+        <source>Название заметки</source>
+        <translation>Note name</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameFirm</name>
+    <message>
+        <source>Выбрано для печати  (%1 карточек организаций.)
+Напечатать их?</source>
+        <translation>Selected for printing: %1 organisation cards.
+Print them?</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Добавить в избранное</source>
+        <translation>Add to favourites</translation>
+    </message>
+    <message>
+        <source>Добавить коментарий</source>
+        <translation>Add a comment</translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Изменить коментарий</source>
+        <translation>Change the comment</translation>
+    </message>
+    <message>
+        <source>Комментарий</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Копировать карточки в буфер</source>
+        <translation>Copy the cards to the clipboard</translation>
+    </message>
+    <message>
+        <source>На карте</source>
+        <translation>On the map</translation>
+    </message>
+    <message>
+        <source>Нет развернутых карточек организаций!
+Развернуть все карточки (%1 шт.) и распечатать?</source>
+        <translation>No organisation cards are open!
+Open all cards (%1) and print them?</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Печать карточек</source>
+        <translation>Print cards</translation>
+    </message>
+    <message>
+        <source>Предыдущий список фирм</source>
+        <translation>Previous list of firms</translation>
+    </message>
+    <message>
+        <source>Развернуть все карточки</source>
+        <translation>Open all cards</translation>
+    </message>
+    <message>
+        <source>Свернуть все карточки</source>
+        <translation>Close all cards</translation>
+    </message>
+    <message>
+        <source>Следующий список фирм</source>
+        <translation>Next list of firms</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить из избранного</source>
+        <translation>Remove from favourites</translation>
+    </message>
+    <message>
+        <source>карточки.pdf</source>
+        <translation>cards.pdf</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameRubrikator</name>
+    <message>
+        <source>Пример ввода: кафе окна двери</source>
+        <translation>Example: cafe windows doors</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameSearsh</name>
+    <message>
+        <source>Адрес…</source>
+        <translation>Address…</translation>
+    </message>
+    <message>
+        <source>Возможно, вы искали:</source>
+        <translation>Did you mean:</translation>
+    </message>
+    <message>
+        <source>Дома улицы</source>
+        <translation>Houses of the street</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Номер дома</source>
+        <translation>House number</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Очистить поля поиска</source>
+        <translation>Clear the search fields</translation>
+    </message>
+    <message>
+        <source>Поиск по организациям, товарам и услугам</source>
+        <translation>Search organisations, goods and services</translation>
+    </message>
+    <message>
+        <source>Показать или скрыть поиск по адресу, телефону и e-mail</source>
+        <translation>Show or hide the search by address, phone and e-mail</translation>
+    </message>
+    <message>
+        <source>Список улиц</source>
+        <translation>List of streets</translation>
+    </message>
+    <message>
+        <source>Только открытые сейчас</source>
+        <translation>Open now only</translation>
+    </message>
+    <message>
+        <source>Улица</source>
+        <translation>Street</translation>
+    </message>
+    <message>
+        <source>№ телефона</source>
+        <translation>Phone no.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameSearshNedvig</name>
+    <message>
+        <source> д.</source>
+        <translation> No.</translation>
+    </message>
+    <message>
+        <source>S от</source>
+        <translation>Area from</translation>
+    </message>
+    <message>
+        <source>Все</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Комнат</source>
+        <translation>Rooms</translation>
+    </message>
+    <message>
+        <source>На карте</source>
+        <translation>On the map</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Новостройка</source>
+        <translation>New building</translation>
+    </message>
+    <message>
+        <source>Предыдущий список</source>
+        <translation>Previous list</translation>
+    </message>
+    <message>
+        <source>Район</source>
+        <translation>District</translation>
+    </message>
+    <message>
+        <source>Сдача</source>
+        <translation>Deal</translation>
+    </message>
+    <message>
+        <source>Следующий список</source>
+        <translation>Next list</translation>
+    </message>
+    <message>
+        <source>Тип</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Улица</source>
+        <translation>Street</translation>
+    </message>
+    <message>
+        <source>Фотографии здания по адресу:</source>
+        <translation>Photos of the building at </translation>
+    </message>
+    <message>
+        <source>Фотографии квартиры по адресу:</source>
+        <translation>Photos of the flat at </translation>
+    </message>
+    <message>
+        <source>Цена от</source>
+        <translation>Price from</translation>
+    </message>
+    <message>
+        <source>до</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>м²</source>
+        <translation>m²</translation>
+    </message>
+    <message>
+        <source>по агентству</source>
+        <translation>by agency</translation>
+    </message>
+    <message>
+        <source>по площади</source>
+        <translation>by area</translation>
+    </message>
+    <message>
+        <source>по цене</source>
+        <translation>by price</translation>
+    </message>
+    <message>
+        <source>по числу комнат</source>
+        <translation>by rooms</translation>
+    </message>
+    <message>
+        <source>по этажу</source>
+        <translation>by floor</translation>
+    </message>
+    <message>
+        <source>т.р.</source>
+        <translation>th.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameTransport</name>
+    <message>
+        <source>&lt;p align=&quot;justify&quot;&gt;&lt;font color=&quot;#347C2C&quot;&gt;1.	Для поиска интересующего Вас маршрута воспользуйтесь вкладкой &quot;поиск маршрута&quot;, выберите маршрут и нажмите кнопку &quot;показать&quot;.&lt;BR&gt; &lt;BR&gt;2.	Для поиска маршрута с пересадкой,нажмите кнопку &quot;1&quot; на панели и выберите на карте начальную остановку.  Нажмите кнопку &quot;2&quot; и выберите конечную остановку. После чего нажмите  кнопку &quot;найти проезд&quot;.&lt;BR&gt; &lt;BR&gt;3.	 Выбор начальной и конечной остановки так же может осуществляться в автоматическом режиме.  Для этого достаточно указать начальный и конечный адрес, нажав кнопку с изображением дома рядом с кнопками &quot;1&quot; и &quot;2&quot;, система автоматически определит ближайшую к введенным адресам остановку.&lt;BR&gt; &lt;BR&gt;Название остановок так же можно выбрать из списка.&lt;/font&gt;&lt;/p&gt;</source>
+        <translation>&lt;p align=&quot;justify&quot;&gt;&lt;font color=&quot;#347C2C&quot;&gt;1.	To find a route, use the &quot;route search&quot; box: choose a route and press &quot;show&quot;.&lt;BR&gt; &lt;BR&gt;2.	To find a trip with a transfer, press the button &quot;1&quot; on the panel and pick the first stop on the map. Press the button &quot;2&quot; and pick the last stop. Then press &quot;find trip&quot;.&lt;BR&gt; &lt;BR&gt;3.	The first and last stops can also be chosen for you: give the start and end addresses with the house buttons beside &quot;1&quot; and &quot;2&quot;, and the program finds the stops nearest to them.&lt;BR&gt; &lt;BR&gt;Stops can also be chosen from the lists.&lt;/font&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Выберите маршрут:</source>
+        <translation>Choose a route:</translation>
+    </message>
+    <message>
+        <source>Выбирать на карте конечную остановку</source>
+        <translation>Pick the last stop on the map</translation>
+    </message>
+    <message>
+        <source>Выбирать на карте начальную остановку</source>
+        <translation>Pick the first stop on the map</translation>
+    </message>
+    <message>
+        <source>Городской транспорт</source>
+        <translation>City transport</translation>
+    </message>
+    <message>
+        <source>До:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>Дом</source>
+        <translation>House</translation>
+    </message>
+    <message>
+        <source>Конечная остановка</source>
+        <translation>Last stop</translation>
+    </message>
+    <message>
+        <source>Конечная остановка у адреса</source>
+        <translation>Last stop near an address</translation>
+    </message>
+    <message>
+        <source>Маршруты с пересадкой (вариантов:%1)</source>
+        <translation>Routes with a transfer (options: %1)</translation>
+    </message>
+    <message>
+        <source>Найти маршруты от начальной до конечной остановки</source>
+        <translation>Find routes from the first stop to the last</translation>
+    </message>
+    <message>
+        <source>Найти проезд</source>
+        <translation>Find trip</translation>
+    </message>
+    <message>
+        <source>Начальная остановка</source>
+        <translation>First stop</translation>
+    </message>
+    <message>
+        <source>Начальная остановка у адреса</source>
+        <translation>First stop near an address</translation>
+    </message>
+    <message>
+        <source>Остановка:</source>
+        <translation>Stop: </translation>
+    </message>
+    <message>
+        <source>От:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>Поиск маршрута</source>
+        <translation>Route search</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Показать маршрут на карте</source>
+        <translation>Show the route on the map</translation>
+    </message>
+    <message>
+        <source>Показать остановку на карте</source>
+        <translation>Show the stop on the map</translation>
+    </message>
+    <message>
+        <source>Прямые маршруты:</source>
+        <translation>Direct routes:</translation>
+    </message>
+    <message>
+        <source>Прямых маршрутов нет!</source>
+        <translation>No direct routes!</translation>
+    </message>
+    <message>
+        <source>маршрут не найден</source>
+        <translation>route not found</translation>
+    </message>
+    <message>
+        <source>на маршрут:</source>
+        <translation>to route:</translation>
+    </message>
+    <message>
+        <source>остановка пересадки не обнаружена</source>
+        <translation>transfer stop not found</translation>
+    </message>
+    <message>
+        <source>остановка пересадки:</source>
+        <translation>transfer stop:</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameZaklad</name>
+    <message>
+        <source>Добавить закладку</source>
+        <translation>Add bookmark</translation>
+    </message>
+    <message>
+        <source>Добавить закладку...</source>
+        <translation>Add a bookmark...</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>Изменить имя закладки...</source>
+        <translation>Rename the bookmark...</translation>
+    </message>
+    <message>
+        <source>Название</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Название закладки</source>
+        <translation>Bookmark name</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Переименовать</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Переименовать закладку</source>
+        <translation>Rename the bookmark</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Удалить закладку</source>
+        <translation>Delete bookmark</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameZamet</name>
+    <message>
+        <source>Вы действительно желаете удалить всю группу?
+Это приведет к удалению всего содержимого выбранной группы.</source>
+        <translation>Do you really want to delete the whole group?
+Everything in the chosen group will be deleted.</translation>
+    </message>
+    <message>
+        <source>Вы действительно хотите удалить заметку?</source>
+        <translation>Do you really want to delete the note?</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Добавить группу</source>
+        <translation>Add group</translation>
+    </message>
+    <message>
+        <source>Заметки</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Название группы</source>
+        <translation>Group name</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить группу</source>
+        <translation>Delete group</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::THelpWindow</name>
+    <message>
+        <source>В данных этого города нет файла справки.</source>
+        <translation>This city’s data has no help file.</translation>
+    </message>
+    <message>
+        <source>Вперёд</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Назад</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть ссылку %1.</source>
+        <translation>Could not open the link %1.</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Статья</source>
+        <translation>Article</translation>
+    </message>
+    <message>
+        <source>Статья: </source>
+        <translation>Article: </translation>
+    </message>
+    <message>
+        <source>Страница «%1» не найдена в файле справки.</source>
+        <translation>The page “%1” is not in the help file.</translation>
+    </message>
+    <message>
+        <source>У организации «%1» нет статьи.</source>
+        <translation>The organisation “%1” has no article.</translation>
+    </message>
+    <message>
+        <source>У этой организации нет статьи.</source>
+        <translation>This organisation has no article.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TNotebook</name>
+    <message>
+        <source>ru_RU</source>
+        <comment>locale of the month names</comment>
+        <translation>en_US</translation>
+    </message>
+    <message>
+        <source>База данных пользователя не открыта.</source>
+        <translation>The user database is not open.</translation>
+    </message>
+    <message>
+        <source>Закладка %1 &lt;%2 %3&gt;</source>
+        <translation>Bookmark %1 &lt;%2 %3&gt;</translation>
+    </message>
+    <message>
+        <source>Закладка с таким названием уже есть.</source>
+        <translation>A bookmark with this name already exists.</translation>
+    </message>
+    <message>
+        <source>Заметка или её группа удалена.</source>
+        <translation>The note or its group has been deleted.</translation>
+    </message>
+    <message>
+        <source>Мои заметки</source>
+        <translation>My notes</translation>
+    </message>
+    <message>
+        <source>Не удалось переименовать закладку.</source>
+        <translation>Could not rename the bookmark.</translation>
+    </message>
+    <message>
+        <source>Не удалось создать группу заметок.</source>
+        <translation>Could not create the note group.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить группу заметок.</source>
+        <translation>Could not save the note group.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить закладку.</source>
+        <translation>Could not save the bookmark.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить заметку.</source>
+        <translation>Could not save the note.</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить группу заметок.</source>
+        <translation>Could not delete the note group.</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить закладку.</source>
+        <translation>Could not delete the bookmark.</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить заметку.</source>
+        <translation>Could not delete the note.</translation>
+    </message>
+    <message>
+        <source>Нет такой группы заметок.</source>
+        <translation>There is no such note group.</translation>
+    </message>
+    <message>
+        <source>Файл %1 открыт только для чтения.</source>
+        <translation>The file %1 is open read-only.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TfrmPhotoes</name>
+    <message>
+        <source>Вперёд</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Изображение повреждено</source>
+        <translation>The picture is damaged</translation>
+    </message>
+    <message>
+        <source>Назад</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Фото</source>
+        <translation>Photo</translation>
+    </message>
+    <message>
+        <source>Фотографий не найдено</source>
+        <translation>No photos found</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::feedback::TSendBugForm</name>
+    <message>
+        <source>Благодарим Вас за участие в жизни проекта!</source>
+        <translation>Thank you for taking part in the project!</translation>
+    </message>
+    <message>
+        <source>Если Вы заметили неточности или ошибки в информации, просим</source>
+        <translation>If you have noticed inaccuracies or errors in the data,</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Заполните одно из полей для отправки запроса.</source>
+        <translation>Fill in one of the fields to send the report.</translation>
+    </message>
+    <message>
+        <source>Комментарий</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Отправить</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Ошибка в адресе</source>
+        <translation>Wrong address</translation>
+    </message>
+    <message>
+        <source>Ошибка в названии</source>
+        <translation>Wrong name</translation>
+    </message>
+    <message>
+        <source>Ошибка в названии сайта</source>
+        <translation>Wrong web site</translation>
+    </message>
+    <message>
+        <source>Ошибка в телефоне</source>
+        <translation>Wrong phone</translation>
+    </message>
+    <message>
+        <source>Ошибка в электронной почте</source>
+        <translation>Wrong e-mail</translation>
+    </message>
+    <message>
+        <source>Ошибочная рубрика</source>
+        <translation>Wrong category</translation>
+    </message>
+    <message>
+        <source>С помощью данного сервиса Вы можете  принять полноценное</source>
+        <translation>With this service you can take a full part</translation>
+    </message>
+    <message>
+        <source>Сообщение об ошибке</source>
+        <translation>Error report</translation>
+    </message>
+    <message>
+        <source>Уважаемые пользователи!</source>
+        <translation>Dear users!</translation>
+    </message>
+    <message>
+        <source>Укажите правильное название</source>
+        <translation>Give the right name</translation>
+    </message>
+    <message>
+        <source>Укажите правильную рубрику</source>
+        <translation>Give the right category</translation>
+    </message>
+    <message>
+        <source>Укажите правильный e-mail</source>
+        <translation>Give the right e-mail</translation>
+    </message>
+    <message>
+        <source>Укажите правильный адрес</source>
+        <translation>Give the right address</translation>
+    </message>
+    <message>
+        <source>Укажите правильный сайт</source>
+        <translation>Give the right web site</translation>
+    </message>
+    <message>
+        <source>Укажите правильный телефон</source>
+        <translation>Give the right phone</translation>
+    </message>
+    <message>
+        <source>актуальном состоянии.</source>
+        <translation>up to date.</translation>
+    </message>
+    <message>
+        <source>сообщить об этом нам, заполнив данную форму.</source>
+        <translation>please tell us by filling in this form.</translation>
+    </message>
+    <message>
+        <source>участие в формировании и поддержке  информации справочника в</source>
+        <translation>in building the directory and keeping its data</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::feedback::TSendDialogForm</name>
+    <message>
+        <source>Готово</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Запрос доставлен. Спасибо за помощь.</source>
+        <translation>The report was delivered. Thank you for your help.</translation>
+    </message>
+    <message>
+        <source>Запрос не доставлен</source>
+        <translation>The report was not delivered</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отправляем запрос</source>
+        <translation>Sending the report</translation>
+    </message>
+    <message>
+        <source>Ошибка код: </source>
+        <translation>Error code: </translation>
+    </message>
+    <message>
+        <source>Проверка соединения с интернет</source>
+        <translation>Checking the Internet connection</translation>
+    </message>
+    <message>
+        <source>Соединение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Соединение с интернет отсутствует</source>
+        <translation>No Internet connection</translation>
+    </message>
+    <message>
+        <source>Соединение с интернет присутствует</source>
+        <translation>The Internet connection is there</translation>
+    </message>
+    <message>
+        <source>Сообщение слишком длинное для отправки. Сократите его.</source>
+        <translation>The report is too long to send. Please shorten it.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TBanners</name>
+    <message>
+        <source>Убрать</source>
+        <translation>Hide</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TFormConfig</name>
+    <message>
+        <source> сек.</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Быстро</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>Включить 3D вид</source>
+        <translation>Turn on the 3D view</translation>
+    </message>
+    <message>
+        <source>Включить сглаживание</source>
+        <translation>Turn on smoothing</translation>
+    </message>
+    <message>
+        <source>Детализация</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Масштаб поиска</source>
+        <translation>Search scale</translation>
+    </message>
+    <message>
+        <source>Масштаб показа 3D</source>
+        <translation>3D view scale</translation>
+    </message>
+    <message>
+        <source>Масштаб показа адреса</source>
+        <translation>Address display scale</translation>
+    </message>
+    <message>
+        <source>Медленно</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>Настройки программы</source>
+        <translation>Program settings</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить настройки: </source>
+        <translation>Could not save the settings: </translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить настройки: запись проекта недоступна.</source>
+        <translation>Could not save the settings: the project record is not available.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить настройку сглаживания.</source>
+        <translation>Could not save the smoothing setting.</translation>
+    </message>
+    <message>
+        <source>Норма</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Перелет между объектами</source>
+        <translation>Fly between objects</translation>
+    </message>
+    <message>
+        <source>Показывать советы при запуске</source>
+        <translation>Show tips at start</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Советы</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>Угол 3D проекции</source>
+        <translation>3D projection angle</translation>
+    </message>
+    <message>
+        <source>Цвет поиска</source>
+        <translation>Search colour</translation>
+    </message>
+    <message>
+        <source>Цвет фона выделенного объекта</source>
+        <translation>Selected object background colour</translation>
+    </message>
+    <message>
+        <source>Цвет фона схемы</source>
+        <translation>Map background colour</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TFormExit</name>
+    <message>
+        <source>До свидания!
+Esc — закрыть сразу</source>
+        <translation>Goodbye!
+Esc — close at once</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Урбис</source>
+        <translation>Urbis</translation>
+    </message>
+    <message>
+        <source>Урбис Талвера</source>
+        <translation>Urbis Talvera</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TMainWindow</name>
+    <message>
+        <source>&lt;b&gt;Урбис&lt;/b&gt; — карта и справочник города.&lt;br&gt;&lt;br&gt;Данные карты: %1</source>
+        <translation>&lt;b&gt;Urbis&lt;/b&gt; — the city map and directory.&lt;br&gt;&lt;br&gt;Map data: %1</translation>
+    </message>
+    <message>
+        <source>Адрес:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>Блокнот</source>
+        <translation>Notebook</translation>
+    </message>
+    <message>
+        <source>Вид</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Выбрать объект</source>
+        <translation>Pick an object</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Данные города не открыты: справки нет.</source>
+        <translation>The city data are not open: there is no help.</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>Заметки</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>Избранное</source>
+        <translation>Favourites</translation>
+    </message>
+    <message>
+        <source>Измерить расстояние</source>
+        <translation>Measure a distance</translation>
+    </message>
+    <message>
+        <source>Индекс:</source>
+        <translation>Postcode:</translation>
+    </message>
+    <message>
+        <source>Как в системе</source>
+        <translation>System language</translation>
+    </message>
+    <message>
+        <source>Миникарта</source>
+        <translation>Mini-map</translation>
+    </message>
+    <message>
+        <source>Название:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Наилучшее качество</source>
+        <translation>Best quality</translation>
+    </message>
+    <message>
+        <source>Настройка программы</source>
+        <translation>Program settings</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить выбор языка.</source>
+        <translation>Could not save the language choice.</translation>
+    </message>
+    <message>
+        <source>Недвижимость</source>
+        <translation>Real estate</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>О программе...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>Обновление</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Обычное качество</source>
+        <translation>Normal quality</translation>
+    </message>
+    <message>
+        <source>Переместить карту</source>
+        <translation>Move the map</translation>
+    </message>
+    <message>
+        <source>Печать</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Печать фрагмента карты</source>
+        <translation>Print this part of the map</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Показать заметки на карте</source>
+        <translation>Show notes on the map</translation>
+    </message>
+    <message>
+        <source>Показать логотипы на карте</source>
+        <translation>Show logos on the map</translation>
+    </message>
+    <message>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Поставить заметку</source>
+        <translation>Put a note</translation>
+    </message>
+    <message>
+        <source>Приносим извинения! Адрес отсутствует на схеме.</source>
+        <translation>Sorry! The address is not on the map.</translation>
+    </message>
+    <message>
+        <source>Разместить карту по центру</source>
+        <translation>Centre the map</translation>
+    </message>
+    <message>
+        <source>Рубрикатор</source>
+        <translation>Categories</translation>
+    </message>
+    <message>
+        <source>Скрыть заметки на карте</source>
+        <translation>Hide notes on the map</translation>
+    </message>
+    <message>
+        <source>Скрыть логотипы на карте</source>
+        <translation>Hide logos on the map</translation>
+    </message>
+    <message>
+        <source>Снять выделение</source>
+        <translation>Clear the selection</translation>
+    </message>
+    <message>
+        <source>Советы</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Статья: </source>
+        <translation>Article: </translation>
+    </message>
+    <message>
+        <source>Транспорт</source>
+        <translation>Transport</translation>
+    </message>
+    <message>
+        <source>У этого агентства нет статьи.</source>
+        <translation>This agency has no article.</translation>
+    </message>
+    <message>
+        <source>Убрать подсветку фирм</source>
+        <translation>Remove the firms’ highlighting</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>Enlarge</translation>
+    </message>
+    <message>
+        <source>Увеличить/уменьшить карту</source>
+        <translation>Zoom the map in/out</translation>
+    </message>
+    <message>
+        <source>Урбис</source>
+        <translation>Urbis</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Этажей:</source>
+        <translation>Floors:</translation>
+    </message>
+    <message>
+        <source>д.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>ул.</source>
+        <translation>St.</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TSplash</name>
+    <message>
+        <source>Войти</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>Подождите…</source>
+        <translation>Please wait…</translation>
+    </message>
+    <message>
+        <source>Урбис</source>
+        <translation>Urbis</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TStartSequence</name>
+    <message>
+        <source>Базы данных не открыты: %1</source>
+        <translation>The databases are not open: %1</translation>
+    </message>
+    <message>
+        <source>В базе нет карты города: справочник работает, карта пуста.</source>
+        <translation>The database has no city map: the directory works, the map is empty.</translation>
+    </message>
+    <message>
+        <source>Карта города не загружена: данные карты повреждены.
+%1</source>
+        <translation>The city map was not loaded: the map data are damaged.
+%1</translation>
+    </message>
+    <message>
+        <source>Карта загружена не полностью: пропущено объектов — %1</source>
+        <translation>The map was loaded in part: objects left out — %1</translation>
+    </message>
+    <message>
+        <source>Не найдена папка с данными города (BASE). Установите город рядом с программой или в %1.</source>
+        <translation>The city data folder (BASE) was not found. Install the city beside the program or in %1.</translation>
+    </message>
+    <message>
+        <source>Нет библиотеки значков %1</source>
+        <translation>No icon library %1</translation>
+    </message>
+    <message>
+        <source>Урбис %1</source>
+        <translation>Urbis %1</translation>
+    </message>
+    <message>
+        <source>Урбис %1 (%2)</source>
+        <translation>Urbis %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::shell::TfrmClues</name>
+    <message>
+        <source>1. ОБНОВЛЕНИЯ Урбис </source>
+        <translation>1. Urbis UPDATES </translation>
+    </message>
+    <message>
+        <source>10. Чтобы посмотреть весь город:</source>
+        <translation>10. To see the whole city:</translation>
+    </message>
+    <message>
+        <source>11. Чтобы повернуть карту:</source>
+        <translation>11. To rotate the map:</translation>
+    </message>
+    <message>
+        <source>12. Объёмный вид и сглаживание:</source>
+        <translation>12. 3D view and smoothing:</translation>
+    </message>
+    <message>
+        <source>13. Чтобы поставить заметку:</source>
+        <translation>13. To put a note:</translation>
+    </message>
+    <message>
+        <source>14. Чтобы скрыть логотипы на карте:</source>
+        <translation>14. To hide the logos on the map:</translation>
+    </message>
+    <message>
+        <source>15. Настройки:</source>
+        <translation>15. Settings:</translation>
+    </message>
+    <message>
+        <source>2.   Чтобы найти организации по сфере деятельности:</source>
+        <translation>2.   To find organisations by their field of activity:</translation>
+    </message>
+    <message>
+        <source>3. Чтобы найти организацию по названию, адресу:</source>
+        <translation>3. To find an organisation by name or address:</translation>
+    </message>
+    <message>
+        <source>4.  Что бы посмотреть маршруты транспортных средств: </source>
+        <translation>4.  To see the transport routes: </translation>
+    </message>
+    <message>
+        <source>5. Блокнот</source>
+        <translation>5. Notebook</translation>
+    </message>
+    <message>
+        <source>6. Недвижимость </source>
+        <translation>6. Real estate </translation>
+    </message>
+    <message>
+        <source>7. Для того чтобы получить информацию об объекте:</source>
+        <translation>7. To get information about an object:</translation>
+    </message>
+    <message>
+        <source>8. Чтобы просмотреть информацию об организации:</source>
+        <translation>8. To see information about an organisation:</translation>
+    </message>
+    <message>
+        <source>9. Чтобы измерить расстояние на карте:</source>
+        <translation>9. To measure a distance on the map:</translation>
+    </message>
+    <message>
+        <source>В разделе «Недвижимость» собраны текущие предложения о продаже и аренде: выберите условия поиска, и найденные объекты будут отмечены на карте.</source>
+        <translation>The “Real estate” section holds the current offers for sale and rent: choose what to search for, and the offers found are marked on the map.</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Избранное: добавьте организацию, щёлкнув правой кнопкой по её открытой карточке. Заметки: щёлкните правой кнопкой по карте. Закладки: кнопка «+» добавляет вид карты, «-» удаляет выбранную закладку.</source>
+        <translation>Favourites: add an organisation by right-clicking its open card. Notes: right-click the map. Bookmarks: the “+” button adds the map’s view, “-” deletes the chosen bookmark.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить настройку показа советов.</source>
+        <translation>Could not save the tips-at-start setting.</translation>
+    </message>
+    <message>
+        <source>Показывать при запуске</source>
+        <translation>Show at start</translation>
+    </message>
+    <message>
+        <source>Предыдущий совет</source>
+        <translation>Previous tip</translation>
+    </message>
+    <message>
+        <source>Следующий совет</source>
+        <translation>Next tip</translation>
+    </message>
+    <message>
+        <source>Справочная система Урбис</source>
+        <translation>Urbis help</translation>
+    </message>
+    <message>
+        <source>Справочник обновляется регулярно. Нажмите кнопку «Обновление» на панели инструментов или скачайте свежий выпуск с официального сайта программы.</source>
+        <translation>The directory is updated regularly. Press the “Update” button on the toolbar or download a fresh edition from the program’s official site.</translation>
+    </message>
+    <message>
+        <source>выделите объект, щёлкните правой кнопкой мыши, выберите «Поставить заметку» и введите текст. Все заметки можно найти в разделе «Блокнот», на вкладке заметок.</source>
+        <translation>select an object, right-click, choose “Put a note” and type the text. All notes are found in the “Notebook” section, on the notes tab.</translation>
+    </message>
+    <message>
+        <source>наведите на него указатель мыши и нажмите левую кнопку. Для здания откроется его карточка: адрес, этажность, организации и фотографии.</source>
+        <translation>point at it with the mouse and press the left button. A building shows its card: address, floors, organisations and photos.</translation>
+    </message>
+    <message>
+        <source>наведите указатель на название организации в списке или на любой из её значков на карте и нажмите левую кнопку мыши.</source>
+        <translation>point at the organisation’s name in the list or at any of its icons on the map and press the left mouse button.</translation>
+    </message>
+    <message>
+        <source>нажмите кнопку с биноклем, введите любой из параметров — название, улицу и дом, телефон или электронный адрес — и нажмите «найти». Для поиска по нескольким параметрам есть расширенный поиск.</source>
+        <translation>press the binoculars button, type any of the details — name, street and house, phone or e-mail — and press “Find”. The extended search looks by several details at once.</translation>
+    </message>
+    <message>
+        <source>нажмите кнопку с линейкой, щелчком левой кнопки задайте начало и ведите указатель по карте — расстояние показывается на ходу. Помните: карта не предназначена для точных геодезических измерений.</source>
+        <translation>press the ruler button, click the left button where to start and move the pointer over the map — the distance is shown as you go. Remember: the map is not meant for exact surveying.</translation>
+    </message>
+    <message>
+        <source>нажмите на панели инструментов кнопку «Поворот карты» и поворачивайте карту мышью.</source>
+        <translation>press the “Rotate map” button on the toolbar and turn the map with the mouse.</translation>
+    </message>
+    <message>
+        <source>нажмите на панели инструментов кнопку «Разместить карту по центру».</source>
+        <translation>press the “Centre the map” button on the toolbar.</translation>
+    </message>
+    <message>
+        <source>объёмный вид показывает здания с их высотой на крупных масштабах, сглаживание делает линии и надписи карты ровнее. На медленных компьютерах сглаживание лучше отключить в настройках.</source>
+        <translation>the 3D view shows buildings with their height at large scales; smoothing makes the map’s lines and labels even. On slow computers turn smoothing off in the settings.</translation>
+    </message>
+    <message>
+        <source>откройте раздел «Транспорт» на верхней правой панели. Там можно выбрать маршрут и показать его на карте или найти проезд между двумя остановками с пересадкой.</source>
+        <translation>open the “Transport” section on the top right panel. There you can choose a route and show it on the map, or find a trip between two stops with a transfer.</translation>
+    </message>
+    <message>
+        <source>перейдите в рубрикатор и наберите название рубрики, например «кафе», «банки» или «автосалоны». Рубрики с подходящими словами останутся в дереве; выберите нужную, и список покажет её организации.</source>
+        <translation>go to the categories and type a category’s name, for example “cafe”, “banks” or “car dealers”. The categories with matching words stay in the tree; choose one, and the list shows its organisations.</translation>
+    </message>
+    <message>
+        <source>цвета, масштабы, объёмный вид и показ этих советов при запуске меняются в окне настроек: кнопка «Настройки» на верхней панели инструментов.</source>
+        <translation>colours, scales, the 3D view and showing these tips at start are changed in the settings window: the “Settings” button on the top toolbar.</translation>
+    </message>
+    <message>
+        <source>щёлкните правой кнопкой мыши по карте и выберите «Скрыть логотипы на карте».</source>
+        <translation>right-click the map and choose “Hide logos on the map”.</translation>
+    </message>
+</context>
+</TS>
