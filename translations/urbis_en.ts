@@ -23,6 +23,68 @@ loading…</translation>
     </message>
 </context>
 <context>
+    <name>urbis::TGraphMenus</name>
+    <message>
+        <source>Удалить ребро графа</source>
+        <translation>Delete graph edge</translation>
+    </message>
+    <message>
+        <source>Удалить точку ребра графа</source>
+        <translation>Delete graph edge point</translation>
+    </message>
+    <message>
+        <source>Удалить узел графа</source>
+        <translation>Delete graph node</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::TMapMenus</name>
+    <message>
+        <source>Группировать</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Добавить узловую точку</source>
+        <translation>Add node</translation>
+    </message>
+    <message>
+        <source>Запрет редактирования</source>
+        <translation>Lock editing</translation>
+    </message>
+    <message>
+        <source>Копировать объект</source>
+        <translation>Copy object</translation>
+    </message>
+    <message>
+        <source>На задний план</source>
+        <translation>Send to back</translation>
+    </message>
+    <message>
+        <source>На передний план</source>
+        <translation>Bring to front</translation>
+    </message>
+    <message>
+        <source>Разгруппировать</source>
+        <translation>Ungroup</translation>
+    </message>
+    <message>
+        <source>Реинициализировать локальный центр объекта</source>
+        <translation>Reset the object's local centre</translation>
+    </message>
+    <message>
+        <source>Сопоставить узловую точку</source>
+        <translation>Snap node</translation>
+    </message>
+    <message>
+        <source>Удалить объект</source>
+        <translation>Delete object</translation>
+    </message>
+    <message>
+        <source>Удалить узловую точку</source>
+        <translation>Delete node</translation>
+    </message>
+</context>
+<context>
     <name>urbis::TMapPrinter</name>
     <message>
         <source>Карта в этом масштабе займёт %1 листов, а печатается не больше %2. Выберите более мелкий масштаб или один лист (X, Y).</source>
@@ -793,8 +855,20 @@ Print them?</translation>
         <translation>Comment</translation>
     </message>
     <message>
+        <source>Копировать адрес</source>
+        <translation>Copy address</translation>
+    </message>
+    <message>
         <source>Копировать карточки в буфер</source>
         <translation>Copy the cards to the clipboard</translation>
+    </message>
+    <message>
+        <source>Копировать карточку</source>
+        <translation>Copy card</translation>
+    </message>
+    <message>
+        <source>Копировать ссылку geo:</source>
+        <translation>Copy geo: link</translation>
     </message>
     <message>
         <source>На карте</source>
@@ -1675,6 +1749,18 @@ Esc — close at once</translation>
     <message>
         <source>Как в системе</source>
         <translation>System language</translation>
+    </message>
+    <message>
+        <source>Копировать адрес</source>
+        <translation>Copy address</translation>
+    </message>
+    <message>
+        <source>Копировать карту как рисунок</source>
+        <translation>Copy map as picture</translation>
+    </message>
+    <message>
+        <source>Копировать ссылку geo:</source>
+        <translation>Copy geo: link</translation>
     </message>
     <message>
         <source>Миникарта</source>

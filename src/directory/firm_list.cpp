@@ -568,10 +568,10 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         const TPlaceAddress address = addresses.empty() ? TPlaceAddress{} : addresses.front();
         const QString geoLink = GeoLinkAt(CityGeoReference(DM()), BuildingPoint(m_host.Karta(), address.Street, address.House));
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Копировать карточку"), this, [this, id] { CopyPlainText(FirmCardPlainText(DM(), id)); });
+        menu.addAction(tr("Копировать карточку"), this, [this, id] { CopyPlainText(FirmCardPlainText(DM(), id)); });
         const QString text = AddressPlainText(address);
-        menu.addAction(QStringLiteral("Копировать адрес"), this, [text] { CopyPlainText(text); })->setEnabled(!text.isEmpty());
-        menu.addAction(QStringLiteral("Копировать ссылку geo:"), this, [geoLink] { CopyLink(geoLink); })
+        menu.addAction(tr("Копировать адрес"), this, [text] { CopyPlainText(text); })->setEnabled(!text.isEmpty());
+        menu.addAction(tr("Копировать ссылку geo:"), this, [geoLink] { CopyLink(geoLink); })
             ->setEnabled(!geoLink.isEmpty());
     }
     if (OnPopupMenu) return OnPopupMenu(menu);

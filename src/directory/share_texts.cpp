@@ -1,6 +1,7 @@
 #include "directory/share_texts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QSqlQuery>
@@ -41,16 +42,21 @@ QString FirmCardPlainText(data::TDM& dm, int32_t firmId) {
     const QStringList card = FirmCard(dm, firmId);
     if (card.isEmpty()) return {};
     // The card's commands are links the text cannot follow: they are left out.
-    static const QString kCommands[] = {QStringLiteral("Показать статью"), QStringLiteral("Показать на карте"),
-                                        QStringLiteral("Ближайшая остановка"), QStringLiteral("Сообщить об ошибке")};
+    // They are matched as the card shows them, in the language it is shown in.
+    const char* const kCommands[] = {QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Показать статью"),
+                                     QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Показать на карте"),
+                                     QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Ближайшая остановка"),
+                                     QT_TRANSLATE_NOOP("urbis::directory::FirmTexts", "Сообщить об ошибке")};
     QStringList lines{dm[QStringLiteral("MainTable")].Text(QStringLiteral("Name")).simplified()};
     for (const QString& row : card) {
         // The card's pictures (phone, fax, comment) say nothing as text.
         const QString text = QTextDocumentFragment::fromHtml(row).toPlainText();
         for (const QString& line : text.split(QLatin1Char('\n'))) {
             QString l = line.simplified().remove(QChar::ObjectReplacementCharacter).trimmed();
-            for (const QString& command : kCommands)
-                if (l.endsWith(command)) l = l.chopped(command.size()).trimmed();
+            for (const char* command : kCommands) {
+                const QString shown = QCoreApplication::translate("urbis::directory::FirmTexts", command);
+                if (l.endsWith(shown)) l = l.chopped(shown.size()).trimmed();
+            }
             if (!l.isEmpty()) lines << l;
         }
     }

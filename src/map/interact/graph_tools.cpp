@@ -1,5 +1,7 @@
 #include "map/interact/graph_tools.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 #include "map/interact/map_widget.h"
@@ -13,13 +15,13 @@ QMenu& TGraphMenus::Menu(TGraphMenuKind kind) {
     auto& menu = m_menus[static_cast<size_t>(kind)];
     if (!menu) {
         static const std::array<std::pair<const char*, const char*>, 3> kItems = {{
-            {"Удалить узел графа", "DeleteVertex"},
-            {"Удалить ребро графа", "DeleteEdge"},
-            {"Удалить точку ребра графа", "DeleteEdgePoint"},
+            {QT_TRANSLATE_NOOP("urbis::TGraphMenus", "Удалить узел графа"), "DeleteVertex"},
+            {QT_TRANSLATE_NOOP("urbis::TGraphMenus", "Удалить ребро графа"), "DeleteEdge"},
+            {QT_TRANSLATE_NOOP("urbis::TGraphMenus", "Удалить точку ребра графа"), "DeleteEdgePoint"},
         }};
         const auto& [caption, name] = kItems[static_cast<size_t>(kind)];
         menu = std::make_unique<QMenu>();
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        QAction* action = menu->addAction(QCoreApplication::translate("urbis::TGraphMenus", caption));
         action->setObjectName(QString::fromLatin1(name));
         QObject::connect(action, &QAction::triggered, menu.get(), [this, action] { Command(action->objectName()); });
     }

@@ -9,17 +9,17 @@ namespace urbis {
 
 const std::vector<TMapMenuRow>& ObjectMenuTable() {
     static const std::vector<TMapMenuRow> rows = {
-        {true, "Запрет редактирования", "mpxMapMenuLock"},
+        {true, QT_TRANSLATE_NOOP("urbis::TMapMenus", "Запрет редактирования"), "mpxMapMenuLock"},
         {true, "-", "mpxMapMenuLine1"},
-        {false, "Группировать", "Group"},
-        {false, "Разгруппировать", "UnGroup"},
-        {true, "Копировать объект", "CloneObject"},
-        {true, "Удалить объект", "DeleteObject"},
+        {false, QT_TRANSLATE_NOOP("urbis::TMapMenus", "Группировать"), "Group"},
+        {false, QT_TRANSLATE_NOOP("urbis::TMapMenus", "Разгруппировать"), "UnGroup"},
+        {true, QT_TRANSLATE_NOOP("urbis::TMapMenus", "Копировать объект"), "CloneObject"},
+        {true, QT_TRANSLATE_NOOP("urbis::TMapMenus", "Удалить объект"), "DeleteObject"},
         {true, "-", "mpxMapMenuLine2"},
-        {true, "На передний план", "ToFront"},
-        {true, "На задний план", "ToBack"},
+        {true, QT_TRANSLATE_NOOP("urbis::TMapMenus", "На передний план"), "ToFront"},
+        {true, QT_TRANSLATE_NOOP("urbis::TMapMenus", "На задний план"), "ToBack"},
         {true, "-", "mpxMapMenuLine3"},
-        {true, "Реинициализировать локальный центр объекта", "ReinitCentre1"},
+        {true, QT_TRANSLATE_NOOP("urbis::TMapMenus", "Реинициализировать локальный центр объекта"), "ReinitCentre1"},
     };
     return rows;
 }
@@ -27,10 +27,10 @@ const std::vector<TMapMenuRow>& ObjectMenuTable() {
 TMapMenus::TMapMenus(TMapEditor& editor, QWidget* owner)
     : QObject(owner), m_editor(editor), m_owner(owner), m_centre(std::make_unique<QMenu>(owner)),
       m_node(std::make_unique<QMenu>(owner)) {
-    AddItem(*m_centre, QStringLiteral("Реинициализировать локальный центр объекта"), QStringLiteral("ReinitCentre"));
-    AddItem(*m_node, QStringLiteral("Добавить узловую точку"), QStringLiteral("InsertPixel"));
-    AddItem(*m_node, QStringLiteral("Удалить узловую точку"), QStringLiteral("DeletePixel"));
-    AddItem(*m_node, QStringLiteral("Сопоставить узловую точку"), QStringLiteral("AlignPixel"));
+    AddItem(*m_centre, tr("Реинициализировать локальный центр объекта"), QStringLiteral("ReinitCentre"));
+    AddItem(*m_node, tr("Добавить узловую точку"), QStringLiteral("InsertPixel"));
+    AddItem(*m_node, tr("Удалить узловую точку"), QStringLiteral("DeletePixel"));
+    AddItem(*m_node, tr("Сопоставить узловую точку"), QStringLiteral("AlignPixel"));
 }
 
 TMapMenus::~TMapMenus() = default;
@@ -63,7 +63,7 @@ QMenu* TMapMenus::BuildObjectMenu() {
             bool visible = row == 0 || editing;
             if (name == QStringLiteral("Group")) visible = visible && selected >= 2;
             if (name == QStringLiteral("UnGroup")) visible = visible && selected < 2 && isGroup;
-            if (visible) AddItem(*m_object, QString::fromUtf8(r.Caption), name);
+            if (visible) AddItem(*m_object, tr(r.Caption), name);
         }
     }
     if (m_host && !m_host->actions().isEmpty()) {
