@@ -319,11 +319,7 @@ void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
     if (!InList(index) || LockedOut(Object(index))) return;
     TMpxMapObjectMem copy = Object(index);
     if (OnBeforeDelete) OnBeforeDelete(copy);
-    if (m_index) {
-        m_index->Remove(m_index->CellRect(index), index);
-        m_index->ShiftDown(index);
-    }
-    m_list->erase(m_list->begin() + index);
+    EraseFromList(index);
     m_header.ObjectCount = ObjectCount();
     SelectedObject = false;
     m_selection.clear();
@@ -337,6 +333,38 @@ void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
     copy.SetExtra(nullptr);
     if (OnAfterDelete) OnAfterDelete(copy);
     Propagate();
+}
+
+TMpxMapObjectMem TDataMap::EraseFromList(int32_t index) {
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(index), index);
+        m_index->Renumber(index + 1, ObjectCount() - 1, -1);
+    }
+    TMpxMapObjectMem rec = std::move((*m_list)[static_cast<size_t>(index)]);
+    m_list->erase(m_list->begin() + index);
+    return rec;
+}
+
+void TDataMap::MoveInList(int32_t from, int32_t to) {
+    if (m_index) {
+        m_index->Remove(m_index->CellRect(from), from);
+        // Those between step one place toward where the object was.
+        if (from < to)
+            m_index->Renumber(from + 1, to, -1);
+        else
+            m_index->Renumber(to, from - 1, +1);
+    }
+    // One move per object passed over: a rotation by swaps would make three.
+    auto& list = *m_list;
+    const auto at = [&list](int32_t i) { return list.begin() + i; };
+    TMpxMapObjectMem moved = std::move(*at(from));
+    if (from < to)
+        std::move(at(from + 1), at(to + 1), at(from));
+    else
+        std::move_backward(at(to), at(from), at(from + 1));
+    *at(to) = std::move(moved);
+    if (m_index) m_index->Add(to);
+    RenumberMoved(from, to);
 }
 
 // Found and blink lists hold positions; when the list changes under them they
@@ -391,28 +419,14 @@ void TDataMap::CloneObject(int32_t dx, int32_t dy) {
 
 void TDataMap::ToFront(int32_t index) {
     if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
-    int32_t last = ObjectCount() - 1;
-    if (m_index) {
-        m_index->Remove(m_index->CellRect(index), index);
-        m_index->ShiftDown(index);
-    }
-    std::rotate(m_list->begin() + index, m_list->begin() + index + 1, m_list->end());
-    if (m_index) m_index->Add(last);
-    RenumberMoved(index, last);
+    MoveInList(index, ObjectCount() - 1);
     m_header.ObjectCount = ObjectCount();
     MarkDirty();
 }
 
 void TDataMap::ToBack(int32_t index) {
     if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
-    if (m_index) {
-        m_index->Remove(m_index->CellRect(index), index);
-        m_index->ShiftDown(index);
-        m_index->ShiftUp(0);
-    }
-    std::rotate(m_list->begin(), m_list->begin() + index, m_list->begin() + index + 1);
-    if (m_index) m_index->Add(0);
-    RenumberMoved(index, 0);
+    MoveInList(index, 0);
     m_header.ObjectCount = ObjectCount();
     MarkDirty();
 }
@@ -488,12 +502,7 @@ void TDataMap::ListEdited() {
 TMpxMapObjectMem TDataMap::TakeObject(int32_t index) {
     if (!InList(index)) return {};
     LetGoOfBuffer();
-    if (m_index) {
-        m_index->Remove(m_index->CellRect(index), index);
-        m_index->ShiftDown(index);
-    }
-    TMpxMapObjectMem rec = std::move((*m_list)[static_cast<size_t>(index)]);
-    m_list->erase(m_list->begin() + index);
+    TMpxMapObjectMem rec = EraseFromList(index);
     RenumberRemoved(index);
     ListEdited();
     return rec;
@@ -504,7 +513,8 @@ void TDataMap::InsertObject(int32_t index, TMpxMapObjectMem rec) {
     LetGoOfBuffer();
     m_list->insert(m_list->begin() + index, std::move(rec));
     if (m_index) {
-        m_index->ShiftUp(index);
+        // Those after it stood at index up to the old end.
+        m_index->Renumber(index, ObjectCount() - 2, +1);
         m_index->Add(index);
     }
     RenumberInserted(index);
@@ -525,17 +535,7 @@ void TDataMap::ExchangeObject(int32_t index, TMpxMapObjectMem& rec) {
 void TDataMap::MoveObjectTo(int32_t from, int32_t to) {
     if (!InList(from) || !InList(to) || from == to) return;
     LetGoOfBuffer();
-    if (m_index) {
-        m_index->Remove(m_index->CellRect(from), from);
-        m_index->ShiftDown(from);
-        m_index->ShiftUp(to);
-    }
-    if (from < to)
-        std::rotate(m_list->begin() + from, m_list->begin() + from + 1, m_list->begin() + to + 1);
-    else
-        std::rotate(m_list->begin() + to, m_list->begin() + from, m_list->begin() + from + 1);
-    if (m_index) m_index->Add(to);
-    RenumberMoved(from, to);
+    MoveInList(from, to);
     ListEdited();
 }
 

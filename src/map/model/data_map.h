@@ -300,6 +300,11 @@ private:
     void Propagate();
     void ShiftObject(TMpxMapObjectMem& rec, float dx, float dy);
     void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
+    // The list steps that keep the grid index and the found and blink lists
+    // in step: taking an object out (the caller sees to the rest), and
+    // moving one from one place to another.
+    TMpxMapObjectMem EraseFromList(int32_t index);
+    void MoveInList(int32_t from, int32_t to);
     void RenumberRemoved(int32_t index);
     void RenumberInserted(int32_t index);
     void LetGoOfBuffer();

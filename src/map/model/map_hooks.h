@@ -31,8 +31,11 @@ public:
         Remove(before, index);
         Add(index);
     }
-    virtual void ShiftDown(int32_t index) = 0;  // after a deletion at index
-    virtual void ShiftUp(int32_t index) = 0;    // after an insertion at index
+    // The objects that stood at list positions first..last now stand delta
+    // places further on: after a deletion or insertion before them, or a move
+    // of another object past them. An empty range (last < first) changes
+    // nothing, so that a change at the end of the list costs no walk.
+    virtual void Renumber(int32_t first, int32_t last, int32_t delta) = 0;
 };
 
 class TMapUndoHooks {

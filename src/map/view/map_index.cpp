@@ -138,18 +138,12 @@ void TMpxMapIndex::Moved(const TIndexCellRect& before, int32_t index) {
     });
 }
 
-void TMpxMapIndex::ShiftDown(int32_t index) {
-    if (!m_active) return;
+void TMpxMapIndex::Renumber(int32_t first, int32_t last, int32_t delta) {
+    if (!m_active || last < first) return;
+    // One pass whatever the change: a move shifts only the range it passes over.
     for (auto& cell : m_cells)
         for (auto& e : cell)
-            if (e.Index >= index) --e.Index;
-}
-
-void TMpxMapIndex::ShiftUp(int32_t index) {
-    if (!m_active) return;
-    for (auto& cell : m_cells)
-        for (auto& e : cell)
-            if (e.Index >= index) ++e.Index;
+            if (e.Index >= first && e.Index <= last) e.Index += delta;
 }
 
 TIndexCellRect TMpxMapIndex::QueryCells(float x1, float y1, float x2, float y2) const {

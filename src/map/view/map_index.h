@@ -26,8 +26,7 @@ public:
     void Remove(const TIndexCellRect& cells, int32_t index) override;
     // Kept in place when it stays in the same cells, as a remeasured text mostly does.
     void Moved(const TIndexCellRect& before, int32_t index) override;
-    void ShiftDown(int32_t index) override;
-    void ShiftUp(int32_t index) override;
+    void Renumber(int32_t first, int32_t last, int32_t delta) override;
     void Rebuild();
     // Becomes active with the grid another index built over a map holding the
     // same objects in the same order (one this index's map has adopted).

@@ -33,8 +33,9 @@ struct RecordingIndex : TMapIndexHooks {
     void Add(int32_t i) override { calls.push_back("add " + std::to_string(i)); }
     TIndexCellRect CellRect(int32_t) const override { return {}; }
     void Remove(const TIndexCellRect&, int32_t i) override { calls.push_back("remove " + std::to_string(i)); }
-    void ShiftDown(int32_t i) override { calls.push_back("down " + std::to_string(i)); }
-    void ShiftUp(int32_t i) override { calls.push_back("up " + std::to_string(i)); }
+    void Renumber(int32_t first, int32_t last, int32_t delta) override {
+        calls.push_back("renumber " + std::to_string(first) + ".." + std::to_string(last) + " by " + std::to_string(delta));
+    }
 };
 
 class MapTest : public ::testing::Test {
@@ -368,9 +369,11 @@ TEST_F(MapTest, GridIndexHearsOfEveryListChange) {
     map.PostObject();
     map.ToFront(0);
     map.DeleteObject(0, false);
-    EXPECT_EQ(index.calls, (std::vector<std::string>{"add 0", "add 1", "remove 0", "add 0",  // post edited
-                                                     "remove 0", "down 0", "add 1",         // to front
-                                                     "remove 0", "down 0"}));
+    map.DeleteObject(0, false);
+    EXPECT_EQ(index.calls, (std::vector<std::string>{"add 0", "add 1", "remove 0", "add 0",       // post edited
+                                                     "remove 0", "renumber 1..1 by -1", "add 1",  // to front
+                                                     "remove 0", "renumber 1..1 by -1",           // delete
+                                                     "remove 0", "renumber 1..0 by -1"}));        // the last: none
     index.calls.clear();
     map.ClearMap();
     EXPECT_EQ(index.calls, (std::vector<std::string>{"clear"}));

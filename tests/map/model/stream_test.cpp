@@ -1043,8 +1043,7 @@ public:
     void Add(int32_t) override { ++adds; }
     TIndexCellRect CellRect(int32_t) const override { return {}; }
     void Remove(const TIndexCellRect&, int32_t) override {}
-    void ShiftDown(int32_t) override {}
-    void ShiftUp(int32_t) override {}
+    void Renumber(int32_t, int32_t, int32_t) override {}
 
     int adds = 0;
     std::vector<int32_t> rebuildsAt;  // object count at each switch-on

@@ -1610,6 +1610,71 @@ int DifferingCells(TMpxMapIndex& a, TMpxMapIndex& b) {
     return differences;
 }
 
+// ------------------------------------------------- renumbering as the list changes
+
+// Moving, taking out and putting in objects renumbers only the places the
+// change passes over; the index kept through it answers as one built afresh.
+TEST(GridRenumbering, KeptIndexAnswersAsOneBuiltAfterListChanges) {
+    enum class Op { Move, Take, Insert };
+    struct Case {
+        const char* name;
+        Op op;
+        int32_t from, to;  // negative: counted back from the end (-1 the last)
+    } cases[] = {
+        {"move forward", Op::Move, 40, 260},
+        {"move backward", Op::Move, 260, 40},
+        {"move to the end", Op::Move, 40, -1},
+        {"move to the front", Op::Move, 260, 0},
+        {"move the last to the front", Op::Move, -1, 0},
+        {"move the first to the end", Op::Move, 0, -1},
+        {"move onto the next place", Op::Move, 100, 101},
+        {"take from the middle", Op::Take, 150, 0},
+        {"take the last", Op::Take, -1, 0},
+        {"insert in the middle", Op::Insert, 150, 150},
+        {"insert at the end", Op::Insert, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        urbis::TDataMap map;
+        urbis::BuildSampleCity(map, {400, 11, false});
+        TMpxMapIndex index(map);
+        index.SetActive(true);
+        map.SetIndexHooks(&index);
+        const auto place = [&map](int32_t i) { return i < 0 ? map.ObjectCount() + i : i; };
+        const int32_t from = place(c.from), to = place(c.to);
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < map.ObjectCount(); ++i) ids.push_back(map.Object(i).ID);
+        switch (c.op) {
+            case Op::Move: {
+                map.MoveObjectTo(from, to);
+                const int32_t id = ids[static_cast<size_t>(from)];
+                ids.erase(ids.begin() + from);
+                ids.insert(ids.begin() + to, id);
+                break;
+            }
+            case Op::Take:
+                EXPECT_EQ(map.TakeObject(from).ID, ids[static_cast<size_t>(from)]);
+                ids.erase(ids.begin() + from);
+                break;
+            case Op::Insert: {
+                urbis::TMpxMapObjectMem copy = urbis::DeepCopy(map.Object(7));
+                copy.ID = 99999;
+                const int32_t at = c.from < 0 ? map.ObjectCount() : from;
+                ids.insert(ids.begin() + at, copy.ID);
+                map.InsertObject(at, std::move(copy));
+                break;
+            }
+        }
+        std::vector<int32_t> after;
+        for (int32_t i = 0; i < map.ObjectCount(); ++i) after.push_back(map.Object(i).ID);
+        EXPECT_EQ(after, ids);
+        TMpxMapIndex fresh(map);
+        fresh.SetActive(true);
+        EXPECT_EQ(DifferingCells(index, fresh), 0);
+        map.SetIndexHooks(nullptr);
+    }
+}
+
 TEST(GridHandOver, TakenGridAnswersAsOneBuiltOverTheMap) {
     // Two maps with the same objects: the grid is built over one and taken
     // by the index of the other, as a map adopted from another thread is.
