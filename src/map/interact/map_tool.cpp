@@ -10,6 +10,8 @@
 
 #include "map/interact/graph_tools.h"
 #include "map/interact/map_widget.h"
+#include "map/interact/region_tools.h"
+#include "map/interact/selection_overlay.h"
 
 namespace urbis {
 
@@ -41,6 +43,8 @@ std::map<TInstrument, TMapToolRegistry::TMaker>& Makers() {
         {iDragMap, Make<TDragMapTool>},
         {iLinza, Make<TLensTool>},
         {iMeasure, Make<TMeasureTool>},
+        {iRegion, Make<TRegionTool>},
+        {iRegionRect, Make<TRegionRectTool>},
         {iGraphVertex, Make<TGraphVertexTool>},
         {iGraphEdge, Make<TGraphEdgeTool>},
         {iGraphModify, Make<TGraphModifyTool>},
@@ -72,26 +76,18 @@ std::unique_ptr<TMapTool> TMapToolRegistry::Create(TInstrument instrument, TMapW
 
 TPickTool::TPickTool(TMapWidget& widget) : TMapTool(widget, iPick) {}
 
-namespace {
-
-bool WithinHandle(QPointF handle, QPoint client, int s) {
-    return std::abs(handle.x() - client.x()) <= s && std::abs(handle.y() - client.y()) <= s;
-}
-
-}  // namespace
-
 QPoint TPickTool::Global(QPoint client) const { return Widget().mapToGlobal(client); }
 
 int32_t TPickTool::NodeAt(QPoint client) const {
     const auto points = Map().Buffer().Points();
     for (size_t k = points.size(); k-- > 0;)
-        if (WithinHandle(Widget().ToClient(points[k]), client, Map().Options.SizeRect)) return static_cast<int32_t>(k);
+        if (OnHandle(Widget().ToClient(points[k]), client, Map().Options.SizeRect)) return static_cast<int32_t>(k);
     return -1;
 }
 
 bool TPickTool::OnCentre(QPoint client) const {
     const TMpxMapObjectMem& rec = Map().Buffer();
-    return WithinHandle(Widget().ToClient({rec.CenterX, rec.CenterY}), client, Map().Options.SizeRect);
+    return OnHandle(Widget().ToClient({rec.CenterX, rec.CenterY}), client, Map().Options.SizeRect);
 }
 
 void TPickTool::Press(const TMapToolEvent& e) {
@@ -109,6 +105,7 @@ void TPickTool::Press(const TMapToolEvent& e) {
         if (editor.TypeOperand == 1 && TMapEditor::HasNodes(map.Buffer().Kind)) {
             if (const int32_t node = NodeAt(e.Client); node >= 0) {
                 editor.CurrentNode = node;
+                if (!right && Widget().OnNodeClick) Widget().OnNodeClick(map.Buffer(), node);
                 // A Bézier's menu opens on its anchors only.
                 if (right && (!TMapEditor::IsBezier(map.Buffer().Kind) || node % 3 == 0))
                     Widget().Menus().PopupNodeMenu(Global(e.Client));
@@ -127,6 +124,7 @@ void TPickTool::Press(const TMapToolEvent& e) {
         if (kind == cText && mode == 0) mode = 1;
     }
     const int32_t index = editor.Pick(e.At.X, e.At.Y, !right && (e.Modifiers & Qt::ShiftModifier));
+    if (index >= 0) Widget().SetDragOrigin(e.At);
     if (index >= 0 && right) Widget().Menus().PopupObjectMenu(Global(e.Client));
     Repaint();
     if (Widget().OnPick) Widget().OnPick(index);
