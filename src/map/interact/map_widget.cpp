@@ -341,8 +341,11 @@ void TMapWidget::ScrollStep(int direction) {
 }
 
 bool TMapWidget::InActiveArea(QPoint c) const {
-    return c.x() >= Interact.BorderLeft && c.x() <= width() - Interact.BorderRight && c.y() >= Interact.BorderTop &&
-           c.y() <= height() - Interact.BorderBottom;
+    // Only the margins the borders set are left out, so that on a side with
+    // no margin a gesture may go on past the control's edge.
+    const QMargins m(Interact.BorderLeft, Interact.BorderTop, Interact.BorderRight, Interact.BorderBottom);
+    return !((m.left() > 0 && c.x() < m.left()) || (m.right() > 0 && c.x() > width() - m.right()) ||
+             (m.top() > 0 && c.y() < m.top()) || (m.bottom() > 0 && c.y() > height() - m.bottom()));
 }
 
 int TMapWidget::HoverCursor(QPoint client) const {

@@ -160,7 +160,7 @@ public:
     bool MiddleScrolling() const { return m_middleTimer.isActive(); }
     // The client point the middle button went down at.
     QPoint ScrollAnchor() const { return m_anchor; }
-    // Whether a client point lies in the active area (inside the Border* margins).
+    // Whether a client point lies in the active area: not in a margin the Border* options set.
     bool InActiveArea(QPoint client) const;
     // The cursor over a client point with nothing pressed: a handle's of the
     // selected object, else the instrument's.

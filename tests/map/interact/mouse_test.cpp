@@ -431,6 +431,18 @@ TEST_F(MouseTest, MiddleScrollingStopsWhenTheMouseLeavesOrTheFocusGoes) {
     }
 }
 
+TEST_F(MouseTest, AfterMiddleScrollingTheRubberBandsFollowTheMouseAgain) {
+    m_widget.SetInstrument(iMeasure);
+    Click(QPoint(100, 100));
+    Move(QPoint(200, 100));
+    Click(QPoint(400, 300), Qt::MiddleButton);
+    EXPECT_FALSE(m_widget.MiddleScrolling());
+    Move(QPoint(300, 250));
+    ASSERT_EQ(m_widget.MeasureLine().size(), 2u);
+    EXPECT_NEAR(m_widget.MeasureLine().back().X, m_widget.ToMap(QPoint(300, 250)).X, 1e-3);
+    EXPECT_NEAR(m_widget.MeasureLine().back().Y, m_widget.ToMap(QPoint(300, 250)).Y, 1e-3);
+}
+
 // ---- hover cursors -------------------------------------------------------------------------------------
 
 TEST_F(MouseTest, TheCursorOverTheSelectedObjectShowsWhatAPressThereDoes) {
