@@ -76,18 +76,24 @@ std::unique_ptr<TMapTool> TMapToolRegistry::Create(TInstrument instrument, TMapW
 
 TPickTool::TPickTool(TMapWidget& widget) : TMapTool(widget, iPick) {}
 
+namespace {
+
+bool WithinHandle(QPointF handle, QPoint client, int s) { return OnHandle(handle, client, s); }
+
+}  // namespace
+
 QPoint TPickTool::Global(QPoint client) const { return Widget().mapToGlobal(client); }
 
 int32_t TPickTool::NodeAt(QPoint client) const {
     const auto points = Map().Buffer().Points();
     for (size_t k = points.size(); k-- > 0;)
-        if (OnHandle(Widget().ToClient(points[k]), client, Map().Options.SizeRect)) return static_cast<int32_t>(k);
+        if (WithinHandle(Widget().ToClient(points[k]), client, Map().Options.SizeRect)) return static_cast<int32_t>(k);
     return -1;
 }
 
 bool TPickTool::OnCentre(QPoint client) const {
     const TMpxMapObjectMem& rec = Map().Buffer();
-    return OnHandle(Widget().ToClient({rec.CenterX, rec.CenterY}), client, Map().Options.SizeRect);
+    return WithinHandle(Widget().ToClient({rec.CenterX, rec.CenterY}), client, Map().Options.SizeRect);
 }
 
 void TPickTool::Press(const TMapToolEvent& e) {

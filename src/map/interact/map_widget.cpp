@@ -68,6 +68,8 @@ QCursor MapCursor(int number) {
         cursor = QCursor(CursorPicture(QStringLiteral("rotate.svg")), 16, 16);
     else if (number == crMovePixel)
         cursor = QCursor(CursorPicture(QStringLiteral("movepixel.svg")), 16, 16);
+    else if (number == crEyedropper)
+        cursor = QCursor(CursorPicture(QStringLiteral("eyedropper.svg")), 3, 29);
     else if (number >= crScrollLeft && number <= crScrollLeftDown) {
         // The west picture turned to the direction; its hot spot is the dot.
         static const qreal kAngles[] = {0, 90, 180, 270, 45, 135, 225, 315};

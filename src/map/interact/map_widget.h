@@ -51,6 +51,7 @@ enum TMapCursor : int {
     // Middle-button scrolling, by direction.
     crScrollLeft = 1011, crScrollUp = 1012, crScrollRight = 1013, crScrollDown = 1014,
     crScrollLeftUp = 1015, crScrollRightUp = 1016, crScrollRightDown = 1017, crScrollLeftDown = 1018,
+    crEyedropper = 1019,  // not used by the control itself; for hosts that pick colours
     crHand = 1020,
     // The platform's own shapes: over resize handles and the rotation centre.
     crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crSizeAll = -22,

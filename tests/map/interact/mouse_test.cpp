@@ -503,6 +503,34 @@ TEST_F(MouseTest, TheCursorOverTheSelectedObjectShowsWhatAPressThereDoes) {
     EXPECT_EQ(m_widget.CurrentCursor(), crLens);
 }
 
+TEST(MapCursorTest, EveryCursorNumberHasItsOwnPictureOrThePlatformsShape) {
+    struct Case {
+        int number;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {crRotate, Qt::BitmapCursor},         {crMovePixel, Qt::BitmapCursor},      {crScrollLeft, Qt::BitmapCursor},
+        {crScrollUp, Qt::BitmapCursor},       {crScrollRight, Qt::BitmapCursor},    {crScrollDown, Qt::BitmapCursor},
+        {crScrollLeftUp, Qt::BitmapCursor},   {crScrollRightUp, Qt::BitmapCursor},  {crScrollRightDown, Qt::BitmapCursor},
+        {crScrollLeftDown, Qt::BitmapCursor}, {crEyedropper, Qt::BitmapCursor},     {crSizeNESW, Qt::SizeBDiagCursor},
+        {crSizeNS, Qt::SizeVerCursor},        {crSizeNWSE, Qt::SizeFDiagCursor},    {crSizeWE, Qt::SizeHorCursor},
+        {crSizeAll, Qt::SizeAllCursor},       {12345, Qt::ArrowCursor},
+    };
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QCursor cursor = MapCursor(c.number);
+        EXPECT_EQ(cursor.shape(), c.shape);
+        if (c.shape != Qt::BitmapCursor) continue;
+        const QImage picture = cursor.pixmap().toImage();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(QRect(0, 0, 32, 32).contains(cursor.hotSpot()));
+        // No two pictures alike: each direction is turned its own way.
+        for (const QImage& other : pictures) EXPECT_TRUE(picture != other);
+        pictures.push_back(picture);
+    }
+}
+
 // ---- the active area and the edge zones ------------------------------------------------------------
 
 TEST_F(MouseTest, PressesOutsideTheBordersAreIgnoredAndTheEdgeZonesReachInside) {
