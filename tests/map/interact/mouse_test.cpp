@@ -167,6 +167,43 @@ TEST_F(MouseTest, TheRectangleIsARubberBandOverThePicture) {
     EXPECT_TRUE(m_afterRegions.empty());
 }
 
+TEST_F(MouseTest, ASelectionOfSeveralIsOutlinedWhenShowRegionIsOn) {
+    m_widget.SetInstrument(iRegionRect);
+    // Between A and B on the line of their top sides, and far from both.
+    const QPoint between(270, 100), away(270, 200);
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        m_widget.Map().Options.ShowRegion = show;
+        Drag(QPoint(600, 500), QPoint(650, 550));  // selects nothing
+        const QImage none = Picture();
+        Drag(QPoint(190, 90), QPoint(350, 150));
+        ASSERT_EQ(Selection(), (std::vector<int32_t>{m_a, m_b}));
+        const QImage outlined = Picture();
+        // A dotted outline: some pixel of a short stretch of the top side changed.
+        bool changed = false;
+        for (int x = between.x() - 3; x <= between.x() + 3; ++x)
+            changed = changed || outlined.pixel(x, between.y()) != none.pixel(x, between.y());
+        EXPECT_EQ(changed, show);
+        EXPECT_EQ(outlined.pixel(away), none.pixel(away));
+    }
+}
+
+// A polygon region goes when another instrument is chosen.
+TEST_F(MouseTest, ThePolygonGoesWithItsInstrument) {
+    m_widget.SetInstrument(iRegion);
+    const QImage clean = Picture();
+    Click(QPoint(100, 300));
+    Move(QPoint(500, 300));
+    Click(QPoint(500, 300));
+    Move(QPoint(300, 500));
+    EXPECT_TRUE(Picture() != clean);
+    m_widget.SetInstrument(iMeasure);
+    m_widget.SetInstrument(iRegion);
+    EXPECT_TRUE(Region().empty());
+    EXPECT_TRUE(Picture() == clean);
+    EXPECT_TRUE(m_afterRegions.empty());
+}
+
 struct PolygonCase {
     const char* name;
     TCancelAction setting;
