@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "map/view/geometry.h"
+
 namespace urbis {
 
 std::string_view EditResultText(TEditResult result) {
@@ -72,6 +74,34 @@ void TMapEditor::Unselect() {
     m_map.SelectionList().clear();
     TypeOperand = 0;
     CurrentNode = -1;
+}
+
+const std::vector<int32_t>& TMapEditor::SelectRegion(std::span<const TMapPoint> region, bool tell) {
+    std::vector<int32_t>& selection = m_map.SelectionList();
+    selection.clear();
+    if (!region.empty()) {
+        float minX = region[0].X, minY = region[0].Y, maxX = minX, maxY = minY;
+        for (const TMapPoint& p : region) {
+            minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
+            minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
+        }
+        auto consider = [&](int32_t i) {
+            if (!m_map.InList(i)) return;
+            const TMapBox b = BoundsBox(m_map.Object(i));
+            if (b.MaxX < minX || b.MinX > maxX || b.MaxY < minY || b.MinY > maxY) return;
+            if (InPolygon(region, b.MinX, b.MinY) && InPolygon(region, b.MaxX, b.MaxY)) selection.push_back(i);
+        };
+        if (m_search.UseIndex()) {
+            // Sorted, with an object once per cell it lies in.
+            int32_t last = -1;
+            for (const int32_t i : m_search.Index().Query(minX, minY, maxX, maxY))
+                if (i != last) consider(last = i);
+        } else {
+            for (int32_t i = 0; i < m_map.ObjectCount(); ++i) consider(i);
+        }
+    }
+    if (tell && OnRegion) OnRegion(selection);
+    return selection;
 }
 
 TEditResult TMapEditor::Run(std::string_view name, std::span<const std::string> args) {

@@ -75,6 +75,12 @@ public:
     // The same for an index in the list.
     bool Select(int32_t index, bool toggle);
     void Unselect();
+    // Selection by a region (a closed polygon of map points): the selection
+    // list becomes, in ascending order, every object whose bounds box has
+    // both its least and its greatest corner inside the region; candidates
+    // come from the grid index when it is on. The edit buffer is left as it
+    // is. Fires OnRegion with the list when `tell` is on.
+    const std::vector<int32_t>& SelectRegion(std::span<const TMapPoint> region, bool tell = true);
 
     // Runs the command of that name; BadArguments for an unknown name.
     TEditResult Run(std::string_view name, std::span<const std::string> args = {});
@@ -100,7 +106,10 @@ public:
     std::function<void(const TMapBox& box)> OnRedrawBox;  // map units; the object's box before and after
     std::function<void()> OnFullRedraw;
     std::function<void()> OnPressEnd;                     // a running press and node drag end
+    // During a region selection and after each pick, with the selection list.
     std::function<void(const std::vector<int32_t>& selection)> OnRegion;
+    // When a region selection is finished (the region instruments fire it).
+    std::function<void(const std::vector<int32_t>& selection)> OnAfterRegion;
 
 private:
     TDataMap& m_map;

@@ -10,6 +10,8 @@
 
 #include "map/interact/graph_tools.h"
 #include "map/interact/map_widget.h"
+#include "map/interact/region_tools.h"
+#include "map/interact/selection_overlay.h"
 
 namespace urbis {
 
@@ -41,6 +43,8 @@ std::map<TInstrument, TMapToolRegistry::TMaker>& Makers() {
         {iDragMap, Make<TDragMapTool>},
         {iLinza, Make<TLensTool>},
         {iMeasure, Make<TMeasureTool>},
+        {iRegion, Make<TRegionTool>},
+        {iRegionRect, Make<TRegionRectTool>},
         {iGraphVertex, Make<TGraphVertexTool>},
         {iGraphEdge, Make<TGraphEdgeTool>},
         {iGraphModify, Make<TGraphModifyTool>},
@@ -74,9 +78,7 @@ TPickTool::TPickTool(TMapWidget& widget) : TMapTool(widget, iPick) {}
 
 namespace {
 
-bool WithinHandle(QPointF handle, QPoint client, int s) {
-    return std::abs(handle.x() - client.x()) <= s && std::abs(handle.y() - client.y()) <= s;
-}
+bool WithinHandle(QPointF handle, QPoint client, int s) { return OnHandle(handle, client, s); }
 
 }  // namespace
 
@@ -109,6 +111,7 @@ void TPickTool::Press(const TMapToolEvent& e) {
         if (editor.TypeOperand == 1 && TMapEditor::HasNodes(map.Buffer().Kind)) {
             if (const int32_t node = NodeAt(e.Client); node >= 0) {
                 editor.CurrentNode = node;
+                if (!right && Widget().OnNodeClick) Widget().OnNodeClick(map.Buffer(), node);
                 // A Bézier's menu opens on its anchors only.
                 if (right && (!TMapEditor::IsBezier(map.Buffer().Kind) || node % 3 == 0))
                     Widget().Menus().PopupNodeMenu(Global(e.Client));
@@ -127,6 +130,7 @@ void TPickTool::Press(const TMapToolEvent& e) {
         if (kind == cText && mode == 0) mode = 1;
     }
     const int32_t index = editor.Pick(e.At.X, e.At.Y, !right && (e.Modifiers & Qt::ShiftModifier));
+    if (index >= 0) Widget().SetDragOrigin(e.At);
     if (index >= 0 && right) Widget().Menus().PopupObjectMenu(Global(e.Client));
     Repaint();
     if (Widget().OnPick) Widget().OnPick(index);

@@ -32,6 +32,9 @@ enum TInstrument : uint8_t;
 struct TMapToolEvent {
     QPoint Client;  // client pixels
     TMapPoint At;   // the same point in map units
+    // The point on the 3-pixel grid in map units when MoveCell is on, else
+    // At: what moving, resizing and rotating the selected object follow.
+    TMapPoint Cell;
     // The button pressed or released; on a move, the one pressed last.
     Qt::MouseButton Button = Qt::NoButton;
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;

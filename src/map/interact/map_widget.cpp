@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -63,6 +64,22 @@ QCursor MapCursor(int number) {
         cursor = QCursor(CursorPicture(QStringLiteral("lens.svg")), 12, 12);
     else if (number == crHand)
         cursor = QCursor(CursorPicture(QStringLiteral("hand.svg")), 15, 15);
+    else if (number == crRotate)
+        cursor = QCursor(CursorPicture(QStringLiteral("rotate.svg")), 16, 16);
+    else if (number == crMovePixel)
+        cursor = QCursor(CursorPicture(QStringLiteral("movepixel.svg")), 16, 16);
+    else if (number == crEyedropper)
+        cursor = QCursor(CursorPicture(QStringLiteral("eyedropper.svg")), 3, 29);
+    else if (number >= crScrollLeft && number <= crScrollLeftDown) {
+        // The west picture turned to the direction; its hot spot is the dot.
+        static const qreal kAngles[] = {0, 90, 180, 270, 45, 135, 225, 315};
+        cursor = QCursor(CursorPicture(QStringLiteral("scroll.svg"), kAngles[number - crScrollLeft]), 16, 16);
+    } else {
+        static const std::map<int, Qt::CursorShape> kShapes = {
+            {crSizeNESW, Qt::SizeBDiagCursor}, {crSizeNS, Qt::SizeVerCursor}, {crSizeNWSE, Qt::SizeFDiagCursor},
+            {crSizeWE, Qt::SizeHorCursor},     {crSizeAll, Qt::SizeAllCursor}};
+        if (auto shape = kShapes.find(number); shape != kShapes.end()) cursor = QCursor(shape->second);
+    }
     cursors.emplace(number, cursor);
     return cursor;
 }
@@ -98,6 +115,7 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     setMinimumSize(50, 50);
     m_edgeTimer.setInterval(Interact.DelayScroll);
     connect(&m_edgeTimer, &QTimer::timeout, this, [this] { EdgeStep(); });
+    connect(&m_middleTimer, &QTimer::timeout, this, [this] { MiddleStep(); });
     m_blinkTimer.setInterval(m_search->TimerInterval);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] { m_search->BlinkTick(); });
     m_blinkTimer.start();
@@ -164,6 +182,26 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
     update();
 }
 
+void TMapWidget::ShowRect(const QRect& client) {
+    if (m_map.SelectionList().size() > 1) update();
+    else update(client.intersected(rect()));
+}
+
+void TMapWidget::TellDragObject(const TMapPoint& mouse) {
+    if (OnDragObject) OnDragObject(std::hypot(mouse.X - m_dragOrigin.X, mouse.Y - m_dragOrigin.Y));
+}
+
+void TMapWidget::TellEndDragObject() {
+    if (OnEndDragObject) OnEndDragObject();
+}
+
+TMapToolEvent TMapWidget::ToolEvent(QPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) const {
+    TMapToolEvent e{client, ToMap(client), {}, button, modifiers};
+    e.Cell = e.At;
+    if (Interact.MoveCell) e.Cell = ToMap(QPoint(client.x() - client.x() % 3, client.y() - client.y() % 3));
+    return e;
+}
+
 TMapTool& TMapWidget::ToolFor(TInstrument instrument) {
     std::unique_ptr<TMapTool>& tool = m_tools[instrument];
     if (!tool) tool = TMapToolRegistry::Create(instrument, *this);
@@ -182,6 +220,11 @@ void TMapWidget::SetInstrument(TInstrument instrument) {
         m_tool->Activate();
     }
     IdleCursor();
+    // The objects' points are drawn for some instruments only.
+    if (m_map.Options.ShowPointsObject) {
+        m_map.MarkDirty();
+        m_painter->FullRedraw();
+    }
     update();
     if (OnChangeInstrument) OnChangeInstrument();
 }
@@ -218,6 +261,10 @@ void TMapWidget::DrawOverlays(QPainter& p) {
                           m_painter->BackgroundColor);
     p.setRenderHint(QPainter::Antialiasing);
     m_tool->Paint(p);
+    if (MiddleScrolling()) {
+        static QSvgRenderer glyph(QStringLiteral(":/urbis/cursors/scrollm.svg"));
+        glyph.render(&p, QRectF(m_anchor.x() - 16, m_anchor.y() - 16, 32, 32));
+    }
 }
 
 // ---- measuring ---------------------------------------------------------------------------------
@@ -262,8 +309,10 @@ void TMapWidget::IdleCursor() { SetMapCursor(m_tool->IdleCursor()); }
 int TMapWidget::EdgeZone(QPoint c) const {
     if (Interact.ZoneScroll <= 0 || Interact.NoScroll) return 0;
     const int w = width(), h = height(), z = Interact.ZoneScroll;
-    const bool left = c.x() >= 0 && c.x() <= z, right = c.x() >= w - z && c.x() <= w;
-    const bool top = c.y() >= 0 && c.y() <= z, bottom = c.y() >= h - z && c.y() <= h;
+    const bool left = c.x() >= 0 && c.x() <= z + Interact.BorderLeft;
+    const bool right = c.x() >= w - z - Interact.BorderRight && c.x() <= w;
+    const bool top = c.y() >= 0 && c.y() <= z + Interact.BorderTop;
+    const bool bottom = c.y() >= h - z - Interact.BorderBottom && c.y() <= h;
     const bool midY = c.y() >= h / 3 && c.y() <= h - h / 3, midX = c.x() >= w / 3 && c.x() <= w - w / 3;
     if (left && midY) return crWest;
     if (right && midY) return crEast;
@@ -293,6 +342,94 @@ void TMapWidget::ScrollStep(int direction) {
     update();
 }
 
+bool TMapWidget::InActiveArea(QPoint c) const {
+    // Only the margins the borders set are left out, so that on a side with
+    // no margin a gesture may go on past the control's edge.
+    const QMargins m(Interact.BorderLeft, Interact.BorderTop, Interact.BorderRight, Interact.BorderBottom);
+    return !((m.left() > 0 && c.x() < m.left()) || (m.right() > 0 && c.x() > width() - m.right()) ||
+             (m.top() > 0 && c.y() < m.top()) || (m.bottom() > 0 && c.y() > height() - m.bottom()));
+}
+
+int TMapWidget::HoverCursor(QPoint client) const {
+    const int idle = m_tool->IdleCursor();
+    if (m_instrument == iDragMap || !m_map.SelectedObject || !m_editor->HasObject()) return idle;
+    const TMpxMapObjectMem& rec = m_map.Buffer();
+    if (!m_map.Options.mpEdit || m_editor->LockedOut(rec)) return idle;
+    const int s = m_map.Options.SizeRect;
+    const TSelectionHandles handles = SelectionHandles(rec, [this](const TMapPoint& at) { return ToClient(at); });
+    switch (m_editor->TypeOperand) {
+        case 0: {
+            // Corners 1 and 3 lie on one diagonal, 2 and 4 on the other; then the edges' middles.
+            static const int kResize[] = {crSizeNWSE, crSizeNS, crSizeNESW, crSizeWE,
+                                          crSizeNWSE, crSizeNS, crSizeNESW, crSizeWE};
+            for (size_t k = 0; k < handles.Resize.size(); ++k)
+                if (OnHandle(handles.Resize[k], client, s)) return kResize[k];
+            break;
+        }
+        case 1:
+            // The nodes the node instruments can take.
+            if (TMapEditor::HasNodes(rec.Kind))
+                for (const TMapPoint& node : rec.Points())
+                    if (OnHandle(ToClient(node), client, s)) return crMovePixel;
+            break;
+        case 2:
+            if (OnHandle(handles.Centre, client, s)) return crSizeAll;
+            for (const QPointF& corner : handles.Corners)
+                if (OnHandle(corner, client, s)) return crRotate;
+            break;
+        default:
+            break;
+    }
+    return idle;
+}
+
+// ---- middle-button scrolling -----------------------------------------------------------------------
+
+TMapWidget::TScrollMove TMapWidget::MiddleScrollMove(QPoint offset) {
+    const int dx = offset.x(), dy = offset.y();
+    const int g = std::max(static_cast<int>(std::lround(2.0 * std::abs(dx) / 3)),
+                           static_cast<int>(std::lround(2.0 * std::abs(dy) / 3)));
+    const int diagonal = static_cast<int>(std::lround(std::hypot(dx, dy)));
+    if (dx > g && dy < -g) return {crScrollRightUp, sdRightUp, diagonal};
+    if (dx < -g && dy < -g) return {crScrollLeftUp, sdLeftUp, diagonal};
+    if (dx < -g && dy > g) return {crScrollLeftDown, sdLeftDown, diagonal};
+    if (dx > g && dy > g) return {crScrollRightDown, sdRightDown, diagonal};
+    // Along the axis the mouse went farther on.
+    if (dx == 0 && dy == 0) return {};
+    if (std::abs(dx) >= std::abs(dy)) {
+        if (dx > 0) return {crScrollRight, sdRight, dx};
+        return {crScrollLeft, sdLeft, -dx};
+    }
+    if (dy < 0) return {crScrollUp, sdUp, -dy};
+    return {crScrollDown, sdDown, dy};
+}
+
+void TMapWidget::StartMiddleScroll(QPoint anchor) {
+    if (MiddleScrolling()) return;
+    m_anchor = anchor;
+    if (OnBeforeScroll) OnBeforeScroll();
+    m_middleTimer.setInterval(Interact.DelayScroll);
+    m_middleTimer.start();
+    update();
+}
+
+void TMapWidget::MiddleStep() {
+    const TScrollMove move = MiddleScrollMove(m_mouse - m_anchor);
+    if (move.Direction < 0) return;
+    SetMapCursor(move.Cursor);
+    const int pixels = static_cast<int>(std::lround(move.Pixels * Dpr()));
+    m_view->ScrollImage(move.Direction, pixels, pixels);
+    update();
+}
+
+void TMapWidget::StopMiddleScroll() {
+    if (!MiddleScrolling()) return;
+    m_middleTimer.stop();
+    IdleCursor();
+    update();
+    if (OnAfterScroll) OnAfterScroll();
+}
+
 void TMapWidget::StopEdgeScroll() {
     if (!m_edgeTimer.isActive()) return;
     m_edgeTimer.stop();
@@ -309,10 +446,20 @@ void TMapWidget::mousePressEvent(QMouseEvent* e) {
     if (OnMouseDown) OnMouseDown(e);
     setFocus();
     m_pressed = true;
-    m_mouse = m_press = e->position().toPoint();
-    m_button = e->button();
+    m_mouse = e->position().toPoint();
+    if (!InActiveArea(m_mouse)) {
+        SetMapCursor(crDefault);
+        return;
+    }
+    m_press = m_mouse;
     m_view->SetMousePosition(DevicePixel(m_mouse).x(), DevicePixel(m_mouse).y());
-    if (m_button != Qt::LeftButton && m_button != Qt::RightButton) return;
+    if (e->button() == Qt::MiddleButton) {
+        // Moves after middle scrolling still carry the button pressed before it.
+        StartMiddleScroll(m_press);
+        return;
+    }
+    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+    m_button = e->button();
     // A press in an edge zone scrolls until the release instead.
     if (const int zone = EdgeZone(m_press)) {
         if (m_edgeTimer.isActive()) return;
@@ -324,20 +471,27 @@ void TMapWidget::mousePressEvent(QMouseEvent* e) {
         return;
     }
     // Taken after OnMouseDown, which may have changed the instrument.
-    m_tool->Press({m_press, ToMap(m_press), m_button, e->modifiers()});
+    m_tool->Press(ToolEvent(m_press, m_button, e->modifiers()));
 }
 
 void TMapWidget::mouseMoveEvent(QMouseEvent* e) {
     if (OnMouseMove) OnMouseMove(e);
     m_mouse = e->position().toPoint();
+    // The scrolling timer reads the mouse and sets the cursor itself.
+    if (MiddleScrolling()) return;
+    // A gesture under way follows the mouse out of the area and the control.
+    if (!InActiveArea(m_mouse) && e->buttons() == Qt::NoButton) {
+        SetMapCursor(crDefault);
+        return;
+    }
     m_view->SetMousePosition(DevicePixel(m_mouse).x(), DevicePixel(m_mouse).y());
     if (const int zone = EdgeZone(m_mouse)) {
         SetMapCursor(zone);
         return;
     }
     if (m_edgeTimer.isActive()) return;
-    IdleCursor();
-    m_tool->Move({m_mouse, ToMap(m_mouse), m_button, e->modifiers()});
+    SetMapCursor(HoverCursor(m_mouse));
+    m_tool->Move(ToolEvent(m_mouse, m_button, e->modifiers()));
 }
 
 void TMapWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -345,26 +499,34 @@ void TMapWidget::mouseReleaseEvent(QMouseEvent* e) {
     m_mouse = e->position().toPoint();
     m_pressed = false;
     m_graph.PointDrag = false;  // under any instrument
-    m_tool->Release({m_mouse, ToMap(m_mouse), e->button(), e->modifiers()});
+    StopMiddleScroll();
+    // A release outside the active area still ends the gesture its press began.
+    m_tool->Release(ToolEvent(m_mouse, e->button(), e->modifiers()));
     StopEdgeScroll();
-    IdleCursor();
+    SetMapCursor(InActiveArea(m_mouse) ? HoverCursor(m_mouse) : crDefault);
 }
 
 void TMapWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (OnDblClick) OnDblClick(e);
     const QPoint at = e->position().toPoint();
+    if (!InActiveArea(at) || e->button() == Qt::MiddleButton) return;
     // The double click's own press came before it, as every press does; the
     // press after it is the user's next click and acts as any press.
     if (!m_tool->TakesDoubleClicks() || EdgeZone(at)) return;
-    m_tool->DoubleClick({at, ToMap(at), e->button()});
+    m_tool->DoubleClick(ToolEvent(at, e->button(), e->modifiers()));
 }
 
 void TMapWidget::wheelEvent(QWheelEvent* e) {
     m_mouse = e->position().toPoint();
     if (OnMouseWheel) OnMouseWheel(e);
+    const int turn = e->angleDelta().y();
+    if (turn > 0 && OnMouseWheelUp) OnMouseWheelUp(e);
+    if (turn < 0 && OnMouseWheelDown) OnMouseWheelDown(e);
 }
 
 void TMapWidget::keyPressEvent(QKeyEvent* e) {
     m_tool->Key(e);
+    if (OnKeyDown) OnKeyDown(e);
     QWidget::keyPressEvent(e);
 }
 
@@ -376,11 +538,13 @@ void TMapWidget::leaveEvent(QEvent*) {
     m_pressed = false;
     m_tool->Leave();
     StopEdgeScroll();
+    StopMiddleScroll();
     if (OnMouseLeave) OnMouseLeave();
 }
 
 void TMapWidget::focusOutEvent(QFocusEvent* e) {
     StopEdgeScroll();
+    StopMiddleScroll();
     QWidget::focusOutEvent(e);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace urbis {
@@ -24,6 +25,22 @@ void Handle(QPainter& p, QPointF at, int s) {
 }
 
 }  // namespace
+
+TSelectionHandles SelectionHandles(const TMpxMapObjectMem& rec,
+                                   const std::function<QPointF(const TMapPoint&)>& toClient) {
+    TSelectionHandles h;
+    for (size_t k = 0; k < 4; ++k) h.Corners[k] = toClient(rec.Bounds[k]);
+    for (size_t k = 0; k < 4; ++k) {
+        h.Resize[2 * k] = h.Corners[k];
+        h.Resize[2 * k + 1] = (h.Corners[k] + h.Corners[(k + 1) % 4]) / 2;
+    }
+    h.Centre = toClient({rec.CenterX, rec.CenterY});
+    return h;
+}
+
+bool OnHandle(QPointF handle, QPointF client, int halfSize) {
+    return std::abs(handle.x() - client.x()) <= halfSize && std::abs(handle.y() - client.y()) <= halfSize;
+}
 
 void PaintSelectionOverlay(QPainter& p, const TMapEditor& editor,
                            const std::function<QPointF(const TMapPoint&)>& toClient, QColor background) {
@@ -65,11 +82,7 @@ void PaintSelectionOverlay(QPainter& p, const TMapEditor& editor,
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             p.setPen(QPen(Qt::white, 1, Qt::SolidLine));
             p.setBrush(Qt::black);
-            const QPointF top(c[0].x() + (c[1].x() - c[0].x()) / 2, c[0].y());
-            const QPointF bottom(top.x(), c[3].y());
-            const QPointF left(c[0].x(), c[0].y() + (c[3].y() - c[0].y()) / 2);
-            const QPointF right(c[1].x(), left.y());
-            for (const QPointF& h : {c[0], c[1], c[2], c[3], top, bottom, left, right}) Handle(p, h, s);
+            for (const QPointF& h : SelectionHandles(rec, toClient).Resize) Handle(p, h, s);
             break;
         }
         case 1: {

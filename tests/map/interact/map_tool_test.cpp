@@ -120,8 +120,8 @@ TEST_F(MapToolTest, EveryInstrumentHasAToolAndOnlyTheBuiltOnesDoSomething) {
     const Case cases[] = {
         {iNone, false},      {iMeasure, true},    {iPick, true},         {iPolygon, false},    {iRectangle, false},
         {iLine, false},      {iPixel, false},     {iBezier, false},      {iBezierFill, false}, {iEllipse, false},
-        {iText, false},      {iBitmap, false},    {iZametka, false},     {iLinza, true},       {iRegion, false},
-        {iRegionRect, false}, {iDragMap, true},   {iGraphVertex, true},  {iGraphEdge, true},   {iGraphModify, true},
+        {iText, false},      {iBitmap, false},    {iZametka, false},     {iLinza, true},       {iRegion, true},
+        {iRegionRect, true}, {iDragMap, true},    {iGraphVertex, true},  {iGraphEdge, true},   {iGraphModify, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.instrument));
@@ -307,7 +307,7 @@ TEST_P(UnbuiltInstrumentTest, DoesNothingWithMouseOrKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Instruments, UnbuiltInstrumentTest,
                          ::testing::Values(iNone, iPolygon, iRectangle, iLine, iPixel, iBezier, iBezierFill, iEllipse,
-                                           iText, iBitmap, iZametka, iRegion, iRegionRect, iGraphModify));
+                                           iText, iBitmap, iZametka, iGraphModify));
 
 // ---- idle cursors and double clicks --------------------------------------------------------------
 
