@@ -96,6 +96,9 @@ TEditorWindow::TEditorWindow(QWidget* parent)
     map.Options.mpEdit = true;
     map.Options.mpLocked = true;
     map.Options.ShowPointsObject = true;
+    // The directory keeps no history; the editor keeps a long one (its
+    // copies stay within the history's memory cap all the same).
+    map.Options.UndoLevels = kUndoLevels;
     m_karta->Painter().SetScanMap(&m_raster);
     setCentralWidget(m_karta);
 

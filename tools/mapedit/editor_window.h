@@ -32,6 +32,9 @@ bool ParseRasterPlacement(const QString& text, TRasterPlacement& placement);
 class TEditorWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Steps the undo history keeps.
+    static constexpr int32_t kUndoLevels = 100;
+
     explicit TEditorWindow(QWidget* parent = nullptr);
     ~TEditorWindow() override;
 

@@ -94,7 +94,8 @@ bool TMapDocument::Load(const TMapSource& source, TDataMap& map, QString* error)
         report = map.LoadMapBlob(Bytes(bytes));
     }
     if (!report.Ok) {
-        *error = tr("Карта не прочитана: %1").arg(QString::fromStdString(report.Error));
+        const QString where = source.Form == TMapForm::Data ? DataFile(source.Path) : source.Path;
+        *error = tr("Карта %1 не прочитана: %2").arg(Native(where), QString::fromStdString(report.Error));
         return false;
     }
     m_source = source;
