@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -126,6 +127,8 @@ TEditorWindow::TEditorWindow(QWidget* parent)
     connect(m_properties, &TPropertyPanel::Applied, this, [this](TEditResult result) {
         ShowResult(result);
         Changed();
+        // Back to the map, so that Ctrl+Z goes to the history, not the field's own undo.
+        m_karta->setFocus();
     });
     m_karta->OnPick = [this](int32_t) { Refresh(); };
     m_karta->Menus().OnCommand = [this](const QString&, TEditResult result) {
@@ -164,6 +167,35 @@ void TEditorWindow::BuildActions() {
     m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_redo = edit->addAction(tr("Вернуть"), this, [this] { RunHistory(false); });
     m_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    edit->addSeparator();
+    // Moving and turning by numbers, through the same commands as a drag.
+    edit->addAction(tr("Сдвинуть объект..."), this, [this] {
+        double v[2] = {0, 0};
+        if (AskNumbers(tr("Сдвинуть объект"), {tr("По X (единицы карты):"), tr("По Y (единицы карты):")}, v))
+            RunCommand("MoveObject", {QString::number(v[0]).toStdString(), QString::number(v[1]).toStdString()});
+    });
+    edit->addAction(tr("Повернуть объект..."), this, [this] {
+        double v[1] = {0};
+        if (AskNumbers(tr("Повернуть объект"), {tr("Угол (градусы):")}, v))
+            RunCommand("RotateObject", {QString::number(v[0]).toStdString()});
+    });
+
+    QMenu* view = menuBar()->addMenu(tr("Вид"));
+    const QPoint* none = nullptr;
+    auto zoom = [this](double factor, const QPoint* at) {
+        m_karta->ZoomAt(at ? *at : QPoint(m_karta->width() / 2, m_karta->height() / 2), factor);
+    };
+    QAction* in = view->addAction(tr("Крупнее"), this, [zoom, none] { zoom(1.4, none); });
+    in->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::Key_PageDown)});
+    QAction* out = view->addAction(tr("Мельче"), this, [zoom, none] { zoom(1 / 1.4, none); });
+    out->setShortcuts({QKeySequence::ZoomOut, QKeySequence(Qt::Key_PageUp)});
+    // The wheel zooms at the mouse, a step a notch.
+    m_karta->OnMouseWheel = [this, zoom](QWheelEvent* e) {
+        m_wheelSum += e->angleDelta().y();
+        const QPoint at = m_karta->MousePosition();
+        for (; m_wheelSum >= 120; m_wheelSum -= 120) zoom(1.4, &at);
+        for (; m_wheelSum <= -120; m_wheelSum += 120) zoom(1 / 1.4, &at);
+    };
 
     QToolBar* bar = addToolBar(tr("Инструменты"));
     bar->setObjectName(QStringLiteral("instruments"));
@@ -302,6 +334,38 @@ void TEditorWindow::RasterDialog() {
     QString error;
     if (placement.MapRect.isEmpty()) error = tr("Углы подложки не образуют прямоугольник");
     if (!error.isEmpty() || !AddRaster(placement, &error)) QMessageBox::warning(this, tr("Подложка"), error);
+}
+
+bool TEditorWindow::AskNumbers(const QString& title, const QStringList& captions, double* values) {
+    QDialog dialog(this);
+    dialog.setWindowTitle(title);
+    auto* form = new QFormLayout(&dialog);
+    std::vector<QDoubleSpinBox*> boxes;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* box = new QDoubleSpinBox(&dialog);
+        box->setRange(-1e7, 1e7);
+        box->setDecimals(2);
+        box->setValue(values[i]);
+        form->addRow(captions[i], box);
+        boxes.push_back(box);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    for (size_t i = 0; i < boxes.size(); ++i) values[i] = boxes[i]->value();
+    return true;
+}
+
+TEditResult TEditorWindow::RunCommand(std::string_view name, const std::vector<std::string>& args) {
+    const TEditResult result = m_karta->Editor().Run(name, args);
+    if (result == TEditResult::NoObject) statusBar()->showMessage(tr("Сначала выберите объект"), 5000);
+    ShowResult(result);
+    m_karta->update();
+    m_karta->setFocus();
+    if (result == TEditResult::Done) Changed();
+    return result;
 }
 
 void TEditorWindow::RunHistory(bool back) {

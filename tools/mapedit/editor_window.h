@@ -8,6 +8,9 @@
 #include <QRectF>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "map/interact/map_widget.h"
 #include "map/render/city_style.h"
@@ -45,6 +48,9 @@ public:
     // reason (and the map left unsaved) when writing failed.
     bool SaveTo(const TMapSource& target, QString* error);
     bool Modified() const { return m_modified; }
+    // Runs an editing command on the selected object as the menus do, and
+    // tells the user when it was refused.
+    TEditResult RunCommand(std::string_view name, const std::vector<std::string>& args = {});
 
     TMapWidget& Karta() { return *m_karta; }
     TMapDocument& Document() { return m_document; }
@@ -68,6 +74,7 @@ private:
     void SaveAsInteractive();
     void RasterDialog();
     void RunHistory(bool back);
+    bool AskNumbers(const QString& title, const QStringList& captions, double* values);
     void Changed();
     void ShowResult(TEditResult result);
 
@@ -84,6 +91,7 @@ private:
     QActionGroup* m_instruments = nullptr;
     bool m_modified = false;
     bool m_centred = false;
+    int m_wheelSum = 0;
 };
 
 }  // namespace urbis::mapedit

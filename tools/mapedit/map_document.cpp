@@ -130,15 +130,34 @@ bool TMapDocument::SaveRecord(const QString& folder, const QByteArray& blob, QSt
         return false;
     }
     // The copy first: whatever happens to the database after, the city as
-    // it was is kept beside it.
+    // it was is kept beside it. A city's file is large: it goes in pieces.
     QFile original(file);
     if (!original.open(QIODevice::ReadOnly)) {
         *error = tr("Не удалось прочитать файл %1").arg(Native(file));
         return false;
     }
-    const QByteArray before = original.readAll();
+    const QString bak = file + QStringLiteral(".bak");
+    {
+        QSaveFile copy(bak);
+        if (!copy.open(QIODevice::WriteOnly)) {
+            *error = tr("Не удалось создать файл %1: %2").arg(Native(bak), copy.errorString());
+            return false;
+        }
+        constexpr qint64 kPiece = qint64{1} << 20;
+        while (!original.atEnd()) {
+            const QByteArray piece = original.read(kPiece);
+            if (piece.isEmpty() || !Writer(copy, piece)) {
+                copy.cancelWriting();
+                *error = tr("Не удалось записать файл %1").arg(Native(bak));
+                return false;
+            }
+        }
+        if (!copy.commit()) {
+            *error = tr("Не удалось записать файл %1: %2").arg(Native(bak), copy.errorString());
+            return false;
+        }
+    }
     original.close();
-    if (!WriteFile(file + QStringLiteral(".bak"), before, error)) return false;
 
     data::TDatabase db(data::TDatabaseId::Main, file);
     QString why;
