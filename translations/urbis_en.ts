@@ -69,7 +69,7 @@ loading…</translation>
     </message>
     <message>
         <source>Реинициализировать локальный центр объекта</source>
-        <translation>Reset the object&apos;s local centre</translation>
+        <translation>Reset the object's local centre</translation>
     </message>
     <message>
         <source>Сопоставить узловую точку</source>
@@ -1592,7 +1592,7 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>Вид</source>
-        <translation type="unfinished">View</translation>
+        <translation>View</translation>
     </message>
     <message>
         <source>Выбор</source>
@@ -1640,7 +1640,7 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>Крупнее</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom in</translation>
     </message>
     <message>
         <source>Линия</source>
@@ -1652,7 +1652,7 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>Мельче</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom out</translation>
     </message>
     <message>
         <source>Многоугольник</source>
@@ -1688,19 +1688,19 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>По X (единицы карты):</source>
-        <translation type="unfinished"></translation>
+        <translation>Along X (map units):</translation>
     </message>
     <message>
         <source>По Y (единицы карты):</source>
-        <translation type="unfinished"></translation>
+        <translation>Along Y (map units):</translation>
     </message>
     <message>
         <source>Повернуть объект</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotate object</translation>
     </message>
     <message>
         <source>Повернуть объект...</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotate object...</translation>
     </message>
     <message>
         <source>Подложка</source>
@@ -1752,11 +1752,11 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>Сдвинуть объект</source>
-        <translation type="unfinished"></translation>
+        <translation>Move object</translation>
     </message>
     <message>
         <source>Сдвинуть объект...</source>
-        <translation type="unfinished"></translation>
+        <translation>Move object...</translation>
     </message>
     <message>
         <source>Сжатая карта (*.blob)</source>
@@ -1764,7 +1764,7 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>Сначала выберите объект</source>
-        <translation type="unfinished"></translation>
+        <translation>Select an object first</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1788,7 +1788,7 @@ Everything in the chosen group will be deleted.</translation>
     </message>
     <message>
         <source>Угол (градусы):</source>
-        <translation type="unfinished"></translation>
+        <translation>Angle (degrees):</translation>
     </message>
     <message>
         <source>Удаление</source>
