@@ -1570,6 +1570,454 @@ Everything in the chosen group will be deleted.</translation>
     </message>
 </context>
 <context>
+    <name>urbis::mapedit::TColorField</name>
+    <message>
+        <source>Цвет</source>
+        <translation>Colour</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::mapedit::TEditorWindow</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: объектов %2</source>
+        <translation>%1: %2 objects</translation>
+    </message>
+    <message>
+        <source>Вернуть</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Вид</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Выбор</source>
+        <translation>Pick</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Группировка</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Заметка</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Изменение</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Измерение</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>Инструменты</source>
+        <translation>Instruments</translation>
+    </message>
+    <message>
+        <source>История правок</source>
+        <translation>Edit history</translation>
+    </message>
+    <message>
+        <source>Карта изменена. Сохранить изменения?</source>
+        <translation>The map has changed. Save the changes?</translation>
+    </message>
+    <message>
+        <source>Карта сохранена</source>
+        <translation>Map saved</translation>
+    </message>
+    <message>
+        <source>Кривая Безье</source>
+        <translation>Bézier line</translation>
+    </message>
+    <message>
+        <source>Крупнее</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Лупа</source>
+        <translation>Lens</translation>
+    </message>
+    <message>
+        <source>Мельче</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>Многоугольник</source>
+        <translation>Polygon</translation>
+    </message>
+    <message>
+        <source>На задний план</source>
+        <translation>To back</translation>
+    </message>
+    <message>
+        <source>На передний план</source>
+        <translation>To front</translation>
+    </message>
+    <message>
+        <source>Недопустимое значение</source>
+        <translation>Invalid value</translation>
+    </message>
+    <message>
+        <source>Новый объект</source>
+        <translation>New object</translation>
+    </message>
+    <message>
+        <source>Обзор...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>Объект закреплён: сначала снимите закрепление</source>
+        <translation>The object is locked: unlock it first</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>По X (единицы карты):</source>
+        <translation>Along X (map units):</translation>
+    </message>
+    <message>
+        <source>По Y (единицы карты):</source>
+        <translation>Along Y (map units):</translation>
+    </message>
+    <message>
+        <source>Повернуть объект</source>
+        <translation>Rotate object</translation>
+    </message>
+    <message>
+        <source>Повернуть объект...</source>
+        <translation>Rotate object...</translation>
+    </message>
+    <message>
+        <source>Подложка</source>
+        <translation>Underlay</translation>
+    </message>
+    <message>
+        <source>Подложка...</source>
+        <translation>Underlay...</translation>
+    </message>
+    <message>
+        <source>Поток карты (*.stream *.map)</source>
+        <translation>Map stream (*.stream *.map)</translation>
+    </message>
+    <message>
+        <source>Правка</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Прямоугольник</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>Разгруппировка</source>
+        <translation>Ungroup</translation>
+    </message>
+    <message>
+        <source>Редактор карты — %1%2</source>
+        <translation>Map editor — %1%2</translation>
+    </message>
+    <message>
+        <source>Рисунки (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)</source>
+        <translation>Pictures (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>Рисунок</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Рисунок подложки</source>
+        <translation>Underlay picture</translation>
+    </message>
+    <message>
+        <source>Свойства объекта</source>
+        <translation>Object properties</translation>
+    </message>
+    <message>
+        <source>Сдвиг карты</source>
+        <translation>Drag map</translation>
+    </message>
+    <message>
+        <source>Сдвинуть объект</source>
+        <translation>Move object</translation>
+    </message>
+    <message>
+        <source>Сдвинуть объект...</source>
+        <translation>Move object...</translation>
+    </message>
+    <message>
+        <source>Сжатая карта (*.blob)</source>
+        <translation>Compressed map (*.blob)</translation>
+    </message>
+    <message>
+        <source>Сначала выберите объект</source>
+        <translation>Select an object first</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Сохранить как</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>Сохранить как...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Углы подложки не образуют прямоугольник</source>
+        <translation>The underlay corners do not make a rectangle</translation>
+    </message>
+    <message>
+        <source>Угол (градусы):</source>
+        <translation>Angle (degrees):</translation>
+    </message>
+    <message>
+        <source>Удаление</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Файл рисунка:</source>
+        <translation>Picture file:</translation>
+    </message>
+    <message>
+        <source>Фигура Безье</source>
+        <translation>Bézier shape</translation>
+    </message>
+    <message>
+        <source>Эллипс</source>
+        <translation>Ellipse</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::mapedit::TMapDocument</name>
+    <message>
+        <source>В записи проекта %1 нет карты</source>
+        <translation>The project record of %1 holds no map</translation>
+    </message>
+    <message>
+        <source>В папке %1 нет папки BASE</source>
+        <translation>The folder %1 has no BASE folder</translation>
+    </message>
+    <message>
+        <source>В папке %1 нет файла data.dat</source>
+        <translation>The folder %1 has no data.dat file</translation>
+    </message>
+    <message>
+        <source>Карта %1 не прочитана: %2</source>
+        <translation>The map %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Карта не записана в %1: %2</source>
+        <translation>The map was not written to %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1</source>
+        <translation>Could not write the file %1</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: %2</source>
+        <translation>Could not write the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось начать запись в %1: %2</source>
+        <translation>Could not start writing to %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл %1</source>
+        <translation>Could not read the file %1</translation>
+    </message>
+    <message>
+        <source>Не удалось создать файл %1: %2</source>
+        <translation>Could not create the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Файл %1 открыт только для чтения</source>
+        <translation>The file %1 is read-only</translation>
+    </message>
+    <message>
+        <source>нет записи проекта</source>
+        <translation>no project record</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::mapedit::TPropertyPanel</name>
+    <message>
+        <source>%1 (закреплён)</source>
+        <translation>%1 (locked)</translation>
+    </message>
+    <message>
+        <source>Вертикальная</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>Вид %1</source>
+        <translation>Kind %1</translation>
+    </message>
+    <message>
+        <source>Вид:</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <source>Внутри рамки</source>
+        <translation>Inside frame</translation>
+    </message>
+    <message>
+        <source>Горизонтальная</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>Группа</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Диагональ вверх</source>
+        <translation>Diagonal up</translation>
+    </message>
+    <message>
+        <source>Диагональ вниз</source>
+        <translation>Diagonal down</translation>
+    </message>
+    <message>
+        <source>Дом:</source>
+        <translation>House:</translation>
+    </message>
+    <message>
+        <source>Заметка</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Категория:</source>
+        <translation>Category:</translation>
+    </message>
+    <message>
+        <source>Клетка</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>Косая клетка</source>
+        <translation>Diagonal cross</translation>
+    </message>
+    <message>
+        <source>Кривая Безье</source>
+        <translation>Bézier line</translation>
+    </message>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Многоугольник</source>
+        <translation>Polygon</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Пунктир</source>
+        <translation>Dot</translation>
+    </message>
+    <message>
+        <source>Рисунок</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Слой:</source>
+        <translation>Layer:</translation>
+    </message>
+    <message>
+        <source>Сплошная</source>
+        <translation>Solid</translation>
+    </message>
+    <message>
+        <source>Стиль заливки:</source>
+        <translation>Fill style:</translation>
+    </message>
+    <message>
+        <source>Стиль линии:</source>
+        <translation>Line style:</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Текст:</source>
+        <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Толщина линии:</source>
+        <translation>Line width:</translation>
+    </message>
+    <message>
+        <source>Точка</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>Улица:</source>
+        <translation>Street:</translation>
+    </message>
+    <message>
+        <source>Фигура Безье</source>
+        <translation>Bézier shape</translation>
+    </message>
+    <message>
+        <source>Цвет заливки:</source>
+        <translation>Fill colour:</translation>
+    </message>
+    <message>
+        <source>Цвет линии:</source>
+        <translation>Line colour:</translation>
+    </message>
+    <message>
+        <source>Штрих</source>
+        <translation>Dash</translation>
+    </message>
+    <message>
+        <source>Штрих-пунктир</source>
+        <translation>Dash dot</translation>
+    </message>
+    <message>
+        <source>Штрих-пунктир-пунктир</source>
+        <translation>Dash dot dot</translation>
+    </message>
+    <message>
+        <source>Эллипс</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>нет выбранного объекта</source>
+        <translation>no object selected</translation>
+    </message>
+</context>
+<context>
     <name>urbis::shell::TBanners</name>
     <message>
         <source>Убрать</source>

@@ -38,6 +38,7 @@ const TTool kTools[] = {
     {"urbis-citybuild", URBIS_CITYBUILD, true},
     {"urbis-mvt2osm", URBIS_MVT2OSM, true},
     {"urbis-report-server", URBIS_REPORT_SERVER, true},
+    {"urbis-mapedit", URBIS_MAPEDIT, true},
 };
 
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
@@ -107,3 +108,37 @@ TEST(CommandLine, RenderPlacesARasterByItsCorners) {
 }
 
 }  // namespace
+
+// The map editor refuses a wrong command line with one line before any
+// window opens; a map or picture it cannot read ends it with status 1.
+TEST(CommandLine, MapEditorRefusesWhatItCannotOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath("city.stream");
+    ASSERT_EQ(RunTool(URBIS_CLI, {"map-sample", "--objects", "50", "--stream", map}).status, 0);
+    struct Case {
+        QStringList Args;
+        int Status;
+        const char* Names;  // what the message must name
+    };
+    const Case cases[] = {
+        {{}, 2, "--data"},
+        {{"--data"}, 2, "path"},
+        {{"--blob", map, "--stream", map}, 2, "one map"},
+        {{"--stream", map, "--raster", "plan.png,0,0,10"}, 2, "--raster"},
+        {{"--stream", map, "--raster", "plan.png,0,0,0,10"}, 2, "--raster"},
+        {{"--stream", map, "extra"}, 2, "extra"},
+        {{"--stream", dir.filePath("missing.stream")}, 1, "missing.stream"},
+        {{"--blob", map}, 1, "city.stream"},  // a stream is no blob
+        {{"--data", dir.path()}, 1, "BASE"},
+        {{"--stream", map, "--raster", dir.filePath("none.png") + ",0,0,10,10"}, 1, "none.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const TRun run = RunTool(URBIS_MAPEDIT, c.Args);
+        EXPECT_EQ(run.status, c.Status);
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("urbis-mapedit"));
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.Names))) << lines[0].toStdString();
+    }
+}

@@ -588,12 +588,14 @@ public:
 };
 
 // "SetProperty" NAME VALUE...: one field of the object's record — id,
-// layer, category, height, alpha, pen COLOR WIDTH STYLE, brush COLOR STYLE.
+// layer, category, height, alpha, pen COLOR WIDTH STYLE, brush COLOR STYLE —
+// or text WORDS... (code page 1251), the words of a text object.
 class TSetPropertyCommand final : public TEditCommand {
 public:
     std::string_view Name() const override { return "SetProperty"; }
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         if (args.empty()) return TEditResult::BadArguments;
+        if (args[0] == "text") return SetText(e, args.subspan(1));
         std::vector<int32_t> v;
         for (size_t i = 1; i < args.size(); ++i) {
             int32_t n = 0;
@@ -638,6 +640,24 @@ public:
             rec.Brush.Color = v[0];
             rec.Brush.Style = static_cast<uint8_t>(v[1]);
         }
+        return PostChanged(e, box);
+    }
+
+private:
+    static TEditResult SetText(TMapEditor& e, std::span<const std::string> words) {
+        std::string joined;
+        for (size_t i = 0; i < words.size(); ++i) joined += (i > 0 ? " " : "") + words[i];
+        if (joined.empty()) return TEditResult::BadArguments;
+        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
+        TDataMap& map = e.Map();
+        TMpxMapText text;
+        if (map.Buffer().Kind != cText || !map.GetText(text)) return TEditResult::Nothing;
+        if (text.Text == joined) return TEditResult::Nothing;
+        const TMapBox box = BoundsBox(map.Buffer());
+        e.History().SetPending();
+        e.RecordChange();
+        text.Text = joined;
+        map.SetText(text);  // the bounds follow the new words
         return PostChanged(e, box);
     }
 };

@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SetCentre", 0, {}, "SetCentre", {"5", "5"}},
         CommandCase{"AddressWithNewNames", 0, {}, "SetAddress", {"NEW STREET", "7", "NEW TOWN", "SIDE STREET", "2"}},
         CommandCase{"Property", 0, {}, "SetProperty", {"pen", "255", "2.5", "1"}},
+        CommandCase{"TextWords", 6, {}, "SetProperty", {"text", "Longer", "label"}},
         CommandCase{"NodeMovePolygon", 0, {}, "MovePixel", {"2", "150", "150"}},
         CommandCase{"NodeMoveBezierControl", 2, {}, "MovePixel", {"1", "410", "-40"}},
         CommandCase{"NodeAddPolygon", 0, {}, "InsertPixel", {"2"}},
