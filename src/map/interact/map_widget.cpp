@@ -1,5 +1,6 @@
 #include "map/interact/map_widget.h"
 
+#include "map/interact/edit_tools.h"
 #include "map/interact/map_tool.h"
 #include "map/render/graph_painter.h"
 #include "map/interact/selection_overlay.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 // The cursor pictures live in this library's resources; a static library
 // must ask for them by name (at global scope, where the name is declared).
@@ -40,6 +42,20 @@ QPixmap CursorPicture(const QString& name, qreal angle = 0) {
     return pixmap;
 }
 
+// The cursors of editing a selected object (edit_tools.h).
+std::optional<QCursor> EditCursor(int number) {
+    switch (number) {
+        case crRotate: return QCursor(CursorPicture(QStringLiteral("rotate.svg")), 16, 16);
+        case crMovePixel: return QCursor(CursorPicture(QStringLiteral("movepixel.svg")), 16, 16);
+        case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
+        case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
+        case crSizeNS: return QCursor(Qt::SizeVerCursor);
+        case crSizeWE: return QCursor(Qt::SizeHorCursor);
+        case crSizeAll: return QCursor(Qt::SizeAllCursor);
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QCursor MapCursor(int number) {
@@ -63,6 +79,7 @@ QCursor MapCursor(int number) {
         cursor = QCursor(CursorPicture(QStringLiteral("lens.svg")), 12, 12);
     else if (number == crHand)
         cursor = QCursor(CursorPicture(QStringLiteral("hand.svg")), 15, 15);
+    else if (auto edit = EditCursor(number)) cursor = *edit;
     cursors.emplace(number, cursor);
     return cursor;
 }

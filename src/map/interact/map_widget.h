@@ -64,6 +64,7 @@ struct TInteractOptions {
     QColor MeasureHintColor = Qt::white;
     int MeasureFontSize = 12;
     int WidthRectLinza = 1;
+    bool MoveCell = false;   // editing snaps the mouse to a 3-pixel grid
 };
 
 class TMapWidget : public QWidget {
