@@ -519,9 +519,12 @@ TBitmapTool::TBitmapTool(TMapWidget& widget) : TMapTool(widget, iBitmap) {
     };
 }
 
-uint8_t TBitmapTool::FormatOf(const QString& path) {
+uint8_t TBitmapTool::FormatOf(const QString& path, const QByteArray& bytes) {
     const QString ext = QFileInfo(path).suffix().toUpper();
-    return ext == QStringLiteral("JPG") ? 1 : 0;
+    if (ext == QStringLiteral("JPG")) return 1;
+    if (ext == QStringLiteral("BMP")) return 0;
+    // Any other name: what the bytes are, so that a JPEG is never stored as a bitmap.
+    return bytes.startsWith(QByteArray("\xFF\xD8\xFF", 3)) ? 1 : 0;
 }
 
 QSizeF TBitmapTool::PictureSize(const QByteArray& bytes, uint8_t format) {
@@ -552,7 +555,7 @@ void TBitmapTool::Press(const TMapToolEvent& e) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.readAll();
-    const uint8_t format = FormatOf(path);
+    const uint8_t format = FormatOf(path, bytes);
     // A file that is no picture would only show as a hole in the map.
     const QSizeF size = PictureSize(bytes, format);
     if (size.isEmpty()) return;
@@ -581,45 +584,45 @@ void TBitmapTool::Press(const TMapToolEvent& e) {
 
 const std::vector<TNoteCategory>& NoteCategories() {
     static const std::vector<TNoteCategory> categories = {
-        {QT_TRANSLATE_NOOP("TNoteForm", "Не определен"), 0},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Улица"), 1},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Район"), 2},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Телекоммуникации"), 3},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Энергетика"), 4},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Канализация"), 5},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Водовод"), 6},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Транспорт"), 7},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Коммерция"), 8},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Предприятия"), 9},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Парки, сады"), 10},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Власть"), 11},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Медицина"), 12},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Постройки железобетонные"), 13},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Постройки деревянные"), 14},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Квартал"), 15},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Реки, озера, ручьи"), 16},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Событие"), 17},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Скалы"), 18},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Овраги, лощины"), 19},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Канавы"), 20},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Холмы"), 21},
-        {QT_TRANSLATE_NOOP("TNoteForm", "ТВ, видео, аудио"), 100},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Компьютеры и оргтехника"), 101},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Автомагазины, автосервис"), 102},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Бытовые товары и техника"), 103},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Мебель, интерьер"), 104},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Аптеки"), 105},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Продукты"), 106},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Одежда, обувь"), 107},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Продукты"), 108},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Бытовые услуги"), 109},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Рестораны, кафе, бары"), 110},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Медицина"), 111},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Банки, обмен валюты"), 112},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Ремонт техники"), 113},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Образование"), 114},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Парикмахерские"), 115},
-        {QT_TRANSLATE_NOOP("TNoteForm", "Культура и спорт"), 116},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Не определен"), 0},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Улица"), 1},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Район"), 2},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Телекоммуникации"), 3},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Энергетика"), 4},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Канализация"), 5},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Водовод"), 6},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Транспорт"), 7},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Коммерция"), 8},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Предприятия"), 9},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Парки, сады"), 10},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Власть"), 11},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Медицина"), 12},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Постройки железобетонные"), 13},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Постройки деревянные"), 14},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Квартал"), 15},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Реки, озера, ручьи"), 16},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Событие"), 17},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Скалы"), 18},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Овраги, лощины"), 19},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Канавы"), 20},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Холмы"), 21},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "ТВ, видео, аудио"), 100},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Компьютеры и оргтехника"), 101},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Автомагазины, автосервис"), 102},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Бытовые товары и техника"), 103},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Мебель, интерьер"), 104},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Аптеки"), 105},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Продукты"), 106},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Одежда, обувь"), 107},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Продукты"), 108},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Бытовые услуги"), 109},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Рестораны, кафе, бары"), 110},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Медицина"), 111},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Банки, обмен валюты"), 112},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Ремонт техники"), 113},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Образование"), 114},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Парикмахерские"), 115},
+        {QT_TRANSLATE_NOOP("urbis::TNoteForm", "Культура и спорт"), 116},
     };
     return categories;
 }

@@ -33,7 +33,7 @@ class TMpxViewIcon;
 class TMapEditor;
 
 // The cursors of editing a selected object, beside the control's own (TMapCursor).
-enum TEditCursor : int {
+enum TEditCursor {
     crRotate = 1009, crMovePixel = 1010,
     crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crSizeAll = -22,
 };
@@ -70,13 +70,14 @@ private:
     // Keeps one coordinate of a Shift-drag: the one the mouse moved less along first.
     void LockAxis(const TMapToolEvent& e, float& dx, float& dy);
 
+    enum class TAxis { Free, KeepY, KeepX };
     TEditOperation m_operation = TEditOperation::None;
     int m_handle = -1;       // resize handle or node
     double m_angle = 0;      // rotation: the direction of the mouse from the centre, degrees
     bool m_pressed = false;  // a left press on the selected object: a move drag may start
     QPoint m_pressClient;
     TMapPoint m_pressAt;     // re-based on every step of a move drag
-    enum class TAxis { Free, KeepY, KeepX } m_axis = TAxis::Free;
+    TAxis m_axis = TAxis::Free;
 };
 
 // Polygons, lines, Bézier lines and shapes, rectangles and ellipses: the
@@ -164,8 +165,9 @@ public:
     // Asks the user for the file; an empty name creates nothing. The file
     // dialog by default; tests put their own.
     std::function<QString()> ChooseFile;
-    // Format 1 (JPEG) for the extension ".jpg" in any case, else 0 (BMP).
-    static uint8_t FormatOf(const QString& path);
+    // Format 1 (JPEG) for the extension ".jpg" in any case, 0 (BMP) for
+    // ".bmp"; for any other name, 1 when the bytes begin as a JPEG's do.
+    static uint8_t FormatOf(const QString& path, const QByteArray& bytes);
     // The picture's size in map units: a BMP's pixels over its header's
     // pixels per millimetre, any other picture's pixels. Empty when the
     // bytes are not a picture.
@@ -174,7 +176,7 @@ public:
 
 // The note categories of the form, name and code.
 struct TNoteCategory {
-    const char* Name;  // translated in the context "TNoteForm"
+    const char* Name;  // translated in the note form's context
     int32_t Code;
 };
 const std::vector<TNoteCategory>& NoteCategories();

@@ -553,6 +553,13 @@ TEST_P(BitmapTest, ThePictureIsPlacedInItsSizeWithItsFormat) {
     image.setDotsPerMeterX(c.PerMetre);
     image.setDotsPerMeterY(c.PerMetre);
     ASSERT_TRUE(image.save(path, c.Format));
+    if (c.PerMetre == 0) {
+        // A header that gives no density: its pixels count as map units.
+        QFile bmp(path);
+        ASSERT_TRUE(bmp.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(bmp.seek(38));
+        ASSERT_EQ(bmp.write(QByteArray(8, '\0')), 8);
+    }
     m_widget.SetInstrument(iBitmap);
     auto& tool = dynamic_cast<TBitmapTool&>(m_widget.CurrentTool());
     tool.ChooseFile = [&] { return path; };
@@ -581,7 +588,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PictureCase{"BmpInMillimetres", "plan.bmp", "BMP", 2000, 0, {20, 10}},
                       PictureCase{"LowerCaseJpg", "photo.jpg", "JPEG", 2835, 1, {40, 20}},
                       PictureCase{"UpperCaseJpg", "PHOTO.JPG", "JPEG", 2835, 1, {40, 20}},
-                      PictureCase{"UpperCaseBmp", "PLAN.BMP", "BMP", 4000, 0, {10, 5}}),
+                      PictureCase{"UpperCaseBmp", "PLAN.BMP", "BMP", 4000, 0, {10, 5}},
+                      PictureCase{"JpegByItsBytes", "photo.jpeg", "JPEG", 2835, 1, {40, 20}},
+                      PictureCase{"BitmapWithoutHeaderDensity", "plan.dib", "BMP", 0, 0, {40, 20}}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(EditToolsTest, NoFileOrNoPictureMakesNothing) {
