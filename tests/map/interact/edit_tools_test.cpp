@@ -116,6 +116,8 @@ struct MoveCase {
     bool Moves;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Label; }
+
 class MoveDragTest : public EditToolsTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveDragTest, SmallSlipsDoNotMoveAndADragIsOneEntry) {
@@ -170,6 +172,8 @@ struct NodeCase {
     TMapPoint Expected;
 };
 
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.Label; }
+
 class NodeDragTest : public EditToolsTest, public ::testing::WithParamInterface<NodeCase> {};
 
 TEST_P(NodeDragTest, TheNodeFollowsTheMouseAndShiftKeepsOneCoordinate) {
@@ -196,6 +200,8 @@ struct ResizeCase {
     Qt::KeyboardModifiers Mods;
     TMapBox Expected;
 };
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.Label; }
 
 class ResizeTest : public EditToolsTest, public ::testing::WithParamInterface<ResizeCase> {};
 
@@ -297,6 +303,8 @@ struct CursorCase {
     QPoint At;
     int Cursor;
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.Label; }
 
 class HoverCursorTest : public EditToolsTest, public ::testing::WithParamInterface<CursorCase> {};
 
@@ -541,6 +549,8 @@ struct PictureCase {
     uint8_t Stored;      // format stored
     QSizeF Size;         // map units
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.Label; }
 
 class BitmapTest : public EditToolsTest, public ::testing::WithParamInterface<PictureCase> {};
 
