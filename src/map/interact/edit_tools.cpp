@@ -477,11 +477,14 @@ void TTextForm::Apply() {
 
 TTextTool::TTextTool(TMapWidget& widget) : TMapTool(widget, iText) {}
 
+TTextTool::~TTextTool() { delete m_form.data(); }
+
 void TTextTool::Press(const TMapToolEvent& e) {
     TDataMap& map = Map();
     TMapEditor& editor = Widget().Editor();
     if (!map.Options.mpEdit || e.Button != Qt::LeftButton) return;
-    if (!m_form) m_form = new TTextForm(Widget(), &Widget());
+    // A window of its own that stays on top; its tool deletes it.
+    if (!m_form) m_form = new TTextForm(Widget());
     const int32_t hit = Widget().Search().Locate(e.At.X, e.At.Y);
     if (hit >= 0 && map.Object(hit).Kind == cText) {
         if (editor.LockedOut(map.Object(hit))) return;

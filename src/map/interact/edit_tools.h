@@ -147,6 +147,8 @@ private:
 class TTextTool : public TMapTool {
 public:
     explicit TTextTool(TMapWidget& widget);
+    // The form goes with its tool, while the map it looks at is still there.
+    ~TTextTool() override;
     void Press(const TMapToolEvent& e) override;
     bool TakesDoubleClicks() const override { return false; }
     TTextForm* Form() const { return m_form; }
