@@ -23,6 +23,13 @@ loading…</translation>
     </message>
 </context>
 <context>
+    <name>TBitmapTool</name>
+    <message>
+        <source>Загрузить растр из файла</source>
+        <translation>Load a raster from a file</translation>
+    </message>
+</context>
+<context>
     <name>urbis::TGraphMenus</name>
     <message>
         <source>Удалить ребро графа</source>
@@ -69,7 +76,7 @@ loading…</translation>
     </message>
     <message>
         <source>Реинициализировать локальный центр объекта</source>
-        <translation>Reset the object's local centre</translation>
+        <translation>Reset the object&apos;s local centre</translation>
     </message>
     <message>
         <source>Сопоставить узловую точку</source>
@@ -333,10 +340,212 @@ loading…</translation>
     </message>
 </context>
 <context>
+    <name>urbis::TNoteForm</name>
+    <message>
+        <source>Автомагазины, автосервис</source>
+        <translation>Car shops, car service</translation>
+    </message>
+    <message>
+        <source>Аптеки</source>
+        <translation>Pharmacies</translation>
+    </message>
+    <message>
+        <source>Банки, обмен валюты</source>
+        <translation>Banks, currency exchange</translation>
+    </message>
+    <message>
+        <source>Бытовые товары и техника</source>
+        <translation>Household goods and appliances</translation>
+    </message>
+    <message>
+        <source>Бытовые услуги</source>
+        <translation>Household services</translation>
+    </message>
+    <message>
+        <source>Власть</source>
+        <translation>Authorities</translation>
+    </message>
+    <message>
+        <source>Водовод</source>
+        <translation>Water mains</translation>
+    </message>
+    <message>
+        <source>Дом</source>
+        <translation>House</translation>
+    </message>
+    <message>
+        <source>Заметка</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Имя библиотеки значков</source>
+        <translation>Icon library name</translation>
+    </message>
+    <message>
+        <source>Канавы</source>
+        <translation>Ditches</translation>
+    </message>
+    <message>
+        <source>Канализация</source>
+        <translation>Sewerage</translation>
+    </message>
+    <message>
+        <source>Категория объекта</source>
+        <translation>Object category</translation>
+    </message>
+    <message>
+        <source>Квартал</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>Коммерция</source>
+        <translation>Commerce</translation>
+    </message>
+    <message>
+        <source>Компьютеры и оргтехника</source>
+        <translation>Computers and office equipment</translation>
+    </message>
+    <message>
+        <source>Культура и спорт</source>
+        <translation>Culture and sport</translation>
+    </message>
+    <message>
+        <source>Мебель, интерьер</source>
+        <translation>Furniture, interior</translation>
+    </message>
+    <message>
+        <source>Медицина</source>
+        <translation>Medicine</translation>
+    </message>
+    <message>
+        <source>Не определен</source>
+        <translation>Undefined</translation>
+    </message>
+    <message>
+        <source>Образование</source>
+        <translation>Education</translation>
+    </message>
+    <message>
+        <source>Овраги, лощины</source>
+        <translation>Ravines, hollows</translation>
+    </message>
+    <message>
+        <source>Одежда, обувь</source>
+        <translation>Clothes, shoes</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Парикмахерские</source>
+        <translation>Hairdressers</translation>
+    </message>
+    <message>
+        <source>Парки, сады</source>
+        <translation>Parks, gardens</translation>
+    </message>
+    <message>
+        <source>Постройки деревянные</source>
+        <translation>Wooden buildings</translation>
+    </message>
+    <message>
+        <source>Постройки железобетонные</source>
+        <translation>Reinforced concrete buildings</translation>
+    </message>
+    <message>
+        <source>Предприятия</source>
+        <translation>Enterprises</translation>
+    </message>
+    <message>
+        <source>Продукты</source>
+        <translation>Groceries</translation>
+    </message>
+    <message>
+        <source>Район</source>
+        <translation>District</translation>
+    </message>
+    <message>
+        <source>Реки, озера, ручьи</source>
+        <translation>Rivers, lakes, streams</translation>
+    </message>
+    <message>
+        <source>Ремонт техники</source>
+        <translation>Appliance repair</translation>
+    </message>
+    <message>
+        <source>Рестораны, кафе, бары</source>
+        <translation>Restaurants, cafés, bars</translation>
+    </message>
+    <message>
+        <source>Скалы</source>
+        <translation>Rocks</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>ТВ, видео, аудио</source>
+        <translation>TV, video, audio</translation>
+    </message>
+    <message>
+        <source>Телекоммуникации</source>
+        <translation>Telecommunications</translation>
+    </message>
+    <message>
+        <source>Транспорт</source>
+        <translation>Transport</translation>
+    </message>
+    <message>
+        <source>Улица</source>
+        <translation>Street</translation>
+    </message>
+    <message>
+        <source>Холмы</source>
+        <translation>Hills</translation>
+    </message>
+    <message>
+        <source>Энергетика</source>
+        <translation>Power supply</translation>
+    </message>
+</context>
+<context>
     <name>urbis::TPrintSheetPreview</name>
     <message>
         <source>Заголовок</source>
         <translation>Title</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::TTextForm</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Размер шрифта</source>
+        <translation>Font size</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Текстовая метка</source>
+        <translation>Text label</translation>
+    </message>
+    <message>
+        <source>Угол наклона</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Шрифт</source>
+        <translation>Font</translation>
     </message>
 </context>
 <context>

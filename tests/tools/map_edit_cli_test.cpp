@@ -102,6 +102,7 @@ TEST_P(MapEditCli, BadLinesStopWithTheirNumber) {
                           Case{"select 99999 99999\n", "bad.txt:1: no object at 99999 99999"},
                           Case{"draw polygon 1 2 3\n", "bad.txt:1: bad arguments for 'draw'"},
                           Case{"select-id 1\nnode-delete 99\n", "bad.txt:2: bad arguments for 'node-delete'"},
+                          Case{"select-id 1\nscale 0 0 0 1\n", "bad.txt:2: bad arguments for 'scale'"},
                           Case{"address \"open\n", "bad.txt:1: a quote is left open"}}) {
         SCOPED_TRACE(c.Script);
         const QString out = m_dir.filePath("never." + m_form);

@@ -83,8 +83,9 @@ const std::map<std::string, Command>& Commands() {
         {"map-edit", {urbis::cli::MapEdit,
                       "map-edit (--blob F | --stream F) [--scale S] [--undo-levels N] SCRIPT -o OUT\n"
                       "    apply a script of editing commands, one per line (select X Y, move DX DY, rotate DEG,\n"
-                      "    clone, delete, to-front, to-back, group [ID...], ungroup, lock, unlock, node-move I X Y,\n"
-                      "    node-add I [X Y], node-delete I, undo, redo, draw KIND X Y ..., see the README), and\n"
+                      "    scale FX FY SX SY, clone, delete, to-front, to-back, group [ID...], ungroup, lock,\n"
+                      "    unlock, node-move I X Y, node-add I [X Y], node-delete I, undo, redo, draw KIND X Y ...,\n"
+                      "    see the README), and\n"
                       "    write the map in the input's form; a bad line stops with its number (status 2)"}},
         {"map-sample", {urbis::cli::MapSample, "map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)\n"
                                                "    write a generated sample city as a map blob or stream"}},

@@ -66,6 +66,7 @@ const std::map<std::string, std::string, std::less<>>& Verbs() {
         {"node-add", "InsertPixel"},   {"node-delete", "DeletePixel"}, {"node-align", "AlignPixel"},
         {"centre", "SetCentre"},       {"reinit-centre", "ReinitCentre"}, {"address", "SetAddress"},
         {"set", "SetProperty"},        {"undo", "Undo"},             {"redo", "Redo"},
+        {"scale", "ScaleObject"},
     };
     return verbs;
 }

@@ -111,7 +111,43 @@ TEditResult TMapEditor::Run(std::string_view name, std::span<const std::string> 
     return command->Run(*this, args);
 }
 
-void TMapEditor::RecordChange() { m_history.Record(TUndoKind::Change, {m_map.CurrentIndex()}); }
+void TMapEditor::RecordChange() {
+    if (m_gesture) {
+        if (m_gestureRecorded) return;
+        m_gestureRecorded = true;
+    }
+    m_history.Record(TUndoKind::Change, {m_map.CurrentIndex()});
+}
+
+void TMapEditor::BeginGesture() {
+    m_gesture = true;
+    m_gestureRecorded = false;
+}
+
+void TMapEditor::EndGesture() { m_gesture = m_gestureRecorded = false; }
+
+std::optional<TMapPoint> TMapEditor::SnapPoint(TMapPoint p, const TMapBox* within) const {
+    const float reach = static_cast<float>(PixelsToMap(m_map.Options.SizeRect + 3));
+    std::vector<int32_t> candidates;
+    for (int32_t i = 0; i < m_map.ObjectCount(); ++i) {
+        const TMpxMapObjectMem& rec = m_map.Object(i);
+        if (i == m_map.CurrentIndex() || (rec.Kind != cPolygon && rec.Kind != cLine)) continue;
+        const TMapBox b = BoundsBox(rec);
+        if (p.X < b.MinX - reach || p.X > b.MaxX + reach || p.Y < b.MinY - reach || p.Y > b.MaxY + reach) continue;
+        if (within && (b.MaxX < within->MinX - 3 || b.MinX > within->MaxX + 3 || b.MaxY < within->MinY - 3 ||
+                       b.MinY > within->MaxY + 3))
+            continue;
+        candidates.push_back(i);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [&](int32_t a, int32_t b) {
+        const int32_t la = std::clamp(m_map.Object(a).Layer, -64, 64), lb = std::clamp(m_map.Object(b).Layer, -64, 64);
+        return la != lb ? la > lb : a > b;
+    });
+    for (int32_t i : candidates)
+        for (const TMapPoint& v : m_map.Object(i).Points())
+            if (std::fabs(v.X - p.X) <= reach && std::fabs(v.Y - p.Y) <= reach) return v;
+    return std::nullopt;
+}
 
 void TMapEditor::ChangedBox(const TMapBox& box) {
     if (OnRedrawBox) OnRedrawBox(box);
@@ -459,7 +495,7 @@ public:
         TDataMap& map = e.Map();
         if (!map.Options.ShowPointsObject) return TEditResult::Nothing;
         const TMapPoint node = map.Buffer().Points()[static_cast<size_t>(t.Node)];
-        auto target = SnapTarget(e, node);
+        auto target = e.SnapPoint(node);
         if (!target) return TEditResult::Nothing;
         const TMapBox box = BoundsBox(map.Buffer());
         e.History().SetPending();
@@ -467,28 +503,6 @@ public:
         map.SetPoint(t.Node, target->X, target->Y);
         NodeCommandEnds(e, box);
         return TEditResult::Done;
-    }
-
-    // Layers from the top down, each from its last object to its first.
-    static std::optional<TMapPoint> SnapTarget(TMapEditor& e, TMapPoint p) {
-        const TDataMap& map = e.Map();
-        const float reach = static_cast<float>(e.PixelsToMap(map.Options.SizeRect + 3));
-        std::vector<int32_t> candidates;
-        for (int32_t i = 0; i < map.ObjectCount(); ++i) {
-            const TMpxMapObjectMem& rec = map.Object(i);
-            if (i == map.CurrentIndex() || (rec.Kind != cPolygon && rec.Kind != cLine)) continue;
-            const TMapBox b = BoundsBox(rec);
-            if (p.X < b.MinX - reach || p.X > b.MaxX + reach || p.Y < b.MinY - reach || p.Y > b.MaxY + reach) continue;
-            candidates.push_back(i);
-        }
-        std::stable_sort(candidates.begin(), candidates.end(), [&](int32_t a, int32_t b) {
-            const int32_t la = std::clamp(map.Object(a).Layer, -64, 64), lb = std::clamp(map.Object(b).Layer, -64, 64);
-            return la != lb ? la > lb : a > b;
-        });
-        for (int32_t i : candidates)
-            for (const TMapPoint& v : map.Object(i).Points())
-                if (std::fabs(v.X - p.X) <= reach && std::fabs(v.Y - p.Y) <= reach) return v;
-        return std::nullopt;
     }
 };
 
@@ -544,6 +558,25 @@ public:
         e.History().SetPending();
         e.RecordChange();
         e.Map().RotateCurrent((*d)[0]);
+        return PostChanged(e, box);
+    }
+};
+
+// "ScaleObject" FX FY SX SY: every point moves away from (towards) the fixed
+// point FX, FY by the factors SX, SY (a resize by a handle); a text or a note
+// moves its anchor only.
+class TScaleCommand final : public TEditCommand {
+public:
+    std::string_view Name() const override { return "ScaleObject"; }
+    TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
+        auto d = Numbers(args);
+        if (!d || d->size() != 4 || (*d)[2] <= 0 || (*d)[3] <= 0) return TEditResult::BadArguments;
+        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
+        TDataMap& map = e.Map();
+        const TMapBox box = BoundsBox(map.Buffer());
+        e.History().SetPending();
+        e.RecordChange();
+        map.ScaleObject(map.Buffer(), (*d)[0], (*d)[1], (*d)[2], (*d)[3]);
         return PostChanged(e, box);
     }
 };
@@ -782,6 +815,7 @@ const std::vector<std::unique_ptr<TEditCommand>>& AllCommands() {
         c.push_back(std::make_unique<TMoveCommand>());
         c.push_back(std::make_unique<TRotateCommand>());
         c.push_back(std::make_unique<TSetCentreCommand>());
+        c.push_back(std::make_unique<TScaleCommand>());
         c.push_back(std::make_unique<TSetAddressCommand>());
         c.push_back(std::make_unique<TSetPropertyCommand>());
         c.push_back(std::make_unique<TDrawCommand>());

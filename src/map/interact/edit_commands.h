@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,8 +97,18 @@ public:
     // Node editing applies to these kinds (not texts, notes, groups, ellipses, pictures).
     static bool HasNodes(uint8_t kind);
     static bool IsBezier(uint8_t kind) { return kind == cBezier || kind == cBezierFill; }
-    // Records the buffer's object as it is now, before a change.
+    // Records the buffer's object as it is now, before a change. Within a
+    // gesture (a drag of the pick instrument) only the first change records,
+    // so that the whole drag is one entry.
     void RecordChange();
+    void BeginGesture();
+    void EndGesture();
+    bool InGesture() const { return m_gesture; }
+    // The first vertex of a drawn polygon or line within SizeRect + 3 pixels
+    // of p (a square), layers from the top down and each from its last object
+    // to its first; the buffer's own object is skipped, and so is every object
+    // whose box stays outside `within` widened by 3 map units, when given.
+    std::optional<TMapPoint> SnapPoint(TMapPoint p, const TMapBox* within = nullptr) const;
     // The object's box before a change, for the screen to redraw.
     void ChangedBox(const TMapBox& box);
     void EndPress();
@@ -115,6 +126,7 @@ private:
     TDataMap& m_map;
     TMapSearch& m_search;
     TUndoHistory m_history;
+    bool m_gesture = false, m_gestureRecorded = false;
 };
 
 }  // namespace urbis

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "map/interact/edit_tools.h"
 #include "map/interact/graph_tools.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/region_tools.h"
@@ -36,10 +37,18 @@ std::unique_ptr<TMapTool> Make(TMapWidget& widget) {
     return std::make_unique<Tool>(widget);
 }
 
+template <TInstrument instrument>
+std::unique_ptr<TMapTool> Draw(TMapWidget& widget) {
+    return std::make_unique<TDrawTool>(widget, instrument);
+}
+
 std::map<TInstrument, TMapToolRegistry::TMaker>& Makers() {
     // The built instruments; the editing ones come as their tools are written.
     static std::map<TInstrument, TMapToolRegistry::TMaker> makers = {
-        {iPick, Make<TPickTool>},
+        {iPick, Make<TEditPickTool>},
+        {iPolygon, Draw<iPolygon>}, {iLine, Draw<iLine>}, {iBezier, Draw<iBezier>}, {iBezierFill, Draw<iBezierFill>},
+        {iRectangle, Draw<iRectangle>}, {iEllipse, Draw<iEllipse>},
+        {iText, Make<TTextTool>}, {iBitmap, Make<TBitmapTool>}, {iZametka, Make<TNoteTool>},
         {iDragMap, Make<TDragMapTool>},
         {iLinza, Make<TLensTool>},
         {iMeasure, Make<TMeasureTool>},

@@ -100,7 +100,7 @@ public:
     void Press(const TMapToolEvent& e) override;
     bool TakesDoubleClicks() const override { return false; }
 
-private:
+protected:
     // The selected object's node under a client point, tested from the last; -1 none.
     int32_t NodeAt(QPoint client) const;
     bool OnCentre(QPoint client) const;

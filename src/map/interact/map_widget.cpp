@@ -1,5 +1,6 @@
 #include "map/interact/map_widget.h"
 
+#include "map/interact/edit_tools.h"
 #include "map/interact/map_tool.h"
 #include "map/render/graph_painter.h"
 #include "map/interact/selection_overlay.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 // The cursor pictures live in this library's resources; a static library
 // must ask for them by name (at global scope, where the name is declared).

@@ -741,6 +741,19 @@ void TDataMap::MoveObject(TMpxMapObjectMem& rec, float dx, float dy) {
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
+void TDataMap::ScaleObject(TMpxMapObjectMem& rec, double fx, double fy, double sx, double sy) {
+    auto scale = [=](float& x, float& y) {
+        x = static_cast<float>(fx + (x - fx) * sx);
+        y = static_cast<float>(fy + (y - fy) * sy);
+    };
+    ForEachPoint(rec, scale);
+    scale(rec.CenterX, rec.CenterY);
+    for (auto& b : rec.Bounds) scale(b.X, b.Y);
+    UnionExtents(rec);
+    MarkDirty();
+    if (OnAfterPostObject) OnAfterPostObject();
+}
+
 void TDataMap::RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy) {
     ForEachPoint(rec, [&](float& x, float& y) { RotatePoint(x, y, angle, cx, cy); });
 }

@@ -161,6 +161,9 @@ public:
     void MoveObject(TMpxMapObjectMem& rec, float dx, float dy);
     void RotateObject(TMpxMapObjectMem& rec, double angle, float cx, float cy);
     void RotateCurrent(double angle);
+    // Every point, the centre and the bounds corners go to fx + (x - fx) * sx,
+    // fy + (y - fy) * sy; a group's members alike; a text or a note moves its anchor.
+    void ScaleObject(TMpxMapObjectMem& rec, double fx, double fy, double sx, double sy);
     void ReinitCentre();
     // Bounds of a record by the kind rules (children of a group included).
     void RecalcBounds(TMpxMapObjectMem& rec);

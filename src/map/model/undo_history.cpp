@@ -105,6 +105,16 @@ bool TUndoHistory::Undo() {
     return true;
 }
 
+bool TUndoHistory::Withdraw() {
+    if (!Undo()) return false;
+    while (m_entries.size() > m_done) {
+        m_bytes -= m_entries.back().Bytes;
+        m_entries.pop_back();
+    }
+    Fire();
+    return true;
+}
+
 bool TUndoHistory::Redo() {
     if (!CanRedo()) return false;
     m_pending = false;

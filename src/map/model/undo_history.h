@@ -64,6 +64,9 @@ public:
     // one; false when there is none.
     bool Undo();
     bool Redo();
+    // Goes back over the newest entry done and forgets it, as if it had never
+    // been recorded (an object whose making was cancelled); false when there is none.
+    bool Withdraw();
 
     // Entries done (the ones Undo goes back over) and undone.
     size_t UndoCount() const { return m_done; }

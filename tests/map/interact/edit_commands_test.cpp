@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Lock", 0, {}, "mpxMapMenuLock", {}},
         CommandCase{"LockSelection", 0, {1, 2}, "mpxMapMenuLock", {}},
         CommandCase{"SetCentre", 0, {}, "SetCentre", {"5", "5"}},
+        CommandCase{"ScalePolygon", 0, {}, "ScaleObject", {"100", "100", "1.5", "0.5"}},
+        CommandCase{"ScaleNestedGroup", 5, {}, "ScaleObject", {"700", "0", "2", "1"}},
+        CommandCase{"ScaleTextAnchor", 6, {}, "ScaleObject", {"-10", "0", "3", "1"}},
         CommandCase{"AddressWithNewNames", 0, {}, "SetAddress", {"NEW STREET", "7", "NEW TOWN", "SIDE STREET", "2"}},
         CommandCase{"Property", 0, {}, "SetProperty", {"pen", "255", "2.5", "1"}},
         CommandCase{"TextWords", 6, {}, "SetProperty", {"text", "Longer", "label"}},
@@ -204,6 +207,22 @@ TEST(UndoHistory, KeepsToItsLevelsAndItsMemoryLimit) {
         EXPECT_EQ(f.m_editor.Run("Undo"), TEditResult::Nothing);
         EXPECT_EQ(f.Stream(), states[states.size() - 1 - c.Kept]);
     }
+}
+
+// Withdrawing goes back over the newest entry and leaves nothing to go forth to;
+// the entries before it stay.
+TEST(UndoHistory, WithdrawForgetsTheNewestEntry) {
+    EditFixture f;
+    ASSERT_TRUE(f.m_editor.Select(0, false));
+    ASSERT_EQ(f.m_editor.Run("MoveObject", Words{"5", "5"}), TEditResult::Done);
+    const Bytes moved = f.Stream();
+    ASSERT_EQ(f.m_editor.Run("DrawObject", Words{"line", "0", "0", "9", "9"}), TEditResult::Done);
+    ASSERT_TRUE(f.m_editor.History().Withdraw());
+    EXPECT_EQ(f.Stream(), moved);
+    EXPECT_FALSE(f.m_editor.History().CanRedo());
+    EXPECT_EQ(f.m_editor.History().UndoCount(), 1u);
+    ASSERT_TRUE(f.m_editor.History().Withdraw());
+    EXPECT_FALSE(f.m_editor.History().Withdraw());
 }
 
 TEST(UndoHistory, LoadingAndClearingEmptyIt) {

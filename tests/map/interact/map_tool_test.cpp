@@ -118,9 +118,9 @@ TEST_F(MapToolTest, EveryInstrumentHasAToolAndOnlyTheBuiltOnesDoSomething) {
         bool built;
     };
     const Case cases[] = {
-        {iNone, false},      {iMeasure, true},    {iPick, true},         {iPolygon, false},    {iRectangle, false},
-        {iLine, false},      {iPixel, false},     {iBezier, false},      {iBezierFill, false}, {iEllipse, false},
-        {iText, false},      {iBitmap, false},    {iZametka, false},     {iLinza, true},       {iRegion, true},
+        {iNone, false},      {iMeasure, true},    {iPick, true},         {iPolygon, true},     {iRectangle, true},
+        {iLine, true},       {iPixel, false},     {iBezier, true},       {iBezierFill, true},  {iEllipse, true},
+        {iText, true},       {iBitmap, true},     {iZametka, true},      {iLinza, true},       {iRegion, true},
         {iRegionRect, true}, {iDragMap, true},    {iGraphVertex, true},  {iGraphEdge, true},   {iGraphModify, true},
     };
     for (const Case& c : cases) {
@@ -306,8 +306,7 @@ TEST_P(UnbuiltInstrumentTest, DoesNothingWithMouseOrKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, UnbuiltInstrumentTest,
-                         ::testing::Values(iNone, iPolygon, iRectangle, iLine, iPixel, iBezier, iBezierFill, iEllipse,
-                                           iText, iBitmap, iZametka, iGraphModify));
+                         ::testing::Values(iNone, iPixel, iGraphModify));
 
 // ---- idle cursors and double clicks --------------------------------------------------------------
 
