@@ -174,6 +174,7 @@ void TEditPickTool::MoveDrag(const TMapToolEvent& e, TMapPoint at) {
         Widget().Editor().BeginGesture();
     }
     float dx = at.X - m_pressAt.X, dy = at.Y - m_pressAt.Y;
+    Widget().TellDragObject(at);
     LockAxis(e, dx, dy);
     if (dx == 0 && dy == 0) return;
     if (!Run("MoveObject", {dx, dy})) return;
@@ -208,7 +209,11 @@ void TEditPickTool::Resize(const TMapToolEvent& e, TMapPoint at) {
     Run("ScaleObject", {fx, fy, sx, sy});
 }
 
-void TEditPickTool::Release(const TMapToolEvent&) { EndOperation(); }
+void TEditPickTool::Release(const TMapToolEvent&) {
+    const bool dragged = m_operation == TEditOperation::MoveDrag;
+    EndOperation();
+    if (dragged) Widget().TellEndDragObject();
+}
 
 // ---- polygons, lines, curves, rectangles and ellipses ----------------------------------------
 

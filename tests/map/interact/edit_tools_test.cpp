@@ -154,6 +154,23 @@ TEST_F(EditToolsTest, AShiftDragMovesAlongTheAxisOfItsFirstStep) {
     EXPECT_EQ(Points(m_square)[0].Y, points[0].Y);
 }
 
+TEST_F(EditToolsTest, ADragTellsTheHostHowFarItWentAndWhenItEnded) {
+    m_widget.SetInstrument(iPick);
+    std::vector<double> distances;
+    int ended = 0;
+    m_widget.OnDragObject = [&](double distance) { distances.push_back(distance); };
+    m_widget.OnEndDragObject = [&] { ++ended; };
+    Drag({{400, 300}, {402, 301}});  // a slip of the hand: no drag
+    EXPECT_TRUE(distances.empty());
+    EXPECT_EQ(ended, 0);
+    Drag({{400, 300}, {420, 300}, {440, 330}});
+    // From the point the object was picked at, one map unit a pixel here.
+    ASSERT_EQ(distances.size(), 2u);
+    EXPECT_NEAR(distances[0], 20, 1e-3);
+    EXPECT_NEAR(distances[1], 50, 1e-3);
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(EditToolsTest, MoveCellPutsTheMouseOnAThreePixelGrid) {
     m_widget.Interact.MoveCell = true;
     m_widget.SetInstrument(iPick);
