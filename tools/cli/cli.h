@@ -37,6 +37,8 @@ struct MapSourceArgs {
 };
 
 int Fail(const std::string& message, int status = 1);
+// The whole text as a finite number.
+bool ParseNumber(const std::string& text, double& value);
 
 // Qt's offscreen application, made once, and a text measurer on its fonts.
 void EnsureApplication();

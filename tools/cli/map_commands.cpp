@@ -219,8 +219,6 @@ int MapInfo(const Args& args) {
     return 0;
 }
 
-namespace {
-
 bool ParseNumber(const std::string& text, double& value) {
     try {
         size_t used = 0;
@@ -230,6 +228,8 @@ bool ParseNumber(const std::string& text, double& value) {
         return false;
     }
 }
+
+namespace {
 
 void PrintIndexList(JsonWriter& j, const std::vector<int32_t>& list) {
     j.BeginArray();

@@ -47,16 +47,6 @@ bool SplitLine(const std::string& line, std::vector<std::string>& words) {
     return true;
 }
 
-bool Number(const std::string& text, double& v) {
-    try {
-        size_t used = 0;
-        v = std::stod(text, &used);
-        return used == text.size() && std::isfinite(v);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // Script words and the command each one runs; their arguments pass on as they are.
 const std::map<std::string, std::string, std::less<>>& Verbs() {
     static const std::map<std::string, std::string, std::less<>> verbs = {
@@ -107,7 +97,7 @@ int MapEdit(const Args& args) {
     auto other = [&](const Args& a, size_t i) -> size_t {
         double v = 0;
         if (a[i] == "-o" && i + 1 < a.size()) return output = a[i + 1], 2;
-        if (a[i] == "--scale" && i + 1 < a.size() && Number(a[i + 1], v) && v > 0) return scale = v, 2;
+        if (a[i] == "--scale" && i + 1 < a.size() && ParseNumber(a[i + 1], v) && v > 0) return scale = v, 2;
         if (a[i] == "--undo-levels" && i + 1 < a.size()) {
             if (auto n = ParseInt32(a[i + 1]); n && *n >= 0) return undoLevels = *n, 2;
             return 0;
@@ -150,7 +140,7 @@ int MapEdit(const Args& args) {
         for (size_t i = 1; i < words.size(); ++i) rest.push_back(cp1251::FromUtf8(words[i]));
         auto point = [&](float& x, float& y) {
             double a = 0, b = 0;
-            if (rest.size() != 2 || !Number(rest[0], a) || !Number(rest[1], b)) return false;
+            if (rest.size() != 2 || !ParseNumber(rest[0], a) || !ParseNumber(rest[1], b)) return false;
             x = static_cast<float>(a);
             y = static_cast<float>(b);
             return true;

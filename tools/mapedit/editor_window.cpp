@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "map/render/draw_object.h"
@@ -61,7 +62,10 @@ QString EntryCaption(const TOperationUndo& entry) {
         case TUndoKind::ToBack: what = TEditorWindow::tr("На задний план"); break;
     }
     if (entry.Objects.size() == 1) return TEditorWindow::tr("%1: %2").arg(what, KindCaption(entry.Objects.front().Kind));
-    return TEditorWindow::tr("%1: объектов %2").arg(what).arg(entry.Objects.size());
+    // A new object's entry keeps no copy until it is undone: its indexes count.
+    const size_t count = std::max(entry.Objects.size(), entry.Indexes.size());
+    if (count <= 1) return what;
+    return TEditorWindow::tr("%1: объектов %2").arg(what).arg(count);
 }
 
 struct TInstrumentRow {
