@@ -16,7 +16,7 @@ packages=(
   libqt6sql6-psql postgresql sqlite3  # the report server's PostgreSQL store, its tests' private cluster, the load test
   poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
   librsvg2-bin dpkg-dev  # the icons' sizes are drawn from one SVG; make package computes the .deb's dependencies
-  desktop-file-utils appstream groff-base  # tests check the menu entry, the AppStream metadata and the manual pages
+  desktop-file-utils appstream groff-base man-db  # tests check the menu entry, the AppStream metadata and the manual pages
   libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
   qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools python3  # the English translation: lupdate/lrelease, Qt6LinguistTools for CMake, the .ts script
 )
