@@ -26,6 +26,7 @@
 #include "map/interact/view_icon.h"
 #include "map/model/cp1251.h"
 #include "map/model/map_stream.h"
+#include "widget_events.h"
 
 namespace urbis {
 namespace {
@@ -59,13 +60,7 @@ protected:
     TMapPoint At(QPoint client) const { return m_widget.ToMap(client); }
 
     int32_t AddRect(float x1, float y1, float x2, float y2) {
-        TDataMap& map = Map();
-        map.AppendObject();
-        map.Buffer().Kind = cPolygon;
-        const TMapPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
-        for (int32_t i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
-        map.PostObject();
-        return map.CurrentIndex();
+        return testing_support::AddRect(Map(), x1, y1, x2, y2);
     }
 
     void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -76,8 +71,7 @@ protected:
     }
     void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseClick(&m_widget, button, {}, at); }
     void Move(QPoint to, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(to), m_widget.mapToGlobal(QPointF(to)), Qt::NoButton, buttons, mods);
-        QApplication::sendEvent(&m_widget, &e);
+        testing_support::SendMouseMove(m_widget, to, buttons, mods);
     }
     // A left drag through the given points.
     void Drag(std::vector<QPoint> path, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -15,6 +15,7 @@
 #include "map/interact/graph_tools.h"
 #include "map/interact/map_widget.h"
 #include "map/view/map_graph.h"
+#include "widget_events.h"
 
 namespace urbis {
 namespace {
@@ -25,11 +26,7 @@ protected:
     // units 100..900 by 200..800, so client (x, y) is map (x + 100, y + 200).
     void SetUp() override {
         TDataMap& map = m_widget.Map();
-        map.AppendObject();
-        map.Buffer().Kind = cPolygon;
-        const TMapPoint corners[] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
-        for (int32_t i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
-        map.PostObject();
+        testing_support::AddRect(map, 0, 0, 1000, 1000);
         map.InvalidateBuffer();
         m_widget.Interact.NoScroll = true;
         m_widget.resize(800, 600);

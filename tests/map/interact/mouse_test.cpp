@@ -20,6 +20,7 @@
 #include "map/interact/map_tool.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/region_tools.h"
+#include "widget_events.h"
 
 namespace urbis {
 namespace {
@@ -47,13 +48,7 @@ protected:
     }
 
     int32_t AddRect(float x1, float y1, float x2, float y2) {
-        TDataMap& map = m_widget.Map();
-        map.AppendObject();
-        map.Buffer().Kind = cPolygon;
-        const TMapPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
-        for (int32_t i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
-        map.PostObject();
-        return map.CurrentIndex();
+        return testing_support::AddRect(m_widget.Map(), x1, y1, x2, y2);
     }
 
     void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -65,11 +60,7 @@ protected:
     void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::mouseClick(&m_widget, button, mods, at);
     }
-    void Move(QPoint to, Qt::MouseButtons buttons = Qt::NoButton) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(to), m_widget.mapToGlobal(QPointF(to)), Qt::NoButton, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(&m_widget, &e);
-    }
+    void Move(QPoint to, Qt::MouseButtons buttons = Qt::NoButton) { testing_support::SendMouseMove(m_widget, to, buttons); }
     void Drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
         Press(from, button);
         for (int i = 1; i <= 4; ++i) Move(from + (to - from) * i / 4, button);

@@ -24,6 +24,7 @@
 #include "map/interact/map_widget.h"
 #include "map/model/cp1251.h"
 #include "map/render/huge_bitmap.h"
+#include "widget_events.h"
 
 namespace urbis {
 namespace {
@@ -229,8 +230,7 @@ protected:
         map.Buffer().Kind = cPolygon;
         map.Buffer().Brush.Color = 0x0000FF;  // red
         map.Buffer().Brush.Style = 0;
-        const TMapPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
-        for (int32_t i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
+        testing_support::SetRectPoints(map, x1, y1, x2, y2);
         map.BufferAddress() = {"", "MORSKAYA", cp1251::FromUtf8(house), "", ""};
         map.PostObject();
     }
@@ -448,11 +448,7 @@ protected:
     void SetUp() override {
         TDataMap& map = karta.Map();
         map.SetMashtab(1000);
-        map.AppendObject();
-        map.Buffer().Kind = cPolygon;
-        const TMapPoint corners[] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
-        for (int32_t i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
-        map.PostObject();
+        testing_support::AddRect(map, 0, 0, 1000, 1000);
         karta.resize(400, 300);
         karta.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&karta));

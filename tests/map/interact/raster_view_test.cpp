@@ -8,6 +8,7 @@
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
 #include "map/render/huge_bitmap.h"
+#include "widget_events.h"
 
 namespace urbis {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 TEST(RasterViews, TheWindowAndTheMiniMapShowTheLayerInPlace) {
     TMapWidget karta;
     TDataMap& map = karta.Map();
-    map.AppendObject();
-    map.Buffer().Kind = cPolygon;
-    const TMapPoint corners[] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
-    for (int32_t i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
-    map.PostObject();
+    testing_support::AddRect(map, 0, 0, 1000, 1000);
     map.InvalidateBuffer();
     karta.Interact.NoScroll = true;
     karta.resize(800, 600);
