@@ -235,6 +235,7 @@ private:
     bool m_flyToObjects = false, m_zoomBusy = false;
     int m_flySpeed = 60;
     int m_wheelSum = 0;
+    std::vector<std::pair<double, bool>> m_zoomSteps;  // steps that came while one ran: factor, out
     bool m_tempDrag = false, m_smoothWanted = false;
     QPoint m_pressPoint;
 
