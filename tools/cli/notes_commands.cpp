@@ -1,5 +1,7 @@
 // The user's notes and bookmarks as a script reads and adds them, through
 // the same notebook the panels use.
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -91,6 +93,22 @@ int NoteAdd(const Args& args) {
     note.Text = QString::fromStdString(text);
     const std::optional<int32_t> id = notebook.AddNoteToGroup(QString::fromStdString(*group), note);
     if (!id) return Fail(Utf8(notebook.LastError()));
+    // Answered only once the note is read back from the user database that
+    // the data folder names now: never one saved in some other file.
+    const QString named = dm.DatabasePath(data::TDatabaseId::User);
+    const QString used = dm.Database(data::TDatabaseId::User)->Path();
+    if (QFileInfo(named) != QFileInfo(used))
+        return Fail("the note went to " + Utf8(used) + ", not to the data folder's " + Utf8(named));
+    {
+        data::TDatabase check(data::TDatabaseId::User, named);
+        QString why;
+        if (!check.Open(false, &why)) return Fail(Utf8(why));
+        QSqlQuery q(check.Sql());
+        q.prepare(QStringLiteral("SELECT count(*) FROM Zamet WHERE ID=?"));
+        q.addBindValue(*id);
+        if (!q.exec() || !q.next() || q.value(0).toInt() != 1)
+            return Fail("the note " + std::to_string(*id) + " is not in " + Utf8(named));
+    }
     JsonWriter j;
     j.BeginObject().Key("id").Int(*id).EndObject();
     std::printf("%s\n", j.Text().c_str());
