@@ -1,3 +1,4 @@
+#include <QtGlobal>
 #include "osm_input.h"
 
 #include <osmium/area/assembler.hpp>
@@ -203,6 +204,10 @@ void CheckPbfFraming(const std::string& path) {
 }  // namespace
 
 TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress) {
+    return ReadOsm(path, [&](const char* step, double) { progress(step); });
+}
+
+TOsmData ReadOsm(const std::string& path, const std::function<void(const char* step, double done)>& progress) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
     TOsmData data;
@@ -211,7 +216,7 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
         if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
         osmium::area::Assembler::config_type config;
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
-        progress("чтение отношений");
+        progress(QT_TRANSLATE_NOOP("CityBuild", "чтение отношений"), 0);
         {
             osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
             while (osmium::memory::Buffer buffer = reader.read()) {
@@ -226,7 +231,8 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
         osmium::handler::NodeLocationsForWays<Index> locations(index);
         locations.ignore_errors();
         Collector collector(data);
-        progress("чтение точек, линий и площадей");
+        const char* reading = QT_TRANSLATE_NOOP("CityBuild", "чтение точек, линий и площадей");
+        progress(reading, 0);
         osmium::io::Reader reader(file);
         data.Timestamp = reader.header().get("osmosis_replication_timestamp");
         auto areaHandler = areas.handler([&collector](osmium::memory::Buffer&& buffer) {
@@ -236,6 +242,8 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
         while (osmium::memory::Buffer buffer = reader.read()) {
             data.DroppedForBrokenTags += DropBrokenTags(buffer);
             osmium::apply(buffer, locations, collector, areaHandler);
+            if (reader.file_size() > 0)
+                progress(reading, static_cast<double>(reader.offset()) / static_cast<double>(reader.file_size()));
         }
         reader.close();
         collector.AddRefusedRings();
