@@ -24,7 +24,9 @@ namespace {
 // each besides plain ones; fast food of two kinds with two firms each besides
 // plain ones; a travel agent as a shop and as an office; billiards, a tag the
 // schema has no preset for; a pharmacy inside the building, a cafe 20 m north
-// of it, a shop with a street and no number, and a shop far from any house.
+// of it, a shop in a building without an address 50 m from the addressed
+// one but 14 m from wall to wall, a shop with a street and no number, and a
+// shop far from any house.
 QByteArray CityXml() {
     QByteArray osm = R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="test">
@@ -36,6 +38,14 @@ QByteArray CityXml() {
     <nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
     <tag k="building" v="yes"/><tag k="addr:street" v="улица Абая"/><tag k="addr:housenumber" v="5"/>
   </way>
+  <node id="5" lat="51.1300" lon="71.4312"/>
+  <node id="6" lat="51.1300" lon="71.4322"/>
+  <node id="7" lat="51.1306" lon="71.4322"/>
+  <node id="8" lat="51.1306" lon="71.4312"/>
+  <way id="101">
+    <nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/><tag k="building" v="yes"/>
+  </way>
+  <node id="9" lat="51.1303" lon="71.4317"><tag k="shop" v="books"/><tag k="name" v="Рядом"/></node>
   <node id="10" lat="51.1303" lon="71.4305"><tag k="amenity" v="pharmacy"/><tag k="name" v="Europharma"/></node>
   <node id="11" lat="51.13078" lon="71.4305"><tag k="amenity" v="cafe"/><tag k="name" v="Кофейня"/></node>
   <node id="12" lat="51.1350" lon="71.4350"><tag k="shop" v="books"/><tag k="name" v="Меломан"/>
@@ -213,7 +223,7 @@ TEST_F(DirectoryTables, SynonymsAreTermsReadersTypeAndTheTermTableHoldsTheEnglis
 
 TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStreet) {
     EXPECT_EQ(m_report.FirmAddresses.FromBuilding, 1);   // the pharmacy inside the building
-    EXPECT_EQ(m_report.FirmAddresses.NearbyStreet, 1);   // the cafe 20 m from it
+    EXPECT_EQ(m_report.FirmAddresses.NearbyStreet, 2);   // the cafe 20 m from it, the shop next door
     EXPECT_EQ(m_report.FirmAddresses.OwnStreetOnly, 1);  // the shop with a street and no number
     EXPECT_EQ(m_report.FirmAddresses.None, 1);           // the shop far from every house
     auto address = [&](const char* firm) {
@@ -226,6 +236,7 @@ TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStree
     };
     EXPECT_EQ(address("Europharma"), QStringLiteral("улица Абая|5"));
     EXPECT_EQ(address("Кофейня"), QStringLiteral("улица Абая|"));
+    EXPECT_EQ(address("Рядом"), QStringLiteral("улица Абая|"));
     EXPECT_EQ(address("Меломан"), QStringLiteral("проспект Мира|"));
     EXPECT_EQ(address("Далеко"), QStringLiteral("|"));
 }

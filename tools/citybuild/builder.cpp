@@ -86,7 +86,7 @@ public:
     }
     // The addressed building nearest to a point, within `radius` map units
     // (metres) of its outline; nullptr when none is that close.
-    Building* NearestAddressed(float x, float y, float radius) {
+    Building* NearestAddressed(float x, float y, float radius, double* distance = nullptr) {
         Building* best = nullptr;
         double bestDistance = radius;
         std::set<size_t> seen;
@@ -104,6 +104,7 @@ public:
                     if (d <= bestDistance) best = &b, bestDistance = d;
                 }
             }
+        if (distance) *distance = bestDistance;
         return best;
     }
 
@@ -296,6 +297,20 @@ private:
         m_grid = std::make_unique<BuildingGrid>(m_buildings);
     }
 
+    // The addressed building within 30 m of a firm: of its point, or, when it
+    // stands in a building without an address, of that building's outline.
+    Building* NearestAddressedTo(const TMapPoint& at, Building* standsIn) {
+        Building* best = m_grid->NearestAddressed(at.X, at.Y, 30.0f);
+        if (best || !standsIn) return best;
+        double bestDistance = 30.0;
+        for (const auto& corner : standsIn->Ring) {
+            double d = 0;
+            if (Building* near = m_grid->NearestAddressed(corner.X, corner.Y, static_cast<float>(bestDistance), &d))
+                best = near, bestDistance = d;
+        }
+        return best;
+    }
+
     void CollectFirms() {
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
@@ -317,7 +332,7 @@ private:
             } else if (!f.Street.empty()) {
                 f.House.clear();
                 ++m_report.FirmAddresses.OwnStreetOnly;
-            } else if (Building* near = m_grid->NearestAddressed(at.X, at.Y, 30.0f)) {
+            } else if (Building* near = NearestAddressedTo(at, b)) {
                 f.Street = near->Street, f.House.clear();
                 ++m_report.FirmAddresses.NearbyStreet;
             } else {
