@@ -15,6 +15,8 @@
 #include <set>
 
 #include "builder.h"
+#include "classify.h"
+#include "map/model/data_map.h"
 #include "osm_input.h"
 
 namespace urbis::citybuild {
@@ -239,6 +241,33 @@ TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStree
     EXPECT_EQ(address("Рядом"), QStringLiteral("улица Абая|"));
     EXPECT_EQ(address("Меломан"), QStringLiteral("проспект Мира|"));
     EXPECT_EQ(address("Далеко"), QStringLiteral("|"));
+}
+
+// The program opens on the whole built area: every building inside a window
+// of 1280 × 800 at the home scale, and the area not a speck in it.
+TEST_F(DirectoryTables, TheHomeViewFitsTheBuiltAreaInAWindow) {
+    QSqlQuery q(m_db);
+    ASSERT_TRUE(q.exec("SELECT DATA, PointX, PointY, Scale, MinScale, MaxScale FROM Data") && q.next());
+    const QByteArray blob = q.value(0).toByteArray();
+    const double x = q.value(1).toDouble(), y = q.value(2).toDouble(), scale = q.value(3).toDouble();
+    EXPECT_GE(scale, q.value(4).toDouble());
+    EXPECT_LE(scale, q.value(5).toDouble());
+    TDataMap map;
+    ASSERT_TRUE(map.LoadMapBlob({reinterpret_cast<const uint8_t*>(blob.data()), static_cast<size_t>(blob.size())}).Ok);
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const auto& rec : map.Objects()) {
+        if (rec.Category != kResidentialBuilding && rec.Category != kBuilding && rec.Category != kFirmBuilding) continue;
+        for (const auto& p : rec.Bounds)
+            minX = std::min<double>(minX, p.X), maxX = std::max<double>(maxX, p.X), minY = std::min<double>(minY, p.Y),
+            maxY = std::max<double>(maxY, p.Y);
+    }
+    ASSERT_LT(minX, maxX);
+    const double halfW = 1280 / 2.0 * 100 / scale, halfH = 800 / 2.0 * 100 / scale;
+    EXPECT_GE(minX, x - halfW);
+    EXPECT_LE(maxX, x + halfW);
+    EXPECT_GE(minY, y - halfH);
+    EXPECT_LE(maxY, y + halfH);
+    EXPECT_GT((maxX - minX) / (2 * halfW), 0.5);  // the 150 m of houses fill most of the window's width
 }
 
 }  // namespace

@@ -749,6 +749,29 @@ private:
         }
     }
 
+    // Where the program opens: the whole built area (the buildings, else every
+    // object) in a window of 1280 × 800 pixels, within the scale bounds.
+    struct HomeView {
+        TMapPoint At;
+        double Scale;
+    };
+    HomeView FittedHome() const {
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool any = false;
+        auto take = [&](float x0, float y0, float x1, float y1) {
+            if (!any) minX = x0, minY = y0, maxX = x1, maxY = y1, any = true;
+            minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+        };
+        for (const Building& b : m_buildings) take(b.MinX, b.MinY, b.MaxX, b.MaxY);
+        if (!any && m_map.ObjectCount() > 0) take(m_map.MinX(), m_map.MinY(), m_map.MaxX(), m_map.MaxY());
+        if (!any) return {m_home, std::clamp(MinScale() * 3, MinScale(), kMaxScale)};
+        const double width = std::max(1.0f, maxX - minX), height = std::max(1.0f, std::fabs(maxY - minY));
+        // A margin of a twentieth on each side, so the outermost houses are not cut at the frame.
+        const double scale = std::min(kHomeWidth * 100 / width, kHomeHeight * 100 / height) * 0.9;
+        return {{(minX + maxX) / 2, (minY + maxY) / 2}, std::clamp(scale, MinScale(), kMaxScale)};
+    }
+    static constexpr double kHomeWidth = 1280, kHomeHeight = 800;
+
     // The smallest scale the program shows: the whole city in about 800 pixels.
     double MinScale() const { return std::clamp(800.0 * 100 / std::max(1.0, m_extent), 0.5, 10.0); }
     // The largest: eleven pixels a metre, a road's lane wider than a finger.
@@ -824,11 +847,12 @@ private:
         QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
         if (!date.isValid()) date = QDate::currentDate();
         const double minScale = MinScale();
+        const HomeView home = FittedHome();
         Insert("Data",
                {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
                 {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
-                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", m_home.X}, {"PointY", m_home.Y},
-                {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
+                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", home.At.X}, {"PointY", home.At.Y},
+                {"Scale", home.Scale}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
                 {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
                 {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}, {"Spravka", OptionalFile(m_options.HelpFile)}});
@@ -1237,10 +1261,11 @@ private:
             q.addBindValue(article.isNull() ? 0 : 1);
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
-        // Two free places on the map near the city's point: an icon and a
-        // picture stretched over its rectangle (map units are metres).
+        // Two free places on the map a kilometre off the city's point, so
+        // that they stand clear of the city's name at every scale: an icon
+        // and a picture stretched over its rectangle (map units are metres).
         if (!m_options.SampleMapBanners) return;
-        const float x = m_home.X, y = m_home.Y;
+        const float x = m_home.X + 900, y = m_home.Y + 700;
         Insert("MapBanners", {{"ID", 1}, {"Link", kBannerFirm}, {"Typ", 1}, {"X", x - 180}, {"Y", y + 60},
                               {"X1", x - 140}, {"Y1", y + 100}, {"Picture", FreeBanner(96, 64)},
                               {"NAME", QStringLiteral("Значок")}});
