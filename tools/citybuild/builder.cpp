@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "cartography.h"
+#include "coastline.h"
 #include "data/geo_reference.h"
 #include "data/data_module.h"
 #include "gtfs.h"
@@ -628,6 +629,27 @@ private:
             m_map.SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
     }
 
+    // The sea from the coastline ways, closed along the data's bounds, and
+    // the islands in it drawn over it as land.
+    void DrawSea() {
+        std::vector<const std::vector<TLonLat>*> coast;
+        for (const auto& l : m_data.Lines)
+            if (Tag(l.Tags, "natural") == "coastline") coast.push_back(&l.Points);
+        if (coast.empty()) return;
+        const TCoast sea = SeaFromCoastlines(coast, {m_west, m_south, m_east, m_north});
+        for (const auto* rings : {&sea.Sea, &sea.Islands})
+            for (const auto& ring : *rings) {
+                std::vector<TMapPoint> pts;
+                for (const auto& p : ring) pts.push_back(m_projection(p));
+                Begin(cPolygon, rings == &sea.Sea ? kSea : kLand);
+                Points(pts);
+                m_map.PostObject();
+                ++m_report.Polygons;
+            }
+        m_report.SeaPolygons = static_cast<int>(sea.Sea.size());
+        m_report.CoastLooseEnds = sea.LooseEnds;
+    }
+
     void DrawMap() {
         TMapHeader& h = m_map.Header();
         h.NameMap = Cp(m_town);
@@ -637,6 +659,7 @@ private:
         h.CreationDate = QDate(1899, 12, 30).daysTo(QDate::currentDate());
         TownCode(m_town);
 
+        DrawSea();
         for (const auto& a : m_data.Areas) {
             auto category = AreaCategory(a.Tags);
             if (!category || *category == kResidentialBuilding || *category == kBuilding) continue;

@@ -46,6 +46,8 @@ struct TBuildReport {
     int RoutesOutside = 0;       // routes none of whose stops lie on the map
     int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
     int Notes = 0;  // icons on notable places
+    int SeaPolygons = 0;     // the sea, from the coastline ways
+    int CoastLooseEnds = 0;  // coastline ends inside the data's bounds, taken to the nearest edge
     int64_t BlobBytes = 0;
     TDroppedRings DroppedRings;  // areas' rings left off the map
     int RingsKeptAsDrawn = 0;    // rings that cross themselves, kept as they are drawn
