@@ -312,7 +312,39 @@ private:
         return best;
     }
 
+    // Addresses mapped as points of their own (many cities map them so,
+    // beside buildings without tags), for the firms that stand near them.
+    class AddressPoints {
+    public:
+        void Add(const TMapPoint& at, std::string street) {
+            m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, std::move(street)});
+        }
+        const std::string* NearestStreet(const TMapPoint& at, double radius) const {
+            const std::string* best = nullptr;
+            double bestDistance = radius;
+            for (int cx = Cell(at.X - radius); cx <= Cell(at.X + radius); ++cx)
+                for (int cy = Cell(at.Y - radius); cy <= Cell(at.Y + radius); ++cy) {
+                    auto it = m_cells.find(Key(cx, cy));
+                    if (it == m_cells.end()) continue;
+                    for (const auto& [p, street] : it->second)
+                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance) best = &street, bestDistance = d;
+                }
+            return best;
+        }
+
+    private:
+        static int Cell(double v) { return static_cast<int>(std::floor(v / 100)); }
+        static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
+        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, std::string>>> m_cells;
+    };
+    AddressPoints m_addressPoints;
+
     void CollectFirms() {
+        for (const auto& n : m_data.Nodes) {
+            const std::string_view street = Tag(n.Tags, "addr:street");
+            if (!street.empty() && !Tag(n.Tags, "addr:housenumber").empty() && !FirmPreset(n.Tags))
+                m_addressPoints.Add(m_projection(n.At), Transliterate(street));
+        }
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
             auto preset = FirmPreset(tags);
@@ -335,6 +367,9 @@ private:
                 ++m_report.FirmAddresses.OwnStreetOnly;
             } else if (Building* near = NearestAddressedTo(at, b)) {
                 f.Street = near->Street, f.House.clear();
+                ++m_report.FirmAddresses.NearbyStreet;
+            } else if (const std::string* street = m_addressPoints.NearestStreet(at, 30)) {
+                f.Street = *street, f.House.clear();
                 ++m_report.FirmAddresses.NearbyStreet;
             } else {
                 f.House.clear();

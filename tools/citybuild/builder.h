@@ -35,7 +35,7 @@ struct TBuildReport {
         int Own = 0;            // street and house of its own
         int FromBuilding = 0;   // the address of the building it stands in
         int OwnStreetOnly = 0;  // a street of its own, no house number
-        int NearbyStreet = 0;   // the street of the nearest addressed building within 30 m
+        int NearbyStreet = 0;   // the street of the nearest addressed building (or address point) within 30 m
         int None = 0;           // no street at all
     } FirmAddresses;
     int CategoriesMerged = 0;      // schema keys named alike, made one category
