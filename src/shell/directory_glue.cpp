@@ -66,7 +66,7 @@ void TMainWindow::SetSection(int section) {
     // A chosen route stays drawn only while the bookmarks are looked at.
     if (section != 6) {
         m_city.State.SelectedRouteMapID = -1;
-        if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
+        if (m_activeSection == 2) m_karta->RequestRedraw();  // the route highlight goes
     }
     // The notebook (3) opens on its favourites; its notes (5) and bookmarks
     // (6) are chosen under it.
@@ -150,12 +150,12 @@ void TMainWindow::BringIntoView(float x, float y, double scale) {
         // A flight that fails leaves the view where it stopped.
     }
     m_city.State.Flying = false;
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 void TMainWindow::SetSelectedRoute(int32_t mapId) {
     m_city.State.SelectedRouteMapID = mapId;
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 void TMainWindow::SelectEndStop(int32_t stopId) {

@@ -62,7 +62,7 @@ void TMainWindow::ShowAddress(const QString& town, const QString& street, const 
         FlyToFound(found, targetScale);
     } else {
         m_karta->Search().ShowFound(found, targetScale);
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     }
     map.EditObject(found.front());
     StartBlink(found);
@@ -103,7 +103,7 @@ void TMainWindow::FlyToFound(const std::vector<int32_t>& indexes, double targetS
         }
     }
     m_city.State.Flying = false;
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 // ---- picking ------------------------------------------------------------------------------------
@@ -129,7 +129,7 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
             if (m_activeSection > 1 && category != category::kRealEstate) SetSection(1);
         }
         if (m_dm) m_dm->SelectAddonInfo(rec.ID);
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
         ListFirmsOfPicked(index);
         if (category == category::kRealEstate && m_estatePanel && hasAddress) {
             const TAdres at = map.DecodeAddress(map.Object(index));
@@ -147,7 +147,7 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
                 if (m_notesPanel) m_notesPanel->EditNote(noteId);
             });
     } else {
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     }
     // A press that goes on into a drag pans the map; the release brings the pick back.
     m_tempDrag = true;

@@ -61,6 +61,10 @@ public:
 
     // Full redraw when the picture is stale or of another size than the view.
     void RedrawMap();
+    // The picture's one dirty flag: whatever changes the map, the view or the
+    // rules marks it stale, and the next paint (RedrawMap) rebuilds it once.
+    void Invalidate() { m_imageValid = false; }
+    bool PictureValid() const { return m_imageValid; }
     // Redraws these screen rectangles of the picture, each clipped to itself.
     void RedrawRects(const std::vector<QRect>& rects);
     // The screen rectangle of one object, redrawn; false when not in view.
@@ -105,6 +109,8 @@ public:
     void ScrollPicture(int32_t dx, int32_t dy) override;
     void SetPaintLocked(bool locked) override { m_paintingEnabled = !locked; }
     void FullRedraw() override;
+    // The rectangles of these objects redrawn into the picture, the rest kept.
+    void RedrawObjects(const std::vector<int32_t>& indexes) override;
 
 private:
     QRectF ViewWindow() const;

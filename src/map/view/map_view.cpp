@@ -8,7 +8,11 @@
 namespace urbis {
 
 TMapView::TMapView(TDataMap& map, bool clampCoordinates) : m_map(map), m_clamp(clampCoordinates) {
-    m_k = Scale() / 100.0;
+    const TMapHeader& h = m_map.Header();
+    if (std::isfinite(h.Scale) && h.Scale > 0) m_scale = h.Scale;
+    m_xWind = h.XWind;
+    m_yWind = h.YWind;
+    m_k = m_scale / 100.0;
     m_map.SetViewHooks(this);
 }
 
@@ -21,9 +25,25 @@ void TMapView::SetClientSize(int32_t width, int32_t height) {
     m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
 }
 
+void TMapView::LoadWindow(const TMapHeader& header) {
+    m_xWind = header.XWind;
+    m_yWind = header.YWind;
+    // The stored window is a centre at the stored scale (kept when the scale events change it).
+    if (std::isfinite(header.Scale) && header.Scale > 0) m_scale = header.Scale;
+    // Through SetScale, so that the scale events hear of it and a bad stored scale is refused.
+    SetScale(header.Scale);
+}
+
+void TMapView::StoreWindow(TMapHeader& header) const {
+    header.Scale = m_scale;
+    header.XWind = m_xWind;
+    header.YWind = m_yWind;
+}
+
 void TMapView::ViewChanged() {
-    m_map.MarkDirty();
+    // The view is not the map: its pictures hear of it without the map.
     m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+        l.ViewDirty();
         l.ViewChanged();
         l.Repaint();
     });
@@ -40,24 +60,29 @@ void TMapView::SetScale(double value) {
     // A zero, negative or undefined scale would poison every conversion after it.
     if (!std::isfinite(value) || value <= 0) return;
     TMapPoint c = ViewCentre();
-    TMapHeader& h = m_map.Header();
-    h.Scale = value;
+    m_scale = value;
     if (OnChangeScale) OnChangeScale();
     m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / value);
     m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / value);
-    h.XWind = c.X - m_viewWidth / 2;
-    h.YWind = c.Y - m_viewHeight / 2;
+    m_xWind = c.X - m_viewWidth / 2;
+    m_yWind = c.Y - m_viewHeight / 2;
     m_k = value * 0.01;
     ViewChanged();
 }
 
 void TMapView::SetXWind(float value) {
-    m_map.Header().XWind = value;
+    m_xWind = value;
     ViewChanged();
 }
 
 void TMapView::SetYWind(float value) {
-    m_map.Header().YWind = value;
+    m_yWind = value;
+    ViewChanged();
+}
+
+void TMapView::SetOrigin(float x, float y) {
+    m_xWind = x;
+    m_yWind = y;
     ViewChanged();
 }
 
@@ -109,9 +134,8 @@ void TMapView::FitRect(float x1, float y1, float x2, float y2) {
     if (h == 0) h = 1;
     double sx = 100.0 / (w / m_clientWidth);
     double sy = 100.0 / (h / m_clientHeight);
-    TMapHeader& hd = m_map.Header();
-    hd.XWind = static_cast<float>(x1 + w / 2 - m_clientWidth * 100.0 / Scale() / 2);
-    hd.YWind = static_cast<float>(y1 + h / 2 - m_clientHeight * 100.0 / Scale() / 2);
+    m_xWind = static_cast<float>(x1 + w / 2 - m_clientWidth * 100.0 / Scale() / 2);
+    m_yWind = static_cast<float>(y1 + h / 2 - m_clientHeight * 100.0 / Scale() / 2);
     SetScale(std::min(sx, sy));
 }
 
@@ -135,10 +159,9 @@ void TMapView::MoveTo(double newScale, float x, float y) {
         return;
     }
     if (!std::isfinite(newScale) || newScale <= 0) return;
-    TMapHeader& h = m_map.Header();
-    h.XWind = static_cast<float>(x - m_clientWidth * 100.0 / newScale / 2);
-    h.YWind = static_cast<float>(y - m_clientHeight * 100.0 / newScale / 2);
-    h.Scale = newScale;
+    m_xWind = static_cast<float>(x - m_clientWidth * 100.0 / newScale / 2);
+    m_yWind = static_cast<float>(y - m_clientHeight * 100.0 / newScale / 2);
+    m_scale = newScale;
     SetScale(newScale);
 }
 
@@ -150,28 +173,24 @@ void TMapView::ScrollImage(int32_t direction, int32_t dx, int32_t dy) {
     bool right = direction == sdRight || direction == sdRightUp || direction == sdRightDown;
     bool up = direction == sdUp || direction == sdLeftUp || direction == sdRightUp;
     bool down = direction == sdDown || direction == sdLeftDown || direction == sdRightDown;
-    TMapHeader& h = m_map.Header();
     if (m_map.Options.LockScrollOutMap) {
         float margin = static_cast<float>(m_clientWidth * 100.0 / Scale() / 3);
-        if (left && m_map.MinX() - margin > h.XWind - mx) return;
-        if (up && m_map.MinY() - margin > h.YWind - my) return;
-        if (right && !(m_map.MaxX() + margin >= h.XWind + m_viewWidth + mx)) return;
-        if (down && !(m_map.MaxY() + margin >= h.YWind + m_viewHeight + my)) return;
+        if (left && m_map.MinX() - margin > m_xWind - mx) return;
+        if (up && m_map.MinY() - margin > m_yWind - my) return;
+        if (right && !(m_map.MaxX() + margin >= m_xWind + m_viewWidth + mx)) return;
+        if (down && !(m_map.MaxY() + margin >= m_yWind + m_viewHeight + my)) return;
     }
     int32_t px = 0, py = 0;
-    if (left) { h.XWind -= mx; px = dx; }
-    if (right) { h.XWind += mx; px = -dx; }
-    if (up) { h.YWind -= my; py = dy; }
-    if (down) { h.YWind += my; py = -dy; }
+    if (left) { m_xWind -= mx; px = dx; }
+    if (right) { m_xWind += mx; px = -dx; }
+    if (up) { m_yWind -= my; py = dy; }
+    if (down) { m_yWind += my; py = -dy; }
     // The screen shifts its picture and redraws the strips that came into
     // view; without one, the picture is simply stale.
-    if (m_map.HasRedrawListeners())
-        m_map.ForEachRedrawListener([px, py](TMapRedrawHooks& l) {
-            l.ScrollPicture(px, py);
-            l.ViewChanged();
-        });
-    else
-        m_map.MarkDirty();
+    m_map.ForEachRedrawListener([px, py](TMapRedrawHooks& l) {
+        l.ScrollPicture(px, py);
+        l.ViewChanged();
+    });
 }
 
 std::vector<double> TMapView::FlightScales(double from, double via, double to) {

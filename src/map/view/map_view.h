@@ -30,19 +30,25 @@ public:
     int32_t ClientWidth() const { return m_clientWidth; }
     int32_t ClientHeight() const { return m_clientHeight; }
 
-    double Scale() const { return m_map.Header().Scale; }
+    // The view's own window: taken from the stored header when a map is
+    // loaded or cleared (LoadWindow), given back to it only when saved (StoreWindow).
+    double Scale() const { return m_scale; }
     double K() const { return m_k; }
-    float XWind() const { return m_map.Header().XWind; }
-    float YWind() const { return m_map.Header().YWind; }
+    float XWind() const { return m_xWind; }
+    float YWind() const { return m_yWind; }
     float ViewWidth() const { return m_viewWidth; }
     float ViewHeight() const { return m_viewHeight; }
     // Multiplies the map-to-pixel factor: 1 on the screen, printing sets its own.
     float OutputFactor = 1.0f;
 
     // Values that are not finite or not above 0 are ignored.
-    void SetScale(double value) override;
+    void SetScale(double value);
     void SetXWind(float value);
     void SetYWind(float value);
+    // Both corners at once, with one notice to the pictures.
+    void SetOrigin(float x, float y);
+    void LoadWindow(const TMapHeader& header) override;
+    void StoreWindow(TMapHeader& header) const;
 
     // The conversion the view stands for now (with OutputFactor).
     TViewTransform Transform() const { return {m_k * OutputFactor, XWind(), YWind(), m_clamp}; }
@@ -82,6 +88,8 @@ private:
 
     TDataMap& m_map;
     bool m_clamp;
+    double m_scale = 100;
+    float m_xWind = 0, m_yWind = 0;
     int32_t m_clientWidth = 0, m_clientHeight = 0;
     double m_k = 1.0;
     float m_viewWidth = 0, m_viewHeight = 0;
