@@ -164,6 +164,9 @@ void TMainWindow::BuildLayout() {
     leftColumn->addWidget(strip);
     m_karta = new TMapWidget;
     m_karta->setObjectName(QStringLiteral("Karta"));
+    m_focus = new TMapFocus(*m_karta, this);
+    // Texts, pictures and notes wait while a flight runs.
+    m_focus->OnFlying = [this](bool flying) { m_city.State.Flying = flying; };
     leftColumn->addWidget(m_karta, 1);
     row->addWidget(left, 1);
 
@@ -477,8 +480,6 @@ void TMainWindow::WireMap() {
             m_karta->Map().Object(m_karta->Map().FoundList().back()).ID != m_cardObjectID)
             HideBuildingCard();
     };
-    m_blinkStop.setSingleShot(true);
-    connect(&m_blinkStop, &QTimer::timeout, this, [this] { m_karta->Search().ClearBlink(); });
 
     m_card = new QLabel(m_karta);
     m_card->setObjectName(QStringLiteral("HTMLPopup1"));
@@ -654,8 +655,8 @@ bool TMainWindow::ShowSettings() {
 }
 
 void TMainWindow::SetFlight(bool flyToObjects, int speed) {
-    m_flyToObjects = flyToObjects;
-    m_flySpeed = speed;
+    m_focus->SetFlightsOn(flyToObjects);
+    m_focus->SetFlySpeed(speed);
 }
 
 void TMainWindow::Enter() {

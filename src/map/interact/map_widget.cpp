@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -103,12 +102,6 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_editor->OnRedrawBox = [this](const TMapBox&) { update(); };
     m_editor->OnPressEnd = [this] { m_pressed = false; };
     m_menus = std::make_unique<TMapMenus>(*m_editor, this);
-    // A flight is shown step by step as it goes.
-    m_view->OnFlyStep = [this] {
-        m_painter->FullRedraw();
-        repaint();
-        QThread::msleep(10);
-    };
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -116,9 +109,6 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_edgeTimer.setInterval(Interact.DelayScroll);
     connect(&m_edgeTimer, &QTimer::timeout, this, [this] { EdgeStep(); });
     connect(&m_middleTimer, &QTimer::timeout, this, [this] { MiddleStep(); });
-    m_blinkTimer.setInterval(m_search->TimerInterval);
-    connect(&m_blinkTimer, &QTimer::timeout, this, [this] { m_search->BlinkTick(); });
-    m_blinkTimer.start();
     m_tool = &ToolFor(m_instrument);
     m_tool->Activate();
     IdleCursor();

@@ -237,7 +237,6 @@ private:
     QTimer m_middleTimer;
     QPoint m_anchor;
     TMapPoint m_dragOrigin;
-    QTimer m_blinkTimer;
 };
 
 }  // namespace urbis

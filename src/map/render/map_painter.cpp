@@ -85,6 +85,10 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.YWind = m_view.YWind();
     s.OutputFactor = m_view.OutputFactor;
     s.Options = m_map.Options;
+    if (FastFrames) {
+        s.Options.UseGDIPlus = false;
+        s.Options.mpNumberDom = false;
+    }
     s.BackgroundColor = BackgroundColor;
     s.Texture = Grass;
     s.Filter = m_map.Filter();

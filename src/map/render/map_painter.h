@@ -58,6 +58,9 @@ public:
     // What the screen shows now, as a value a render job draws: the view,
     // the options, the categories, the blink, the rules.
     TMapRenderSettings Settings() const;
+    // Frames of an animation: drawn by the fast back-end without house
+    // numbers, whatever the map's options say (they stay as they are).
+    bool FastFrames = false;
 
     // Full redraw when the picture is stale or of another size than the view.
     void RedrawMap();

@@ -209,72 +209,44 @@ std::vector<double> TMapView::FlightScales(double from, double via, double to) {
     return s;
 }
 
-void TMapView::FlyTo(float x, float y, double newScale, int32_t speed) {
-    TMapPoint c = ViewCentre();
-    double ddx = static_cast<double>(x) - c.X, ddy = static_cast<double>(y) - c.Y;
-    double d = std::hypot(ddx, ddy);
-    double s0 = Scale();
-    double fx = std::fabs(ddx) == 0 ? 0.1 : std::fabs(ddx);
-    double fy = std::fabs(ddy) == 0 ? 0.1 : std::fabs(ddy);
-    double s1 = std::min({100.0 / (fx / m_clientWidth), 100.0 / (fy / m_clientHeight), s0});
-    std::vector<double> scales = FlightScales(s0, s1, newScale);
+std::vector<TFlightStep> TMapView::FlightPlan(float x, float y, double newScale, int32_t speed) const {
+    const float viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
+    const float viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+    const TMapPoint c{XWind() + viewWidth / 2, YWind() + viewHeight / 2};
+    const double ddx = static_cast<double>(x) - c.X, ddy = static_cast<double>(y) - c.Y;
+    const double d = std::hypot(ddx, ddy);
+    const double s0 = Scale();
+    const double fx = std::fabs(ddx) == 0 ? 0.1 : std::fabs(ddx);
+    const double fy = std::fabs(ddy) == 0 ? 0.1 : std::fabs(ddy);
+    const double s1 = std::min({100.0 / (fx / m_clientWidth), 100.0 / (fy / m_clientHeight), s0});
+    const std::vector<double> scales = FlightScales(s0, s1, newScale);
     const size_t n = scales.size();
-    double unit = std::round(d);
-    auto position = [&](size_t i) {
-        if (unit == 0) return TMapPoint{c.X, c.Y};
+    const double unit = std::round(d);
+    auto at = [&](size_t i) {
+        if (unit == 0) return TFlightStep{scales[i], c};
         // Evenly along the line, the last sample exactly on the target.
-        double along = static_cast<double>(i) / static_cast<double>(n - 1);
-        return TMapPoint{static_cast<float>(c.X + ddx * along), static_cast<float>(c.Y + ddy * along)};
+        const double along = static_cast<double>(i) / static_cast<double>(n - 1);
+        return TFlightStep{scales[i], {static_cast<float>(c.X + ddx * along), static_cast<float>(c.Y + ddy * along)}};
     };
-
-    auto lockPainting = [this](bool locked) {
-        m_map.ForEachRedrawListener([locked](TMapRedrawHooks& l) { l.SetPaintLocked(locked); });
-    };
-    tMpxMapOptions& o = m_map.Options;
-    bool gdiPlus = o.UseGDIPlus, numbers = o.mpNumberDom;
-    lockPainting(true);
-    o.UseGDIPlus = false;
-    o.mpNumberDom = false;
-    lockPainting(false);
-
-    auto restore = [&] {
-        lockPainting(true);
-        o.UseGDIPlus = gdiPlus;
-        o.mpNumberDom = numbers;
-        lockPainting(false);
-        m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
-            l.FullRedraw();
-            l.Repaint();
-        });
-    };
-    try {
-        auto apply = [&](size_t i) {
-            TMapPoint p = position(i);
-            MoveTo(scales[i], p.X, p.Y);
-            if (OnFlyStep) OnFlyStep();
-            return p;
-        };
-        TMapPoint last = apply(0);
-        double lastScale = scales[0];
-        bool skippedLast = false;
-        for (size_t i = 1; i < n; ++i) {
-            double u = speed * 100.0 / Scale();
-            TMapPoint p = position(i);
-            double moved = std::hypot(static_cast<double>(p.X) - last.X, static_cast<double>(p.Y) - last.Y);
-            if (moved >= u || std::fabs(scales[i] - lastScale) > 0.1 * lastScale) {
-                last = apply(i);
-                lastScale = scales[i];
-                skippedLast = false;
-            } else {
-                skippedLast = true;
-            }
+    std::vector<TFlightStep> plan;
+    plan.push_back(at(0));
+    bool skippedLast = false;
+    for (size_t i = 1; i < n; ++i) {
+        const TFlightStep& last = plan.back();
+        // The step's length in pixels of the scale the view shows then.
+        const double u = speed * 100.0 / last.Scale;
+        const TFlightStep next = at(i);
+        const double moved = std::hypot(static_cast<double>(next.Centre.X) - last.Centre.X,
+                                        static_cast<double>(next.Centre.Y) - last.Centre.Y);
+        if (moved >= u || std::fabs(next.Scale - last.Scale) > 0.1 * last.Scale) {
+            plan.push_back(next);
+            skippedLast = false;
+        } else {
+            skippedLast = true;
         }
-        if (skippedLast) apply(n - 1);
-    } catch (...) {
-        restore();
-        throw;
     }
-    restore();
+    if (skippedLast) plan.push_back(at(n - 1));
+    return plan;
 }
 
 }  // namespace urbis

@@ -11,6 +11,12 @@
 
 namespace urbis {
 
+// One window of a flight: the view centred on Centre at Scale.
+struct TFlightStep {
+    double Scale = 100;
+    TMapPoint Centre;
+};
+
 enum TScrollDirection : int32_t {
     sdLeft = 0, sdUp = 1, sdRight = 2, sdDown = 3,
     sdLeftUp = 4, sdRightUp = 5, sdRightDown = 6, sdLeftDown = 7,
@@ -71,7 +77,15 @@ public:
     void FitRect(float x1, float y1, float x2, float y2) override;
     void MoveTo(double newScale, float x, float y);
     void ScrollImage(int32_t direction, int32_t dx, int32_t dy);
-    void FlyTo(float x, float y, double newScale, int32_t speed);
+    // The windows of a flight from this view's window to (x, y) at newScale:
+    // out until both ends are in view, along the line, and in again. A step
+    // moves at least `speed` pixels or changes the scale by a tenth; the last
+    // lands on the target. Playing them (ShowFlightStep, one per animation
+    // frame) is the caller's: the view only computes them.
+    std::vector<TFlightStep> FlightPlan(float x, float y, double newScale, int32_t speed) const;
+    // The view at one step of a flight: a scroll by whole pixels when only
+    // the position changed, else a new window.
+    void ShowFlightStep(const TFlightStep& step) { MoveTo(step.Scale, step.Centre.X, step.Centre.Y); }
 
     // The scale profile of a flight: two cubic ease segments, then the target.
     static std::vector<double> FlightScales(double from, double via, double to);
@@ -80,8 +94,6 @@ public:
     std::function<void()> OnChangeScale;
     std::function<void()> OnBeforeScroll;
     std::function<void()> OnAfterScroll;
-    // Called after each step of a flight, so that the control can paint it.
-    std::function<void()> OnFlyStep;
 
 private:
     void ViewChanged();

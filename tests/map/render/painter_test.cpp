@@ -146,6 +146,34 @@ TEST_F(PainterTest, BlinkingDrawsInvertedColoursInTheOnPhaseOnly) {
     EXPECT_EQ(At(30, 30), QColor(Qt::red));
 }
 
+// A blink tick redraws the blinking objects' rectangles alone: nothing
+// outside them is drawn again, and the picture is the one a full redraw of
+// that phase gives.
+TEST_F(PainterTest, ABlinkTickRedrawsOnlyTheBlinkingObjects) {
+    AddRect(10, 10, 30, 30, kRed);
+    AddRect(120, 80, 30, 30, kBlue);
+    search.SetBlink({0});
+    painter.FullRedraw();
+    // A mark where no redraw of the first object reaches: a tick must not touch it.
+    const QRect blinking = painter.ObjectRedrawRect(0);
+    ASSERT_FALSE(blinking.contains(130, 90));
+    const_cast<QImage&>(painter.MapImage()).setPixelColor(130, 90, Qt::green);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        search.BlinkTick();
+        ASSERT_EQ(search.BlinkPhase(), on);
+        ASSERT_TRUE(painter.PictureValid()) << "no full redraw is asked for";
+        const QImage ticked = painter.MapImage().copy();
+        EXPECT_EQ(ticked.pixelColor(130, 90), QColor(Qt::green));
+        EXPECT_EQ(ticked.pixelColor(25, 25), on ? QColor(Qt::cyan) : QColor(Qt::red));
+        painter.FullRedraw();
+        QImage full = painter.MapImage().copy();
+        full.setPixelColor(130, 90, Qt::green);
+        EXPECT_EQ(Difference(ticked, full), 0);
+        const_cast<QImage&>(painter.MapImage()).setPixelColor(130, 90, Qt::green);
+    }
+}
+
 TEST_F(PainterTest, TheHostCanHideAnyKindByItsAlpha) {
     AddRect(10, 10, 40, 40, kRed);
     AddLine({{10, 100}, {180, 100}}, kRed, 3);
