@@ -104,7 +104,8 @@ public:
     void EditObject(int32_t index);
     void PostObject();
     void DeleteObject(int32_t index, bool recalcExtents);
-    void CloneObject(int32_t dx, int32_t dy);
+    // A copy of the edit buffer shifted by dx, dy map units becomes the newest object.
+    void CloneObject(float dx, float dy);
     void ToFront(int32_t index);
     void ToBack(int32_t index);
     void Group(std::vector<int32_t> indexes);
@@ -259,10 +260,9 @@ public:
     void SetViewHooks(TMapViewHooks* hooks) { m_view = hooks; }
     void SetTextMeasurer(TTextMeasurer* measurer) { m_measurer = measurer; }
 
-    // Marks the picture for rebuilding and tells the screen.
-    void MarkDirty();
-    bool NeedsRedraw() const { return m_dirty; }
-    void ClearDirty() { m_dirty = false; }
+    // Tells every picture of the map that its contents changed (ViewDirty):
+    // whether a picture is stale is the picture's own flag, not the map's.
+    void NotifyChanged();
 
     std::function<void()> OnAfterAppendObject;
     std::function<void()> OnBeforePostObject;
@@ -333,7 +333,6 @@ private:
 
     std::vector<int32_t> m_found, m_selection, m_blink;
     bool m_filter = false;
-    bool m_dirty = true;
 
     TMapIndexHooks* m_index = nullptr;
     TMapIndexHooks* m_ownIndex = nullptr;
