@@ -39,11 +39,13 @@ run: build
 test: build-tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# A Debian package (urbis_VERSION_ARCH.deb in $(BUILD)) with the demo city:
+# A Debian package (urbis_VERSION-REVISION_ARCH.deb in $(BUILD)) with the demo
+# city, checked by lintian:
 # apt install ./$(BUILD)/urbis_*.deb
-package: build
+package: build setup-test
 	bash scripts/demo-city.sh $(BUILD)
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD)/urbis_*.deb
 
 test-asan: setup-test
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DURBIS_SANITIZE=ON -DURBIS_TESTS=ON -DURBIS_BENCH=OFF

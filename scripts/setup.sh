@@ -27,6 +27,7 @@ test_packages=(
   libqt6sql6-psql postgresql sqlite3  # the report server's PostgreSQL store, its tests' private cluster, the load test
   poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
   desktop-file-utils appstream groff-base man-db  # tests check the menu entry, the AppStream metadata and the manual pages
+  lintian  # make package checks the package it made
 )
 bench_packages=(
   python3-mapnik  # the render benchmark draws the same frame with Mapnik beside the program
