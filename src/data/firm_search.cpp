@@ -152,17 +152,28 @@ bool TDM::SearchByWords(const QString& text) {
     ResultIDs.Clear();
     const QStringList words = SplitSearchWords(text);
     const TFirmWordIndex& index = FirmWordIndex();
-    std::vector<int32_t> found = index.Find(words);
+    TWordSearchResult result = index.Search(words);
     const int total = static_cast<int>(index.Size());
     if (OnSearchProgress) OnSearchProgress(total, total);
-    const bool any = !found.empty();
-    ResultIDs.Assign(std::move(found));
+    const bool any = !result.Ids.empty();
+    m_lastWordSearchForgiving = result.Forgiving;
+    m_lastSimilarWords = result.Similar.join(QLatin1Char(' ')).toLower();
+    ResultIDs.Assign(std::move(result.Ids));
     return any;
 }
 
 void TDM::ShowWordSearchResult(std::vector<int32_t> found) {
     SearchScope scope{[this] { EndSearch(); }};
+    m_lastWordSearchForgiving = false;
+    m_lastSimilarWords.clear();
     ResultIDs.Assign(std::move(found));
+}
+
+void TDM::ShowWordSearchResult(TWordSearchResult result) {
+    SearchScope scope{[this] { EndSearch(); }};
+    m_lastWordSearchForgiving = result.Forgiving;
+    m_lastSimilarWords = result.Similar.join(QLatin1Char(' ')).toLower();
+    ResultIDs.Assign(std::move(result.Ids));
 }
 
 QString TDM::SuggestWords(const QString& text) {

@@ -210,6 +210,17 @@ void TFrameSearsh::ListRebuilt(bool buildingFound) {
     if (buildingFound) m_host.BlinkLocatedBuilding();
 }
 
+void TFrameSearsh::ShowSimilarOrSuggestion(const QString& suggested) {
+    const data::TDM& dm = m_host.DM();
+    // Similar names listed: what the words were read as, a link that searches for exactly that.
+    const bool similar = dm.LastWordSearchForgiving() && !dm.LastSimilarWords().isEmpty();
+    const QString words = similar ? dm.LastSimilarWords() : suggested;
+    Suggestion->setProperty("words", words);
+    Suggestion->setText((similar ? tr("Показаны похожие:") : tr("Возможно, вы искали:")) +
+                        QStringLiteral(" <a href=\"#\">%1</a>").arg(words.toHtmlEscaped()));
+    Suggestion->setVisible(!words.isEmpty());
+}
+
 void TFrameSearsh::SearchAsTyped(const QString& text) {
     const QStringList words = data::SplitSearchWords(text);
     if (text.trimmed().size() < 2 || words.isEmpty()) return;
@@ -217,16 +228,16 @@ void TFrameSearsh::SearchAsTyped(const QString& text) {
     m_typedPending = true;
     // The index never changes once built: the worker holds it, whatever the window does meanwhile.
     std::shared_ptr<const data::TFirmWordIndex> index = m_host.DM().SharedFirmWordIndex();
-    auto* watcher = new QFutureWatcher<std::vector<int32_t>>(this);
+    auto* watcher = new QFutureWatcher<data::TWordSearchResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_typedGeneration) return;  // a newer text is on its way
         m_typedPending = false;
         m_host.DM().ShowWordSearchResult(watcher->result());
-        Suggestion->hide();
+        ShowSimilarOrSuggestion(QString());
         ListRebuilt(false);
     });
-    watcher->setFuture(QtConcurrent::run([index, words] { return index->Find(words); }));
+    watcher->setFuture(QtConcurrent::run([index, words] { return index->Search(words); }));
 }
 
 void TFrameSearsh::SearchCommand() {
@@ -246,10 +257,7 @@ void TFrameSearsh::SearchCommand() {
         const bool any = dm.SearchByWords(words);
         dm.OnSearchProgress = nullptr;
         // Nothing found: the closest words that find something, offered as a link.
-        const QString suggested = any ? QString() : dm.SuggestWords(words);
-        Suggestion->setProperty("words", suggested);
-        Suggestion->setText(tr("Возможно, вы искали:") + QStringLiteral(" <a href=\"#\">%1</a>").arg(suggested.toHtmlEscaped()));
-        Suggestion->setVisible(!suggested.isEmpty());
+        ShowSimilarOrSuggestion(any ? QString() : dm.SuggestWords(words));
         ListRebuilt(found);
     } else if (words.trimmed().isEmpty() && !m_host.RubricatorFilterText().isEmpty()) {
         REM->setText(m_host.LastTypedText());

@@ -54,6 +54,9 @@ protected:
 
 private:
     void ListRebuilt(bool buildingFound);
+    // The line under the words: the similar words a forgiving search listed,
+    // else the suggested ones (none: hidden).
+    void ShowSimilarOrSuggestion(const QString& suggested);
 
     TDirectoryHost& m_host;
     TFrameFirm& m_firms;

@@ -204,6 +204,69 @@ TEST_F(Search, NothingFoundOffersTheClosestWordsThatFindFirms) {
     EXPECT_TRUE(FromLatinLayout(u"АПТЕКА").isEmpty());
 }
 
+// When the exact rule finds nothing the search forgives: one or two edits by
+// the word's length, the other keyboard layout, the other alphabet; and of
+// the close words only the closest count. Each typed text finds its firm.
+TEST_F(Search, ForgivingWordsFindTheFirmMeant) {
+    Firm(1, "Аптека Береке");
+    Firm(2, "Ресторан Астана");
+    Advert(2, "Банкетный зал");
+    Firm(3, "Кафе Рассвет");
+    Firm(4, "Халык Банк");
+    Firm(5, "Шоколадница");
+    Firm(6, "Arman Travel");
+    Firm(7, "Аптечный склад");
+    TDM& dm = Module();
+    const struct {
+        const char* typed;
+        Ids found;
+        const char* readAs;  // "": found exactly
+    } cases[] = {
+        {"аптеко", {1}, "аптека"},             // one letter wrong; «аптечный», two off, is not listed
+        {"аптка", {1}, "аптека"},              // one left out
+        {"аптеак", {1}, "аптека"},             // neighbours swapped
+        {"ресторн", {2}, "ресторан"},          // one left out
+        {"ристорон", {2}, "ресторан"},         // two wrong
+        {"банкетнй", {2}, "банкетный"},        // the memo's words forgive too
+        {"кафе расвет", {3}, "кафе рассвет"},  // one word right, the other not
+        {"fgntrf", {1}, "аптека"},             // Russian on the Latin layout
+        {"rfat", {3}, "кафе"},
+        {"Halyk", {4}, "халык"},               // Latin letters for a Russian name
+        {"cafe", {3}, "кафе"},
+        {"shokoladnica", {5}, "шоколадница"},
+        {"арман", {6}, "arman"},               // Russian letters for a Latin name
+        {"Фкьфт", {6}, "arman"},               // a Latin name on the Russian layout
+        {"кафе", {3}, ""},                     // found exactly: nothing forgiven
+        {"ьфнл", {}, ""},                      // nothing close
+        {"аптека астана", {}, ""},             // close words, but no firm with both
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Words(c.typed), c.found);
+        EXPECT_EQ(dm.LastWordSearchForgiving(), *c.readAs != 0);
+        EXPECT_EQ(dm.LastSimilarWords().toStdString(), std::string(c.readAs));
+    }
+}
+
+TEST(WordReadings, TheOtherLayoutAndTheOtherAlphabet) {
+    const std::pair<const char16_t*, const char16_t*> latinToCyrillic[] = {
+        {u"HALYK", u"ХАЛЫК"}, {u"SHKOLA", u"ШКОЛА"}, {u"CAFE", u"КАФЕ"}, {u"CENTR", u"ЦЕНТР"},
+        {u"ZHOL", u"ЖОЛ"}, {u"MAYAK", u"МАЯК"}, {u"KHIMCHISTKA", u"ХИМЧИСТКА"}, {u"YUG", u"ЮГ"},
+    };
+    for (const auto& [latin, cyrillic] : latinToCyrillic)
+        EXPECT_EQ(LatinToCyrillic(latin), QStringView(cyrillic)) << QString::fromUtf16(latin).toStdString();
+    EXPECT_EQ(CyrillicToLatin(u"ХАЛЫК БАНК"), QStringLiteral("HALYK BANK"));
+    EXPECT_EQ(CyrillicToLatin(u"ШЫМКЕНТ"), QStringLiteral("SHYMKENT"));
+    EXPECT_EQ(CyrillicToLatin(u"ҚАЗАҚСТАН"), QStringLiteral("KAZAKSTAN"));
+    EXPECT_EQ(ToLatinLayout(u"РФДНЛ"), QStringLiteral("HALYK"));
+    EXPECT_TRUE(LatinToCyrillic(u"АПТЕКА").isEmpty());
+    EXPECT_TRUE(CyrillicToLatin(u"CAFE").isEmpty());
+    EXPECT_EQ(WordReadings(u"RFAT"), (QStringList{"RFAT", "КАФЕ", "РФАТ"}));
+    EXPECT_EQ(WordReadings(u"123"), (QStringList{"123"}));
+    for (const auto& [letters, edits] : {std::pair{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {12, 2}})
+        EXPECT_EQ(ForgivenEdits(letters), edits) << letters;
+}
+
 TEST_F(Search, TheIndexFollowsChangedNamesAndMemos) {
     Firm(1, "Кафе Восток");
     Firm(2, "Бар");
@@ -221,7 +284,8 @@ TEST_F(Search, TheIndexFollowsChangedNamesAndMemos) {
     EXPECT_EQ(Words("запад"), (Ids{1}));
     // Through another connection to the file.
     Exec("UPDATE Reklama SET Memo = ? WHERE Link = 2", {"чай"});
-    EXPECT_EQ(Words("кофе"), Ids{});
+    // By the exact rule: the forgiving one reads «кофе» as «кафе» now.
+    EXPECT_EQ(dm.FirmWordIndex().Find(SplitSearchWords("кофе")), Ids{});
     EXPECT_EQ(Words("чай"), (Ids{2}));
 }
 
@@ -445,8 +509,10 @@ TEST_F(AddressSearch, TheCommandLinePrintsTheFirmsAndWritesNothing) {
     const struct {
         QStringList args;
         Ids firms;
+        bool forgiving = false;
     } cases[] = {
         {{"search", Folder(), "--words", "аптека"}, {1}},
+        {{"search", Folder(), "--words", "аптеко"}, {1}, true},
         {{"search", Folder(), "--street", "улица ленина", "--phone", "22-33-45"}, {2}},
         {{"search", Folder(), "--address", "абая", "7", "улица ленина", "5"}, {1, 4}},
         {{"search", Folder(), "--address", "улица ленина", "", "--category", "7"}, {1, 2, 4}},
@@ -462,7 +528,9 @@ TEST_F(AddressSearch, TheCommandLinePrintsTheFirmsAndWritesNothing) {
         cli.start(URBIS_CLI, c.args);
         ASSERT_TRUE(cli.waitForFinished(60000));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        const QJsonArray firms = QJsonDocument::fromJson(cli.readAllStandardOutput()).object()["firms"].toArray();
+        const QJsonObject answer = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        const QJsonArray firms = answer["firms"].toArray();
+        EXPECT_EQ(answer["forgiving"].toBool(), c.forgiving);
         Ids ids;
         for (const auto& v : firms) ids.push_back(v.toInt());
         EXPECT_EQ(ids, c.firms);

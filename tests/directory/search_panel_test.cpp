@@ -183,14 +183,30 @@ TEST_F(SearchPanel, TheListFollowsTheTypingAndAMisspelledWordIsOffered) {
     EXPECT_EQ(Listed(), std::vector<int32_t>{2});
     EXPECT_FALSE(panel->Suggestion->isVisible());
 
+    // Words off by a letter, or on the other layout, list the firms meant as
+    // they are typed, and say what they were read as.
+    const std::pair<QString, int32_t> forgiven[] = {{QStringLiteral("аптеко"), 1}, {QStringLiteral("rfat"), 2},
+                                                    {QStringLiteral("Восток"), 2}};
+    for (const auto& [typed, firm] : forgiven) {
+        SCOPED_TRACE(typed.toStdString());
+        panel->REM->clear();
+        for (QChar c : typed) typeOne(c);
+        settle();
+        EXPECT_EQ(Listed(), std::vector<int32_t>{firm});
+        EXPECT_EQ(panel->Suggestion->isVisible(), typed != QStringLiteral("Восток")) << "found exactly: nothing to say";
+    }
+
     panel->REM->clear();
     Type(panel->REM, QStringLiteral("Fgntrf"));  // «Аптека» on the Latin layout
     settle();
     EXPECT_TRUE(panel->Suggestion->isVisible());
+    EXPECT_TRUE(panel->Suggestion->text().startsWith(QStringLiteral("Показаны похожие:")));
     EXPECT_TRUE(panel->Suggestion->text().contains(QStringLiteral("аптека")));
+    EXPECT_EQ(Listed(), std::vector<int32_t>{1});
     emit panel->Suggestion->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(panel->REM->text(), QStringLiteral("аптека"));
     EXPECT_EQ(Listed(), std::vector<int32_t>{1});
+    EXPECT_FALSE(panel->Suggestion->isVisible()) << "found exactly";
 }
 
 }  // namespace
