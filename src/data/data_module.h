@@ -56,6 +56,7 @@ struct TTypeMainTable {
     QString Web;     // upper case, at most 64
     QString Email;   // upper case, at most 64
     QString Phones;  // " phone fax" per address, dashes removed, at most 255
+    QString PhoneDigits;  // every number of every address by its digits, "|digits|digits|" (PhoneDigitList)
 };
 
 struct TCategoryScale {
@@ -165,6 +166,12 @@ public:
     // leaves it to be built when first asked for: only the search reads it,
     // and building it was a seventh of the program's start.
     const std::vector<TTypeMainTable>& FirmCache();
+    // The country calling code of the city's phones (CommonCountryCode),
+    // found when the firm cache is built.
+    const QString& PhoneCountryCode() {
+        FirmCache();
+        return m_phoneCountryCode;
+    }
     void BuildFirmCache();
     void ClearFirmCache();
     void ShowAllFirms();
@@ -193,8 +200,8 @@ public:
     void ShowWordSearchResult(std::vector<int32_t> found);
     void ShowWordSearchResult(TWordSearchResult result);
     // By street and house, phone and e-mail (any may be empty). A street
-    // alone is an address search; a phone is matched as the firm cache keeps
-    // phones, without dashes. At most kExtendedSearchLimit firms.
+    // alone is an address search; a phone is matched by its digits
+    // (TypedPhoneDigits, PhoneListHolds). At most kExtendedSearchLimit firms.
     void SearchExtended(const QString& street, const QString& house, const QString& phone, const QString& email);
     static constexpr int kExtendedSearchLimit = 40000;
     // Firms with an address at street1/house1 or street2/house2 (an empty
@@ -265,6 +272,7 @@ private:
     QStringList m_notices;
     std::vector<TTypeMainTable> m_firmCache;
     bool m_firmCacheDue = false;  // opened, and the cache not built since
+    QString m_phoneCountryCode;
     std::shared_ptr<TFirmWordIndex> m_wordIndex;
     bool m_lastWordSearchForgiving = false;
     QString m_lastSimilarWords;

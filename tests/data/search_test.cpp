@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "data/phone_match.h"
 #include "data_fixture.h"
 
 namespace urbis::data {
@@ -369,6 +370,58 @@ TEST_F(AddressSearch, APhoneIsMatchedWithOrWithoutDashes) {
         dm.SearchExtended("", "", QString::fromUtf8(c.typed), "");
         EXPECT_EQ(Found(), c.found) << c.typed;
     }
+}
+
+// A phone is found by its digits, however either side wrote it: blanks,
+// dashes, brackets, the country's code or the trunk prefix; five digits or
+// more of it find the numbers that hold them.
+TEST_F(Search, APhoneIsFoundByItsDigitsInAnyNotation) {
+    Street(10, "Абая");
+    Firm(1, "Береке");
+    Address(1, 10, "1", "+7 775 689 4885");
+    Firm(2, "Самал");
+    Address(2, 10, "2", "8 (7172) 56-62-14");
+    Firm(3, "Достык");
+    Address(3, 10, "3", "+7 (7172) 48-63-40, 48-63-41 факс");
+    Firm(4, "Орион");
+    Address(4, 10, "4", "39 10 00");
+    TDM& dm = Module();
+    const struct {
+        const char* typed;
+        Ids found;
+    } cases[] = {
+        {"6894885", {1}},           {"87756894885", {1}},     {"+7 775 689 4885", {1}}, {"+77756894885", {1}},
+        {"8 (775) 689-48-85", {1}}, {"7756894885", {1}},      {"689 4885", {1}},        {"00 7 775 689 48 85", {1}},
+        {"56 62 14", {2}},          {"56-62-14", {2}},        {"+7 7172 566214", {2}},  {"87172566214", {2}},
+        {"(7172) 566214", {2}},     {"486341", {3}},          {"48-63-4", {3}},
+        {"4863404863", {}},         // never across two numbers of a field
+        {"+7 7172 39 10 00", {4}},  // a local number, typed with the area code
+        {"391000", {4}},            {"5555555", {}},          {"нет", {}},
+    };
+    for (const auto& c : cases) {
+        dm.SearchExtended("", "", QString::fromUtf8(c.typed), "");
+        EXPECT_EQ(Found(), c.found) << c.typed;
+    }
+    EXPECT_EQ(dm.PhoneCountryCode(), QStringLiteral("7"));
+}
+
+TEST(PhoneDigits, NumbersCountryCodesAndTypedPrefixes) {
+    EXPECT_EQ(PhoneNumbers(u"+7 (7172) 48-63-40, 48-63-41 факс; 8.7172.11.22.33/44"),
+              (std::vector<QString>{"77172486340", "486341", "87172112233", "44"}));
+    EXPECT_EQ(PhoneNumbers(u"+7 700 1+7 701 2"), (std::vector<QString>{"77001", "77012"})) << "a plus begins a number";
+    for (const auto& [digits, code] : {std::pair{"77172486340", "7"}, {"380441234567", "380"}, {"4930123456", "49"},
+                                       {"12125550100", "1"}, {"998711234567", "998"}})
+        EXPECT_EQ(CountryCodeOf(QString::fromLatin1(digits)), QString::fromLatin1(code)) << digits;
+    // The city's own code, from the numbers written with a plus.
+    const std::vector<QString> kyiv = {"+380 44 123 45 67", "044 765 43 21", "+380 (44) 222-33-44, +7 495 1234567",
+                                       "+380 67 000 11 22"};
+    EXPECT_EQ(CommonCountryCode(kyiv), QStringLiteral("380"));
+    EXPECT_TRUE(CommonCountryCode({"044 765 43 21"}).isEmpty());
+    EXPECT_EQ(TypedPhoneDigits(u"044 123 45 67", u"380"), QStringLiteral("441234567"));
+    EXPECT_EQ(TypedPhoneDigits(u"+380 44 123 45 67", u"380"), QStringLiteral("441234567"));
+    EXPECT_EQ(TypedPhoneDigits(u"8 7172 56 62 14", u"7"), QStringLiteral("7172566214"));
+    EXPECT_EQ(TypedPhoneDigits(u"+7 495 123 45 67", u"380"), QStringLiteral("74951234567")) << "another country's stays";
+    EXPECT_EQ(TypedPhoneDigits(u"0 12", u"380"), QStringLiteral("012")) << "too short to carry a prefix";
 }
 
 TEST_F(AddressSearch, AnUnknownStreetFindsNothing) {
