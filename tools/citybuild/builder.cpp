@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -82,8 +84,41 @@ public:
         }
         return nullptr;
     }
+    // The addressed building nearest to a point, within `radius` map units
+    // (metres) of its outline; nullptr when none is that close.
+    Building* NearestAddressed(float x, float y, float radius) {
+        Building* best = nullptr;
+        double bestDistance = radius;
+        std::set<size_t> seen;
+        for (int cx = Cell(x - radius); cx <= Cell(x + radius); ++cx)
+            for (int cy = Cell(y - radius); cy <= Cell(y + radius); ++cy) {
+                auto it = m_cells.find(Key(cx, cy));
+                if (it == m_cells.end()) continue;
+                for (size_t i : it->second) {
+                    Building& b = m_buildings[i];
+                    if (b.Street.empty() || !seen.insert(i).second) continue;
+                    if (x < b.MinX - bestDistance || x > b.MaxX + bestDistance || y < b.MinY - bestDistance ||
+                        y > b.MaxY + bestDistance)
+                        continue;
+                    const double d = InPolygon(b.Ring, x, y) ? 0.0 : DistanceToRing(b.Ring, x, y);
+                    if (d <= bestDistance) best = &b, bestDistance = d;
+                }
+            }
+        return best;
+    }
 
 private:
+    static double DistanceToRing(const std::vector<TMapPoint>& ring, double x, double y) {
+        double best = std::numeric_limits<double>::max();
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const TMapPoint& a = ring[i];
+            const TMapPoint& b = ring[(i + 1) % ring.size()];
+            const double dx = b.X - a.X, dy = b.Y - a.Y, length = dx * dx + dy * dy;
+            const double t = length > 0 ? std::clamp(((x - a.X) * dx + (y - a.Y) * dy) / length, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - (a.X + t * dx), y - (a.Y + t * dy)));
+        }
+        return best;
+    }
     static int Cell(float v) { return static_cast<int>(std::floor(v / 100)); }
     static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
     std::vector<Building>& m_buildings;
@@ -269,9 +304,26 @@ private:
             Firm f{nextId++, &tags, *preset, at, Transliterate(Tag(tags, "addr:street")),
                    Transliterate(Tag(tags, "addr:housenumber"))};
             Building* b = m_grid->At(at.X, at.Y);
-            // A point without an address of its own takes its building's.
-            if ((f.Street.empty() || f.House.empty()) && b && !b->Street.empty()) f.Street = b->Street, f.House = b->House;
-            if (f.Street.empty() || f.House.empty()) f.Street.clear(), f.House.clear();
+            // A point without an address of its own takes that of the
+            // building it stands in; beside buildings, the street of the
+            // nearest addressed one within 30 m, without a house number,
+            // which is not sure there. A street of its own without a number
+            // stays a street.
+            if (!f.Street.empty() && !f.House.empty()) {
+                ++m_report.FirmAddresses.Own;
+            } else if (b && !b->Street.empty()) {
+                f.Street = b->Street, f.House = b->House;
+                ++m_report.FirmAddresses.FromBuilding;
+            } else if (!f.Street.empty()) {
+                f.House.clear();
+                ++m_report.FirmAddresses.OwnStreetOnly;
+            } else if (Building* near = m_grid->NearestAddressed(at.X, at.Y, 30.0f)) {
+                f.Street = near->Street, f.House.clear();
+                ++m_report.FirmAddresses.NearbyStreet;
+            } else {
+                f.House.clear();
+                ++m_report.FirmAddresses.None;
+            }
             if (b) ++b->Firms;
             m_firms.push_back(std::move(f));
         };
@@ -820,9 +872,9 @@ private:
                                {"6", day(5)}, {"7", day(6)}, {"StartPereryv", time(hours.BreakStart)},
                                {"EndPereryv", time(hours.BreakEnd)}});
             QStringList about;
-            for (int32_t kateg : CategoryPath(categoryIds, f.Preset)) {
-                Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg}, {"Child", 0}});
-                about << m_categoryWords[kateg];
+            if (auto kateg = categoryIds.find(f.Preset); kateg != categoryIds.end()) {
+                Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg->second}, {"Child", 0}});
+                about << m_categoryWords[kateg->second];
             }
             // What the firm offers, as a publisher's advert text would say
             // it: the free-word search finds a pharmacy by "аптека" although
@@ -839,39 +891,160 @@ private:
 
     // The category tree of the firms present: the schema's presets by their
     // keys ("amenity", "amenity/cafe", "amenity/place_of_worship/christian"),
-    // up to four levels, with Russian names and search terms.
+    // up to four levels, with Russian names and search terms. A reader lists
+    // a category's firms by choosing a category without children, so no firm
+    // hangs on a category that has them: a parent whose sub-categories would
+    // hold one firm each takes their firms itself, any other parent with
+    // firms of its own gets a child «… — прочие» for them. Two keys the
+    // schema names alike («Бюро путешествий» as a shop and as an office) are
+    // one category. Returns the category of each firm's preset.
     std::map<std::string, int32_t> WriteCategories() {
         TPresetNames names = LoadPresetNames(m_options.SchemaDir);
-        std::set<std::string> wanted;
+        struct Node {
+            TPresetName Name;
+            std::string Parent;  // "" for a top-level category
+            std::set<std::string> Children;
+            int OwnFirms = 0;
+        };
+        std::map<std::string, Node> tree;
+        std::map<std::string, std::string> alias;  // a key folded into another, by its own key
+        auto resolve = [&](std::string key) {
+            for (auto it = alias.find(key); it != alias.end(); it = alias.find(key)) key = it->second;
+            return key;
+        };
+        auto deepest = [](const std::string& preset) {
+            std::vector<std::string> chain = PresetAncestors(preset);
+            if (chain.size() > 4) chain.resize(4);
+            return chain.back();
+        };
         for (auto& f : m_firms) {
             f.Preset = names.Refine(f.Preset, *f.Tags);
-            for (const std::string& key : PresetAncestors(f.Preset)) wanted.insert(key);
+            const std::vector<std::string> chain = PresetAncestors(deepest(f.Preset));
+            for (size_t i = 0; i < chain.size(); ++i) {
+                Node& node = tree[chain[i]];
+                if (i > 0) node.Parent = chain[i - 1], tree[chain[i - 1]].Children.insert(chain[i]);
+            }
         }
+        for (auto& [key, node] : tree) node.Name = names.Name(key);
+        // One category per name: the later key's children and firms go to the first.
+        std::map<std::string, std::string> byName;
+        for (auto& [key, node] : tree) {
+            auto [first, added] = byName.emplace(node.Name.Name, key);
+            if (added) continue;
+            alias[key] = first->second;
+            ++m_report.CategoriesMerged;
+        }
+        // The tree again from each category's parent, merged keys resolved.
+        for (auto& [key, node] : tree) node.Children.clear();
+        for (auto& [key, node] : tree) {
+            if (alias.count(key) || node.Parent.empty()) continue;
+            node.Parent = resolve(node.Parent);
+            tree[node.Parent].Children.insert(key);
+        }
+        for (const auto& f : m_firms) ++tree[resolve(deepest(f.Preset))].OwnFirms;
+
+        // Deepest first, so that a parent sees its children as they end up.
+        std::vector<std::string> order;
+        for (const auto& [key, node] : tree)
+            if (!alias.count(key)) order.push_back(key);
+        std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+            return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+        });
+        std::function<int(const std::string&)> firmsUnder = [&](const std::string& key) {
+            int n = tree[key].OwnFirms;
+            for (const auto& c : tree[key].Children) n += firmsUnder(c);
+            return n;
+        };
+        for (const std::string& key : order) {
+            Node& node = tree[key];
+            if (node.Children.empty() || node.OwnFirms == 0) continue;
+            bool small = true;
+            for (const auto& c : node.Children) small = small && firmsUnder(c) <= 1;
+            if (small) {
+                std::function<void(const std::string&)> fold = [&](const std::string& c) {
+                    for (const auto& g : tree[c].Children) fold(g);
+                    node.OwnFirms += tree[c].OwnFirms;
+                    alias[c] = key;
+                };
+                for (const auto& c : node.Children) fold(c);
+                node.Children.clear();
+                ++m_report.CategoriesFolded;
+            } else {
+                const std::string other = key + "/~other";
+                Node& rest = tree[other];
+                rest.Name.Name = node.Name.Name + " — прочие";
+                rest.Name.LocalTerms = node.Name.LocalTerms;
+                rest.Name.EnglishTerms = node.Name.EnglishTerms;
+                rest.Name.Terms = node.Name.Terms;
+                rest.Parent = key;
+                rest.OwnFirms = node.OwnFirms;
+                tree[key].OwnFirms = 0;
+                tree[key].Children.insert(other);
+                alias[key + "/~own"] = other;  // where the parent's own firms went
+                ++m_report.CategoriesWithOthers;
+            }
+        }
+
         std::map<std::string, int32_t> ids;
+        std::set<std::string> names_;  // the names of the categories written, for the terms below
+        for (const auto& [key, node] : tree)
+            if (!alias.count(key)) names_.insert(Q(node.Name.Name).toLower().toStdString());
         int32_t next = 1;
-        for (const std::string& key : wanted) {  // parents sort before their children
-            const std::vector<std::string> chain = PresetAncestors(key);
-            const int level = static_cast<int>(chain.size());
-            if (level > 4) continue;
-            const int32_t parent = level > 1 ? ids[chain[chain.size() - 2]] : 0;
-            const TPresetName name = names.Name(key);
-            ids[key] = next;
-            Insert("Kateg", {{"ID", next}, {"Link", parent}, {"NAME", Q(name.Name)}, {"Visible", 1},
-                             {"Child", 0}, {"Synonym", Q(name.Terms)}});
-            m_categoryWords[next] = name.Terms.empty() ? Q(name.Name) : Q(name.Name) + QStringLiteral(": ") + Q(name.Terms);
-            ++m_report.CategoriesByLevel[level - 1];
-            ++next;
+        std::function<void(const std::string&, int32_t, int)> write = [&](const std::string& key, int32_t parent, int level) {
+            const Node& node = tree[key];
+            if (firmsUnder(key) == 0) return;  // a heading whose only key went to a category named alike
+            const int32_t id = next++;
+            ids[key] = id;
+            // A term that names another category of the tree would send its
+            // readers there («ресторан» among a pub's terms): left to that one.
+            QStringList synonyms;
+            for (const QString& t : QString::fromStdString(node.Name.Terms).split(QStringLiteral(", "), Qt::SkipEmptyParts))
+                if (!names_.count(t.toLower().toStdString()) || t.compare(Q(node.Name.Name), Qt::CaseInsensitive) == 0) synonyms << t;
+            Insert("Kateg", {{"ID", id}, {"Link", parent}, {"NAME", Q(node.Name.Name)}, {"Visible", 1},
+                             {"Child", 0}, {"Synonym", synonyms.join(QStringLiteral(", "))}});
+            std::set<std::pair<std::string, std::string>> terms;
+            for (const auto& t : node.Name.LocalTerms) terms.emplace("ru", t);
+            for (const auto& t : node.Name.EnglishTerms) terms.emplace("en", t);
+            for (const auto& [lang, term] : terms) m_categoryTerms.push_back({id, lang, term});
+            m_categoryWords[id] = synonyms.isEmpty() ? Q(node.Name.Name) : Q(node.Name.Name) + QStringLiteral(": ") + synonyms.join(QStringLiteral(", "));
+            ++m_report.CategoriesByLevel[std::min(level, 4) - 1];
+            for (const auto& c : node.Children) write(c, id, level + 1);
+        };
+        for (const auto& [key, node] : tree)
+            if (!alias.count(key) && node.Parent.empty()) write(key, 0, 1);
+        WriteCategoryTerms();
+        // Each firm's category: its preset's, after folding and merging.
+        std::map<std::string, int32_t> firmCategory;
+        for (const auto& f : m_firms) {
+            std::string key = resolve(deepest(f.Preset));
+            if (auto own = alias.find(key + "/~own"); own != alias.end()) key = own->second;
+            firmCategory[f.Preset] = ids[key];
         }
-        return ids;
+        return firmCategory;
     }
 
-    // The deepest category of a firm present in the tree (a firm is listed under
-    // its own category only; its parents show it through their children).
-    static std::vector<int32_t> CategoryPath(const std::map<std::string, int32_t>& ids, const std::string& preset) {
-        const std::vector<std::string> chain = PresetAncestors(preset);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (auto found = ids.find(*it); found != ids.end()) return {found->second};
-        return {};
+    struct CategoryTerm {
+        int32_t Category;
+        std::string Lang, Term;
+    };
+    std::vector<CategoryTerm> m_categoryTerms;
+
+    // What readers may type for a category besides its name — the schema's
+    // terms in Russian, the English name, terms and tag value — in a table
+    // of our own beside the catalogue's, which the directory reads when a
+    // city has it.
+    void WriteCategoryTerms() {
+        QSqlQuery q(*m_db);
+        if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS KategTerm (Link INTEGER NOT NULL, Lang TEXT NOT NULL, Term TEXT NOT NULL)")) ||
+            !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS KategTermLink ON KategTerm (Link)")))
+            throw std::runtime_error("cannot write KategTerm: " + q.lastError().text().toStdString());
+        q.prepare(QStringLiteral("INSERT INTO KategTerm (Link, Lang, Term) VALUES (?, ?, ?)"));
+        for (const auto& t : m_categoryTerms) {
+            q.bindValue(0, t.Category);
+            q.bindValue(1, QString::fromStdString(t.Lang));
+            q.bindValue(2, QString::fromStdString(t.Term));
+            if (!q.exec()) throw std::runtime_error("cannot write KategTerm: " + q.lastError().text().toStdString());
+        }
     }
 
     void WriteTransport() {
