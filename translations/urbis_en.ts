@@ -1168,6 +1168,10 @@ Open all cards (%1) and print them?</translation>
         <translation>Search organisations, goods and services</translation>
     </message>
     <message>
+        <source>Показаны похожие:</source>
+        <translation>Showing similar:</translation>
+    </message>
+    <message>
         <source>Показать или скрыть поиск по адресу, телефону и e-mail</source>
         <translation>Show or hide the search by address, phone and e-mail</translation>
     </message>
