@@ -448,6 +448,23 @@ TEST_F(Build, AFailedBuildLeavesNoFolderBehind) {
     EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("BASE/data.dat")));
 }
 
+// The builder opens what it wrote as the program would: a city the program
+// could not open (here, on a machine with too little memory for its map)
+// fails the build, says why, and leaves nothing behind.
+TEST_F(Build, ACityTheProgramCouldNotOpenFailsTheBuild) {
+    TBuildOptions tight;
+    tight.CheckMemory = 4 << 10;
+    try {
+        Run(tight);
+        ADD_FAILURE() << "the build went through";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large for this machine"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Siblings(m_dir), "");
+    ASSERT_NO_THROW(Run());
+    EXPECT_EQ(Siblings(m_dir), "out");
+}
+
 TEST_F(Build, AFolderThereAlreadyKeepsItsOtherFilesAndGetsTheCity) {
     ASSERT_TRUE(QDir().mkpath(QDir(Out()).filePath("base")));
     for (const char* name : {"readme.txt", "base/data.dat"}) {

@@ -1155,6 +1155,32 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;  // removed with all it holds unless renamed
 };
 
+// Opens a built data folder with the program's own loader: its databases,
+// then its map. Throws with the reason the program would give.
+void CheckBuiltCity(const std::string& folder, uint64_t memory) {
+    QTemporaryDir home;  // the check's user folder: the built one stays untouched
+    data::TDM dm;
+    dm.SetLocation(QString::fromStdString(folder), home.path());
+    if (!dm.OpenDatabases()) throw std::runtime_error("the built city cannot be opened: " + dm.LastError().toStdString());
+    if (const QString damage = dm.DamageMessage(); !damage.isEmpty())
+        throw std::runtime_error("the built city cannot be opened: " + damage.toStdString());
+    const QByteArray blob = dm.MapBlob();
+    TDataMap map;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size()));
+    size_t at = 0;
+    const TLoadReport loaded = map.LoadMapBlob(
+        bytes.size(),
+        [&]() {
+            const auto piece = bytes.subspan(at);
+            at = bytes.size();
+            return piece;
+        },
+        false, memory ? memory : MachineLoadMemory());
+    if (!loaded.Ok) throw std::runtime_error("the program could not open the built map: " + loaded.Error);
+    if (loaded.Truncated || loaded.DroppedEntries > 0)
+        throw std::runtime_error("the program reads the built map only in part");
+}
+
 }  // namespace
 
 TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
@@ -1162,6 +1188,8 @@ TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
     TBuildReport report = Builder(data, inside).Run();
+    if (options.Progress) options.Progress("проверка: карта открывается программой");
+    CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;
 }
