@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <osmium/io/any_output.hpp>
 #include <protozero/pbf_writer.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <iterator>
@@ -446,6 +448,100 @@ TEST_F(Build, AFailedBuildLeavesNoFolderBehind) {
     ASSERT_NO_THROW(Run());
     EXPECT_EQ(Siblings(m_dir), "out");
     EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("BASE/data.dat")));
+}
+
+// The test city's objects (each a node, way or relation element) in another order.
+QByteArray Reordered(const char* osm, bool negativeIds, int repeatFirst) {
+    const QString text = QString::fromUtf8(osm);
+    const qsizetype begin = text.indexOf(QStringLiteral("  <node")), end = text.indexOf(QStringLiteral("</osm>"));
+    QStringList elements;
+    for (const QString& line : text.mid(begin, end - begin).split('\n', Qt::SkipEmptyParts)) {
+        const bool starts = line.startsWith(QStringLiteral("  <node")) || line.startsWith(QStringLiteral("  <way")) ||
+                            line.startsWith(QStringLiteral("  <relation"));
+        if (starts || elements.isEmpty()) elements << line;
+        else elements.back() += '\n' + line;
+    }
+    std::reverse(elements.begin(), elements.end());  // relations first, nodes last, IDs falling
+    for (int k = 0; k < repeatFirst; ++k) elements.insert(elements.size() / 2, elements.back());
+    QString body = elements.join('\n');
+    if (negativeIds) body.replace(QRegularExpression(QStringLiteral("(id|ref)=\"(\\d)")), QStringLiteral("\\1=\"-\\2"));
+    return (text.left(begin) + body + QStringLiteral("\n</osm>\n")).toUtf8();
+}
+
+// Overpass downloads list objects in any order, editors save new objects
+// with negative IDs: both build the same city as the sorted file, and the
+// report says how much had to be put in order.
+TEST_F(Build, InputInAnyOrderAndWithNegativeIdsBuildsTheSameCity) {
+    const struct {
+        const char* name;
+        bool negative;
+        int repeated;
+    } cases[] = {{"reversed", false, 0}, {"negative IDs", true, 0}, {"a node listed twice", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("city.osm");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Reordered(kCity, c.negative, c.repeated));
+        f.close();
+        const TOsmData data = ReadOsm(path.toStdString(), [](const char*) {});
+        EXPECT_GT(data.Order.OutOfPlace, 0u);
+        EXPECT_EQ(data.Order.Duplicates, static_cast<size_t>(c.repeated));
+        EXPECT_EQ(data.Order.Sorted + data.Order.Duplicates, data.Order.Objects);
+        EXPECT_EQ(data.Order.Sorted, 16u);  // every object of the city
+        TBuildOptions options;
+        options.OutDir = dir.filePath("out").toStdString();
+        options.Town = "Астана";
+        const TBuildReport report = BuildCity(data, options);
+        EXPECT_EQ(report.Buildings, 1);
+        EXPECT_EQ(report.BuildingsWithAddress, 1);
+        EXPECT_EQ(report.Firms, 2);
+        EXPECT_EQ(report.Routes, 1);
+        EXPECT_EQ(report.Stops, 3);
+    }
+    // A file in order is read as it is.
+    const TOsmData sorted = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_EQ(sorted.Order.OutOfPlace, 0u);
+    EXPECT_EQ(sorted.Order.Sorted, 0u);
+    EXPECT_EQ(sorted.Order.Objects, 16u);
+}
+
+// A way longer than OpenStreetMap keeps in one way: a street comes as
+// pieces no longer than a way may be, joined end to end; an area's way is
+// left out and counted, never handed whole to the area assembler.
+TEST_F(Build, WaysLongerThanAWayMayBeAreSplitOrLeftOut) {
+    QByteArray osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"test\">\n";
+    const int street = 5000, forest = 3000;
+    for (int i = 1; i <= street + forest; ++i)
+        osm += QStringLiteral("<node id=\"%1\" lat=\"%2\" lon=\"%3\"/>\n")
+                   .arg(i)
+                   .arg(51.13 + (i % 7) * 1e-4, 0, 'f', 7)
+                   .arg(71.43 + i * 1e-6, 0, 'f', 7)
+                   .toUtf8();
+    osm += "<node id=\"9000\" lat=\"51.13\" lon=\"71.43\"><tag k=\"amenity\" v=\"cafe\"/></node>\n<way id=\"1\">";
+    for (int i = 1; i <= street; ++i) osm += QStringLiteral("<nd ref=\"%1\"/>").arg(i).toUtf8();
+    osm += "<tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"Long\"/></way>\n<way id=\"2\">";
+    for (int i = street + 1; i <= street + forest; ++i) osm += QStringLiteral("<nd ref=\"%1\"/>").arg(i).toUtf8();
+    osm += QStringLiteral("<nd ref=\"%1\"/>").arg(street + 1).toUtf8();
+    osm += "<tag k=\"landuse\" v=\"forest\"/></way>\n</osm>\n";
+    WriteInput(osm);
+    const TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_EQ(data.Order.SplitWays, 1u);
+    ASSERT_EQ(data.Lines.size(), 3u);  // 2000 + 2000 + 1002 nodes, each piece starting where the last ended
+    size_t points = 0;
+    for (size_t k = 0; k < data.Lines.size(); ++k) {
+        EXPECT_LE(data.Lines[k].Points.size(), kMaxWayNodes);
+        if (k > 0) {
+            EXPECT_EQ(data.Lines[k].Points.front().Lon, data.Lines[k - 1].Points.back().Lon);
+            EXPECT_EQ(data.Lines[k].Points.front().Lat, data.Lines[k - 1].Points.back().Lat);
+        }
+        points += data.Lines[k].Points.size();
+    }
+    EXPECT_EQ(points, static_cast<size_t>(street) + 2);
+    EXPECT_TRUE(data.Areas.empty());
+    EXPECT_EQ(data.DroppedRings.TooLong, 1);
+    EXPECT_EQ(data.LineIndex.at(1), 0u);
 }
 
 // The builder opens what it wrote as the program would: a city the program
