@@ -818,6 +818,100 @@ TEST_F(Build, EveryKindOfTransportIsKeptWithTheStopsInside) {
     EXPECT_EQ(q.value(0).toInt(), kLastTransportKind);
 }
 
+// A station mapped as today: stop positions on the road, platforms drawn
+// as ways beside it. Route 1 lists each stop position with its platform,
+// route 2 the platforms only, route 3 a platform of its own; the hiking
+// route and the bus route whose members are all off the map are left out,
+// each counted by its reason.
+const char* const kStation = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+  <node id="1" lat="51.1300" lon="71.4300"/>
+  <node id="2" lat="51.1300" lon="71.4340"/>
+  <node id="3" lat="51.1300" lon="71.4380"/>
+  <node id="11" lat="51.1301" lon="71.4300"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/></node>
+  <node id="12" lat="51.1301" lon="71.4340"><tag k="public_transport" v="stop_position"/><tag k="name" v="Парк"/></node>
+  <node id="21" lat="51.1302" lon="71.4299"/>
+  <node id="22" lat="51.1302" lon="71.4301"/>
+  <node id="23" lat="51.1303" lon="71.4301"/>
+  <node id="24" lat="51.1303" lon="71.4299"/>
+  <node id="31" lat="51.1302" lon="71.4339"/>
+  <node id="32" lat="51.1302" lon="71.4341"/>
+  <node id="41" lat="51.1302" lon="71.4379"/>
+  <node id="42" lat="51.1302" lon="71.4381"/>
+  <node id="50" lat="51.1310" lon="71.4300"><tag k="amenity" v="cafe"/><tag k="name" v="Кафе"/></node>
+  <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="primary"/><tag k="name" v="Проспект"/></way>
+  <way id="201"><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="24"/><nd ref="21"/>
+    <tag k="public_transport" v="platform"/><tag k="highway" v="platform"/><tag k="area" v="yes"/><tag k="name" v="Вокзал"/></way>
+  <way id="202"><nd ref="31"/><nd ref="32"/><tag k="public_transport" v="platform"/><tag k="name" v="Парк"/></way>
+  <way id="203"><nd ref="41"/><nd ref="42"/><tag k="public_transport" v="platform"/><tag k="name" v="Школа"/></way>
+  <relation id="501">
+    <member type="node" ref="11" role="stop"/><member type="way" ref="201" role="platform"/>
+    <member type="node" ref="12" role="stop_exit_only"/><member type="way" ref="202" role="platform_exit_only"/>
+    <member type="way" ref="100" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1"/><tag k="name" v="Автобус 1"/>
+  </relation>
+  <relation id="502">
+    <member type="way" ref="201" role="platform"/><member type="way" ref="202" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="tram"/><tag k="ref" v="2"/><tag k="name" v="Трамвай 2"/>
+  </relation>
+  <relation id="503">
+    <member type="way" ref="203" role="platform"/><member type="way" ref="100" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="trolleybus"/><tag k="ref" v="3"/><tag k="name" v="Троллейбус 3"/>
+  </relation>
+  <relation id="504">
+    <member type="way" ref="201" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="hiking"/><tag k="name" v="Тропа"/>
+  </relation>
+  <relation id="505">
+    <member type="node" ref="9001" role="stop"/><member type="way" ref="9002" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="5"/><tag k="name" v="Автобус 5"/>
+  </relation>
+</osm>
+)";
+
+TEST_F(Build, PlatformWaysAndStopPositionsGiveStopsAndRoutes) {
+    ASSERT_NO_FATAL_FAILURE(WriteInput(kStation));
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Routes, 3);
+    EXPECT_EQ(report.Stops, 3);  // Вокзал, Парк, Школа: a stop position and its platform are one stop
+    EXPECT_EQ(report.RouteRelationsOfOtherKinds, 1);
+    EXPECT_EQ(report.RouteRelationsWithoutStops, 1);
+
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    TDataMap map;
+    std::map<QString, TBuiltRoute> routes = BuiltRoutes(dm, map);
+    ASSERT_EQ(routes.size(), 3u);
+    // The unnamed stop position takes its platform's name.
+    EXPECT_EQ(routes["Автобус 1"].Stops, (QStringList{"Вокзал", "Парк"}));
+    EXPECT_EQ(routes["Трамвай 2"].Stops, (QStringList{"Вокзал", "Парк"}));
+    EXPECT_EQ(routes["Троллейбус 3"].Stops, (QStringList{"Школа"}));
+    EXPECT_EQ(routes["Трамвай 2"].Kind, QStringLiteral("Трамвай"));
+    EXPECT_GE(routes["Автобус 1"].Line.size(), 3u);  // along the avenue
+
+    // A platform-only stop stands at its way's centre; a stop position where it is.
+    const auto geo = data::ReadGeoReference(dm.Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(geo);
+    QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+    auto stopAt = [&](const char* name) {
+        q.prepare("SELECT ID FROM Stop WHERE Name = ?");
+        q.addBindValue(QString::fromUtf8(name));
+        EXPECT_TRUE(q.exec() && q.next()) << name;
+        const int32_t at = map.FindByID(q.value(0).toInt(), false);
+        EXPECT_GE(at, 0) << name;
+        const auto block = map.Object(at).BlockData();
+        TMapPoint p;
+        std::memcpy(&p, block->Bytes.data(), 8);
+        return geo->ToGeo(p.X, p.Y);
+    };
+    const auto school = stopAt("Школа");
+    EXPECT_NEAR(school.Lat, 51.1302, 1e-6);
+    EXPECT_NEAR(school.Lon, 71.4380, 1e-6);
+    const auto station = stopAt("Вокзал");
+    EXPECT_NEAR(station.Lat, 51.1301, 1e-6);
+    EXPECT_NEAR(station.Lon, 71.4300, 1e-6);
+}
+
 }  // namespace
 }  // namespace urbis::citybuild
 

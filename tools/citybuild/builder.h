@@ -38,6 +38,8 @@ struct TBuildReport {
     int StopsOutside = 0;        // a transit feed's stops beyond the map's extents, left out
     int RoutesOutside = 0;       // routes none of whose stops lie on the map
     int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
+    int RouteRelationsOfOtherKinds = 0;  // route relations of no city transport (hiking, bicycle, road), left out
+    int RouteRelationsWithoutStops = 0;  // route relations none of whose stops or platforms is on the map
     int Notes = 0;  // icons on notable places
     int64_t BlobBytes = 0;
     TDroppedRings DroppedRings;  // areas' rings left off the map

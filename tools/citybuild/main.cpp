@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
         std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
                     r.CategoriesByLevel[2], r.CategoriesByLevel[3]);
         std::printf("stops: %d, routes: %d, offers: %d\n", r.Stops, r.Routes, r.Offers);
+        std::printf("route relations left out: %d (not city transport: %d, no stop or platform on the map: %d)\n",
+                    r.RouteRelationsOfOtherKinds + r.RouteRelationsWithoutStops, r.RouteRelationsOfOtherKinds,
+                    r.RouteRelationsWithoutStops);
         if (!options.GtfsPath.empty())
             std::printf("transit feed left out: %d stops beyond the map, %d routes with no stop on it, "
                         "%d routes of other kinds (air, taxi)\n",
