@@ -85,9 +85,9 @@ public:
         else if (w.tags().has_key("building") || AreaCategory(TagsOf(w.tags())))
             if (!LineCategory(TagsOf(w.tags()))) ++m_data.DroppedRings.TooLong;
         const auto& tags = w.tags();
-        // Roads, railways and waterways; untagged ways may be parts of routes.
+        // Roads, railways, waterways and the coast; untagged ways may be parts of routes.
         if (!tags.empty() && !tags.has_key("highway") && !tags.has_key("railway") && !tags.has_key("waterway") &&
-            !tags.has_key("public_transport"))
+            !tags.has_key("public_transport") && !tags.has_tag("natural", "coastline"))
             return;
         // A way longer than a way may be comes as pieces, each starting where
         // the one before ended; the first piece stands for the way in routes.
