@@ -2608,6 +2608,10 @@ Esc — close at once</translation>
 %1</translation>
     </message>
     <message>
+        <source>Карта города не загружена: карта слишком велика для этой машины: нужно %1 МБ</source>
+        <translation>The city map is not loaded: the map is too large for this machine: it needs %1 MB</translation>
+    </message>
+    <message>
         <source>Карта загружена не полностью: пропущено объектов — %1</source>
         <translation>The map was loaded in part: objects left out — %1</translation>
     </message>
