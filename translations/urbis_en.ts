@@ -1766,6 +1766,10 @@ Everything in the chosen group will be deleted.</translation>
         <translation>Checking the Internet connection</translation>
     </message>
     <message>
+        <source>Сервер сообщений об ошибках недоступен: %1</source>
+        <translation>The error report server is unreachable: %1</translation>
+    </message>
+    <message>
         <source>Соединение</source>
         <translation>Connection</translation>
     </message>
