@@ -1391,11 +1391,14 @@ private:
             q.addBindValue(article.isNull() ? 0 : 1);
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
-        // Two free places on the map a kilometre off the city's point, so
-        // that they stand clear of the city's name at every scale: an icon
-        // and a picture stretched over its rectangle (map units are metres).
+        // Two free places on the map north-east of the city's point, an
+        // eighth of the city's width away (at most 4 km): an icon, which is
+        // drawn at its own size in pixels, stands clear of the city's name
+        // even in the whole-city view; and a picture stretched over its
+        // rectangle (map units are metres).
         if (!m_options.SampleMapBanners) return;
-        const float x = m_home.X + 900, y = m_home.Y + 700;
+        const float off = static_cast<float>(std::clamp(m_extent / 8, 300.0, 4000.0));
+        const float x = m_home.X + off, y = m_home.Y - off * 0.8f;
         Insert("MapBanners", {{"ID", 1}, {"Link", kBannerFirm}, {"Typ", 1}, {"X", x - 180}, {"Y", y + 60},
                               {"X1", x - 140}, {"Y1", y + 100}, {"Picture", FreeBanner(96, 64)},
                               {"NAME", QStringLiteral("Значок")}});
