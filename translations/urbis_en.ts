@@ -64,12 +64,20 @@
         <translation>the icons folder of @mapbox/maki (icon libraries)</translation>
     </message>
     <message>
+        <source>проверка: карта открывается программой</source>
+        <translation>check: the program opens the map</translation>
+    </message>
+    <message>
         <source>расписание GTFS (папка или .zip): его остановки и маршруты на карте</source>
         <translation>a GTFS feed (folder or .zip): its stops and routes on the map</translation>
     </message>
     <message>
         <source>расписание транспорта (GTFS)</source>
         <translation>transit feed (GTFS)</translation>
+    </message>
+    <message>
+        <source>сортировка: данные идут не по порядку</source>
+        <translation>sorting: the data is out of order</translation>
     </message>
     <message>
         <source>транспорт</source>
@@ -1856,6 +1864,10 @@ Open all cards (%1) and print them?</translation>
         <translation>Search organisations, goods and services</translation>
     </message>
     <message>
+        <source>Показаны похожие:</source>
+        <translation>Showing similar:</translation>
+    </message>
+    <message>
         <source>Показать или скрыть поиск по адресу, телефону и e-mail</source>
         <translation>Show or hide the search by address, phone and e-mail</translation>
     </message>
@@ -2448,6 +2460,10 @@ Everything in the chosen group will be deleted.</translation>
     <message>
         <source>Проверка соединения с интернет</source>
         <translation>Checking the Internet connection</translation>
+    </message>
+    <message>
+        <source>Сервер сообщений об ошибках недоступен: %1</source>
+        <translation>The error report server is unreachable: %1</translation>
     </message>
     <message>
         <source>Соединение</source>
@@ -3290,6 +3306,10 @@ Esc — close at once</translation>
 %1</source>
         <translation>The city map was not loaded: the map data are damaged.
 %1</translation>
+    </message>
+    <message>
+        <source>Карта города не загружена: карта слишком велика для этой машины: нужно %1 МБ</source>
+        <translation>The city map is not loaded: the map is too large for this machine: it needs %1 MB</translation>
     </message>
     <message>
         <source>Карта загружена не полностью: пропущено объектов — %1</source>
