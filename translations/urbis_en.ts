@@ -1766,6 +1766,10 @@ Everything in the chosen group will be deleted.</translation>
         <translation>Checking the Internet connection</translation>
     </message>
     <message>
+        <source>Сервер сообщений об ошибках недоступен: %1</source>
+        <translation>The error report server is unreachable: %1</translation>
+    </message>
+    <message>
         <source>Соединение</source>
         <translation>Connection</translation>
     </message>
@@ -2606,6 +2610,10 @@ Esc — close at once</translation>
 %1</source>
         <translation>The city map was not loaded: the map data are damaged.
 %1</translation>
+    </message>
+    <message>
+        <source>Карта города не загружена: карта слишком велика для этой машины: нужно %1 МБ</source>
+        <translation>The city map is not loaded: the map is too large for this machine: it needs %1 MB</translation>
     </message>
     <message>
         <source>Карта загружена не полностью: пропущено объектов — %1</source>
