@@ -68,6 +68,7 @@ bench: build-tests
 	$(BUILD)/bin/bench_map_find
 	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_map_render
 	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_map_print
+	QT_QPA_PLATFORM=offscreen URBIS_CITY=$(BUILD)/demo/city $(BUILD)/bin/bench_map_focus
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_data_open
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_search
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_directory_views
