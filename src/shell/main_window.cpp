@@ -330,9 +330,9 @@ void TMainWindow::PrepareMapMenu() {
     TDataMap& map = m_karta->Map();
     std::optional<TMapPoint> place = m_menuPoint;
     // The search fills the found list that the building card reads: it is put back.
-    const std::vector<int32_t> found = map.FoundList();
+    const std::vector<int32_t> found = m_karta->Search().FoundList();
     if (m_dm && m_karta->Search().FindAt(m_menuPoint.X, m_menuPoint.Y)) {
-        for (auto it = map.FoundList().rbegin(); it != map.FoundList().rend(); ++it) {
+        for (auto it = m_karta->Search().FoundList().rbegin(); it != m_karta->Search().FoundList().rend(); ++it) {
             const TMpxMapObjectMem& rec = map.Object(*it);
             if (!rec.HasAddress || rec.Category == category::kTransportStop) continue;
             const TAdres a = map.DecodeAddress(rec);
@@ -345,7 +345,7 @@ void TMainWindow::PrepareMapMenu() {
             break;
         }
     }
-    map.FoundList() = found;
+    m_karta->Search().FoundList() = found;
     if (m_dm) m_menuGeoLink = directory::GeoLinkAt(directory::CityGeoReference(*m_dm), place);
     m_copyAddressAction->setEnabled(!m_menuAddress.isEmpty());
     m_copyGeoAction->setEnabled(!m_menuGeoLink.isEmpty());
@@ -481,7 +481,7 @@ void TMainWindow::WireMap() {
         if (!m_cardShown) return;
         const TMapPoint at = m_karta->ToMap(e->position());
         if (!m_karta->Search().FindAt(at.X, at.Y) ||
-            m_karta->Map().Object(m_karta->Map().FoundList().back()).ID != m_cardObjectID)
+            m_karta->Map().Object(m_karta->Search().FoundList().back()).ID != m_cardObjectID)
             HideBuildingCard();
     };
 

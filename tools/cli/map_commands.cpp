@@ -267,8 +267,8 @@ int MapFindAt(const Args& args) {
     search.FindAt(static_cast<float>(x), static_cast<float>(y));
     JsonWriter j;
     j.BeginObject().Key("found");
-    PrintIndexList(j, map.FoundList());
-    j.Key("topmost").Int(map.FoundList().empty() ? -1 : map.FoundList().back()).EndObject();
+    PrintIndexList(j, search.FoundList());
+    j.Key("topmost").Int(search.FoundList().empty() ? -1 : search.FoundList().back()).EndObject();
     std::puts(j.Text().c_str());
     return 0;
 }
@@ -296,7 +296,7 @@ int MapFindAddress(const Args& args) {
                           : search.FindAddress(category, town, street, house);
     JsonWriter j;
     j.BeginObject().Key("first").Int(first).Key("found");
-    PrintIndexList(j, map.FoundList());
+    PrintIndexList(j, search.FoundList());
     j.EndObject();
     std::puts(j.Text().c_str());
     return 0;

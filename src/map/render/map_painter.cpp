@@ -93,7 +93,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.Texture = Grass;
     s.Filter = m_map.Filter();
     s.VisibleCategories = &m_map.VisibleCategories();
-    s.Blink = m_map.BlinkList();
+    s.Blink = m_search.BlinkList();
     s.BlinkOn = m_search.BlinkPhase();
     s.Rules = Rules;
     s.ScanMap = m_scanMap;
