@@ -187,28 +187,29 @@ public:
         m_report.RingsKeptAsDrawn = m_data.RingsKeptAsDrawn;
         Prepare();
         if (!m_options.GtfsPath.empty()) {
-            Step("расписание транспорта (GTFS)");
+            Step(QT_TRANSLATE_NOOP("CityBuild", "расписание транспорта (GTFS)"), 0.05);
             m_gtfs = ReadGtfs(m_options.GtfsPath);
         }
-        Step("здания и адреса");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "здания и адреса"), 0.1);
         CollectBuildings();
-        Step("организации");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "организации"), 0.3);
         CollectFirms();
         FindHome();
-        Step("транспорт");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "транспорт"), 0.4);
         CollectTransport();
-        Step("карта");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "карта"), 0.5);
         DrawMap();
-        Step("база данных");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "база данных"), 0.8);
         WriteDatabase();
-        Step("библиотеки значков");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "библиотеки значков"), 0.95);
         WriteIconLibraries(QString::fromStdString(m_options.OutDir), m_options.MakiDir);
         return m_report;
     }
 
 private:
-    void Step(const char* what) {
-        if (m_options.Progress) m_options.Progress(what);
+    // `done`: the share of the building (after reading) done when the step begins.
+    void Step(const char* what, double done) {
+        if (m_options.Progress) m_options.Progress(what, done);
     }
 
     void Prepare() {
@@ -1534,7 +1535,7 @@ TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
     TBuildReport report = Builder(data, inside).Run();
-    if (options.Progress) options.Progress("проверка: карта открывается программой");
+    if (options.Progress) options.Progress(QT_TRANSLATE_NOOP("CityBuild", "проверка: карта открывается программой"), 0.98);
     CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;

@@ -169,7 +169,7 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
 }
 
 void TMapWidget::ShowRect(const QRect& client) {
-    if (m_map.SelectionList().size() > 1) update();
+    if (m_editor->SelectionList().size() > 1) update();
     else update(client.intersected(rect()));
 }
 
