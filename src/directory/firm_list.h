@@ -56,7 +56,8 @@ public:
     // The markers' map objects, and how they are grouped where their
     // pictures would cover one another at the map's present view (client
     // coordinates; members are marker objects). A group of two or more is
-    // drawn as a disc with its count, and a click on it zooms in on them.
+    // drawn as a disc with its count, and a click on it zooms in on them; a
+    // marker alone is a small disc where the map hides its picture.
     const std::vector<int32_t>& MarkerObjects() const { return m_markerObjects; }
     struct TMarkerGroup {
         QPointF Centre;
