@@ -147,7 +147,11 @@ QString ScaleText(int32_t mapMashtab, double f) {
     return QStringLiteral("1:") + QString::number(static_cast<qlonglong>(std::llround(mapMashtab / f / 100)) * 100);
 }
 
-double ScaleBarBlockMetres(int32_t mapMashtab, double f) { return RoundFigure(mapMashtab / 1000.0 * 10 / f); }
+double ScaleBarBlockMetres(int32_t mapMashtab, double f) {
+    // A sheet's scale is rarely exact (1:4950 prints as "1:5000"): a block may
+    // grow to 10.5 mm to take the round figure just above.
+    return RoundFigure(mapMashtab / 1000.0 * 10 / f * 1.05);
+}
 
 QString ScaleBarLabel(int block, int32_t mapMashtab, double f) {
     const double step = ScaleBarBlockMetres(mapMashtab, f), metres = block * step;
@@ -234,7 +238,7 @@ void TMapPrinter::DrawDecorations(QPainter& p, const TPrintMetrics& m, double f,
     if (s.ScaleBar && mashtab != 0 && ScaleBarBlockMetres(mashtab, f) > 0) {
         // Blocks of a round figure of metres: up to 10 mm of paper each.
         const int d = Round(ppm * 10 * ScaleBarBlockMetres(mashtab, f) / (mashtab / 1000.0 * 10 / f)), c = Round(ppm * 2);
-        const int x0 = W + Round(ppm) - m.MR - Round(ppm * 80);
+        const int x0 = W + Round(ppm) - m.MR - 8 * d;  // the bar ends at the frame's corner
         const int y1 = H + Round(ppm) - m.MB;
         const QFont font = PrintFont(QString::fromStdString(m_drawing.Options.FontSystem), 8);
         const QFontMetrics fm(font, p.device());

@@ -132,7 +132,7 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
 // The texts printed round a sheet.
 QString ScaleText(int32_t mapMashtab, double paperMmPerUnit);  // "1:" + denominator rounded to hundreds
 // The ground metres of one block of the sheet's scale bar: the longest round
-// figure (1, 2 or 5 × 10ⁿ) that 10 mm of paper hold.
+// figure (1, 2 or 5 × 10ⁿ) that 10.5 mm of paper hold.
 double ScaleBarBlockMetres(int32_t mapMashtab, double paperMmPerUnit);
 // The label under block `block` (0, 2, 4, 6): its distance from the bar's
 // start, in metres, or in kilometres when the bar's labels reach one.

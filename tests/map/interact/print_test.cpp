@@ -197,12 +197,13 @@ TEST(PrintTexts, ScaleTextScaleBarAndSheetNumber) {
     EXPECT_EQ(ScaleBarLabel(2, 1000, 0.1), QStringLiteral("200 м"));  // 10 mm of paper: 100 m
     EXPECT_EQ(ScaleBarLabel(6, 1000, 0.1), QStringLiteral("600 м"));
     // Blocks of round figures (1, 2 or 5 × 10ⁿ) however odd the scale: 10 mm
-    // of paper that hold 383.6 m or 767.2 m make blocks of 200 m and 500 m.
+    // of paper that hold 383.6 m or 767.2 m make blocks of 200 m and 500 m; a
+    // scale a hair off a round one (96 m) still takes its figure.
     struct {
         double metresIn10mm, block;
         const char* label2;
         const char* label6;
-    } const odd[] = {{383.6, 200, "0,4 км", "1,2 км"}, {767.2, 500, "1 км", "3 км"}, {99.99, 50, "100 м", "300 м"},
+    } const odd[] = {{383.6, 200, "0,4 км", "1,2 км"}, {767.2, 500, "1 км", "3 км"}, {99.99, 100, "200 м", "600 м"}, {96, 100, "200 м", "600 м"}, {94, 50, "100 м", "300 м"},
                      {100, 100, "200 м", "600 м"}, {2.5, 2, "4 м", "12 м"}};
     for (const auto& c : odd) {
         SCOPED_TRACE(c.metresIn10mm);
