@@ -8,6 +8,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "common/progress.h"
 
 #include <map>
 
@@ -217,6 +223,47 @@ TEST(CommandLine, BuilderProgressOffATerminal) {
         ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
         EXPECT_TRUE(Said(quiet).filter(QStringLiteral(" % ")).isEmpty()) << quiet.err.toStdString();
     }
+}
+
+// What TProgress writes to standard error, caught in a file.
+QString ProgressOutput(bool terminal, urbis::TProgress::TMode mode) {
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("<no file>");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    {
+        urbis::TProgress progress(QStringLiteral("tool"), mode, terminal);
+        progress.Step(QStringLiteral("reading"), 0);
+        progress.Step(QStringLiteral("reading"), 0.001);  // the same percentage: not repeated
+        progress.Step(QStringLiteral("reading"), 0.5);
+        progress.Step(QStringLiteral("writing"), 1);
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+
+// On a terminal one line is rewritten in place; off it, only when asked, a
+// line a step; never a carriage return into a file.
+TEST(CommandLine, ProgressRewritesALineOnATerminalOnly) {
+    const QString terminal = ProgressOutput(true, urbis::TProgress::TMode::Auto);
+    EXPECT_EQ(terminal.count(QLatin1Char('\r')), 3) << terminal.toStdString();
+    EXPECT_EQ(terminal.count(QLatin1Char('\n')), 1) << "the line is ended once, at the end";
+    EXPECT_TRUE(terminal.contains(QStringLiteral(" 50 % ")));
+    EXPECT_TRUE(terminal.contains(QStringLiteral("100 % ")));
+    EXPECT_TRUE(ProgressOutput(true, urbis::TProgress::TMode::Hidden).isEmpty());
+
+    EXPECT_TRUE(ProgressOutput(false, urbis::TProgress::TMode::Auto).isEmpty()) << "a log file gets none unasked";
+    const QString asked = ProgressOutput(false, urbis::TProgress::TMode::Shown);
+    EXPECT_FALSE(asked.contains(QLatin1Char('\r'))) << asked.toStdString();
+    const QStringList lines = asked.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << asked.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("tool:   0 % ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("tool: 100 % ")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("writing")));
 }
 
 // urbis-cli render with a raster underlay: the picture lands on its
