@@ -115,6 +115,10 @@
         <translation>--address: wants S1 H1 or S1 H1 S2 H2</translation>
     </message>
     <message>
+        <source>--category — только с --address</source>
+        <translation>--category goes with --address</translation>
+    </message>
+    <message>
         <source>--layout нужен --region all</source>
         <translation>--layout needs --region all</translation>
     </message>
@@ -404,6 +408,10 @@
         <translation>the map of the project record of the data folder DIR</translation>
     </message>
     <message>
+        <source>карта не принята: %1</source>
+        <translation>map rejected: %1</translation>
+    </message>
+    <message>
         <source>команды:</source>
         <translation>commands:</translation>
     </message>
@@ -444,12 +452,28 @@
         <translation>the seed of the random sequence</translation>
     </message>
     <message>
+        <source>не удалось записать %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
         <source>не удалось записать %1: %2</source>
         <translation>cannot write %1: %2</translation>
     </message>
     <message>
         <source>не удалось записать на стандартный вывод</source>
         <translation>cannot write to standard output</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать остановки и маршруты %1</source>
+        <translation>cannot read the stops and routes of %1</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать рубрики (таблицу Kateg)</source>
+        <translation>the categories (table Kateg) cannot be read</translation>
     </message>
     <message>
         <source>неизвестная команда «%1»</source>
@@ -462,6 +486,18 @@
     <message>
         <source>несжатый поток карты</source>
         <translation>an uncompressed map stream</translation>
+    </message>
+    <message>
+        <source>нет остановки %1</source>
+        <translation>no stop %1</translation>
+    </message>
+    <message>
+        <source>нет слов для поиска</source>
+        <translation>no words to search for</translation>
+    </message>
+    <message>
+        <source>нет фирмы %1</source>
+        <translation>no firm %1</translation>
     </message>
     <message>
         <source>номера домов</source>
@@ -488,8 +524,16 @@
         <translation>-o OUT.png is required</translation>
     </message>
     <message>
+        <source>нужен один вид поиска: --words, --street/--phone/--email или --address</source>
+        <translation>give one kind of search: --words, --street/--phone/--email or --address</translation>
+    </message>
+    <message>
         <source>нужна одна карта: --blob FILE, --stream FILE или --data DIR</source>
         <translation>give one map: --blob FILE, --stream FILE or --data DIR</translation>
+    </message>
+    <message>
+        <source>нужна улица, телефон или почта</source>
+        <translation>give a street, a phone or an e-mail</translation>
     </message>
     <message>
         <source>нужны --host и --firm</source>
@@ -610,6 +654,14 @@
     <message>
         <source>точка карты</source>
         <translation>a map point</translation>
+    </message>
+    <message>
+        <source>у проекта нет файла справки</source>
+        <translation>the project has no help file</translation>
+    </message>
+    <message>
+        <source>у фирмы %1 нет статьи</source>
+        <translation>firm %1 has no article</translation>
     </message>
     <message>
         <source>улица</source>
