@@ -225,6 +225,42 @@ TEST(CommandLine, BuilderProgressOffATerminal) {
     }
 }
 
+// render and print-map find a city's icon libraries beside its data by
+// themselves: a note is drawn with its icon, not the red "Error!" picture a
+// missing library gives (the city without its libraries shows that picture).
+TEST(CommandLine, RenderFindsTheIconLibrariesBesideTheData) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile osm(dir.filePath("town.osm"));
+    ASSERT_TRUE(osm.open(QIODevice::WriteOnly));
+    osm.write("<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
+              "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
+              "<node id='5' lat='51.105' lon='71.405'><tag k='tourism' v='museum'/><tag k='name' v='Muzei'/></node>\n"
+              "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/><tag k='building' v='yes'/></way>\n"
+              "</osm>\n");
+    osm.close();
+    const QString city = dir.filePath("city");
+    ASSERT_EQ(RunTool(URBIS_CITYBUILD, {osm.fileName(), city}).status, 0);
+    auto redPixels = [&](const QString& data) {
+        const QString out = dir.filePath("note.png");
+        QFile::remove(out);
+        // The museum's note stands at the city's point, the map's origin.
+        const TRun run = RunTool(URBIS_CLI, {"render", "--data", data, "--center", "0,0", "--scale", "300", "--size", "120x120",
+                                             "-o", out});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        const QImage picture(out);
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) red += picture.pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    EXPECT_EQ(redPixels(city), 0) << "the data folder itself";
+    EXPECT_EQ(redPixels(city + "/BASE"), 0) << "its BASE folder: the libraries lie above it";
+    ASSERT_TRUE(QFile::remove(city + "/Default.lib"));
+    EXPECT_GT(redPixels(city + "/BASE"), 100) << "without the library the note shows the Error! picture";
+}
+
 // What TProgress writes to standard error, caught in a file.
 QString ProgressOutput(bool terminal, urbis::TProgress::TMode mode) {
     QTemporaryFile file;
