@@ -544,6 +544,29 @@ TEST_F(Build, WaysLongerThanAWayMayBeAreSplitOrLeftOut) {
     EXPECT_EQ(data.LineIndex.at(1), 0u);
 }
 
+// Address points (an import may bring one per house) and the mappers'
+// bookkeeping are nothing a city shows: they are not kept, while a node a
+// route names is, whatever its tags.
+TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
+    WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+  <node id="1" lat="51.13" lon="71.43"><tag k="addr:street" v="A"/><tag k="addr:housenumber" v="1"/></node>
+  <node id="2" lat="51.14" lon="71.44"><tag k="created_by" v="JOSM"/></node>
+  <node id="3" lat="51.13" lon="71.43"><tag k="amenity" v="cafe"/><tag k="name" v="Кафе"/><tag k="source" v="survey"/><tag k="mvdgis:padron" v="7"/></node>
+  <node id="4" lat="51.13" lon="71.43"><tag k="ref" v="7"/></node>
+  <relation id="9"><member type="node" ref="4" role="stop"/><tag k="type" v="route"/><tag k="route" v="bus"/></relation>
+</osm>
+)");
+    const TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_EQ(data.NodesLeftOut, 2u);
+    ASSERT_EQ(data.Nodes.size(), 2u);
+    EXPECT_EQ(data.Nodes[0].Id, 3);
+    EXPECT_EQ(data.Nodes[0].Tags, (TTags{{"amenity", "cafe"}, {"name", "Кафе"}}));
+    EXPECT_EQ(data.Nodes[1].Id, 4);
+    // The map still covers where they lie.
+    EXPECT_DOUBLE_EQ(data.LeftOutNorth, 51.14);
+}
+
 // The builder opens what it wrote as the program would: a city the program
 // could not open (here, on a machine with too little memory for its map)
 // fails the build, says why, and leaves nothing behind.

@@ -230,6 +230,7 @@ private:
         for (const auto& l : m_data.Lines)
             for (const auto& p : l.Points) extend(p);
         for (const auto& n : m_data.Nodes) extend(n.At);
+        if (m_data.NodesLeftOut > 0) extend({m_data.LeftOutWest, m_data.LeftOutSouth}), extend({m_data.LeftOutEast, m_data.LeftOutNorth});
         if (minLon > maxLon) throw std::runtime_error("the input holds no map data");
         m_projection = Projection((minLon + maxLon) / 2, (minLat + maxLat) / 2);
         m_west = minLon, m_east = maxLon, m_south = minLat, m_north = maxLat;

@@ -30,6 +30,18 @@ const char kUsage[] =
                  "  --help-file FILE  a compiled help file (.chm) stored as the program's help\n"
                  "  --article FILE    a compiled help file (.chm) stored as the banner firm's sample article\n";
 
+// The most memory the build has held so far (the kernel's high-water mark), 0 when unknown.
+long long PeakMemoryMegabytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib / 1024;
+}
+
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
@@ -67,7 +79,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto progress = [&](const char* step) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "urbis-citybuild: [%6.1f s] %s\n", s, step);
+        std::fprintf(stderr, "urbis-citybuild: [%6.1f s, %5lld MB] %s\n", s, PeakMemoryMegabytes(), step);
     };
     options.Progress = progress;
     try {
@@ -112,8 +124,8 @@ int main(int argc, char** argv) {
                     r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,
                     r.DroppedRings.BrokenMultipolygon, r.DroppedRings.TooLong, r.RingsKeptAsDrawn);
         std::printf("map blob: %lld bytes\n", static_cast<long long>(r.BlobBytes));
-        std::printf("build time: %.1f s\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::printf("build time: %.1f s, peak memory: %lld MB\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), PeakMemoryMegabytes());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "urbis-citybuild: %s\n", e.what());
         return 1;
