@@ -27,6 +27,7 @@
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "osm_input.h"
+#include "osm_tiler.h"
 
 namespace urbis::citybuild {
 namespace {
@@ -565,6 +566,30 @@ TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
     EXPECT_EQ(data.Nodes[1].Id, 4);
     // The map still covers where they lie.
     EXPECT_DOUBLE_EQ(data.LeftOutNorth, 51.14);
+}
+
+// The tiler behind the builder's figures: four shifted copies of the test
+// city, each with IDs of its own, build four times the city, in order.
+TEST_F(Build, TiledCopiesBuildTheCityOverAgain) {
+    const QString tiled = m_dir.filePath("tiled.osm.pbf");
+    const TTileReport tiles = TileOsm(m_input.toStdString(), tiled.toStdString(), {4, 2, 0.15});
+    EXPECT_EQ(tiles.Nodes, 4u * 12);
+    EXPECT_EQ(tiles.Ways, 4u * 3);
+    EXPECT_EQ(tiles.Relations, 4u);
+    const TOsmData data = ReadOsm(tiled.toStdString(), [](const char*) {});
+    EXPECT_EQ(data.Order.OutOfPlace, 0u);
+    EXPECT_EQ(data.Order.Objects, 4u * 16);
+    TBuildOptions options;
+    options.OutDir = Out().toStdString();
+    options.Town = "Астана";
+    const TBuildReport report = BuildCity(data, options);
+    EXPECT_EQ(report.Buildings, 4);
+    EXPECT_EQ(report.BuildingsWithAddress, 4);
+    EXPECT_EQ(report.Firms, 8);
+    EXPECT_EQ(report.Routes, 4);
+    EXPECT_EQ(report.Stops, 12);
+    // A second tiling into the same file is refused, not written over.
+    EXPECT_THROW(TileOsm(m_input.toStdString(), tiled.toStdString(), {}), std::exception);
 }
 
 // The builder opens what it wrote as the program would: a city the program

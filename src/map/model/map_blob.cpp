@@ -112,14 +112,28 @@ bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::s
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
-    z.next_in = const_cast<Bytef*>(bytes.data());
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    // The output grows with what deflate makes of the input, a piece at a
+    // time: sized for the worst case up front it would take as much memory
+    // as the stream itself, beside it.
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> piece(std::min<size_t>(deflateBound(&z, static_cast<uLong>(bytes.size())), 4u << 20));
+    size_t at = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && at < bytes.size()) {
+            const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+            z.next_in = const_cast<Bytef*>(bytes.data() + at);
+            z.avail_in = static_cast<uInt>(n);
+            at += n;
+        }
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+        rc = deflate(&z, at < bytes.size() ? Z_NO_FLUSH : Z_FINISH);
+        out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        if (rc == Z_STREAM_ERROR) break;
+    }
     deflateEnd(&z);
+    out.shrink_to_fit();
     return out;
 }
 
