@@ -1,8 +1,10 @@
 // The raw-deflate blob that carries the map stream.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "map/model/data_map.h"
 #include "map/model/map_stream.h"
@@ -137,8 +139,44 @@ std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
     return out;
 }
 
+namespace {
+
+// A whole blob inflated in one call, the common case. Raw deflate does not
+// say how much it holds: the buffer is a few times the blob, then twice
+// that, which real maps never exceed (they compress four or five times).
+// Anything else (damage, a bomb, an unusual map) gives no buffer, and the
+// blob is read by the streaming inflater, which bounds what it keeps.
+constexpr uint64_t kWholeInflateRatio = 16;
+
+struct TInflated {
+    std::unique_ptr<uint8_t[]> Bytes;  // left uninitialised: only what is inflated is touched
+    size_t Size = 0;
+};
+
+TInflated InflateWhole(std::span<const uint8_t> blob) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) return {};
+    const uint64_t limit = std::min(InflateLimit(blob.size()), std::max<uint64_t>(blob.size(), 1u << 16) * kWholeInflateRatio);
+    for (uint64_t room = limit / 2;; room = limit) {
+        TInflated out{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[room]), 0};
+        if (!out.Bytes) return {};
+        const libdeflate_result rc =
+            libdeflate_deflate_decompress(inflater.get(), blob.data(), blob.size(), out.Bytes.get(), room, &out.Size);
+        if (rc == LIBDEFLATE_SUCCESS) return out;
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room == limit) return {};
+    }
+}
+
+}  // namespace
+
 TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob, bool check) {
-    return LoadMapBlob(blob.size(), OnePiece(blob), check);
+    const TInflated stream = InflateWhole(blob);
+    if (!stream.Bytes) return LoadMapBlob(blob.size(), OnePiece(blob), check);
+    ByteSource source(std::span<const uint8_t>(stream.Bytes.get(), stream.Size));
+    return LoadMap(source, check, MachineLoadMemory());
 }
 
 TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check) {
