@@ -551,7 +551,7 @@ TEST_F(Build, WaysLongerThanAWayMayBeAreSplitOrLeftOut) {
 TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
     WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="test">
-  <node id="1" lat="51.13" lon="71.43"><tag k="addr:street" v="A"/><tag k="addr:housenumber" v="1"/></node>
+  <node id="1" lat="51.13" lon="71.43"><tag k="addr:street" v="A"/><tag k="addr:housenumber" v="1"/><tag k="addr:country" v="KZ"/></node>
   <node id="2" lat="51.14" lon="71.44"><tag k="created_by" v="JOSM"/></node>
   <node id="3" lat="51.13" lon="71.43"><tag k="amenity" v="cafe"/><tag k="name" v="Кафе"/><tag k="source" v="survey"/><tag k="mvdgis:padron" v="7"/></node>
   <node id="4" lat="51.13" lon="71.43"><tag k="ref" v="7"/></node>
@@ -559,11 +559,13 @@ TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
 </osm>
 )");
     const TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
-    EXPECT_EQ(data.NodesLeftOut, 2u);
-    ASSERT_EQ(data.Nodes.size(), 2u);
-    EXPECT_EQ(data.Nodes[0].Id, 3);
-    EXPECT_EQ(data.Nodes[0].Tags, (TTags{{"amenity", "cafe"}, {"name", "Кафе"}}));
-    EXPECT_EQ(data.Nodes[1].Id, 4);
+    EXPECT_EQ(data.NodesLeftOut, 1u);
+    ASSERT_EQ(data.Nodes.size(), 3u);
+    EXPECT_EQ(data.Nodes[0].Id, 1);  // an address point: its street and number for the firms near it
+    EXPECT_EQ(data.Nodes[0].Tags, (TTags{{"addr:street", "A"}, {"addr:housenumber", "1"}}));
+    EXPECT_EQ(data.Nodes[1].Id, 3);
+    EXPECT_EQ(data.Nodes[1].Tags, (TTags{{"amenity", "cafe"}, {"name", "Кафе"}}));
+    EXPECT_EQ(data.Nodes[2].Id, 4);
     // The map still covers where they lie.
     EXPECT_DOUBLE_EQ(data.LeftOutNorth, 51.14);
 }

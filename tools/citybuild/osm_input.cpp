@@ -1,3 +1,4 @@
+#include <QtGlobal>
 #include "osm_input.h"
 
 #include <osmium/area/assembler.hpp>
@@ -86,7 +87,7 @@ TTags TagsOf(const osmium::TagList& list) {
 
 // Whether a tagged node is something the city shows or finds: a firm, a
 // place's name, a notable place, a stop, or a member of a route. Address
-// points and the like (an import may bring one for every house) are not.
+// points (an import may bring one for every house) only lend their street.
 bool NodeIsOfUse(const TTags& tags) {
     if (tags.empty()) return false;
     if (FirmPreset(tags) || !Tag(tags, "place").empty() || NotablePlace(tags)) return true;
@@ -105,7 +106,15 @@ public:
     void node(const osmium::Node& n) {
         if (n.tags().empty() || !n.location().valid()) return;
         TTags tags = TagsOf(n.tags());
-        if (!NodeIsOfUse(tags) && !std::binary_search(m_routeNodes.begin(), m_routeNodes.end(), n.id())) {
+        const bool ofUse = NodeIsOfUse(tags) || std::binary_search(m_routeNodes.begin(), m_routeNodes.end(), n.id());
+        // An address point gives the street to firms near it: its street and number are all it keeps.
+        if (!ofUse && !Tag(tags, "addr:street").empty() && !Tag(tags, "addr:housenumber").empty()) {
+            std::erase_if(tags, [](const auto& tag) { return tag.first != "addr:street" && tag.first != "addr:housenumber"; });
+            m_data.NodeIndex[n.id()] = m_data.Nodes.size();
+            m_data.Nodes.push_back({n.id(), std::move(tags), {n.location().lon(), n.location().lat()}});
+            return;
+        }
+        if (!ofUse) {
             ++m_data.NodesLeftOut;
             const double lon = n.location().lon(), lat = n.location().lat();
             m_data.LeftOutWest = std::min(m_data.LeftOutWest, lon), m_data.LeftOutEast = std::max(m_data.LeftOutEast, lon);
@@ -295,8 +304,8 @@ bool InOrder(osmium::item_type typeA, osmium::object_id_type idA, osmium::item_t
 // The input in libosmium's order, written to a file in `work`: all of it
 // read into memory, sorted, each object kept once in its newest version.
 std::string SortedCopy(const osmium::io::File& file, const TWorkFolder& work, TInputOrder& order,
-                       const std::function<void(const char*)>& progress) {
-    progress("сортировка: данные идут не по порядку");
+                       const std::function<void(const char*, double)>& progress) {
+    progress(QT_TRANSLATE_NOOP("CityBuild", "сортировка: данные идут не по порядку"), 0);
     osmium::io::Reader reader(file);
     osmium::io::Header header = reader.header();
     std::vector<osmium::memory::Buffer> buffers;
@@ -344,13 +353,13 @@ std::unique_ptr<TLocationIndex> NewLocationIndex(uintmax_t inputSize, const TWor
 // Reads a file in libosmium's order; returns false, having read nothing but
 // its order into `order`, when it is out of order.
 bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& work,
-                 const std::function<void(const char*)>& progress) {
+                 const std::function<void(const char*, double)>& progress) {
     const osmium::io::File file(path);
     if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
     std::vector<int64_t> routeNodes;
-    progress("чтение отношений");
+    progress(QT_TRANSLATE_NOOP("CityBuild", "чтение отношений"), 0);
     {
         // Every object's place is looked at on the way: libosmium's passes
         // below need the order.
@@ -387,7 +396,8 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
     locations.ignore_errors();
     Collector collector(data);
     collector.SetRouteMembers(std::move(routeNodes));
-    progress("чтение точек, линий и площадей");
+    const char* reading = QT_TRANSLATE_NOOP("CityBuild", "чтение точек, линий и площадей");
+    progress(reading, 0);
     osmium::io::Reader reader(file);
     data.Timestamp = reader.header().get("osmosis_replication_timestamp");
     auto areaHandler = areas.handler([&collector](osmium::memory::Buffer&& buffer) {
@@ -404,6 +414,8 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
             if (way.nodes().size() > kMaxWayNodes) way.set_removed(true), removed = true;
         if (removed) buffer.purge_removed();
         osmium::apply(buffer, areaHandler);
+        if (reader.file_size() > 0)
+            progress(reading, static_cast<double>(reader.offset()) / static_cast<double>(reader.file_size()));
     }
     reader.close();
     collector.AddRefusedRings();
@@ -413,6 +425,10 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
 }  // namespace
 
 TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress) {
+    return ReadOsm(path, [&](const char* step, double) { progress(step); });
+}
+
+TOsmData ReadOsm(const std::string& path, const std::function<void(const char* step, double done)>& progress) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
     TOsmData data;

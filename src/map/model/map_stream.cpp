@@ -390,9 +390,9 @@ void TDataMap::EndLoad(const TLoadState& state) {
         if (Options.mpAllMapAfterLoad)
             m_view->FitRect(m_minX, m_minY, m_maxX, m_maxY);
         else
-            m_view->SetScale(m_header.Scale);
+            m_view->LoadWindow(m_header);
     }
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterLoad) OnAfterLoad();
     Propagate();
     ForEachRedrawListener([this](TMapRedrawHooks& l) { l.MashtabChanged(m_header.Mashtab); });
