@@ -560,12 +560,14 @@ TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
 )");
     const TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
     EXPECT_EQ(data.NodesLeftOut, 1u);
-    ASSERT_EQ(data.Nodes.size(), 3u);
-    EXPECT_EQ(data.Nodes[0].Id, 1);  // an address point: its street and number for the firms near it
-    EXPECT_EQ(data.Nodes[0].Tags, (TTags{{"addr:street", "A"}, {"addr:housenumber", "1"}}));
-    EXPECT_EQ(data.Nodes[1].Id, 3);
-    EXPECT_EQ(data.Nodes[1].Tags, (TTags{{"amenity", "cafe"}, {"name", "Кафе"}}));
-    EXPECT_EQ(data.Nodes[2].Id, 4);
+    // An address point keeps its place and street for the firms near it.
+    ASSERT_EQ(data.AddressPoints.size(), 1u);
+    EXPECT_EQ(data.AddressPoints[0].Street, "A");
+    EXPECT_DOUBLE_EQ(data.AddressPoints[0].At.Lat, 51.13);
+    ASSERT_EQ(data.Nodes.size(), 2u);
+    EXPECT_EQ(data.Nodes[0].Id, 3);
+    EXPECT_EQ(data.Nodes[0].Tags, (TTags{{"amenity", "cafe"}, {"name", "Кафе"}}));
+    EXPECT_EQ(data.Nodes[1].Id, 4);
     // The map still covers where they lie.
     EXPECT_DOUBLE_EQ(data.LeftOutNorth, 51.14);
 }

@@ -109,9 +109,7 @@ public:
         const bool ofUse = NodeIsOfUse(tags) || std::binary_search(m_routeNodes.begin(), m_routeNodes.end(), n.id());
         // An address point gives the street to firms near it: its street and number are all it keeps.
         if (!ofUse && !Tag(tags, "addr:street").empty() && !Tag(tags, "addr:housenumber").empty()) {
-            std::erase_if(tags, [](const auto& tag) { return tag.first != "addr:street" && tag.first != "addr:housenumber"; });
-            m_data.NodeIndex[n.id()] = m_data.Nodes.size();
-            m_data.Nodes.push_back({n.id(), std::move(tags), {n.location().lon(), n.location().lat()}});
+            m_data.AddressPoints.push_back({{n.location().lon(), n.location().lat()}, std::string(Tag(tags, "addr:street"))});
             return;
         }
         if (!ofUse) {

@@ -22,6 +22,12 @@ struct TOsmNode {
     TLonLat At;
 };
 
+// A node that only names an address: where it is and its street (it has a number too).
+struct TOsmAddressPoint {
+    TLonLat At;
+    std::string Street;
+};
+
 struct TOsmLine {
     int64_t Id = 0;
     TTags Tags;
@@ -74,6 +80,7 @@ struct TInputOrder {
 
 struct TOsmData {
     std::vector<TOsmNode> Nodes;  // tagged nodes of use only
+    std::vector<TOsmAddressPoint> AddressPoints;  // nodes with a street and number and nothing else of use
     std::vector<TOsmLine> Lines;  // ways that can be roads, railways, waterways or route parts
     std::vector<TOsmArea> Areas;
     std::vector<TOsmRoute> Routes;  // type=route relations
