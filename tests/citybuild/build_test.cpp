@@ -562,7 +562,7 @@ TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
     EXPECT_EQ(data.NodesLeftOut, 1u);
     // An address point keeps its place and street for the firms near it.
     ASSERT_EQ(data.AddressPoints.size(), 1u);
-    EXPECT_EQ(data.AddressPoints[0].Street, "A");
+    EXPECT_EQ(data.AddressStreets.at(data.AddressPoints[0].Street), "A");
     EXPECT_DOUBLE_EQ(data.AddressPoints[0].At.Lat, 51.13);
     ASSERT_EQ(data.Nodes.size(), 2u);
     EXPECT_EQ(data.Nodes[0].Id, 3);

@@ -316,12 +316,16 @@ private:
     }
 
     // Addresses mapped as points of their own (many cities map them so,
-    // beside buildings without tags), for the firms that stand near them.
+    // beside buildings without tags), for the firms that stand near them:
+    // each a place and its street's number among the streets, named once.
     class AddressPoints {
     public:
-        void Add(const TMapPoint& at, std::string street) {
-            m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, std::move(street)});
+        uint32_t Street(const std::string& name) {
+            auto [it, added] = m_byName.emplace(name, static_cast<uint32_t>(m_streets.size()));
+            if (added) m_streets.push_back(name);
+            return it->second;
         }
+        void Add(const TMapPoint& at, uint32_t street) { m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, street}); }
         const std::string* NearestStreet(const TMapPoint& at, double radius) const {
             const std::string* best = nullptr;
             double bestDistance = radius;
@@ -330,7 +334,8 @@ private:
                     auto it = m_cells.find(Key(cx, cy));
                     if (it == m_cells.end()) continue;
                     for (const auto& [p, street] : it->second)
-                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance) best = &street, bestDistance = d;
+                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance)
+                            best = &m_streets[street], bestDistance = d;
                 }
             return best;
         }
@@ -338,7 +343,9 @@ private:
     private:
         static int Cell(double v) { return static_cast<int>(std::floor(v / 100)); }
         static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
-        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, std::string>>> m_cells;
+        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, uint32_t>>> m_cells;
+        std::vector<std::string> m_streets;  // transliterated
+        std::unordered_map<std::string, uint32_t> m_byName;
     };
     AddressPoints m_addressPoints;
 
@@ -346,9 +353,13 @@ private:
         for (const auto& n : m_data.Nodes) {
             const std::string_view street = Tag(n.Tags, "addr:street");
             if (!street.empty() && !Tag(n.Tags, "addr:housenumber").empty() && !FirmPreset(n.Tags))
-                m_addressPoints.Add(m_projection(n.At), Transliterate(street));
+                m_addressPoints.Add(m_projection(n.At), m_addressPoints.Street(Transliterate(street)));
         }
-        for (const auto& p : m_data.AddressPoints) m_addressPoints.Add(m_projection(p.At), Transliterate(p.Street));
+        // The streets the reader kept once, transliterated once each.
+        std::vector<uint32_t> streetOf(m_data.AddressStreets.size());
+        for (size_t i = 0; i < streetOf.size(); ++i) streetOf[i] = m_addressPoints.Street(Transliterate(m_data.AddressStreets[i]));
+        for (const auto& p : m_data.AddressPoints)
+            if (p.Street < streetOf.size()) m_addressPoints.Add(m_projection(p.At), streetOf[p.Street]);
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
             auto preset = FirmPreset(tags);
@@ -1019,7 +1030,6 @@ private:
 
     // Advert rows describing firms are numbered apart from the banners' rows.
     static constexpr int32_t kAdvertIdBase = 1000000;
-    std::map<int32_t, QString> m_categoryWords;  // per category: its name and search terms
 
     void WriteFirms() {
         std::map<std::string, int32_t> categoryIds = WriteCategories();
@@ -1045,13 +1055,11 @@ private:
                                {"6", day(5)}, {"7", day(6)}, {"StartPereryv", time(hours.BreakStart)},
                                {"EndPereryv", time(hours.BreakEnd)}});
             QStringList about;
-            if (auto kateg = categoryIds.find(f.Preset); kateg != categoryIds.end()) {
+            // The free-word search finds a pharmacy by «аптека» although its
+            // name is a brand through its category's names and terms; the
+            // advert text holds what the firm says of itself.
+            if (auto kateg = categoryIds.find(f.Preset); kateg != categoryIds.end())
                 Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg->second}, {"Child", 0}});
-                about << m_categoryWords[kateg->second];
-            }
-            // What the firm offers, as a publisher's advert text would say
-            // it: the free-word search finds a pharmacy by "аптека" although
-            // its name is a brand.
             if (const std::string description = FirstOf(t, {"description:ru", "description"}); !description.empty())
                 about << Q(description);
             about.removeAll(QString());
@@ -1179,7 +1187,6 @@ private:
             for (const auto& t : node.Name.LocalTerms) terms.emplace("ru", t);
             for (const auto& t : node.Name.EnglishTerms) terms.emplace("en", t);
             for (const auto& [lang, term] : terms) m_categoryTerms.push_back({id, lang, term});
-            m_categoryWords[id] = synonyms.isEmpty() ? Q(node.Name.Name) : Q(node.Name.Name) + QStringLiteral(": ") + synonyms.join(QStringLiteral(", "));
             ++m_report.CategoriesByLevel[std::min(level, 4) - 1];
             for (const auto& c : node.Children) write(c, id, level + 1);
         };
