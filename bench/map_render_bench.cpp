@@ -167,12 +167,15 @@ std::optional<double> MapnikFrame(DemoCity& c, const QString& file, int frames) 
     return ok ? std::optional(ms) : std::nullopt;
 }
 
-// Our street-level frame and Mapnik's frame of the same polygons and lines,
-// Mapnik timed before and after ours so that both see the same machine.
-void BM_DemoStreetFrameAgainstMapnik(benchmark::State& state) {
+// Our frame and Mapnik's antialiased frame of the same polygons and lines,
+// at street level, a district and the whole city; Mapnik is timed before
+// and after ours so that both see the same machine.
+void BM_DemoFrameAgainstMapnik(benchmark::State& state) {
     DemoCity* c = TheDemoCity();
     if (!c) return state.SkipWithError("URBIS_CITY names no data folder with a map");
-    c->Show(state.range(0) == 1, true);
+    const auto where = static_cast<DemoCity::TView>(state.range(0));
+    const bool quality = state.range(1) == 1;
+    c->Show(quality, where == DemoCity::TView::Street, where);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("view.geojson"));
     const std::optional<double> before = MapnikFrame(*c, file, 10);
@@ -189,9 +192,9 @@ void BM_DemoStreetFrameAgainstMapnik(benchmark::State& state) {
     state.counters["ours_ms"] = ours * 1000 / n;
     state.counters["mapnik_ms"] = mapnik;
     state.counters["ours_per_mapnik"] = ours * 1000 / n / mapnik;
-    state.SetLabel(state.range(0) ? "demo city, street level, quality" : "demo city, street level, fast");
+    state.SetLabel(std::string("demo city, ") + DemoCity::Name(where) + (quality ? ", smooth" : ", fast"));
 }
-BENCHMARK(BM_DemoStreetFrameAgainstMapnik)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DemoFrameAgainstMapnik)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The 3-D pass on its own: the same frame with and without extruded buildings, in turn.
 void BM_DemoThreeDPass(benchmark::State& state) {
