@@ -23,6 +23,17 @@ loading…</translation>
     </message>
 </context>
 <context>
+    <name>ScaleBar</name>
+    <message>
+        <source>%1 км</source>
+        <translation>%1 km</translation>
+    </message>
+    <message>
+        <source>%1 м</source>
+        <translation>%1 m</translation>
+    </message>
+</context>
+<context>
     <name>TBitmapTool</name>
     <message>
         <source>Загрузить растр из файла</source>

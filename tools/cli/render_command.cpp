@@ -19,6 +19,7 @@
 #include "map/render/city_style.h"
 #include "map/render/huge_bitmap.h"
 #include "map/render/render_job.h"
+#include "map/render/scale_bar.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "map/render/text_measurer.h"
@@ -223,6 +224,8 @@ int Render(const Args& args) {
         QPainter p(&picture);
         TMapRenderJob job(map, settings, c.icons.LibraryCount() > 0 ? &c.icons : nullptr, &c.search.Index());
         job.Render(p);
+        // Map units are metres: the ruler reads the picture's own scale.
+        DrawScaleBar(p, picture.rect(), settings.Scale / 100 * settings.OutputFactor);
     }
     // A tile whose pixels could not be read leaves its place empty, and says so.
     for (int32_t i : raster.FailedTiles())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/render/scale_bar.h"
 #include "map/view/geometry.h"
 
 namespace urbis {
@@ -228,6 +229,8 @@ void TMapPainter::Compose(QPainter& p) {
     if (OnBeforePaint) OnBeforePaint(p);
     DrawHints(p);
     if (m_map.Options.mpGuideLines) DrawGuideLines(p);
+    // Map units are metres: the ruler reads the view's scale.
+    if (ShowScaleBar) DrawScaleBar(p, QRect(QPoint(0, 0), m_image.size()), m_view.Scale() / 100 * m_view.OutputFactor);
 }
 
 QImage TMapPainter::Compose() {

@@ -90,6 +90,8 @@ public:
     void AddHint(float x, float y, const QString& text);
     void ClearHints() { m_hints.clear(); }
     std::function<void(QPainter&)> OnBeforePaint;
+    // A ruler of round length in the bottom-left corner.
+    bool ShowScaleBar = true;
 
     // The label box: "WWWWWWWWWWWWW" in the label font, measured whenever the options change.
     QSize LabelBoxSize() const { return m_labelBox; }
