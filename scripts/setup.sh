@@ -17,6 +17,7 @@ packages=(
   poppler-utils  # printing tests read PDFs back with pdfinfo and pdftotext
   librsvg2-bin dpkg-dev  # the icons' sizes are drawn from one SVG; make package computes the .deb's dependencies
   desktop-file-utils appstream groff-base man-db  # tests check the menu entry, the AppStream metadata and the manual pages
+  libagg-dev  # Anti-Grain Geometry rasterizes the smooth map: Qt's raster engine is slow at wide antialiased pens
   libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
   qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools python3  # the English translation: lupdate/lrelease, Qt6LinguistTools for CMake, the .ts script
 )

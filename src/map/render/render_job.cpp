@@ -394,7 +394,7 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
     SetObjectBrush(rec);
     if (!border || height != 0) {
         Emit(rec);
-        const int h = static_cast<int>(std::lround(std::clamp(height * m_s.Scale / 100 * m_s.WidthMultiplier, -1e6, 1e6)));
+        const int h = ExtrusionPixels(height);
         if (m_view3D && h != 0 && pts.size() <= 500)
             DrawExtruded(pts, h);
         else
@@ -404,6 +404,13 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
     BorderPass(pass);
     Emit(rec);
     m_renderer->Polygon(pts);
+}
+
+// A building's height in pixels, bounded by what the picture can show: at
+// the largest scales a tall building would otherwise lay a beam across it.
+int TMapRenderJob::ExtrusionPixels(float height) const {
+    const double most = std::min(m_s.Size.width(), m_s.Size.height()) / 4.0;
+    return static_cast<int>(std::lround(std::clamp(height * m_s.Scale / 100 * m_s.WidthMultiplier, -most, most)));
 }
 
 void TMapRenderJob::DrawExtruded(const QPolygon& base, int h) {
@@ -761,7 +768,7 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     if (rec.Kind == cPolygon && m_view3D) {
         const float h = HeightOf(rec);
         if (h > 0.000001f) {
-            float dx = static_cast<float>(std::lround(h * m_s.Scale / 100 * m_s.WidthMultiplier)), dy = 0;
+            float dx = static_cast<float>(ExtrusionPixels(h)), dy = 0;
             RotatePoint(dx, dy, o.View3DAngle, 0, 0);
             x += static_cast<int>(std::lround(dx));
             y += static_cast<int>(std::lround(dy));

@@ -148,6 +148,7 @@ private:
     bool ContourOnly() const { return m_s.Print && m_s.Print->ConturOnly; }
     void DrawPolygon(const TMpxMapObjectMem& rec, int pass);
     void DrawExtruded(const QPolygon& base, int h);
+    int ExtrusionPixels(float height) const;
     void DrawLine(const TMpxMapObjectMem& rec, int pass);
     void StrokeClipped(const QPolygon& pts);
     void DrawPixelLine(const TMpxMapObjectMem& rec, const QPolygon& points);
