@@ -104,7 +104,7 @@ TMapRenderSettings TCliCity::Settings(QSize size, double scale, float xWind, flo
     settings.YWind = yWind;
     settings.Options = map.Options;
     settings.BackgroundColor = background;
-    settings.VisibleCategories = &map.VisibleCategories();
+    settings.VisibleCategories = std::make_shared<const TCategorySet>(map.VisibleCategories());
     city.Apply(settings, map);
     return settings;
 }

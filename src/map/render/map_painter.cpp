@@ -90,7 +90,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.BackgroundColor = BackgroundColor;
     s.Texture = Grass;
     s.Filter = m_map.Filter();
-    s.VisibleCategories = &m_map.VisibleCategories();
+    s.VisibleCategories = std::make_shared<const TCategorySet>(m_map.VisibleCategories());
     s.Blink = m_map.BlinkList();
     s.BlinkOn = m_search.BlinkPhase();
     s.Rules = Rules;
@@ -98,6 +98,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     // The map's own filter and height events: hit testing asks them too.
     s.ObjectFilter = m_map.OnFilteredObject;
     s.ObjectHeight = m_map.OnHeightObject;
+    if (OnSettings) OnSettings(s);
     return s;
 }
 

@@ -58,6 +58,10 @@ public:
     // What the screen shows now, as a value a render job draws: the view,
     // the options, the categories, the blink, the rules.
     TMapRenderSettings Settings() const;
+    // The host's say over each picture's settings: a host whose drawing
+    // state changes puts a copy of it into the rules and the filter here,
+    // so that the settings stay a value.
+    std::function<void(TMapRenderSettings&)> OnSettings;
 
     // Full redraw when the picture is stale or of another size than the view.
     void RedrawMap();

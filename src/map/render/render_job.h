@@ -58,6 +58,10 @@ struct TMapPrintDrawing {
     bool NumberDom = false;    // house numbers, in place of the options' own switch
 };
 
+// A value: everything a job reads besides the map itself is copied in, so
+// that a job can run on another thread while the window goes on changing
+// its style (the map and the raster layer are only read, and must not be
+// changed while a job runs).
 struct TMapRenderSettings {
     QSize Size = QSize(1, 1);   // the picture, in output pixels
     double Scale = 100;          // pixels per 100 map units
@@ -72,7 +76,7 @@ struct TMapRenderSettings {
     // With Filter on, only objects of visible categories that the rules let
     // through are drawn; null categories: every category is visible.
     bool Filter = false;
-    const TCategorySet* VisibleCategories = nullptr;
+    std::shared_ptr<const TCategorySet> VisibleCategories;
     // Whether an object passes the display filter (visible comes preset by its category).
     std::function<void(const TMpxMapObjectMem&, bool& visible)> ObjectFilter;
     // An object's height in the 3-D view.
@@ -164,7 +168,7 @@ private:
     double Depth3D(float x, float y) const;
 
     const TDataMap& m_map;
-    const TMapRenderSettings& m_s;
+    const TMapRenderSettings m_s;  // its own copy: the caller's may change while the job runs
     TMpxIcon& m_icons;
     const TMpxMapIndex* m_index;
     std::optional<TDrawObject> m_ownRenderer;
