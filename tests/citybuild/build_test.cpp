@@ -147,7 +147,7 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     EXPECT_EQ(addresses.Value("StartWorkTime").toTime(), QTime(9, 0));
     EXPECT_TRUE(addresses.Bool("1"));
     EXPECT_FALSE(addresses.Bool("7"));
-    EXPECT_EQ(dm["TovarTable"].Text("KATEGSTR"), QStringLiteral("pharmacy"));  // no schema given: the key
+    EXPECT_EQ(dm["TovarTable"].Text("KATEGSTR"), QStringLiteral("Аптека"));  // no schema given: our own name for the tag
     ASSERT_TRUE(firms.Locate("Name", "Cafe Zurich"));
     EXPECT_EQ(addresses.Text("StreetStr"), QStringLiteral("улица Кенесары"));
     EXPECT_EQ(addresses.Text("House"), QStringLiteral("40"));

@@ -31,11 +31,23 @@ struct TBuildReport {
     int Buildings = 0, BuildingsWithAddress = 0;
     int Firms = 0, FirmsWithPhones = 0;
     int CategoriesByLevel[4] = {0, 0, 0, 0};
+    struct {
+        int Own = 0;            // street and house of its own
+        int FromBuilding = 0;   // the address of the building it stands in
+        int OwnStreetOnly = 0;  // a street of its own, no house number
+        int NearbyStreet = 0;   // the street of the nearest addressed building within 30 m
+        int None = 0;           // no street at all
+    } FirmAddresses;
+    int CategoriesMerged = 0;      // schema keys named alike, made one category
+    int CategoriesFolded = 0;      // parents that took the firms of sub-categories of one firm each
+    int CategoriesWithOthers = 0;  // parents whose own firms went to a child «… — прочие»
     int Stops = 0, Routes = 0, Offers = 0;
     int StopsOutside = 0;        // a transit feed's stops beyond the map's extents, left out
     int RoutesOutside = 0;       // routes none of whose stops lie on the map
     int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
     int Notes = 0;  // icons on notable places
+    int SeaPolygons = 0;     // the sea, from the coastline ways
+    int CoastLooseEnds = 0;  // coastline ends inside the data's bounds, taken to the nearest edge
     int64_t BlobBytes = 0;
     TDroppedRings DroppedRings;  // areas' rings left off the map
     int RingsKeptAsDrawn = 0;    // rings that cross themselves, kept as they are drawn

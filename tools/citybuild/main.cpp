@@ -83,6 +83,15 @@ int main(int argc, char** argv) {
         std::printf("firms: %d, with phones: %d\n", r.Firms, r.FirmsWithPhones);
         std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
                     r.CategoriesByLevel[2], r.CategoriesByLevel[3]);
+        if (r.SeaPolygons > 0)
+            std::printf("sea: %d polygons from the coastline (%d loose ends taken to the edge)\n", r.SeaPolygons,
+                        r.CoastLooseEnds);
+        std::printf("categories: %d named alike merged, %d folded into their parents, %d parents with «— прочие»\n",
+                    r.CategoriesMerged, r.CategoriesFolded, r.CategoriesWithOthers);
+        std::printf("firm addresses: own %d, from their building %d, own street only %d, street of a building within 30 m %d, "
+                    "none %d\n",
+                    r.FirmAddresses.Own, r.FirmAddresses.FromBuilding, r.FirmAddresses.OwnStreetOnly,
+                    r.FirmAddresses.NearbyStreet, r.FirmAddresses.None);
         std::printf("stops: %d, routes: %d, offers: %d\n", r.Stops, r.Routes, r.Offers);
         if (!options.GtfsPath.empty())
             std::printf("transit feed left out: %d stops beyond the map, %d routes with no stop on it, "

@@ -72,9 +72,9 @@ public:
     void way(const osmium::Way& w) {
         KeepRing(w);
         const auto& tags = w.tags();
-        // Roads, railways and waterways; untagged ways may be parts of routes.
+        // Roads, railways, waterways and the coast; untagged ways may be parts of routes.
         if (!tags.empty() && !tags.has_key("highway") && !tags.has_key("railway") && !tags.has_key("waterway") &&
-            !tags.has_key("public_transport"))
+            !tags.has_key("public_transport") && !tags.has_tag("natural", "coastline"))
             return;
         TOsmLine line{w.id(), TagsOf(tags), {}};
         for (const auto& nr : w.nodes())
