@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,8 @@ void TMapPainter::RedrawMap() {
         job.Render(p);
         LastListSeconds = job.ListSeconds;
         LastDrawSeconds = job.DrawSeconds;
+        LastLabelSeconds = job.LabelSeconds;
+        m_labels = std::move(job.Placed);
     }
     m_map.ClearDirty();
     m_imageValid = true;
@@ -164,9 +167,14 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
     m_inRedraw = true;
     const TMapRenderSettings settings = Settings();
     TMapRenderJob job(m_map, settings, m_icons, &m_search.Index(), &m_renderer);
-    LastListSeconds = LastDrawSeconds = 0;
+    // The labels the picture shows keep their places; a rectangle draws
+    // their parts inside it again, and places new ones clear of them.
+    job.KeepLabels(&m_labels);
+    LastListSeconds = LastDrawSeconds = LastLabelSeconds = 0;
     QPainter ring(&m_image);
     ring.setCompositionMode(QPainter::CompositionMode_Source);
+    // New labels reach past their rectangle: what lies outside it is drawn on the ring afterwards.
+    std::vector<std::pair<QRect, size_t>> reaching;
     for (const QRect& wanted : rects) {
         const QRect r = wanted.intersected(QRect(QPoint(0, 0), m_image.size()));
         if (r.isEmpty()) continue;
@@ -181,11 +189,31 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
         }
         LastListSeconds += job.ListSeconds;
         LastDrawSeconds += job.DrawSeconds;
+        LastLabelSeconds += job.LabelSeconds;
         ForEachPiece(r, [&](const QRect& piece, QPoint shift) {
             ring.drawImage(piece.topLeft() + shift, m_piece, piece.translated(-r.topLeft()));
         });
+        for (TLabel& label : job.Placed) {
+            reaching.emplace_back(r, m_labels.size());
+            m_labels.push_back(std::move(label));
+        }
     }
     ring.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const auto& [drawnIn, index] : reaching) {
+        const TLabel& label = m_labels[index];
+        const QRect bounds = BoundsOf(label.Box).toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (drawnIn.contains(bounds)) continue;
+        // Each pixel once: outside the rectangle that drew the rest.
+        ForEachPiece(bounds, [&](const QRect& piece, QPoint shift) {
+            ring.save();
+            ring.translate(shift);
+            ring.setClipRegion(QRegion(piece).subtracted(QRegion(drawnIn)));
+            m_renderer.Bind(&ring);
+            DrawLabel(m_renderer, label);
+            m_renderer.Bind(nullptr);
+            ring.restore();
+        });
+    }
     if (settings.Rules.OnAfterRisovan)
         ForEachPiece(m_image.rect(), [&](const QRect& piece, QPoint shift) {
             ring.save();
@@ -209,6 +237,15 @@ void TMapPainter::ScrollPicture(int32_t dx, int32_t dy) {
     // other way round the ring, and no pixel is moved.
     const int w = size.width(), h = size.height();
     m_origin = QPoint(((m_origin.x() - dx) % w + w) % w, ((m_origin.y() - dy) % h + h) % h);
+    // The labels move with the picture; those gone out of it are forgotten.
+    const QRectF screen(0, 0, w, h);
+    std::erase_if(m_labels, [&](TLabel& label) {
+        label.X += dx;
+        label.Y += dy;
+        label.PictureRect.translate(dx, dy);
+        for (QPointF& corner : label.Box) corner += QPointF(dx, dy);
+        return !BoundsOf(label.Box).intersects(screen);
+    });
     // The strips that came into view: a full-height column, and the rest of a row.
     std::vector<QRect> strips;
     if (dx > 0) strips.emplace_back(0, 0, dx, h);

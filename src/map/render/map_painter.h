@@ -103,7 +103,9 @@ public:
     std::function<void()> OnRepaint;
 
     // Time the last full redraw (or redraw of rectangles) spent choosing what to draw, and drawing.
-    double LastListSeconds = 0, LastDrawSeconds = 0;
+    double LastListSeconds = 0, LastDrawSeconds = 0, LastLabelSeconds = 0;
+    // The labels the picture shows now, in screen pixels.
+    const std::vector<TLabel>& Labels() const { return m_labels; }
 
     // ---- TMapRedrawHooks ----
     void ViewDirty() override { m_imageValid = false; }
@@ -128,6 +130,7 @@ private:
     mutable QImage m_image;
     mutable QPoint m_origin;
     QImage m_piece;  // a rectangle being redrawn, before it goes into the ring
+    std::vector<TLabel> m_labels;
     bool m_imageValid = false;
     bool m_paintingEnabled = true;
     bool m_inRedraw = false;
