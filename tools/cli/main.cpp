@@ -26,8 +26,9 @@ const std::map<std::string, Command>& Commands() {
                               "map-find-address (--blob F | --stream F | --data DIR) [--words] [--category C] TOWN STREET HOUSE\n"
                               "    the objects at an address (JSON); empty parts are given as \"\""}},
         {"render", {urbis::cli::Render, "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
-                                        "       [--3d] [--icons DIR] -o OUT.png\n"
-                                        "    draw one view of the map as the window does"}},
+                                        "       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png\n"
+                                        "    draw one view of the map as the window does; --labels writes every label\n"
+                                        "    it placed (kind, text, four corners, height) and every one it left out (why)"}},
         {"print-map", {urbis::cli::PrintMapCommand,
                        "print-map (--data DIR | --blob F) [--region screen|all] [--scale map|screen|N] [--center X,Y]\n"
                        "          [--view-scale S] [--size WxH] [--page COL,ROW] [--layout] [--paper A4|A3] [--contour]\n"

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "map/render/text_measurer.h"
+#include "json_writer.h"
 
 namespace urbis::cli {
 
@@ -132,6 +134,35 @@ bool ParseRaster(const std::string& text, std::string& file, double (&corners)[4
     return !file.empty();
 }
 
+// The frame's account of its labels: every one placed, with its four
+// corners in output pixels and its font's pixel height (0 for a picture),
+// and every one left out, with why.
+std::string LabelAccount(const std::vector<TLabel>& placed, const std::vector<TLeftOutLabel>& leftOut) {
+    JsonWriter j;
+    j.BeginObject().Key("placed").BeginArray();
+    for (const TLabel& l : placed) {
+        j.BeginObject().Key("kind").String(LabelKindName(l.Kind)).Key("text").String(l.Text.toStdString());
+        j.Key("box").BeginArray();
+        for (const QPointF& corner : l.Box) j.BeginArray().Double(corner.x()).Double(corner.y()).EndArray();
+        j.EndArray().Key("height").Double(l.Picture.isNull() ? l.Height : 0).EndObject();
+    }
+    j.EndArray().Key("left_out").BeginArray();
+    for (const TLeftOutLabel& l : leftOut)
+        j.BeginObject()
+            .Key("kind").String(LabelKindName(l.Kind))
+            .Key("text").String(l.Text.toStdString())
+            .Key("why").String(l.Reason == TLeftOutLabel::Why::Collision ? "collision" : "size")
+            .EndObject();
+    j.EndArray().EndObject();
+    return j.Text() + "\n";
+}
+
+// Written to a new file beside the target and renamed over it.
+bool WriteNew(const std::string& path, const QByteArray& bytes) {
+    QSaveFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
 }  // namespace
 
 int Render(const Args& args) {
@@ -142,7 +173,7 @@ int Render(const Args& args) {
     std::optional<std::pair<double, double>> centre;
     double scale = 0, width = 1024, height = 768;
     bool quality = false, view3d = false;
-    std::string icons, out;
+    std::string icons, out, labels;
     auto other = [&](const Args& a, size_t i) -> size_t {
         const bool hasValue = i + 1 < a.size();
         double x, y;
@@ -174,13 +205,14 @@ int Render(const Args& args) {
         }
         if (a[i] == "--icons") return icons = v, 2;
         if (a[i] == "-o") return out = v, 2;
+        if (a[i] == "--labels") return labels = v, 2;
         return 0;
     };
     if (!ParseArgs(args, src, other) || out.empty() || width < 1 || height < 1 || width > 20000 || height > 20000 ||
         scale < 0)
         return Fail("usage: urbis-cli render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] "
                     "[--quality] [--3d] [--icons DIR] [--raster FILE,X0,Y0,X1,Y1]... [--raster-front] "
-                    "[--raster-alpha 0..255] -o OUT.png",
+                    "[--raster-alpha 0..255] [--labels OUT.json] -o OUT.png",
                     2);
 
     TCliCity c;
@@ -224,6 +256,8 @@ int Render(const Args& args) {
         QPainter p(&picture);
         TMapRenderJob job(map, settings, c.icons.LibraryCount() > 0 ? &c.icons : nullptr, &c.search.Index());
         job.Render(p);
+        if (!labels.empty() && !WriteNew(labels, QByteArray::fromStdString(LabelAccount(job.Placed, job.LeftOut))))
+            return Fail("cannot write " + labels);
         // Map units are metres: the ruler reads the picture's own scale.
         DrawScaleBar(p, picture.rect(), settings.Scale / 100 * settings.OutputFactor);
     }
@@ -231,7 +265,10 @@ int Render(const Args& args) {
     for (int32_t i : raster.FailedTiles())
         std::fprintf(stderr, "raster: %s: %s\n", raster.Tile(i).Path.toStdString().c_str(),
                      raster.Tile(i).Error.toStdString().c_str());
-    if (!picture.save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
+    {
+        QSaveFile file(QString::fromStdString(out));
+        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) return Fail("cannot write " + out);
+    }
     std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
                 static_cast<int>(height), settings.Scale, static_cast<double>(settings.XWind),
                 static_cast<double>(settings.YWind));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "map/model/categories.h"
+#include "map/render/label_placement.h"
 
 namespace urbis {
 
@@ -37,7 +38,10 @@ void TCityStyle::SetMapOptions(tMpxMapOptions& o) {
 }
 
 void TCityStyle::FollowScale(tMpxMapOptions& o, double scale) {
-    o.SetNumberDomSizeFont(static_cast<int32_t>(std::nearbyint(scale * 10 / 100)));
+    // House numbers follow the readers' size curve, a little under the
+    // street names: the points that give its pixels on a 96-dpi screen (the
+    // smooth renderer adds two pixels of room).
+    o.SetNumberDomSizeFont(static_cast<int32_t>(std::lround((HouseNumberPixels(scale) - 2) * 72 / 96)));
 }
 
 void TCityStyle::Filter(const TCityDrawState& state, const TMpxMapObjectMem& rec, bool& visible) {
