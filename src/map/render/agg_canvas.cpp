@@ -49,6 +49,9 @@ private:
     int m_next = 0;
 };
 
+// Solid lines up to this many pixels wide go through the outline renderer.
+constexpr double kOutlineWidthMost = 3.0;
+
 agg::rgba8 Premultiplied(QColor c) {
     agg::rgba8 color(static_cast<agg::int8u>(c.red()), static_cast<agg::int8u>(c.green()),
                      static_cast<agg::int8u>(c.blue()), static_cast<agg::int8u>(c.alpha()));
@@ -133,7 +136,7 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
     m->Rasterizer.filling_rule(agg::fill_non_zero);
     TPolygonSource source(points, closed);
     const double scaled = width * m->Transform.scale();
-    if (dashes.empty() && scaled <= 1.5 && !squareEnds) {
+    if (dashes.empty() && scaled <= kOutlineWidthMost && !squareEnds) {
         // The outline renderer counts in 24.8 fixed point: only for what lies near the picture.
         double x0 = points.boundingRect().left(), y0 = points.boundingRect().top();
         double x1 = points.boundingRect().right(), y1 = points.boundingRect().bottom();

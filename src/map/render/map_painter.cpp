@@ -87,6 +87,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.XWind = m_view.XWind();
     s.YWind = m_view.YWind();
     s.OutputFactor = m_view.OutputFactor;
+    s.InterfaceScale = InterfaceScale;
     s.Options = m_map.Options;
     s.BackgroundColor = BackgroundColor;
     s.Texture = Grass;
@@ -268,7 +269,8 @@ void TMapPainter::Compose(QPainter& p) {
     DrawHints(p);
     if (m_map.Options.mpGuideLines) DrawGuideLines(p);
     // Map units are metres: the ruler reads the view's scale.
-    if (ShowScaleBar) DrawScaleBar(p, QRect(QPoint(0, 0), m_image.size()), m_view.Scale() / 100 * m_view.OutputFactor);
+    if (ShowScaleBar) DrawScaleBar(p, QRect(QPoint(0, 0), m_image.size()), m_view.Scale() / 100 * m_view.OutputFactor,
+                                   InterfaceScale);
 }
 
 QImage TMapPainter::Compose() {

@@ -96,6 +96,9 @@ public:
     std::function<void(QPainter&)> OnBeforePaint;
     // A ruler of round length in the bottom-left corner.
     bool ShowScaleBar = true;
+    // Device pixels per interface pixel (a high-density screen's ratio):
+    // labels, icons and the ruler grow with it, drawn sharp at the device's pixels.
+    double InterfaceScale = 1;
 
     // The label box: "WWWWWWWWWWWWW" in the label font, measured whenever the options change.
     QSize LabelBoxSize() const { return m_labelBox; }

@@ -896,7 +896,8 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     }
     if (o.mpNumberDomBorder) m_renderer->SetBrush(border, 6);
     const int dpi = m_renderer->Painter() ? m_renderer->Painter()->device()->logicalDpiY() : 96;
-    int pixels = (fontSize * dpi + 36) / 72 + (m_renderer->Quality() ? 2 : 4);
+    int pixels = static_cast<int>(
+        std::lround(((fontSize * dpi + 36) / 72 + (m_renderer->Quality() ? 2 : 4)) * m_s.InterfaceScale));
     // Never taller than the street names of the same view.
     const double streets =
         StreetNamePixels(m_s.RuleScale()) * m_s.InterfaceScale * (m_s.Print ? m_s.WidthMultiplier : std::max(dpi, 96) / 96.0);

@@ -170,10 +170,14 @@ TEST_F(Placement, NamesGoBeforeIconsAndIconsBeforeHouseNumbers) {
             EXPECT_GE(l.Height, 11);
             streetHeight = static_cast<int>(l.Height);
         }
-        if (l.Kind == TLabelKind::House) EXPECT_EQ(l.Text, QStringLiteral("7"));
+        if (l.Kind == TLabelKind::House) {
+            EXPECT_EQ(l.Text, QStringLiteral("7"));
+        }
     }
     for (const TLabel& l : a.placed)
-        if (l.Kind == TLabelKind::House) EXPECT_LE(l.Height, streetHeight) << "house numbers no taller than street names";
+        if (l.Kind == TLabelKind::House) {
+            EXPECT_LE(l.Height, streetHeight) << "house numbers no taller than street names";
+        }
     EXPECT_EQ(a.leftOut.size(), 2u);
 }
 
