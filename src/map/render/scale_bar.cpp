@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace urbis {
@@ -36,7 +37,7 @@ TScaleBar ScaleBarFor(double pixelsPerMetre, double maxPixels) {
     return bar;
 }
 
-QRect DrawScaleBar(QPainter& p, const QRect& area, double pixelsPerMetre, double uiScale) {
+QRect DrawScaleBar(QPainter& p, const QRect& area, double pixelsPerMetre, double uiScale, Qt::Corner corner) {
     const double u = uiScale > 0 ? uiScale : 1;
     const TScaleBar bar = ScaleBarFor(pixelsPerMetre, std::min(120 * u, area.width() / 3.0));
     if (bar.Metres <= 0 || bar.Pixels < 4 * u) return {};
@@ -44,8 +45,10 @@ QRect DrawScaleBar(QPainter& p, const QRect& area, double pixelsPerMetre, double
     font.setPixelSize(static_cast<int>(std::lround(11 * u)));
     const QFontMetricsF metrics(font, p.device());
     const double margin = 10 * u, tick = 5 * u;
-    const double x0 = area.left() + margin, y0 = area.bottom() - margin;
     const double textWidth = metrics.horizontalAdvance(bar.Text);
+    const double x0 = corner == Qt::BottomLeftCorner ? area.left() + margin
+                                                     : area.right() - margin - std::max(bar.Pixels, textWidth);
+    const double y0 = area.bottom() - margin;
     const QRectF box(x0 - 4 * u, y0 - tick - metrics.height() - 5 * u, std::max(bar.Pixels, textWidth) + 8 * u,
                      tick + metrics.height() + 8 * u);
     p.save();

@@ -26,9 +26,10 @@ TScaleBar ScaleBarFor(double pixelsPerMetre, double maxPixels);
 // A length as the ruler writes it: metres under a kilometre, else kilometres.
 QString ScaleBarText(double metres);
 
-// Draws the ruler in the bottom-left corner of `area`, `uiScale` times the
-// screen's size (a sheet passes its device's pixels per screen pixel).
-// Returns the rectangle it covered.
-QRect DrawScaleBar(QPainter& p, const QRect& area, double pixelsPerMetre, double uiScale = 1);
+// Draws the ruler in a bottom corner of `area` (the window keeps its
+// bottom-left for the mini-map), `uiScale` times the screen's size (a sheet
+// passes its device's pixels per screen pixel). Returns the rectangle it covered.
+QRect DrawScaleBar(QPainter& p, const QRect& area, double pixelsPerMetre, double uiScale = 1,
+                   Qt::Corner corner = Qt::BottomRightCorner);
 
 }  // namespace urbis

@@ -36,24 +36,32 @@ TEST(ScaleBar, RulerFitsItsRoomAndNamesItsUnit) {
     EXPECT_DOUBLE_EQ(ScaleBarFor(0, 120).Metres, 0);
 }
 
-TEST(ScaleBar, DrawnInTheBottomLeftCorner) {
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(Qt::green);
-    QRect covered;
-    {
-        QPainter p(&picture);
-        covered = DrawScaleBar(p, picture.rect(), 2.5);
+TEST(ScaleBar, DrawnInABottomCorner) {
+    for (const Qt::Corner corner : {Qt::BottomRightCorner, Qt::BottomLeftCorner}) {
+        const bool right = corner == Qt::BottomRightCorner;
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QRect covered;
+        {
+            QPainter p(&picture);
+            covered = DrawScaleBar(p, picture.rect(), 2.5, 1, corner);
+        }
+        ASSERT_FALSE(covered.isEmpty());
+        EXPECT_GT(covered.bottom(), 260);
+        if (right) {
+            EXPECT_GT(covered.right(), 360);
+            EXPECT_GT(covered.left(), 200);
+        } else {
+            EXPECT_LT(covered.left(), 40);
+            EXPECT_LT(covered.right(), 200);
+        }
+        int dark = 0;
+        for (int y = covered.top(); y <= covered.bottom(); ++y)
+            for (int x = covered.left(); x <= covered.right(); ++x)
+                if (picture.pixelColor(x, y).lightness() < 90) ++dark;
+        EXPECT_GT(dark, 50);  // the ruler's line and its figures
+        EXPECT_EQ(picture.pixelColor(200, 50), QColor(Qt::green));
     }
-    ASSERT_FALSE(covered.isEmpty());
-    EXPECT_LT(covered.left(), 40);
-    EXPECT_GT(covered.bottom(), 260);
-    EXPECT_LT(covered.right(), 200);
-    int dark = 0;
-    for (int y = covered.top(); y <= covered.bottom(); ++y)
-        for (int x = covered.left(); x <= covered.right(); ++x)
-            if (picture.pixelColor(x, y).lightness() < 90) ++dark;
-    EXPECT_GT(dark, 50);  // the ruler's line and its figures
-    EXPECT_EQ(picture.pixelColor(350, 50), QColor(Qt::green));
 }
 
 }  // namespace
