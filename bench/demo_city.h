@@ -74,10 +74,8 @@ struct DemoCity {
         urbis::TCityStyle::FollowScale(map.Options, scale);
         dm->UpdateCategoryScaleVisibility(scale);
         painter.OptionsChanged();
-        map.Header().Scale = scale;
         view.SetScale(scale);
-        map.Header().XWind = static_cast<float>(cx - 1920 * 50.0 / scale);
-        map.Header().YWind = static_cast<float>(cy - 1080 * 50.0 / scale);
+        view.SetOrigin(static_cast<float>(cx - 1920 * 50.0 / scale), static_cast<float>(cy - 1080 * 50.0 / scale));
         painter.FullRedraw();
     }
 };

@@ -27,8 +27,8 @@ namespace {
 // plain ones; a travel agent as a shop and as an office; billiards, a tag the
 // schema has no preset for; a pharmacy inside the building, a cafe 20 m north
 // of it, a shop in a building without an address 50 m from the addressed
-// one but 14 m from wall to wall, a shop with a street and no number, and a
-// shop far from any house.
+// one but 14 m from wall to wall, a shop 13 m from an address mapped as a
+// point, a shop with a street and no number, and a shop far from any house.
 QByteArray CityXml() {
     QByteArray osm = R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="test">
@@ -53,6 +53,8 @@ QByteArray CityXml() {
   <node id="12" lat="51.1350" lon="71.4350"><tag k="shop" v="books"/><tag k="name" v="Меломан"/>
     <tag k="addr:street" v="проспект Мира"/></node>
   <node id="13" lat="51.1450" lon="71.4500"><tag k="shop" v="books"/><tag k="name" v="Далеко"/></node>
+  <node id="17" lat="51.1400" lon="71.4600"><tag k="addr:street" v="улица Сарайшык"/><tag k="addr:housenumber" v="9"/></node>
+  <node id="18" lat="51.1401" lon="71.4601"><tag k="shop" v="books"/><tag k="name" v="У дома"/></node>
   <node id="14" lat="51.1351" lon="71.4351"><tag k="amenity" v="billiards"/><tag k="name" v="Шар"/>
     <tag k="addr:street" v="проспект Мира"/><tag k="addr:housenumber" v="2"/></node>
   <node id="15" lat="51.1352" lon="71.4352"><tag k="shop" v="travel_agency"/><tag k="name" v="Турист"/>
@@ -225,7 +227,7 @@ TEST_F(DirectoryTables, SynonymsAreTermsReadersTypeAndTheTermTableHoldsTheEnglis
 
 TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStreet) {
     EXPECT_EQ(m_report.FirmAddresses.FromBuilding, 1);   // the pharmacy inside the building
-    EXPECT_EQ(m_report.FirmAddresses.NearbyStreet, 2);   // the cafe 20 m from it, the shop next door
+    EXPECT_EQ(m_report.FirmAddresses.NearbyStreet, 3);   // the cafe 20 m from it, the shop next door, by the point
     EXPECT_EQ(m_report.FirmAddresses.OwnStreetOnly, 1);  // the shop with a street and no number
     EXPECT_EQ(m_report.FirmAddresses.None, 1);           // the shop far from every house
     auto address = [&](const char* firm) {
@@ -239,6 +241,7 @@ TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStree
     EXPECT_EQ(address("Europharma"), QStringLiteral("улица Абая|5"));
     EXPECT_EQ(address("Кофейня"), QStringLiteral("улица Абая|"));
     EXPECT_EQ(address("Рядом"), QStringLiteral("улица Абая|"));
+    EXPECT_EQ(address("У дома"), QStringLiteral("улица Сарайшык|"));
     EXPECT_EQ(address("Меломан"), QStringLiteral("проспект Мира|"));
     EXPECT_EQ(address("Далеко"), QStringLiteral("|"));
 }

@@ -146,6 +146,8 @@ TEST(Presets, AncestorsAndRefinementByTags) {
     names.m_names["office/it"] = {"Офис IT-компании", "информационные технологии"};
     EXPECT_EQ(names.Name("office/it").Name, "Информационные технологии");
     EXPECT_EQ(names.Name("office/it").Terms, "информационные технологии");
+    names.m_names["shop/stereo"] = {"Магазин Stereo", ""};
+    EXPECT_EQ(names.Name("shop/stereo").Name, "Магазин Стерео");
 }
 
 }  // namespace

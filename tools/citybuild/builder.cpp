@@ -187,28 +187,29 @@ public:
         m_report.RingsKeptAsDrawn = m_data.RingsKeptAsDrawn;
         Prepare();
         if (!m_options.GtfsPath.empty()) {
-            Step("расписание транспорта (GTFS)");
+            Step(QT_TRANSLATE_NOOP("CityBuild", "расписание транспорта (GTFS)"), 0.05);
             m_gtfs = ReadGtfs(m_options.GtfsPath);
         }
-        Step("здания и адреса");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "здания и адреса"), 0.1);
         CollectBuildings();
-        Step("организации");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "организации"), 0.3);
         CollectFirms();
         FindHome();
-        Step("транспорт");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "транспорт"), 0.4);
         CollectTransport();
-        Step("карта");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "карта"), 0.5);
         DrawMap();
-        Step("база данных");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "база данных"), 0.8);
         WriteDatabase();
-        Step("библиотеки значков");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "библиотеки значков"), 0.95);
         WriteIconLibraries(QString::fromStdString(m_options.OutDir), m_options.MakiDir);
         return m_report;
     }
 
 private:
-    void Step(const char* what) {
-        if (m_options.Progress) m_options.Progress(what);
+    // `done`: the share of the building (after reading) done when the step begins.
+    void Step(const char* what, double done) {
+        if (m_options.Progress) m_options.Progress(what, done);
     }
 
     void Prepare() {
@@ -312,7 +313,39 @@ private:
         return best;
     }
 
+    // Addresses mapped as points of their own (many cities map them so,
+    // beside buildings without tags), for the firms that stand near them.
+    class AddressPoints {
+    public:
+        void Add(const TMapPoint& at, std::string street) {
+            m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, std::move(street)});
+        }
+        const std::string* NearestStreet(const TMapPoint& at, double radius) const {
+            const std::string* best = nullptr;
+            double bestDistance = radius;
+            for (int cx = Cell(at.X - radius); cx <= Cell(at.X + radius); ++cx)
+                for (int cy = Cell(at.Y - radius); cy <= Cell(at.Y + radius); ++cy) {
+                    auto it = m_cells.find(Key(cx, cy));
+                    if (it == m_cells.end()) continue;
+                    for (const auto& [p, street] : it->second)
+                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance) best = &street, bestDistance = d;
+                }
+            return best;
+        }
+
+    private:
+        static int Cell(double v) { return static_cast<int>(std::floor(v / 100)); }
+        static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
+        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, std::string>>> m_cells;
+    };
+    AddressPoints m_addressPoints;
+
     void CollectFirms() {
+        for (const auto& n : m_data.Nodes) {
+            const std::string_view street = Tag(n.Tags, "addr:street");
+            if (!street.empty() && !Tag(n.Tags, "addr:housenumber").empty() && !FirmPreset(n.Tags))
+                m_addressPoints.Add(m_projection(n.At), Transliterate(street));
+        }
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
             auto preset = FirmPreset(tags);
@@ -335,6 +368,9 @@ private:
                 ++m_report.FirmAddresses.OwnStreetOnly;
             } else if (Building* near = NearestAddressedTo(at, b)) {
                 f.Street = near->Street, f.House.clear();
+                ++m_report.FirmAddresses.NearbyStreet;
+            } else if (const std::string* street = m_addressPoints.NearestStreet(at, 30)) {
+                f.Street = *street, f.House.clear();
                 ++m_report.FirmAddresses.NearbyStreet;
             } else {
                 f.House.clear();
@@ -435,6 +471,45 @@ private:
     // the stops that are inside and the part of its line within the map,
     // since a traveller there boards it all the same; a route with no stop
     // inside has nothing to offer on this map and is left out.
+    // A route's stop as a relation member names it: a stop position (a node
+    // on the road), a platform drawn as a node, or a platform drawn as a way
+    // (its centre). Mapped today, a stop often comes twice in a row, as the
+    // stop position and its platform: the two are one stop.
+    struct TMemberStop {
+        char Type;  // 'n' or 'w'
+        int64_t Ref;
+        bool Platform;
+        std::string Name;
+        TMapPoint At;
+    };
+    std::optional<TMemberStop> MemberStop(const TOsmMember& m) const {
+        const bool platform = m.Role.rfind("platform", 0) == 0;
+        if (!platform && m.Role.rfind("stop", 0) != 0) return std::nullopt;
+        if (m.Type == 'n') {
+            auto it = m_data.NodeIndex.find(m.Ref);
+            if (it == m_data.NodeIndex.end()) return std::nullopt;
+            const TOsmNode& n = m_data.Nodes[it->second];
+            return TMemberStop{'n', n.Id, platform, Name(n.Tags), m_projection(n.At)};
+        }
+        if (m.Type == 'w' && platform) {
+            auto it = m_data.LineIndex.find(m.Ref);
+            if (it == m_data.LineIndex.end()) return std::nullopt;
+            const TOsmLine& way = m_data.Lines[it->second];
+            std::vector<TLonLat> points = way.Points;
+            if (points.size() > 2 && points.front().Lon == points.back().Lon && points.front().Lat == points.back().Lat)
+                points.pop_back();  // a closed platform: its corner counts once
+            double x = 0, y = 0;
+            for (const TLonLat& p : points) {
+                const TMapPoint q = m_projection(p);
+                x += q.X, y += q.Y;
+            }
+            const double count = static_cast<double>(points.size());
+            return TMemberStop{'w', way.Id, true, Name(way.Tags),
+                               {static_cast<float>(x / count), static_cast<float>(y / count)}};
+        }
+        return std::nullopt;
+    }
+
     void CollectTransport() {
         std::unordered_map<int64_t, int32_t> stopOfNode;
         auto stopFor = [&](const TOsmNode& n) {
@@ -442,30 +517,63 @@ private:
             if (added) it->second = AddStop(Name(n.Tags), m_projection(n.At));
             return it->second;
         };
+        // Stops of relation members by what they are drawn as; a stop
+        // position and its platform met together share one.
+        std::map<std::pair<char, int64_t>, int32_t> stopOfMember;
         for (const auto& r : m_data.Routes) {
             const int type = OsmTransportKind(Tag(r.Tags, "route"));
-            if (type == kNoTransport) continue;
+            if (type == kNoTransport) {
+                ++m_report.RouteRelationsOfOtherKinds;
+                continue;
+            }
             Route route = NewRoute(type);
             const std::string ref(Tag(r.Tags, "ref"));
             std::string name = Name(r.Tags);
             route.Name = Transliterate(!ref.empty() && name.find(ref) == std::string::npos ? "№" + ref + " " + name
                                        : name.empty() ? "№" + ref : name);
+            std::optional<TMemberStop> last;  // the member the route's last stop came from
+            int32_t lastStop = 0;
             for (const auto& m : r.Members) {
-                if (m.Type == 'n' && (m.Role.rfind("stop", 0) == 0 || m.Role.rfind("platform", 0) == 0)) {
-                    auto it = m_data.NodeIndex.find(m.Ref);
-                    if (it == m_data.NodeIndex.end()) continue;
-                    const int32_t stop = stopFor(m_data.Nodes[it->second]);
-                    if (std::find(route.Stops.begin(), route.Stops.end(), stop) == route.Stops.end())
-                        route.Stops.push_back(stop);
+                if (auto member = MemberStop(m)) {
+                    const auto key = std::pair{member->Type, member->Ref};
+                    // The platform of the stop position just met (or the other way round).
+                    const bool pair = last && last->Platform != member->Platform &&
+                                      ((!member->Name.empty() && member->Name == last->Name) ||
+                                       std::hypot(member->At.X - last->At.X, member->At.Y - last->At.Y) < 60);
+                    if (pair) {
+                        stopOfMember.try_emplace(key, lastStop);
+                        Stop& stop = m_stops[static_cast<size_t>(lastStop - 1)];
+                        if (stop.Name.rfind("Остановка ", 0) == 0 && !member->Name.empty())
+                            stop.Name = Transliterate(member->Name);
+                        last.reset();
+                        continue;
+                    }
+                    auto [it, added] = stopOfMember.try_emplace(key, 0);
+                    if (added) {
+                        const auto node = m_data.NodeIndex.find(member->Ref);
+                        it->second = member->Type == 'n' && node != m_data.NodeIndex.end()
+                                         ? stopFor(m_data.Nodes[node->second])
+                                         : AddStop(member->Name, member->At);
+                    }
+                    if (std::find(route.Stops.begin(), route.Stops.end(), it->second) == route.Stops.end())
+                        route.Stops.push_back(it->second);
+                    last = member;
+                    lastStop = it->second;
                 } else if (m.Type == 'w' && m.Role.empty()) {
                     auto it = m_data.LineIndex.find(m.Ref);
                     if (it == m_data.LineIndex.end()) continue;
-                    std::vector<TMapPoint> way;
-                    for (const auto& p : m_data.Lines[it->second].Points) way.push_back(m_projection(p));
-                    AppendWay(route.Line, way);
+                    // A way split for its length comes as pieces in a row.
+                    for (size_t k = it->second; k < m_data.Lines.size() && m_data.Lines[k].Id == m.Ref; ++k) {
+                        std::vector<TMapPoint> way;
+                        for (const auto& p : m_data.Lines[k].Points) way.push_back(m_projection(p));
+                        AppendWay(route.Line, way);
+                    }
                 }
             }
-            if (route.Stops.empty()) continue;
+            if (route.Stops.empty()) {
+                ++m_report.RouteRelationsWithoutStops;
+                continue;
+            }
             FinishLine(route);
             m_routes.push_back(std::move(route));
         }
@@ -1284,11 +1392,14 @@ private:
             q.addBindValue(article.isNull() ? 0 : 1);
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
-        // Two free places on the map a kilometre off the city's point, so
-        // that they stand clear of the city's name at every scale: an icon
-        // and a picture stretched over its rectangle (map units are metres).
+        // Two free places on the map north-east of the city's point, an
+        // eighth of the city's width away (at most 4 km): an icon, which is
+        // drawn at its own size in pixels, stands clear of the city's name
+        // even in the whole-city view; and a picture stretched over its
+        // rectangle (map units are metres).
         if (!m_options.SampleMapBanners) return;
-        const float x = m_home.X + 900, y = m_home.Y + 700;
+        const float off = static_cast<float>(std::clamp(m_extent / 8, 300.0, 4000.0));
+        const float x = m_home.X + off, y = m_home.Y - off * 0.8f;
         Insert("MapBanners", {{"ID", 1}, {"Link", kBannerFirm}, {"Typ", 1}, {"X", x - 180}, {"Y", y + 60},
                               {"X1", x - 140}, {"Y1", y + 100}, {"Picture", FreeBanner(96, 64)},
                               {"NAME", QStringLiteral("Значок")}});
@@ -1391,6 +1502,32 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;  // removed with all it holds unless renamed
 };
 
+// Opens a built data folder with the program's own loader: its databases,
+// then its map. Throws with the reason the program would give.
+void CheckBuiltCity(const std::string& folder, uint64_t memory) {
+    QTemporaryDir home;  // the check's user folder: the built one stays untouched
+    data::TDM dm;
+    dm.SetLocation(QString::fromStdString(folder), home.path());
+    if (!dm.OpenDatabases()) throw std::runtime_error("the built city cannot be opened: " + dm.LastError().toStdString());
+    if (const QString damage = dm.DamageMessage(); !damage.isEmpty())
+        throw std::runtime_error("the built city cannot be opened: " + damage.toStdString());
+    const QByteArray blob = dm.MapBlob();
+    TDataMap map;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size()));
+    size_t at = 0;
+    const TLoadReport loaded = map.LoadMapBlob(
+        bytes.size(),
+        [&]() {
+            const auto piece = bytes.subspan(at);
+            at = bytes.size();
+            return piece;
+        },
+        false, memory ? memory : MachineLoadMemory());
+    if (!loaded.Ok) throw std::runtime_error("the program could not open the built map: " + loaded.Error);
+    if (loaded.Truncated || loaded.DroppedEntries > 0)
+        throw std::runtime_error("the program reads the built map only in part");
+}
+
 }  // namespace
 
 TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
@@ -1398,6 +1535,8 @@ TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
     TBuildReport report = Builder(data, inside).Run();
+    if (options.Progress) options.Progress(QT_TRANSLATE_NOOP("CityBuild", "проверка: карта открывается программой"), 0.98);
+    CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;
 }

@@ -561,7 +561,11 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
             const double length = chain.Length();
             const double text = TextLength(chain.Name.size(), size);
             if (text * 1.1 > length) continue;  // the name would run past its street
-            const int n = std::max(1, static_cast<int>(length / spacing));
+            // A chain far longer than any street (a line drawn back and forth
+            // across the town) would offer names without end: the few
+            // thousand a street could carry are plenty to choose from.
+            constexpr double kMaxNamesPerChain = 2000;
+            const int n = std::max(1, static_cast<int>(std::min(length / spacing, kMaxNamesPerChain)));
             for (int i = 0; i < n; ++i) {
                 TCandidate c{chain.Priority, length, chain.Kind, &chain.Name, {}};
                 const double middle = length * (i + 0.5) / n;

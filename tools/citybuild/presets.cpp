@@ -48,6 +48,7 @@ const std::map<std::string, std::string>& OwnNames() {
         {"office", "Офис"},
         {"computers", "Ремонт компьютеров"},
         {"computer", "Компьютеры"},
+        {"hifi", "Аудиотехника"},
         {"publisher", "Издательство"},
         {"fishmonger", "Рыбный магазин"},
         {"bed_and_breakfast", "Мини-гостиница"},
@@ -263,6 +264,7 @@ TPresetName TPresetNames::Name(const std::string& key) const {
     } else if (auto it = m_names.find(key); it != m_names.end() && !it->second.Name.empty() &&
                                              (!HasLatin(it->second.Name) || !OwnNames().count(value))) {
         name = it->second;
+        if (HasLatin(name.Name)) name.Name = InCyrillic(name.Name);  // «Hi-Fi» in a Russian name
     } else if (auto own = OwnNames().find(value); own != OwnNames().end()) {
         if (auto schema = m_names.find(key); schema != m_names.end()) name.Terms = schema->second.Terms;
         name.Name = own->second;

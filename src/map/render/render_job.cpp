@@ -593,7 +593,7 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
         // The builder's names are drawn at the reader's sizes: one smooth
         // curve over the scales in place of the tiers' steps.
         const double scale = m_s.RuleScale();
-        const double k = m_s.WidthMultiplier * m_s.InterfaceScale;
+        const double k = LabelPixelFactor();
         if (category::LabelKindOf(rec.Category) == category::TLabelCategoryKind::Place) {
             // The tier's own size tells the place's rank: the city's name is the largest.
             const double tierScale = category::kLabelTierFirstScale *
@@ -611,6 +611,11 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
     } else {
         label.Kind = t.Angle != 0 ? TLabelKind::Street : TLabelKind::Place;
         label.Priority = TLabelPriority::Street;
+    }
+    if (m_s.Print && (named || t.Size * m_s.Print->ScreenScale / 100 > 4.5)) {
+        // A name the screen shows is legible on paper too, however small the
+        // sheet's scale makes its own size (WidthMultiplier: device pixels a millimetre).
+        size = std::max(size, kPaperMinTextPoints * 25.4 / 72 * m_s.WidthMultiplier);
     }
     if (!(size > 4.5) || size > 1e5 || std::lround(size) <= 4) {  // texts under five pixels are not drawn
         LeaveOut(label, TLeftOutLabel::Why::Size);
@@ -652,6 +657,12 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
     label.BrushStyle = m_renderer->BrushStyle();
     label.Alpha = m_renderer->Alpha();
     m_labels.push_back(std::move(label));
+}
+
+// Device pixels of one pixel of the readers' sizes: the interface's scale on
+// a screen; on a sheet, a screen pixel's millimetres of paper.
+double TMapRenderJob::LabelPixelFactor() const {
+    return m_s.InterfaceScale * (m_s.Print ? m_s.WidthMultiplier * m_s.Print->PixelSize : m_s.WidthMultiplier);
 }
 
 QFontMetricsF TMapRenderJob::Metrics(const QFont& font) const {
@@ -882,6 +893,8 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     int32_t fontColor = brightest >= 150 ? 0x000000 : 0xFFFFFF;
     int fontSize = o.mpNumberDomSizeFont;
     if (m_s.Rules.OnPaintAddress) m_s.Rules.OnPaintAddress(rec, visible, x, y, objectColor, fontColor, background, border, fontSize, label);
+    // On paper the size is points: the window's pixel sizes for the street level would tower over the names.
+    if (m_s.Print) fontSize = std::clamp(fontSize, kPaperMinHousePoints, kPaperMaxHousePoints);
     if (!visible || label.isEmpty()) return;
 
     m_renderer->SetBrush(background, o.mpNumberDomFill ? 0 : 1);
@@ -899,8 +912,7 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     int pixels = static_cast<int>(
         std::lround(((fontSize * dpi + 36) / 72 + (m_renderer->Quality() ? 2 : 4)) * m_s.InterfaceScale));
     // Never taller than the street names of the same view.
-    const double streets =
-        StreetNamePixels(m_s.RuleScale()) * m_s.InterfaceScale * (m_s.Print ? m_s.WidthMultiplier : std::max(dpi, 96) / 96.0);
+    const double streets = StreetNamePixels(m_s.RuleScale()) * LabelPixelFactor() * (m_s.Print ? 1.0 : std::max(dpi, 96) / 96.0);
     pixels = std::min(pixels, static_cast<int>(std::floor(streets)));
     TLabel number;
     number.Object = m_current;

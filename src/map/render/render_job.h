@@ -52,6 +52,11 @@ struct TMapDrawRules {
 // the scale read the screen's (the sheet's own factor only sizes things),
 // no object is left out for being small, and the printer's settings decide
 // outlines, note pictures and house numbers.
+// Text sizes on paper, in points: names the screen shows are never smaller
+// than legible print, house numbers never larger than the names.
+inline constexpr double kPaperMinTextPoints = 6;
+inline constexpr int kPaperMinHousePoints = 4, kPaperMaxHousePoints = 5;
+
 struct TMapPrintDrawing {
     double ScreenScale = 100;  // the screen's Scale, for the 3-D view and the house numbers
     bool ConturOnly = false;   // polygons, curves and texts without their fill
@@ -179,6 +184,7 @@ private:
     void PlaceLabels();
     void LeaveOut(const TLabel& label, TLeftOutLabel::Why why);
     QFontMetricsF Metrics(const QFont& font) const;
+    double LabelPixelFactor() const;
     QPointF LabelAnchor(const TMpxMapObjectMem& rec) const;
     QImage DecodePicture(const TBitmapData& bmp, double screenWidth);
     double Depth3D(float x, float y) const;
