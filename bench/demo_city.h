@@ -67,7 +67,7 @@ struct DemoCity {
         float cx = static_cast<float>(project.PointX), cy = static_cast<float>(project.PointY);
         if (where == TView::WholeCity) {
             view.FitRect(map.MinX(), map.MinY(), map.MaxX(), map.MaxY());
-            scale = map.Header().Scale;
+            scale = view.Scale();
             cx = (map.MinX() + map.MaxX()) / 2;
             cy = (map.MinY() + map.MaxY()) / 2;
         }
