@@ -277,11 +277,13 @@
     </message>
     <message>
         <source>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
-       [--3d] [--icons DIR] -o OUT.png
-    нарисовать один вид карты, как это делает окно</source>
+       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png
+    нарисовать один вид карты, как это делает окно; --labels записывает каждую
+    размещённую подпись (вид, текст, четыре угла, высота) и каждую пропущенную (почему)</source>
         <translation>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
-       [--3d] [--icons DIR] -o OUT.png
-    draw one view of the map as the window does</translation>
+       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png
+    draw one view of the map as the window does; --labels writes every label
+    it placed (kind, text, four corners, height) and every one it left out (why)</translation>
     </message>
     <message>
         <source>rubricator DIR [--filter TEXT]
@@ -546,6 +548,10 @@
     <message>
         <source>один лист сетки</source>
         <translation>one sheet of the grid</translation>
+    </message>
+    <message>
+        <source>отчёт о подписях кадра: размещённые и пропущенные (JSON)</source>
+        <translation>the frame&apos;s account of its labels: placed and left out (JSON)</translation>
     </message>
     <message>
         <source>папка с Default.lib и Znaki.lib</source>

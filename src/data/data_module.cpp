@@ -511,9 +511,12 @@ bool TDM::ProjectComplete() {
 }
 
 bool TDM::Alias() {
+    // Smooth unless the user chose the fast drawing: small names come out
+    // garbled without it, and a new user never opens the View menu.
     TTableView* t = View(QStringLiteral("ConfigLocale"));
-    if (!t || !t->Active() || t->IsEmpty()) return false;
+    if (!t || !t->Active() || t->IsEmpty()) return true;
     t->First();
+    if (t->IsNull(QStringLiteral("Alias"))) return true;
     return t->Bool(QStringLiteral("Alias"));
 }
 

@@ -56,7 +56,10 @@ TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
             << t.Name.toStdString();
     }
     for (const auto& v : dm.Views()) EXPECT_TRUE(v->Active()) << v->Name().toStdString();
-    // Settings, notes and bookmarks work on the fresh file.
+    // Settings, notes and bookmarks work on the fresh file; the map is
+    // drawn smooth until the user chooses otherwise.
+    EXPECT_TRUE(dm.Alias());
+    dm.SetAlias(false);
     EXPECT_FALSE(dm.Alias());
     dm.SetAlias(true);
     EXPECT_TRUE(dm.Alias());
@@ -568,6 +571,21 @@ TEST_F(Caches, CategoryVisibilityFollowsScaleRangesAndFlags) {
         EXPECT_EQ(map.IsCategoryVisible(13), s.c13);
         EXPECT_TRUE(map.IsCategoryVisible(14));  // not in the table: untouched
     }
+}
+
+// A user who never chose draws smooth: the settings table is empty at first.
+TEST_F(Caches, DrawingIsSmoothUntilTheUserChoosesTheFastOne) {
+    TDataMap map;
+    TDM dm(&map);
+    ASSERT_TRUE(Open(dm));
+    EXPECT_TRUE(dm.Alias());
+    dm.ApplyProjectSettings();
+    EXPECT_TRUE(map.Options.UseGDIPlus);
+    EXPECT_EQ(map.Options.AntiAliasing, kSmoothingHighQuality);
+    dm.SetAlias(false);
+    EXPECT_FALSE(dm.Alias());
+    dm.ApplyProjectSettings();
+    EXPECT_FALSE(map.Options.UseGDIPlus);
 }
 
 TEST_F(Caches, ProjectSettingsReachTheMapAndGoBack) {

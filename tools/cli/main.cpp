@@ -37,8 +37,9 @@ const std::map<std::string, Command>& Commands() {
         {"render", {urbis::cli::Render,
                   QT_TRANSLATE_NOOP("Cli",
                   "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
-                  "       [--3d] [--icons DIR] -o OUT.png\n"
-                  "    нарисовать один вид карты, как это делает окно")}},
+                  "       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png\n"
+                  "    нарисовать один вид карты, как это делает окно; --labels записывает каждую\n"
+                  "    размещённую подпись (вид, текст, четыре угла, высота) и каждую пропущенную (почему)")}},
         {"print-map", {urbis::cli::PrintMapCommand,
                   QT_TRANSLATE_NOOP("Cli",
                   "print-map (--data DIR | --blob F) [--region screen|all] [--scale map|screen|N] [--center X,Y]\n"

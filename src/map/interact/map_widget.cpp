@@ -224,6 +224,11 @@ void TMapWidget::paintEvent(QPaintEvent*) {
     const QSize device = QSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
     if (m_view->ClientWidth() != device.width() || m_view->ClientHeight() != device.height())
         m_view->SetClientSize(device.width(), device.height());
+    if (m_painter->InterfaceScale != Dpr()) {
+        // Labels and icons follow the interface's scale.
+        m_painter->InterfaceScale = Dpr();
+        m_painter->FullRedraw();
+    }
     // Composed straight into the backing store, which is already the
     // composition buffer: no copy of a whole screen on every paint.
     QPainter p(this);
