@@ -130,23 +130,26 @@ TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob, bool check) {
 }
 
 TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check) {
+    return Adopt(ReadMapBlob(size, next, {check, 0, m_measurer, OnProgress}));
+}
+
+TLoadedMap ReadMapBlob(uint64_t size, const TBlobPieces& next, const TReadOptions& options) {
     // The stream is parsed while it is inflated, so the whole inflated stream
     // never sits in memory beside the objects built from it.
     RawInflater inflater(next, kMaxInflatedSize);
     ByteSource source([&inflater](std::vector<uint8_t>& buffer, size_t wanted) { return inflater.More(buffer, wanted); });
     source.SetSizeHint(std::min<uint64_t>(size * kMaxDeflateRatio, kMaxInflatedSize));
-    TLoadReport report = LoadMap(source, check, BlobLoadBudget(size));
-    if (report.Failure == TLoadFailure::TooLarge) return report;
-    if (!inflater.Good()) {
-        // A blob that is not raw deflate, is cut short or inflates without
-        // end: the map is rejected rather than shown half-read.
-        ClearMap();
-        report.Ok = false;
-        report.Failure = TLoadFailure::Damaged;
-        report.CheckDropped.clear();
-        report.Error = inflater.Error();
-    }
-    return report;
+    TReadOptions blobOptions = options;
+    if (blobOptions.MemoryBudget == 0) blobOptions.MemoryBudget = BlobLoadBudget(size);
+    TLoadedMap loaded = ReadMap(source, blobOptions);
+    if (loaded.Report.Failure == TLoadFailure::TooLarge || inflater.Good()) return loaded;
+    // A blob that is not raw deflate, is cut short or inflates without end:
+    // the map is rejected rather than shown half-read.
+    TLoadedMap rejected;
+    rejected.Report.Ok = false;
+    rejected.Report.Failure = TLoadFailure::Damaged;
+    rejected.Report.Error = inflater.Error();
+    return rejected;
 }
 
 }  // namespace urbis
