@@ -156,7 +156,9 @@ TEST(LoadingAView, AReadWithTheWindowsFontsIsAdoptedAsALoadOfItsOwn) {
     map.SetIndexHooks(&grid);
     grid.SetActive(true);
     ByteSource source(stream);
-    TLoadedMap loaded = ReadMap(source, {.Measurer = &measurer});
+    TReadOptions options;
+    options.Measurer = &measurer;
+    TLoadedMap loaded = ReadMap(source, options);
     ASSERT_TRUE(loaded.Report.Ok);
     EXPECT_EQ(map.ObjectCount(), 0) << "reading leaves every map alone";
     ASSERT_TRUE(map.Adopt(std::move(loaded)).Ok);
