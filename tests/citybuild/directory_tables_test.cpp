@@ -15,6 +15,8 @@
 #include <set>
 
 #include "builder.h"
+#include "classify.h"
+#include "map/model/data_map.h"
 #include "osm_input.h"
 
 namespace urbis::citybuild {
@@ -24,7 +26,9 @@ namespace {
 // each besides plain ones; fast food of two kinds with two firms each besides
 // plain ones; a travel agent as a shop and as an office; billiards, a tag the
 // schema has no preset for; a pharmacy inside the building, a cafe 20 m north
-// of it, a shop with a street and no number, and a shop far from any house.
+// of it, a shop in a building without an address 50 m from the addressed
+// one but 14 m from wall to wall, a shop 13 m from an address mapped as a
+// point, a shop with a street and no number, and a shop far from any house.
 QByteArray CityXml() {
     QByteArray osm = R"(<?xml version="1.0" encoding="UTF-8"?>
 <osm version="0.6" generator="test">
@@ -36,11 +40,21 @@ QByteArray CityXml() {
     <nd ref="1"/><nd ref="2"/><nd ref="3"/><nd ref="4"/><nd ref="1"/>
     <tag k="building" v="yes"/><tag k="addr:street" v="улица Абая"/><tag k="addr:housenumber" v="5"/>
   </way>
+  <node id="5" lat="51.1300" lon="71.4312"/>
+  <node id="6" lat="51.1300" lon="71.4322"/>
+  <node id="7" lat="51.1306" lon="71.4322"/>
+  <node id="8" lat="51.1306" lon="71.4312"/>
+  <way id="101">
+    <nd ref="5"/><nd ref="6"/><nd ref="7"/><nd ref="8"/><nd ref="5"/><tag k="building" v="yes"/>
+  </way>
+  <node id="9" lat="51.1303" lon="71.4317"><tag k="shop" v="books"/><tag k="name" v="Рядом"/></node>
   <node id="10" lat="51.1303" lon="71.4305"><tag k="amenity" v="pharmacy"/><tag k="name" v="Europharma"/></node>
   <node id="11" lat="51.13078" lon="71.4305"><tag k="amenity" v="cafe"/><tag k="name" v="Кофейня"/></node>
   <node id="12" lat="51.1350" lon="71.4350"><tag k="shop" v="books"/><tag k="name" v="Меломан"/>
     <tag k="addr:street" v="проспект Мира"/></node>
   <node id="13" lat="51.1450" lon="71.4500"><tag k="shop" v="books"/><tag k="name" v="Далеко"/></node>
+  <node id="17" lat="51.1400" lon="71.4600"><tag k="addr:street" v="улица Сарайшык"/><tag k="addr:housenumber" v="9"/></node>
+  <node id="18" lat="51.1401" lon="71.4601"><tag k="shop" v="books"/><tag k="name" v="У дома"/></node>
   <node id="14" lat="51.1351" lon="71.4351"><tag k="amenity" v="billiards"/><tag k="name" v="Шар"/>
     <tag k="addr:street" v="проспект Мира"/><tag k="addr:housenumber" v="2"/></node>
   <node id="15" lat="51.1352" lon="71.4352"><tag k="shop" v="travel_agency"/><tag k="name" v="Турист"/>
@@ -213,7 +227,7 @@ TEST_F(DirectoryTables, SynonymsAreTermsReadersTypeAndTheTermTableHoldsTheEnglis
 
 TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStreet) {
     EXPECT_EQ(m_report.FirmAddresses.FromBuilding, 1);   // the pharmacy inside the building
-    EXPECT_EQ(m_report.FirmAddresses.NearbyStreet, 1);   // the cafe 20 m from it
+    EXPECT_EQ(m_report.FirmAddresses.NearbyStreet, 3);   // the cafe 20 m from it, the shop next door, by the point
     EXPECT_EQ(m_report.FirmAddresses.OwnStreetOnly, 1);  // the shop with a street and no number
     EXPECT_EQ(m_report.FirmAddresses.None, 1);           // the shop far from every house
     auto address = [&](const char* firm) {
@@ -226,8 +240,37 @@ TEST_F(DirectoryTables, FirmsWithoutAnAddressTakeTheirBuildingsOrTheNearestStree
     };
     EXPECT_EQ(address("Europharma"), QStringLiteral("улица Абая|5"));
     EXPECT_EQ(address("Кофейня"), QStringLiteral("улица Абая|"));
+    EXPECT_EQ(address("Рядом"), QStringLiteral("улица Абая|"));
+    EXPECT_EQ(address("У дома"), QStringLiteral("улица Сарайшык|"));
     EXPECT_EQ(address("Меломан"), QStringLiteral("проспект Мира|"));
     EXPECT_EQ(address("Далеко"), QStringLiteral("|"));
+}
+
+// The program opens on the whole built area: every building inside a window
+// of 1280 × 800 at the home scale, and the area not a speck in it.
+TEST_F(DirectoryTables, TheHomeViewFitsTheBuiltAreaInAWindow) {
+    QSqlQuery q(m_db);
+    ASSERT_TRUE(q.exec("SELECT DATA, PointX, PointY, Scale, MinScale, MaxScale FROM Data") && q.next());
+    const QByteArray blob = q.value(0).toByteArray();
+    const double x = q.value(1).toDouble(), y = q.value(2).toDouble(), scale = q.value(3).toDouble();
+    EXPECT_GE(scale, q.value(4).toDouble());
+    EXPECT_LE(scale, q.value(5).toDouble());
+    TDataMap map;
+    ASSERT_TRUE(map.LoadMapBlob({reinterpret_cast<const uint8_t*>(blob.data()), static_cast<size_t>(blob.size())}).Ok);
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const auto& rec : map.Objects()) {
+        if (rec.Category != kResidentialBuilding && rec.Category != kBuilding && rec.Category != kFirmBuilding) continue;
+        for (const auto& p : rec.Bounds)
+            minX = std::min<double>(minX, p.X), maxX = std::max<double>(maxX, p.X), minY = std::min<double>(minY, p.Y),
+            maxY = std::max<double>(maxY, p.Y);
+    }
+    ASSERT_LT(minX, maxX);
+    const double halfW = 1280 / 2.0 * 100 / scale, halfH = 800 / 2.0 * 100 / scale;
+    EXPECT_GE(minX, x - halfW);
+    EXPECT_LE(maxX, x + halfW);
+    EXPECT_GE(minY, y - halfH);
+    EXPECT_LE(maxY, y + halfH);
+    EXPECT_GT((maxX - minX) / (2 * halfW), 0.5);  // the 150 m of houses fill most of the window's width
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ TEST(Presets, AncestorsAndRefinementByTags) {
     // value in Cyrillic letters, never a Latin word in the Russian tree.
     EXPECT_EQ(names.Name("shop/car_parts").Name, "Автозапчасти");
     EXPECT_EQ(names.Name("shop/bonsai").Name, "Бонсаи");
+    names.m_names["office/it"] = {"Офис IT-компании", "информационные технологии"};
+    EXPECT_EQ(names.Name("office/it").Name, "Информационные технологии");
+    EXPECT_EQ(names.Name("office/it").Terms, "информационные технологии");
+    names.m_names["shop/stereo"] = {"Магазин Stereo", ""};
+    EXPECT_EQ(names.Name("shop/stereo").Name, "Магазин Стерео");
 }
 
 }  // namespace

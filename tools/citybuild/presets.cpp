@@ -9,6 +9,7 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -47,6 +48,7 @@ const std::map<std::string, std::string>& OwnNames() {
         {"office", "Офис"},
         {"computers", "Ремонт компьютеров"},
         {"computer", "Компьютеры"},
+        {"hifi", "Аудиотехника"},
         {"publisher", "Издательство"},
         {"fishmonger", "Рыбный магазин"},
         {"bed_and_breakfast", "Мини-гостиница"},
@@ -105,7 +107,7 @@ const std::map<std::string, std::string>& OwnNames() {
         {"notary", "Нотариус"},
         {"accountant", "Бухгалтер"},
         {"insurance", "Страховая компания"},
-        {"it", "IT-компания"},
+        {"it", "Информационные технологии"},
         {"telecommunication", "Связь"},
         {"newspaper", "Редакция газеты"},
         {"advertising_agency", "Рекламное агентство"},
@@ -221,6 +223,12 @@ std::string InCyrillic(const std::string& text) {
     return out;
 }
 
+// «Офис IT-компании»: a Latin word in a Russian name, which our own table
+// may spell in Russian.
+bool HasLatin(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
 std::string Readable(std::string value) {
     for (char& c : value)
         if (c == '_') c = ' ';
@@ -253,9 +261,12 @@ TPresetName TPresetNames::Name(const std::string& key) const {
     const std::string value = key.substr(key.rfind('/') + 1);
     if (auto it = TopLevel().find(key); it != TopLevel().end()) {
         name = it->second;
-    } else if (auto it = m_names.find(key); it != m_names.end() && !it->second.Name.empty()) {
+    } else if (auto it = m_names.find(key); it != m_names.end() && !it->second.Name.empty() &&
+                                             (!HasLatin(it->second.Name) || !OwnNames().count(value))) {
         name = it->second;
+        if (HasLatin(name.Name)) name.Name = InCyrillic(name.Name);  // «Hi-Fi» in a Russian name
     } else if (auto own = OwnNames().find(value); own != OwnNames().end()) {
+        if (auto schema = m_names.find(key); schema != m_names.end()) name.Terms = schema->second.Terms;
         name.Name = own->second;
     } else {
         QString readable = QString::fromStdString(InCyrillic(Readable(value)));

@@ -247,6 +247,11 @@ void TMapWidget::DrawOverlays(QPainter& p) {
         static QSvgRenderer glyph(QStringLiteral(":/urbis/cursors/scrollm.svg"));
         glyph.render(&p, QRectF(m_anchor.x() - 16, m_anchor.y() - 16, 32, 32));
     }
+    if (OnPaintOverlay) {
+        p.save();
+        OnPaintOverlay(p);
+        p.restore();
+    }
 }
 
 // ---- measuring ---------------------------------------------------------------------------------

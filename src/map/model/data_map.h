@@ -56,13 +56,14 @@ struct TCheckDrop {
 enum class TLoadFailure : uint8_t {
     None,
     Damaged,   // the stream or blob cannot be read
-    TooLarge,  // its objects would take more memory than the load may use
+    TooLarge,  // its objects would take more memory than the machine has for them
 };
 
 struct TLoadReport {
     bool Ok = true;
     TLoadFailure Failure = TLoadFailure::None;
     std::string Error;           // why the map was rejected
+    uint64_t NeededBytes = 0;    // TooLarge: about what the whole map would take
     int32_t DroppedEntries = 0;  // damaged object entries left out
     bool Truncated = false;      // the stream ended before its declared contents
     std::vector<TCheckDrop> CheckDropped;  // what the check pass took out, in order
@@ -88,7 +89,7 @@ struct TLoadedMap {
 // How a read goes.
 struct TReadOptions {
     bool Check = false;             // run the check pass
-    uint64_t MemoryBudget = 0;      // 0: the loader's own ceiling
+    uint64_t MemoryBudget = 0;      // 0: what the machine has free (MachineLoadMemory)
     TTextMeasurer* Measurer = nullptr;  // texts' bounds; null: estimated
     std::function<void(int32_t percent)> OnProgress;
 };
@@ -242,12 +243,15 @@ public:
     // the report; writing a log of them is the caller's choice (CheckLogText).
     TLoadReport LoadMap(ByteSource& stream, bool check);
     // The same, refusing the map (TLoadFailure::TooLarge) once its objects
-    // and their data would take more than `memoryBudget` bytes.
+    // and their data would take more than `memoryBudget` bytes (by default
+    // the memory the machine has free, MachineLoadMemory).
     TLoadReport LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget);
     // Inflates a raw-deflate blob as it parses it. This is how the host loads.
+    // A blob that inflates beyond InflateLimit of its size is damaged.
     TLoadReport LoadMapBlob(std::span<const uint8_t> blob, bool check = false);
     // The same for a blob read piece by piece, `size` bytes in all.
     TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check = false);
+    TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check, uint64_t memoryBudget);
     // Takes over what a load read: objects, dictionaries, extents and header,
     // as a load of its own (with its events). This map keeps its options,
     // categories and hooks. The load's report comes back.
