@@ -175,6 +175,10 @@
         <translation>the note group (made when missing)</translation>
     </message>
     <message>
+        <source>добавить фирму в избранное</source>
+        <translation>add a firm to the favourites</translation>
+    </message>
+    <message>
         <source>дом</source>
         <translation>house</translation>
     </message>
@@ -433,6 +437,10 @@
     <message>
         <source>точка карты</source>
         <translation>a map point</translation>
+    </message>
+    <message>
+        <source>убрать фирму из избранного</source>
+        <translation>remove a firm from the favourites</translation>
     </message>
     <message>
         <source>улица</source>
@@ -1250,12 +1258,6 @@ PGPASSFILE or ~/.pgpass.</translation>
         <source>%1 не является базой данных города: в ней нет записи проекта.
 Файл оставлен без изменений.</source>
         <translation>%1 is not a city database: it has no project record.
-The file was left unchanged.</translation>
-    </message>
-    <message>
-        <source>%1 не является базой данных города: в ней нет таблицы %2.
-Файл оставлен без изменений.</source>
-        <translation>%1 is not a city database: it has no table %2.
 The file was left unchanged.</translation>
     </message>
     <message>

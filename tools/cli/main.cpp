@@ -66,6 +66,8 @@ const std::map<std::string, Command>& Commands() {
                       "    command answers; prints the note's ID (JSON)"}},
         {"bookmarks", {urbis::cli::Bookmarks, "bookmarks DIR\n"
                                               "    the user's bookmarks with their map rectangles (JSON)"}},
+        {"favourites", {urbis::cli::Favourites, "favourites DIR [--add ID] [--remove ID]\n"
+                                                "    the user's favourite firms, after adding or removing one (JSON)"}},
         {"offers", {urbis::cli::Offers,
                     "offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]\n"
                     "       [--price-to N] [--area-from N] [--area-to N] [--new] [--sort 0..4]\n"
