@@ -173,6 +173,12 @@
     upgrading what is missing; print the tables&apos; row counts (JSON)</translation>
     </message>
     <message>
+        <source>favourites DIR [--add ID] [--remove ID]
+    избранные фирмы пользователя, после добавления или удаления одной (JSON)</source>
+        <translation>favourites DIR [--add ID] [--remove ID]
+    the user&apos;s favourite firms, after adding or removing one (JSON)</translation>
+    </message>
+    <message>
         <source>firm-card DIR ID
     строка и карточка фирмы, по тексту HTML на строку, как их показывает список фирм (JSON)</source>
         <translation>firm-card DIR ID
@@ -356,6 +362,10 @@
     <message>
         <source>группа заметок (создаётся, если её нет)</source>
         <translation>the note group (made when missing)</translation>
+    </message>
+    <message>
+        <source>добавить фирму в избранное</source>
+        <translation>add a firm to the favourites</translation>
     </message>
     <message>
         <source>дом</source>
@@ -668,6 +678,10 @@
     <message>
         <source>у фирмы %1 нет статьи</source>
         <translation>firm %1 has no article</translation>
+    </message>
+    <message>
+        <source>убрать фирму из избранного</source>
+        <translation>remove a firm from the favourites</translation>
     </message>
     <message>
         <source>улица</source>

@@ -491,19 +491,14 @@ void TFrameFirm::SetFavouritesMode(bool on) {
 void TFrameFirm::AddToFavourites(int row) {
     const int firmRow = FirmRowOf(row);
     if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
-    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
-    firms.Edit();
-    firms.SetValue(QStringLiteral("Chosen"), 1);
-    firms.Post();
+    // The user's own list, in the user database: the publisher's file stays as it came.
+    DM().AddFavourite(m_grid->RowData(firmRow)->ID);
 }
 
 void TFrameFirm::RemoveFromFavourites(int row) {
     const int firmRow = FirmRowOf(row);
     if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
-    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
-    firms.Edit();
-    firms.SetValue(QStringLiteral("Chosen"), QVariant());
-    firms.Post();
+    DM().RemoveFavourite(m_grid->RowData(firmRow)->ID);
     BuildFirmList(false);
 }
 

@@ -199,6 +199,14 @@ protected:
     void closeEvent(QCloseEvent*) override;
 
 private:
+    // The window's state between runs (window_state.cpp).
+    QString CityKey() const;
+    void SaveWindowState();
+    bool RestoreGeometry();
+    void RestorePanels();
+    bool RestoreView();
+    bool m_entered = false;
+
     void BuildLayout();
     void BuildMenus();
     void WireMap();

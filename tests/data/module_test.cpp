@@ -50,8 +50,11 @@ TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
     for (const auto& t : TableDesigns()) {
         const QString path = t.Database == TDatabaseId::Main ? MainPath()
                              : t.Database == TDatabaseId::User ? UserPath() : PhotoPath();
-        // The main database's one row is the publisher's project record.
-        const qlonglong rows = path == MainPath() && t.Name == "Data" ? 1 : 0;
+        // The main database's one row is the publisher's project record; the
+        // user's favourites start as the firms the publisher's file marks chosen.
+        const qlonglong rows = path == MainPath() && t.Name == "Data" ? 1
+                               : t.Name == "Favourites" ? SqlValue(MainPath(), "SELECT count(*) FROM Main WHERE Chosen>0").toLongLong()
+                                                        : 0;
         EXPECT_EQ(SqlValue(path, ("SELECT count(*) FROM \"" + t.Name.toStdString() + "\"").c_str()), QVariant(rows))
             << t.Name.toStdString();
     }
@@ -728,6 +731,32 @@ TEST_F(Caches, ShowAllFirmsListsEveryFirmInStoredOrder) {
     EXPECT_EQ(search.RecordCount(), 1);
     dm.SelectAddonInfo(42);
     EXPECT_EQ(dm["AddonTable"].FilterText(), QStringLiteral("ID=42"));
+}
+
+}  // namespace
+}  // namespace urbis::data
+
+namespace urbis::data {
+namespace {
+
+// Favourites are the user's: kept in user.dat, never in the publisher's
+// file; those an older version marked in Main.Chosen are carried over once.
+TEST_F(Opening, FavouritesLiveInTheUsersDatabaseAndAreCarriedOverOnce) {
+    MakeMain();
+    Sql(MainPath(), {"INSERT INTO Main (ID, Name, Chosen) VALUES (1, 'А', 1), (2, 'Б', 0), (3, 'В', NULL)"});
+    const QByteArray publisher = FileBytes(MainPath());
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        EXPECT_EQ(dm.FavouriteIDs.Ids(), (std::vector<int32_t>{1}));
+        ASSERT_TRUE(dm.AddFavourite(3));
+        ASSERT_TRUE(dm.RemoveFavourite(1));
+    }
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    // Once carried over, the publisher's mark does not come back.
+    EXPECT_EQ(dm.FavouriteIDs.Ids(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(FileBytes(MainPath()), publisher);
 }
 
 }  // namespace

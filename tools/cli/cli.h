@@ -141,6 +141,7 @@ int NearestStop(const Args& args);
 int Notes(const Args& args);
 int NoteAdd(const Args& args);
 int Bookmarks(const Args& args);
+int Favourites(const Args& args);
 int Offers(const Args& args);
 int Photos(const Args& args);
 int HelpPages(const Args& args);

@@ -99,6 +99,10 @@ const std::map<std::string, Command>& Commands() {
                   QT_TRANSLATE_NOOP("Cli",
                   "bookmarks DIR\n"
                   "    закладки пользователя с их прямоугольниками на карте (JSON)")}},
+        {"favourites", {urbis::cli::Favourites,
+                  QT_TRANSLATE_NOOP("Cli",
+                  "favourites DIR [--add ID] [--remove ID]\n"
+                  "    избранные фирмы пользователя, после добавления или удаления одной (JSON)")}},
         {"offers", {urbis::cli::Offers,
                   QT_TRANSLATE_NOOP("Cli",
                   "offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]\n"
