@@ -170,12 +170,13 @@ TJourneyPlanner::TJourneyPlanner(TTimetable timetable, TPlannerOptions options)
     std::map<std::pair<int32_t, int32_t>, int32_t> walks;
     for (const TTransferTime& t : m_timetable.Transfers)
         if (t.From >= 0 && t.From < n && t.To >= 0 && t.To < n && t.From != t.To)
-            walks.try_emplace({t.From, t.To}, std::max<int32_t>(0, t.Seconds));
+            walks.try_emplace({t.From, t.To}, t.Seconds);  // below 0: the feed says the change cannot be made
     for (const auto& [stop, platforms] : m_stopPlatforms)
         for (int32_t a : platforms)
             for (int32_t b : platforms)
                 if (a != b) walks.try_emplace({a, b}, m_options.StationChange);
     m_footBegin.assign(static_cast<size_t>(n) + 1, 0);
+    std::erase_if(walks, [](const auto& w) { return w.second < 0; });
     for (const auto& [pair, seconds] : walks) ++m_footBegin[static_cast<size_t>(pair.first) + 1];
     for (int32_t p = 0; p < n; ++p) m_footBegin[static_cast<size_t>(p) + 1] += m_footBegin[static_cast<size_t>(p)];
     m_foot.reserve(walks.size());

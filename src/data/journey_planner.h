@@ -28,9 +28,9 @@ struct TPlatform {
     double X = 0, Y = 0; // map units (metres east and south of the map's centre)
 };
 
-// A walk between two platforms the feed names (transfers.txt), in seconds;
-// platforms of one station the feed does not name take the planner's
-// station change time.
+// A walk between two platforms the feed names (transfers.txt), in seconds
+// (below 0: no change there); platforms of one station the feed does not
+// name take the planner's station change time.
 struct TTransferTime {
     int32_t From = 0, To = 0;
     int32_t Seconds = 0;

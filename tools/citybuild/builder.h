@@ -33,6 +33,7 @@ struct TBuildReport {
     int CategoriesByLevel[4] = {0, 0, 0, 0};
     int Stops = 0, Routes = 0, Offers = 0;
     int StopsOutside = 0;        // a transit feed's stops beyond the map's extents, left out
+    int Trips = 0;               // trips of the feed's timetable kept (those with two calls on the map)
     int RoutesOutside = 0;       // routes none of whose stops lie on the map
     int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
     int Notes = 0;  // icons on notable places
