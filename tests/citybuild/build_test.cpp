@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -731,6 +732,35 @@ TEST_F(Build, AStationsPlatformsAreOneStopAndTheTimetableIsKept) {
                                     20160404, 8 * 3600 + 15 * 60);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].Arrive, 8 * 3600 + 30 * 60);
+
+#ifdef URBIS_CLI
+    // The same on the command line, stops named by their feed IDs.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID FROM Transport WHERE Name = '№2'")));
+    ASSERT_TRUE(q.next());
+    const int route = q.value(0).toInt();
+    auto cli = [&](const QStringList& args, int& status) {
+        QProcess p;
+        p.start(QStringLiteral(URBIS_CLI), QStringList{QStringLiteral("journey"), Out()} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        status = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    int status = -1;
+    const QString json = cli({"--from", "feed:Q", "--to", "feed:ST", "--depart", "2016-04-04 08:15"}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(json, QStringLiteral("{\"journeys\":[{\"depart\":\"08:20:00\",\"arrive\":\"08:30:00\",\"rides\":1,\"legs\":["
+                                   "{\"ride\":{\"route\":%1,\"trip\":\"B1\",\"from\":{\"stop\":%2,\"feed\":\"Q\"},"
+                                   "\"to\":{\"stop\":%3,\"feed\":\"P2\"},\"depart\":\"08:20:00\",\"arrive\":\"08:30:00\"}}]}]}")
+                        .arg(route).arg(stops["Рынок"]).arg(stops["Вокзал"]));
+    // No service on a Sunday; a stop the feed lacks and a malformed time are refused.
+    EXPECT_EQ(cli({"--from", "feed:Q", "--to", "feed:P1", "--depart", "2016-04-10 08:15"}, status),
+              QStringLiteral("{\"journeys\":[]}"));
+    EXPECT_EQ(status, 0);
+    cli({"--from", "feed:NOPE", "--to", "feed:P1"}, status);
+    EXPECT_EQ(status, 1);
+    cli({"--from", "feed:Q", "--to", "feed:P1", "--depart", "08:15"}, status);
+    EXPECT_EQ(status, 2);
+#endif
 }
 
 // Every kind of public transport becomes a route of its kind, even when the

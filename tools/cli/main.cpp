@@ -52,6 +52,11 @@ const std::map<std::string, Command>& Commands() {
                                                 "    narrowed by TEXT and with the matches marked (JSON)"}},
         {"trips", {urbis::cli::Trips, "trips DIR FROM_STOP_ID TO_STOP_ID\n"
                                       "    the direct routes and the one-transfer variants [route, stop, route] between two stops (JSON)"}},
+        {"journey", {urbis::cli::Journey,
+                     "journey DIR --from STOP|feed:ID|\"STREET,HOUSE\" --to STOP|feed:ID|\"STREET,HOUSE\"\n"
+                     "        [--depart \"YYYY-MM-DD HH:MM\"] [--max-rides N]\n"
+                     "    the journeys on the city's timetable leaving then (default: now), in arrival order,\n"
+                     "    each with fewer rides than any faster one, with their rides and walks (JSON)"}},
         {"stop-routes", {urbis::cli::StopRoutes, "stop-routes DIR STOP_ID\n"
                                                  "    a stop's name and the routes that serve it (JSON)"}},
         {"nearest-stop", {urbis::cli::NearestStop, "nearest-stop DIR STREET HOUSE\n"
