@@ -1127,6 +1127,93 @@ Open all cards (%1) and print them?</translation>
     </message>
 </context>
 <context>
+    <name>urbis::directory::TFrameJourneys</name>
+    <message>
+        <source>%1 %2: %3 → %4 %5</source>
+        <translation>%1 %2: %3 → %4 %5</translation>
+    </message>
+    <message>
+        <source>%1 – %2, поездок: %3, пересадок: %4, пешком %5 мин</source>
+        <translation>%1 – %2, rides: %3, changes: %4, on foot %5 min</translation>
+    </message>
+    <message>
+        <source>Адрес (улица, дом) или остановка</source>
+        <translation>Address (street, house) or stop</translation>
+    </message>
+    <message>
+        <source>Выберите точку на карте</source>
+        <translation>Pick a point on the map</translation>
+    </message>
+    <message>
+        <source>Выбрать точку на карте</source>
+        <translation>Pick a point on the map</translation>
+    </message>
+    <message>
+        <source>Городской транспорт не прочитан.</source>
+        <translation>The city&apos;s transport could not be read.</translation>
+    </message>
+    <message>
+        <source>Как добраться</source>
+        <translation>How to get there</translation>
+    </message>
+    <message>
+        <source>Когда:</source>
+        <translation>When:</translation>
+    </message>
+    <message>
+        <source>Куда:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>На карте</source>
+        <translation>On the map</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Найти поездки, отправляясь в это время</source>
+        <translation>Find journeys leaving at this time</translation>
+    </message>
+    <message>
+        <source>Не найдено: %1</source>
+        <translation>Not found: %1</translation>
+    </message>
+    <message>
+        <source>Откуда:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>Пешком %1 мин: %2 → %3</source>
+        <translation>On foot %1 min: %2 → %3</translation>
+    </message>
+    <message>
+        <source>По порядку остановок маршрутов, без расписания.</source>
+        <translation>By the routes&apos; order of stops, without a timetable.</translation>
+    </message>
+    <message>
+        <source>По расписанию.</source>
+        <translation>By the timetable.</translation>
+    </message>
+    <message>
+        <source>Поездок не найдено.</source>
+        <translation>No journeys found.</translation>
+    </message>
+    <message>
+        <source>Точка на карте</source>
+        <translation>Point on the map</translation>
+    </message>
+    <message>
+        <source>Укажите, куда ехать.</source>
+        <translation>Say where to go.</translation>
+    </message>
+    <message>
+        <source>Укажите, откуда ехать.</source>
+        <translation>Say where to start.</translation>
+    </message>
+</context>
+<context>
     <name>urbis::directory::TFrameRubrikator</name>
     <message>
         <source>Пример ввода: кафе окна двери</source>

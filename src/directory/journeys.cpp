@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/database.h"
 #include "data/transit_tables.h"
@@ -68,6 +69,44 @@ bool TCityJourneys::Load(data::TDatabase& db, const TDataMap& map, const transit
             places.push_back({rec.ID, (static_cast<double>(rec.Bounds[0].X) + rec.Bounds[2].X) / 2,
                               (static_cast<double>(rec.Bounds[0].Y) + rec.Bounds[2].Y) / 2});
     std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.Stop < b.Stop; });
+    // The rows of a route are not always in the order it calls (a stop
+    // shared with another route may come last): where the route has its
+    // line on the map, its stops go in their order along the line.
+    std::map<int32_t, int32_t> lineOf;
+    if (q.exec(QStringLiteral("SELECT \"ID\", \"IdMap\" FROM \"Transport\"")))
+        while (q.next()) lineOf[q.value(0).toInt()] = q.value(1).toInt();
+    auto placeOf = [&](int32_t stop) -> const transit::TStopPlace* {
+        auto at = std::lower_bound(places.begin(), places.end(), stop, [](const auto& p, int32_t s) { return p.Stop < s; });
+        return at != places.end() && at->Stop == stop ? &*at : nullptr;
+    };
+    std::map<int32_t, size_t> objectOf;  // a route line's map ID → its object
+    for (const auto& [route, mapId] : lineOf) objectOf[mapId] = SIZE_MAX;
+    for (size_t i = 0; i < map.Objects().size(); ++i)
+        if (auto it = objectOf.find(map.Objects()[i].ID); it != objectOf.end() && it->second == SIZE_MAX) it->second = i;
+    for (transit::TRouteStops& r : order) {
+        auto line = lineOf.find(r.Route);
+        if (line == lineOf.end() || objectOf[line->second] == SIZE_MAX) continue;
+        const auto points = map.Objects()[objectOf[line->second]].Points();
+        if (points.size() < 2) continue;
+        std::vector<std::pair<double, int32_t>> along;  // (distance along the line, stop)
+        for (int32_t stop : r.Stops) {
+            const transit::TStopPlace* p = placeOf(stop);
+            if (!p) continue;
+            double best = 1e300, position = 0, walked = 0;
+            for (size_t i = 0; i + 1 < points.size(); ++i) {
+                const double ax = points[i].X, ay = points[i].Y, dx = points[i + 1].X - ax, dy = points[i + 1].Y - ay;
+                const double length = std::hypot(dx, dy);
+                const double u = length > 0 ? std::clamp(((p->X - ax) * dx + (p->Y - ay) * dy) / (length * length), 0.0, 1.0) : 0;
+                const double d = std::hypot(ax + u * dx - p->X, ay + u * dy - p->Y);
+                if (d < best) best = d, position = walked + u * length;
+                walked += length;
+            }
+            along.emplace_back(position, stop);
+        }
+        std::stable_sort(along.begin(), along.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        r.Stops.clear();
+        for (const auto& [position, stop] : along) r.Stops.push_back(stop);
+    }
     m_planner = std::make_unique<transit::TJourneyPlanner>(transit::RouteTimetable(order, places, routes), options);
     return true;
 }

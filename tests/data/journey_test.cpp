@@ -3,6 +3,7 @@
 // earliest arrivals that equal a plain scan of every trip written here.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -244,13 +245,15 @@ TEST(JourneyPlanner, EarliestArrivalsEqualAPlainScanOfEveryTrip) {
     EXPECT_GE(withChanges, 40);  // the table tries changes, not only direct rides
 }
 
-// The Caltrain feed of 2016, when a build has fetched it (scripts/caltrain.sh);
+// The Caltrain feed of 2016, when a build has fetched it (scripts/caltrain-city.sh);
 // the tables are read from the city built from it.
 TEST(JourneyPlanner, EarliestArrivalsOnTheCaltrainCityEqualAPlainScan) {
     const char* city = std::getenv("URBIS_CALTRAIN_CITY");
-    if (!city || !*city) GTEST_SKIP() << "URBIS_CALTRAIN_CITY names no built Caltrain city";
+    const QString file = QString::fromLocal8Bit(city ? city : "") + QStringLiteral("/BASE/data.dat");
+    if (!city || !*city || !QFileInfo::exists(file))
+        GTEST_SKIP() << "no Caltrain city built (scripts/caltrain-city.sh build, which fetches the feed)";
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("caltrain"));
-    db.setDatabaseName(QString::fromLocal8Bit(city) + QStringLiteral("/BASE/data.dat"));
+    db.setDatabaseName(file);
     ASSERT_TRUE(db.open());
     auto tables = data::ReadTransitTables(db);
     ASSERT_TRUE(tables.has_value());

@@ -262,6 +262,11 @@ void TMapWidget::DrawOverlays(QPainter& p) {
     PaintSelectionOverlay(p, *m_editor, [this](const TMapPoint& at) { return ToClient(at); },
                           m_painter->BackgroundColor);
     p.setRenderHint(QPainter::Antialiasing);
+    if (OnPaintOverlay) {
+        p.save();
+        OnPaintOverlay(p);
+        p.restore();
+    }
     m_tool->Paint(p);
     if (MiddleScrolling()) {
         static QSvgRenderer glyph(QStringLiteral(":/urbis/cursors/scrollm.svg"));

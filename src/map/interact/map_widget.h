@@ -147,6 +147,9 @@ public:
     std::function<void()> OnEndDragObject;  // the release after a move drag
     // A left press on a node of the selected object in node mode: the edit buffer's record, the node.
     std::function<void(const TMpxMapObjectMem& object, int32_t node)> OnNodeClick;
+    // The host's drawing over the map's picture (a planned journey), in
+    // client pixels, after the graph and before the instrument's own.
+    std::function<void(QPainter& p)> OnPaintOverlay;
 
     // ---- for the tools that drag the selected object ----
     // The map point of the press that picked the selected object.
