@@ -1,4 +1,5 @@
 #include "data/data_module.h"
+#include "data/phone_match.h"
 #include "data/picture.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,10 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "data/project_record.h"
@@ -63,21 +66,42 @@ QString MainDatabaseIn(const QString& baseFolder) {
 }
 
 
-// Whether the user database can be written in `folder`: the folder's rights
-// allow it and SQLite's journal can be made beside the file. The rights alone
-// do not tell: a read-only mount or share, or a folder the user owns no part
-// of, answers them wrongly, and so does a run as root.
+// Whether the user database can be written in `folder`, decided by SQLite
+// itself: the file is opened (made when missing) and written to inside a
+// transaction that is then rolled back. Rights do not tell (a read-only mount
+// or share, a run as root answer them wrongly), and a probe file made
+// exclusively beside it would tell a second process checking at the same
+// moment that the folder is read-only. A writer holding the file is waited
+// for, as every writer of the user database waits.
 bool UserDatabaseWritableIn(const QString& folder) {
     if (!QFileInfo(folder).isWritable()) return false;
-    const QString journal = QDir(folder).filePath(FindNoCase(folder, QStringLiteral("user.dat")) + QStringLiteral("-journal"));
-    // A journal left by a write that did not finish is SQLite's to roll back:
-    // it was made here, so the folder can be written.
-    if (QFileInfo::exists(journal)) return QFileInfo(journal).isFile();
-    QFile probe(journal);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    probe.close();
-    probe.remove();
-    return true;
+    const QString path = QDir(folder).filePath(FindNoCase(folder, QStringLiteral("user.dat")));
+    const bool existed = QFileInfo::exists(path);
+    if (existed && !QFileInfo(path).isFile()) return false;
+    static std::atomic<int> counter{0};
+    const QString connection = QStringLiteral("urbis-writable-%1").arg(counter++);
+    bool writable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(QStringLiteral("mode=rwc"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE")) && q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
+                // The stored value written back: a write SQLite refuses on a file it cannot change.
+                const int version = q.value(0).toInt();
+                writable = q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
+            }
+            q.exec(QStringLiteral("ROLLBACK"));
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!writable && !existed && QFileInfo(path).size() == 0) QFile::remove(path);
+    return writable;
 }
 
 // Copies a file to `to` as an owner-only file, whole or not at all: the copy
@@ -278,7 +302,14 @@ bool TDM::OpenDatabases() {
         for (const auto& view : m_views) {
             if (&view->Database() != db.get() || stored[db.get()].contains(view->Table().Name.toLower())) continue;
             if (!inTransaction) {
-                inTransaction = db->Sql().transaction();
+                // Another process may be making the same tables (two first
+                // starts at once): take the write lock, waiting for it, and
+                // read again which tables are still missing.
+                inTransaction = QSqlQuery(db->Sql()).exec(QStringLiteral("BEGIN IMMEDIATE"));
+                if (auto now = db->ReadStructures(); inTransaction && now) {
+                    stored[db.get()] = std::move(*now);
+                    if (stored[db.get()].contains(view->Table().Name.toLower())) continue;
+                }
             }
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {
@@ -544,16 +575,26 @@ void TDM::BuildFirmCache() {
     // The phones of every firm, its addresses in the address view's order
     // (by firm, then as entered), read in one pass in stored order.
     std::unordered_map<int32_t, QString> phones;
+    std::unordered_map<int32_t, std::vector<QString>> numbers;
+    std::vector<QString> fields;
     auto clean = [](QString s) { return s.remove(QLatin1Char('-')).trimmed(); };
     QSqlQuery q(firms->Database().Sql());
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT \"Link\",\"Phone\",\"FAX\" FROM \"Address\" ORDER BY rowid"))) {
         while (q.next()) {
-            QString& p = phones[q.value(0).toInt()];
+            const int32_t firm = q.value(0).toInt();
+            for (int column : {1, 2}) {
+                const QString field = q.value(column).toString();
+                if (field.isEmpty()) continue;
+                for (QString& n : PhoneNumbers(field)) numbers[firm].push_back(std::move(n));
+                if (field.contains(QLatin1Char('+')) && fields.size() < 4096) fields.push_back(field);
+            }
+            QString& p = phones[firm];
             if (p.size() > 255) continue;
             p += QLatin1Char(' ') + clean(q.value(1).toString()) + QLatin1Char(' ') + clean(q.value(2).toString());
         }
     }
+    m_phoneCountryCode = CommonCountryCode(fields);
 
     const TIndexDesign* byName = firms->Table().Index(QStringLiteral("NAMEINDEX"));
     if (!q.exec(QStringLiteral("SELECT \"ID\",\"Name\",\"WWW\",\"Email\" FROM \"Main\" ORDER BY ") +
@@ -566,6 +607,7 @@ void TDM::BuildFirmCache() {
         firm.Web = q.value(2).toString().toUpper().left(64);
         firm.Email = q.value(3).toString().toUpper().left(64);
         if (auto it = phones.find(firm.ID); it != phones.end()) firm.Phones = it->second.left(255);
+        if (auto it = numbers.find(firm.ID); it != numbers.end()) firm.PhoneDigits = PhoneDigitList(it->second);
         m_firmCache.push_back(std::move(firm));
     }
 }

@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "data/category_terms.h"
 #include "data/data_module.h"
+#include "data/phone_match.h"
 
 namespace urbis::data {
 
@@ -17,9 +19,6 @@ namespace {
 // typist and the publisher do not agree on case ("12а", "12А") or on
 // padding blanks.
 QString Caseless(const QString& house) { return house.trimmed().toUpper(); }
-
-// The phone as the firm cache keeps phones: without dashes, trimmed.
-QString PhoneKey(QString phone) { return phone.remove(QLatin1Char('-')).trimmed(); }
 
 // Runs `sql`, whose "%1" stands for a list of marks, for the distinct IDs in
 // bounded chunks, `before` bound ahead of each chunk's IDs.
@@ -103,7 +102,10 @@ std::pair<uint64_t, qint64> TDM::WordIndexStamp() {
     if (!db || !db->IsOpen()) return {0, -1};
     const uint64_t writes = db->WriteCount(QStringLiteral("Main"), {QStringLiteral("ID"), QStringLiteral("Name"),
                                                                     QStringLiteral("Raiting")}) +
-                            db->WriteCount(QStringLiteral("Reklama"), {QStringLiteral("Link"), QStringLiteral("Memo")});
+                            db->WriteCount(QStringLiteral("Reklama"), {QStringLiteral("Link"), QStringLiteral("Memo")}) +
+                            db->WriteCount(QStringLiteral("Tovar"), {QStringLiteral("Link"), QStringLiteral("KATEG")}) +
+                            db->WriteCount(QStringLiteral("Kateg"), {QStringLiteral("ID"), QStringLiteral("NAME"),
+                                                                     QStringLiteral("Synonym")});
     return {writes, db->DataVersion()};
 }
 
@@ -132,6 +134,31 @@ const TFirmWordIndex& TDM::FirmWordIndex() {
         }
     }
     db.NoteError(q.lastError());
+    // What each firm's categories are called — names, synonyms and the
+    // readers' terms — counts as its memo's words: "pharmacy" or "аптека"
+    // finds a pharmacy named by its brand.
+    {
+        std::unordered_map<int32_t, QString> categoryWords;
+        const auto terms = ReadCategoryTerms(db.Sql());
+        if (q.exec(QStringLiteral("SELECT \"ID\",\"NAME\",\"Synonym\" FROM \"Kateg\""))) {
+            while (q.next()) {
+                const int32_t id = q.value(0).toInt();
+                QString words = q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+                if (const auto t = terms.find(id); t != terms.end()) words += QLatin1Char(' ') + t->second.join(QLatin1Char(' '));
+                categoryWords[id] = words.toUpper();
+            }
+        }
+        db.NoteError(q.lastError());
+        if (!categoryWords.empty() && q.exec(QStringLiteral("SELECT DISTINCT \"Link\",\"KATEG\" FROM \"Tovar\""))) {
+            while (q.next()) {
+                const auto words = categoryWords.find(q.value(1).toInt());
+                if (words == categoryWords.end()) continue;
+                QString& memo = memos[q.value(0).toInt()];
+                memo += QStringLiteral("\n") + words->second;
+            }
+        }
+        db.NoteError(q.lastError());
+    }
 
     m_wordIndex->Reserve(static_cast<size_t>(total));
     int done = 0;
@@ -152,17 +179,28 @@ bool TDM::SearchByWords(const QString& text) {
     ResultIDs.Clear();
     const QStringList words = SplitSearchWords(text);
     const TFirmWordIndex& index = FirmWordIndex();
-    std::vector<int32_t> found = index.Find(words);
+    TWordSearchResult result = index.Search(words);
     const int total = static_cast<int>(index.Size());
     if (OnSearchProgress) OnSearchProgress(total, total);
-    const bool any = !found.empty();
-    ResultIDs.Assign(std::move(found));
+    const bool any = !result.Ids.empty();
+    m_lastWordSearchForgiving = result.Forgiving;
+    m_lastSimilarWords = result.Similar.join(QLatin1Char(' ')).toLower();
+    ResultIDs.Assign(std::move(result.Ids));
     return any;
 }
 
 void TDM::ShowWordSearchResult(std::vector<int32_t> found) {
     SearchScope scope{[this] { EndSearch(); }};
+    m_lastWordSearchForgiving = false;
+    m_lastSimilarWords.clear();
     ResultIDs.Assign(std::move(found));
+}
+
+void TDM::ShowWordSearchResult(TWordSearchResult result) {
+    SearchScope scope{[this] { EndSearch(); }};
+    m_lastWordSearchForgiving = result.Forgiving;
+    m_lastSimilarWords = result.Similar.join(QLatin1Char(' ')).toLower();
+    ResultIDs.Assign(std::move(result.Ids));
 }
 
 QString TDM::SuggestWords(const QString& text) {
@@ -236,19 +274,21 @@ void TDM::SearchExtended(const QString& street, const QString& house, const QStr
     SearchScope scope{[this] { EndSearch(); }};
     const QString wantedStreet = street.trimmed().toUpper();
     const QString wantedHouse = Caseless(house);
-    const QString wantedPhone = PhoneKey(phone);
+    // A phone by its digits, in whatever notation either side wrote it.
+    const bool phoneTyped = !phone.trimmed().isEmpty();
+    const QString wantedPhone = phoneTyped ? TypedPhoneDigits(phone, PhoneCountryCode()) : QString();
     const QString wantedEmail = email.toUpper();
     ResultIDs.Clear();
-    if (!wantedStreet.isEmpty() && wantedPhone.isEmpty() && wantedEmail.isEmpty()) {
+    if (!wantedStreet.isEmpty() && !phoneTyped && wantedEmail.isEmpty()) {
         SearchByAddress(-1, wantedStreet, wantedHouse);
         return;
     }
 
     TTableView* firms = View(QStringLiteral("MainSearsh"));
-    if (!wantedPhone.isEmpty() || !wantedEmail.isEmpty()) {
+    if (phoneTyped || !wantedEmail.isEmpty()) {
         std::vector<int32_t> passed;
         for (const TTypeMainTable& firm : FirmCache())
-            if ((wantedPhone.isEmpty() || firm.Phones.contains(wantedPhone)) &&
+            if ((!phoneTyped || PhoneListHolds(firm.PhoneDigits, wantedPhone)) &&
                 (wantedEmail.isEmpty() || firm.Email.contains(wantedEmail)))
                 passed.push_back(firm.ID);
         if (passed.empty()) return;

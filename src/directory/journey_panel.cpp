@@ -138,13 +138,15 @@ TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(
         });
     m_karta = &m_host.Karta();
     m_karta->installEventFilter(this);
-    m_karta->OnPaintOverlay = [this](QPainter& p) { PaintJourney(p); };
+    // Others draw over the map too (the firm list's markers): each keeps the one before.
+    m_karta->OnPaintOverlay = [self = QPointer<TFrameJourneys>(this), before = m_karta->OnPaintOverlay](QPainter& p) {
+        if (before) before(p);
+        if (self) self->PaintJourney(p);
+    };
 }
 
 TFrameJourneys::~TFrameJourneys() {
-    if (!m_karta) return;
-    m_karta->OnPaintOverlay = nullptr;
-    m_karta->removeEventFilter(this);
+    if (m_karta) m_karta->removeEventFilter(this);
 }
 
 void TFrameJourneys::Fill() {

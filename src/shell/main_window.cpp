@@ -142,7 +142,7 @@ void TMainWindow::BuildLayout() {
         TDataMap& map = m_karta->Map();
         if (map.ObjectCount() == 0) return;
         m_karta->View().FitRect(map.MinX(), map.MinY(), map.MaxX(), map.MaxY());
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     });
     tools->addWidget(centre);
     tools->addStretch();
@@ -164,6 +164,9 @@ void TMainWindow::BuildLayout() {
     leftColumn->addWidget(strip);
     m_karta = new TMapWidget;
     m_karta->setObjectName(QStringLiteral("Karta"));
+    m_focus = new TMapFocus(*m_karta, this);
+    // Texts, pictures and notes wait while a flight runs.
+    m_focus->OnFlying = [this](bool flying) { m_city.State.Flying = flying; };
     leftColumn->addWidget(m_karta, 1);
     row->addWidget(left, 1);
 
@@ -299,7 +302,7 @@ void TMainWindow::BuildMenus() {
         m_karta->Map().InvalidateBuffer();
         m_city.State.SelectedStreet = m_city.State.SelectedTown = -1;
         m_city.State.SelectedHouse.clear();
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     });
     m_logosAction = m_mapMenu->addAction(tr("Скрыть логотипы на карте"), this,
                                          [this] { SetLogosVisible(!m_city.State.LogosVisible); });
@@ -327,9 +330,9 @@ void TMainWindow::PrepareMapMenu() {
     TDataMap& map = m_karta->Map();
     std::optional<TMapPoint> place = m_menuPoint;
     // The search fills the found list that the building card reads: it is put back.
-    const std::vector<int32_t> found = map.FoundList();
+    const std::vector<int32_t> found = m_karta->Search().FoundList();
     if (m_dm && m_karta->Search().FindAt(m_menuPoint.X, m_menuPoint.Y)) {
-        for (auto it = map.FoundList().rbegin(); it != map.FoundList().rend(); ++it) {
+        for (auto it = m_karta->Search().FoundList().rbegin(); it != m_karta->Search().FoundList().rend(); ++it) {
             const TMpxMapObjectMem& rec = map.Object(*it);
             if (!rec.HasAddress || rec.Category == category::kTransportStop) continue;
             const TAdres a = map.DecodeAddress(rec);
@@ -342,7 +345,7 @@ void TMainWindow::PrepareMapMenu() {
             break;
         }
     }
-    map.FoundList() = found;
+    m_karta->Search().FoundList() = found;
     if (m_dm) m_menuGeoLink = directory::GeoLinkAt(directory::CityGeoReference(*m_dm), place);
     m_copyAddressAction->setEnabled(!m_menuAddress.isEmpty());
     m_copyGeoAction->setEnabled(!m_menuGeoLink.isEmpty());
@@ -464,9 +467,13 @@ void TMainWindow::WireMap() {
         }
     };
     k.OnMouseWheel = [this](QWheelEvent* e) {
+        // Every notch zooms, by one factor either way so that a notch back
+        // undoes it; a fine-grained wheel adds its parts up to a notch.
+        constexpr int kNotch = 120;
+        constexpr double kWheelFactor = 1.2;
         m_wheelSum += e->angleDelta().y();
-        if (m_wheelSum < -200) ZoomStep(0.6, true), m_wheelSum = 0;
-        else if (m_wheelSum > 200) ZoomStep(1.4, false), m_wheelSum = 0;
+        for (; m_wheelSum >= kNotch; m_wheelSum -= kNotch) ZoomStep(kWheelFactor, false);
+        for (; m_wheelSum <= -kNotch; m_wheelSum += kNotch) ZoomStep(1 / kWheelFactor, true);
     };
     k.OnPick = [this](int32_t index) { KartaAfterLocate(index); };
     k.OnMouseMove = [this](QMouseEvent* e) {
@@ -474,11 +481,9 @@ void TMainWindow::WireMap() {
         if (!m_cardShown) return;
         const TMapPoint at = m_karta->ToMap(e->position());
         if (!m_karta->Search().FindAt(at.X, at.Y) ||
-            m_karta->Map().Object(m_karta->Map().FoundList().back()).ID != m_cardObjectID)
+            m_karta->Map().Object(m_karta->Search().FoundList().back()).ID != m_cardObjectID)
             HideBuildingCard();
     };
-    m_blinkStop.setSingleShot(true);
-    connect(&m_blinkStop, &QTimer::timeout, this, [this] { m_karta->Search().ClearBlink(); });
 
     m_card = new QLabel(m_karta);
     m_card->setObjectName(QStringLiteral("HTMLPopup1"));
@@ -500,15 +505,20 @@ void TMainWindow::ZoomAtMouse(double factor) {
 }
 
 void TMainWindow::ZoomStep(double factor, bool out) {
+    // A step that comes while another one runs (from a loop a redraw or a
+    // dialog runs) waits its turn: no key press or wheel notch is lost.
+    m_zoomSteps.emplace_back(factor, out);
     if (m_zoomBusy) return;
     m_zoomBusy = true;
-    const double scale = m_karta->View().Scale();
-    if (out) {
-        if (scale * 0.7 >= MinScaleBound()) ZoomAtMouse(factor);
-        else m_karta->View().SetScale(MinScaleBound()), m_karta->RedrawNow();
-    } else {
-        if (scale * 1.3 > MaxScaleBound()) m_karta->View().SetScale(MaxScaleBound()), m_karta->RedrawNow();
-        else ZoomAtMouse(factor);
+    while (!m_zoomSteps.empty()) {
+        const auto [stepFactor, stepOut] = m_zoomSteps.front();
+        m_zoomSteps.erase(m_zoomSteps.begin());
+        // A step that would pass a bound lands on it; the redraws merge.
+        const double scale = m_karta->View().Scale();
+        double to = scale * stepFactor;
+        if (stepOut) to = std::max(to, MinScaleBound());
+        else to = std::min(to, MaxScaleBound());
+        if (scale > 0) ZoomAtMouse(to / scale);
     }
     m_zoomBusy = false;
 }
@@ -599,7 +609,7 @@ void TMainWindow::AttachBanners() {
 int TMainWindow::PlaceMapBanners() {
     if (!m_dm) return 0;
     const int placed = shell::PlaceMapBanners(*m_dm, m_karta->Map(), m_icons);
-    if (placed > 0) m_karta->RedrawNow();
+    if (placed > 0) m_karta->RequestRedraw();
     return placed;
 }
 
@@ -607,14 +617,14 @@ void TMainWindow::SetLogosVisible(bool visible) {
     if (visible == m_city.State.LogosVisible) return;
     m_city.State.LogosVisible = visible;
     m_logosAction->setText(visible ? tr("Скрыть логотипы на карте") : tr("Показать логотипы на карте"));
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 void TMainWindow::SetNotesVisible(bool visible) {
     if (visible == m_city.State.NotesVisible) return;
     m_city.State.NotesVisible = visible;
     m_notesAction->setText(visible ? tr("Скрыть заметки на карте") : tr("Показать заметки на карте"));
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 // The user's notes as map objects: every note of every group, as the notes
@@ -627,7 +637,7 @@ void TMainWindow::PlaceNotesOnMap() {
     }
     directory::TNotebook notebook(*m_dm);
     directory::LoadNotesOnMap(notebook, m_karta->Map());
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 // ---- what the start fills in ----------------------------------------------------------------------
@@ -636,7 +646,7 @@ data::TDM& TMainWindow::MakeDataModule() {
     m_dm = std::make_unique<data::TDM>(&m_karta->Map());
     // The lists' own pictures, which the list picture set copies when the data opens.
     directory::LoadBasePictures(m_dm->BasePictures);
-    m_dm->OnMapRedraw = [this] { m_karta->Map().MarkDirty(); m_karta->update(); };
+    m_dm->OnMapRedraw = [this] { m_karta->RequestRedraw(); };
     m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
     m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
     return *m_dm;
@@ -654,8 +664,8 @@ bool TMainWindow::ShowSettings() {
 }
 
 void TMainWindow::SetFlight(bool flyToObjects, int speed) {
-    m_flyToObjects = flyToObjects;
-    m_flySpeed = speed;
+    m_focus->SetFlightsOn(flyToObjects);
+    m_focus->SetFlySpeed(speed);
 }
 
 void TMainWindow::Enter() {

@@ -408,6 +408,40 @@ TEST_F(Upkeep, AFailedRestructureChangesNothing) {
     ASSERT_TRUE(s);
     EXPECT_EQ(StoredField(*s, "NAME")->Size, 20);
     EXPECT_EQ(SqlValue(UserPath(), "SELECT count(*) FROM Tabs").toInt(), 2);
+    // The files are as they were: no copy of them is left behind.
+    for (const QString& path : {MainPath(), UserPath()}) EXPECT_FALSE(QFileInfo::exists(path + ".bak")) << path.toStdString();
+}
+
+// A damaged user database is told as damaged, naming the file, and left as
+// it is: never opened as if it held no notes.
+TEST_F(Upkeep, ADamagedUserDatabaseIsToldAndLeftAlone) {
+    MakeMain();
+    {
+        TDM first;
+        ASSERT_TRUE(Open(first));
+    }
+    // Enough notes for their table to take pages of its own, past the catalogue.
+    Sql(UserPath(), {"PRAGMA journal_mode=DELETE", "INSERT INTO MainZamet (NAME) VALUES ('группа')"});
+    for (int i = 0; i < 40; ++i)
+        Sql(UserPath(), {"INSERT INTO Zamet (Link, NAME, TEXT) SELECT 1, 'заметка', hex(randomblob(400))"});
+    QFile file(UserPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = SqlValue(UserPath(), "PRAGMA page_size").toLongLong();
+    ASSERT_GT(file.size(), pageSize * 6);
+    // The last page but one zeroed, as a failing disk leaves it.
+    file.seek(file.size() - 2 * pageSize);
+    file.write(QByteArray(pageSize, '\0'));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    TDM dm;
+    EXPECT_FALSE(Open(dm));
+    EXPECT_TRUE(dm.LastError().contains(QDir::toNativeSeparators(UserPath()))) << dm.LastError().toStdString();
+    EXPECT_TRUE(dm.LastError().contains("повреждён")) << dm.LastError().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 class Caches : public DataFolder {

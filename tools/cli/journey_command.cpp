@@ -1,5 +1,6 @@
 // Journeys on the city's timetable, as the transport tab plans them: from a
 // stop, a feed's stop or an address to another, leaving at a date and time.
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "cli.h"
+#include "common/command_line.h"
 #include "data/data_module.h"
 #include "directory/journeys.h"
 #include "json_writer.h"
@@ -18,52 +20,40 @@ namespace urbis::cli {
 
 int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map);
 
-namespace {
-
-constexpr const char* kUsage =
-    "usage: urbis-cli journey DIR --from STOP|feed:ID|\"STREET,HOUSE\" --to STOP|feed:ID|\"STREET,HOUSE\" "
-    "[--depart \"YYYY-MM-DD HH:MM\"] [--max-rides N]";
-
-}  // namespace
-
 int Journey(const Args& args) {
-    if (args.empty() || args[0].rfind("--", 0) == 0) return Fail(kUsage, 2);
-    std::string fromText, toText, departText;
+    TCommandLine commandLine = CommandLine();
+    const QString place = QStringLiteral("STOP|feed:ID|\"STREET,HOUSE\"");
+    commandLine.Value({QStringLiteral("from")}, place, QCoreApplication::translate("Cli", "откуда"))
+        .Value({QStringLiteral("to")}, place, QCoreApplication::translate("Cli", "куда"))
+        .Value({QStringLiteral("depart")}, QStringLiteral("\"YYYY-MM-DD HH:MM\""),
+               QCoreApplication::translate("Cli", "когда отправляться (по умолчанию сейчас)"))
+        .Value({QStringLiteral("max-rides")}, QStringLiteral("N"), QCoreApplication::translate("Cli", "поездок не больше (3)"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    const std::string fromText = commandLine.Utf8(QStringLiteral("from")), toText = commandLine.Utf8(QStringLiteral("to"));
+    if (fromText.empty() || toText.empty()) return commandLine.UsageMistake(QStringLiteral("--from and --to are needed"));
     int maxRides = 3;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) return Fail(kUsage, 2);
-        if (a == "--from") fromText = args[++i];
-        else if (a == "--to") toText = args[++i];
-        else if (a == "--depart") departText = args[++i];
-        else if (a == "--max-rides") {
-            const std::optional<int32_t> n = ParseInt32(args[++i]);
-            if (!n || *n < 1 || *n > 8) return Fail("--max-rides takes 1 to 8", 2);
-            maxRides = *n;
-        } else {
-            return Fail("unexpected argument '" + a + "'\n" + kUsage, 2);
-        }
-    }
-    if (fromText.empty() || toText.empty()) return Fail(kUsage, 2);
+    if (!commandLine.Integer(QStringLiteral("max-rides"), maxRides, 1, 8)) return commandLine.Mistaken();
     QDateTime depart = QDateTime::currentDateTime();
-    if (!departText.empty()) {
-        depart = QDateTime::fromString(QString::fromStdString(departText), QStringLiteral("yyyy-MM-dd HH:mm"));
-        if (!depart.isValid()) return Fail("--depart wants \"YYYY-MM-DD HH:MM\", not \"" + departText + "\"", 2);
+    if (commandLine.Has(QStringLiteral("depart"))) {
+        const QString text = commandLine.Text(QStringLiteral("depart"));
+        depart = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!depart.isValid()) return commandLine.Mistake(QStringLiteral("--depart wants \"YYYY-MM-DD HH:MM\", not \"%1\"").arg(text));
     }
     const QDate day = depart.date();
     const int32_t date = day.year() * 10000 + day.month() * 100 + day.day();
     const int32_t seconds = depart.time().msecsSinceStartOfDay() / 1000;
+    const std::string folder = PositionalArg(commandLine, 0);
 
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, folder)) return 1;
     MapSourceArgs src;
-    src.data = args[0];
+    src.data = folder;
     TDataMap map;
     TMapView view(map);
     TMapSearch search(map, view);
     if (int status = LoadMapFromArgs(src, map)) return status;
     directory::TCityJourneys journeys;
-    if (!journeys.Load(*dm.Database(data::TDatabaseId::Main), map)) return Fail("cannot read the transport of " + args[0]);
+    if (!journeys.Load(*dm.Database(data::TDatabaseId::Main), map)) return Fail("cannot read the transport of " + folder);
     std::string why;
     const auto from = journeys.Resolve(fromText, search, &why);
     if (!from) return Fail("--from: " + why);

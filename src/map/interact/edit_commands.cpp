@@ -22,11 +22,14 @@ std::string_view EditResultText(TEditResult result) {
 
 // ---- the editing context ------------------------------------------------------------------------
 
-TMapEditor::TMapEditor(TDataMap& map, TMapSearch& search) : m_map(map), m_search(search), m_history(map) {}
+TMapEditor::TMapEditor(TDataMap& map, TMapSearch& search) : m_map(map), m_search(search), m_history(map) {
+    m_map.AddPositionHooks(this);
+}
+
+TMapEditor::~TMapEditor() { m_map.RemovePositionHooks(this); }
 
 double TMapEditor::PixelsToMap(double pixels) const {
-    const double scale = m_map.Header().Scale > 0 ? m_map.Header().Scale : 100;
-    return pixels * 100 / scale;
+    return pixels * 100 / m_search.View().Scale();
 }
 
 bool TMapEditor::HasNodes(uint8_t kind) {
@@ -51,7 +54,7 @@ int32_t TMapEditor::Pick(float x, float y, bool toggle) {
 bool TMapEditor::Select(int32_t index, bool toggle) {
     if (!m_map.InList(index)) return false;
     m_map.EditObject(index);
-    auto& selection = m_map.SelectionList();
+    auto& selection = m_selection;
     if (toggle) {
         if (auto it = std::find(selection.begin(), selection.end(), index); it != selection.end())
             selection.erase(it);
@@ -71,13 +74,13 @@ bool TMapEditor::Select(int32_t index, bool toggle) {
 void TMapEditor::Unselect() {
     m_map.InvalidateBuffer();
     m_map.SelectedObject = false;
-    m_map.SelectionList().clear();
+    m_selection.clear();
     TypeOperand = 0;
     CurrentNode = -1;
 }
 
 const std::vector<int32_t>& TMapEditor::SelectRegion(std::span<const TMapPoint> region, bool tell) {
-    std::vector<int32_t>& selection = m_map.SelectionList();
+    std::vector<int32_t>& selection = m_selection;
     selection.clear();
     if (!region.empty()) {
         float minX = region[0].X, minY = region[0].Y, maxX = minX, maxY = minY;
@@ -229,7 +232,7 @@ public:
         const uint8_t target = args.empty() ? !map.Buffer().Locked : args[0] == "1";
         const TMapBox box = BoundsBox(map.Buffer());
         std::vector<int32_t> selection;
-        for (int32_t i : map.SelectionList())
+        for (int32_t i : e.SelectionList())
             if (map.InList(i)) selection.push_back(i);
         std::sort(selection.begin(), selection.end());
         selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
@@ -241,7 +244,7 @@ public:
             map.PostObject();
         } else {
             const int32_t current = map.CurrentIndex();
-            const std::vector<int32_t> kept = map.SelectionList();
+            const std::vector<int32_t> kept = e.SelectionList();
             e.History().Record(TUndoKind::Change, selection);
             for (int32_t i : selection) {
                 map.EditObject(i);
@@ -249,7 +252,7 @@ public:
                 map.PostObject();
             }
             map.EditObject(current);
-            map.SelectionList() = kept;
+            e.SelectionList() = kept;
         }
         e.ChangedBox(box);
         return TEditResult::Done;
@@ -262,7 +265,7 @@ public:
     std::string_view Name() const override { return "Group"; }
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         TDataMap& map = e.Map();
-        std::vector<int32_t> indexes = map.SelectionList();
+        std::vector<int32_t> indexes = e.SelectionList();
         if (!args.empty()) {
             indexes.clear();
             for (const std::string& a : args) {
@@ -284,7 +287,7 @@ public:
         if (unlocked < 2) return TEditResult::Refused;
         e.History().SetPending();
         map.Group(indexes);
-        map.SelectionList().clear();
+        e.SelectionList().clear();
         e.CurrentNode = -1;
         if (e.OnFullRedraw) e.OnFullRedraw();
         return TEditResult::Done;
@@ -319,7 +322,8 @@ public:
             return TEditResult::BadArguments;
         if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
         e.History().SetPending();
-        e.Map().CloneObject(dx, dy);  // posting the copy records its append
+        // The shift is in pixels of the view; posting the copy records its append.
+        e.Map().CloneObject(static_cast<float>(e.PixelsToMap(dx)), static_cast<float>(e.PixelsToMap(dy)));
         e.Map().SelectedObject = false;
         if (e.OnFullRedraw) e.OnFullRedraw();
         return TEditResult::Done;
@@ -740,7 +744,7 @@ public:
     static void Created(TMapEditor& e) {
         TDataMap& map = e.Map();
         map.SelectedObject = false;
-        map.SelectionList().clear();
+        e.SelectionList().clear();
         e.TypeOperand = 0;
         e.CurrentNode = -1;
         if (map.OnAfterCreateObject && map.InList(map.CurrentIndex()))

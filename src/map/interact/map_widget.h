@@ -106,8 +106,9 @@ public:
     // The tool of the current instrument.
     TMapTool& CurrentTool() const { return *m_tool; }
 
-    // Rebuilds the picture and shows it now.
-    void RedrawNow();
+    // Marks the picture stale and asks for a paint; the requests made before
+    // the next paint are merged into one rebuild there.
+    void RequestRedraw();
     // Zooms by a factor keeping the map point under the given client pixel put.
     void ZoomAt(QPoint client, double factor);
     // Shifts the view by StepScroll pixels in a direction (TScrollDirection).
@@ -140,6 +141,8 @@ public:
     std::function<void(int& cursor, bool& active)> OnCursorChange;
     std::function<void(double length, double lastSegment, QString& text)> OnMeasure;
     std::function<void(int32_t index)> OnPick;  // after a pick press; -1: nothing there
+    // Paints over the picture and the widget's own overlays, in client coordinates.
+    std::function<void(QPainter&)> OnPaintOverlay;
     // Around edge scrolling, middle-button scrolling and map dragging.
     std::function<void()> OnBeforeScroll, OnAfterScroll;
     // During a move drag of the selected object: map units from the drag origin to the mouse.
@@ -147,9 +150,6 @@ public:
     std::function<void()> OnEndDragObject;  // the release after a move drag
     // A left press on a node of the selected object in node mode: the edit buffer's record, the node.
     std::function<void(const TMpxMapObjectMem& object, int32_t node)> OnNodeClick;
-    // The host's drawing over the map's picture (a planned journey), in
-    // client pixels, after the graph and before the instrument's own.
-    std::function<void(QPainter& p)> OnPaintOverlay;
 
     // ---- for the tools that drag the selected object ----
     // The map point of the press that picked the selected object.
@@ -239,7 +239,6 @@ private:
     QTimer m_middleTimer;
     QPoint m_anchor;
     TMapPoint m_dragOrigin;
-    QTimer m_blinkTimer;
 };
 
 }  // namespace urbis

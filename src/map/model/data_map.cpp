@@ -47,7 +47,7 @@ void TDataMap::SetOptions(const tMpxMapOptions& options) {
     Options = options;
     Options.SetNumberDomSizeFont(options.mpNumberDomSizeFont);
     Options.SetView3DAngle(options.View3DAngle);
-    MarkDirty();
+    NotifyChanged();
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.OptionsChanged(); });
 }
 
@@ -57,7 +57,7 @@ void TDataMap::LockPainting(bool locked) {
         linked->LockPainting(locked);
         if (!locked)
             linked->ForEachRedrawListener([](TMapRedrawHooks& l) {
-                l.FullRedraw();
+                l.ViewDirty();
                 l.Repaint();
             });
     }
@@ -66,11 +66,8 @@ void TDataMap::LockPainting(bool locked) {
 void TDataMap::SetFilter(bool on) {
     m_filter = on;
     SelectedObject = false;
-    MarkDirty();
-    ForEachRedrawListener([](TMapRedrawHooks& l) {
-        l.FullRedraw();
-        l.Repaint();
-    });
+    NotifyChanged();
+    ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
 }
 
 void TDataMap::AddRedrawListener(TMapRedrawHooks* listener) {
@@ -79,8 +76,7 @@ void TDataMap::AddRedrawListener(TMapRedrawHooks* listener) {
 
 void TDataMap::RemoveRedrawListener(TMapRedrawHooks* listener) { std::erase(m_redraw, listener); }
 
-void TDataMap::MarkDirty() {
-    m_dirty = true;
+void TDataMap::NotifyChanged() {
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.ViewDirty(); });
 }
 
@@ -90,14 +86,17 @@ bool TDataMap::GetObjectRecord(int32_t index, TMpxMapObjectMem& rec) const {
     return true;
 }
 
+void TDataMap::AddPositionHooks(TMapPositionHooks* hooks) {
+    if (hooks && std::find(m_positions.begin(), m_positions.end(), hooks) == m_positions.end()) m_positions.push_back(hooks);
+}
+
 int32_t TDataMap::FindByID(int32_t id, bool fromEnd) {
-    m_found.clear();
-    int32_t n = ObjectCount();
+    int32_t result = -1;
+    const int32_t n = ObjectCount();
     for (int32_t k = 0; k < n; ++k) {
-        int32_t i = fromEnd ? n - 1 - k : k;
-        if (Object(i).ID == id) m_found.push_back(i);
+        const int32_t i = fromEnd ? n - 1 - k : k;
+        if (Object(i).ID == id) result = i;
     }
-    int32_t result = m_found.empty() ? -1 : m_found.back();
     if (OnAfterFind) OnAfterFind(result >= 0);
     return result;
 }
@@ -198,7 +197,7 @@ void TDataMap::PostObject() {
         // Linked maps hear of the change once the counters and extents hold it.
         Propagate();
     }
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -232,7 +231,7 @@ void TDataMap::RemeasureTexts() {
         if (indexed) m_index->Moved(cells, i);
     }
     RecalcExtents();
-    MarkDirty();
+    NotifyChanged();
     Propagate();
 }
 
@@ -322,11 +321,11 @@ void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
     EraseFromList(index);
     m_header.ObjectCount = ObjectCount();
     SelectedObject = false;
-    m_selection.clear();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
     RenumberRemoved(index);
     if (recalcExtents) RecalcExtents();
     m_currentIndex = std::min(m_currentIndex, ObjectCount() - 1);
-    MarkDirty();
+    NotifyChanged();
     m_bufferValid = false;
     m_buffer = TMpxMapObjectMem{};  // the buffer shares the deleted object's data: let it go
     copy.Data.reset();
@@ -367,20 +366,14 @@ void TDataMap::MoveInList(int32_t from, int32_t to) {
     RenumberMoved(from, to);
 }
 
-// Found and blink lists hold positions; when the list changes under them they
-// must keep naming the same objects.
+// Lists of positions outside the map must keep naming the same objects when
+// the list changes under them.
 void TDataMap::RenumberRemoved(int32_t index) {
-    for (auto* list : {&m_found, &m_blink}) {
-        std::erase(*list, index);
-        for (auto& i : *list)
-            if (i > index) --i;
-    }
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Removed(index);
 }
 
 void TDataMap::RenumberInserted(int32_t index) {
-    for (auto* list : {&m_found, &m_blink})
-        for (auto& i : *list)
-            if (i >= index) ++i;
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Inserted(index);
 }
 
 void TDataMap::RenumberMoved(int32_t from, int32_t to) {
@@ -389,8 +382,7 @@ void TDataMap::RenumberMoved(int32_t from, int32_t to) {
         else if (from < to && i > from && i <= to) --i;
         else if (from > to && i >= to && i < from) ++i;
     };
-    for (auto* list : {&m_found, &m_blink})
-        for (auto& i : *list) move(i);
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Moved(from, to);
     if (m_currentIndex >= 0 && m_currentIndex < ObjectCount()) move(m_currentIndex);
 }
 
@@ -402,15 +394,14 @@ void TDataMap::AssignNewIds(TMpxMapObjectMem& rec, bool top) {
     rec.ID = top ? m_header.NextID : m_header.NextID++;
 }
 
-void TDataMap::CloneObject(int32_t dx, int32_t dy) {
+void TDataMap::CloneObject(float dx, float dy) {
     if (!m_bufferValid) {
         ShowError("Ошибка! Нет объекта в буфере редактирования !");
         return;
     }
     TMpxMapObjectMem copy = DeepCopy(m_buffer);
     AssignNewIds(copy, true);
-    double scale = m_header.Scale > 0 ? m_header.Scale : 100;
-    ShiftObject(copy, static_cast<float>(dx * 100 / scale), static_cast<float>(dy * 100 / scale));
+    ShiftObject(copy, dx, dy);
     m_buffer = std::move(copy);
     DecodeBufferState();
     m_currentIndex = ObjectCount();
@@ -421,14 +412,14 @@ void TDataMap::ToFront(int32_t index) {
     if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
     MoveInList(index, ObjectCount() - 1);
     m_header.ObjectCount = ObjectCount();
-    MarkDirty();
+    NotifyChanged();
 }
 
 void TDataMap::ToBack(int32_t index) {
     if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
     MoveInList(index, 0);
     m_header.ObjectCount = ObjectCount();
-    MarkDirty();
+    NotifyChanged();
 }
 
 void TDataMap::Group(std::vector<int32_t> indexes) {
@@ -457,8 +448,8 @@ void TDataMap::Group(std::vector<int32_t> indexes) {
     if (switchIndex) m_index->SetActive(false);
     for (auto it = unlocked.rbegin(); it != unlocked.rend(); ++it) DeleteObject(*it, false);
     if (switchIndex) m_index->SetActive(true);
-    m_selection.clear();
-    MarkDirty();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
+    NotifyChanged();
 }
 
 void TDataMap::UnGroup() {
@@ -478,7 +469,7 @@ void TDataMap::UnGroup() {
     DeleteObject(groupIndex, false);
     if (wasActive) m_index->SetActive(true);
     SelectedObject = false;
-    MarkDirty();
+    NotifyChanged();
 }
 
 // ---------------------------------------------------------------- list edits of the undo history
@@ -494,8 +485,8 @@ void TDataMap::LetGoOfBuffer() {
 void TDataMap::ListEdited() {
     m_header.ObjectCount = ObjectCount();
     SelectedObject = false;
-    m_selection.clear();
-    MarkDirty();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
+    NotifyChanged();
     Propagate();
 }
 
@@ -737,7 +728,7 @@ void TDataMap::ShiftObject(TMpxMapObjectMem& rec, float dx, float dy) {
 void TDataMap::MoveObject(TMpxMapObjectMem& rec, float dx, float dy) {
     ShiftObject(rec, dx, dy);
     UnionExtents(rec);
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -750,7 +741,7 @@ void TDataMap::ScaleObject(TMpxMapObjectMem& rec, double fx, double fy, double s
     scale(rec.CenterX, rec.CenterY);
     for (auto& b : rec.Bounds) scale(b.X, b.Y);
     UnionExtents(rec);
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -783,7 +774,7 @@ void TDataMap::RotateObject(TMpxMapObjectMem& rec, double angle, float cx, float
         RotateData(rec, angle, cx, cy);
         RotatePoint(rec.CenterX, rec.CenterY, angle, cx, cy);
     }
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -836,7 +827,7 @@ void TDataMap::SetMashtab(int32_t value) {
 }
 
 void TDataMap::ClearMap() {
-    m_blink.clear();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Cleared();
     if (m_index) m_index->Clear();
     if (m_undo) m_undo->Clear();
     m_list->clear();
@@ -853,13 +844,8 @@ void TDataMap::ClearMap() {
     // Chunks go as soon as nothing placed in them is left.
     m_pool.Reset();
     SelectedObject = false;
-    m_selection.clear();
-    m_found.clear();
-    if (m_view)
-        m_view->SetScale(100);
-    else
-        m_header.Scale = 100;
-    MarkDirty();
+    if (m_view) m_view->LoadWindow(m_header);
+    NotifyChanged();
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
     Propagate();
 }
@@ -886,7 +872,7 @@ void TDataMap::Propagate() {
             linked->m_bufferAddress = m_bufferAddress;
             linked->m_bufferValid = m_bufferValid;
         }
-        linked->MarkDirty();
+        linked->NotifyChanged();
         linked->ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
     }
 }
@@ -924,8 +910,8 @@ void TDataMap::SetMainDataMap(TDataMap* main) {
         m_bufferValid = false;
         m_currentIndex = -1;
     }
-    if (m_view) m_view->SetScale(m_header.Scale);
-    MarkDirty();
+    if (m_view) m_view->LoadWindow(m_header);
+    NotifyChanged();
 }
 
 }  // namespace urbis

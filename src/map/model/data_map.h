@@ -56,13 +56,14 @@ struct TCheckDrop {
 enum class TLoadFailure : uint8_t {
     None,
     Damaged,   // the stream or blob cannot be read
-    TooLarge,  // its objects would take more memory than the load may use
+    TooLarge,  // its objects would take more memory than the machine has for them
 };
 
 struct TLoadReport {
     bool Ok = true;
     TLoadFailure Failure = TLoadFailure::None;
     std::string Error;           // why the map was rejected
+    uint64_t NeededBytes = 0;    // TooLarge: about what the whole map would take
     int32_t DroppedEntries = 0;  // damaged object entries left out
     bool Truncated = false;      // the stream ended before its declared contents
     std::vector<TCheckDrop> CheckDropped;  // what the check pass took out, in order
@@ -97,6 +98,8 @@ public:
     void SetAllLocked(bool locked) {
         for (auto& rec : *m_list) rec.Locked = locked;
     }
+    // The place of the object with this ID: the last one met when walking
+    // from the start (or, fromEnd, from the end) of the list; -1 when none.
     int32_t FindByID(int32_t id, bool fromEnd);
 
     // ---- the edit buffer ----
@@ -104,15 +107,16 @@ public:
     void EditObject(int32_t index);
     void PostObject();
     void DeleteObject(int32_t index, bool recalcExtents);
-    void CloneObject(int32_t dx, int32_t dy);
+    // A copy of the edit buffer shifted by dx, dy map units becomes the newest object.
+    void CloneObject(float dx, float dy);
     void ToFront(int32_t index);
     void ToBack(int32_t index);
     void Group(std::vector<int32_t> indexes);
     void UnGroup();
 
     // ---- list edits for going back and forth through the undo history ----
-    // They keep the grid index, the found and blink lists and the header's
-    // object count in step, empty the selection and let go of the edit buffer
+    // They keep the grid index, the lists of positions outside the map and
+    // the header's object count in step, end the selection and let go of the edit buffer
     // (which may share the data moved). The lock rule does not hold here:
     // going back restores what was, locked or not.
     TMpxMapObjectMem TakeObject(int32_t index);
@@ -204,13 +208,7 @@ public:
 
     void ClearMap();
 
-    // ---- the other index lists ----
-    std::vector<int32_t>& FoundList() { return m_found; }
-    std::vector<int32_t>& SelectionList() { return m_selection; }
-    std::vector<int32_t>& BlinkList() { return m_blink; }
-    const std::vector<int32_t>& FoundList() const { return m_found; }
-    const std::vector<int32_t>& SelectionList() const { return m_selection; }
-    const std::vector<int32_t>& BlinkList() const { return m_blink; }
+    // Whether the edit buffer's object is selected (its outline and handles shown).
     bool SelectedObject = false;
 
     // ---- loading ----
@@ -219,12 +217,15 @@ public:
     // report; writing a log of them is the caller's choice (CheckLogText).
     TLoadReport LoadMap(ByteSource& stream, bool check);
     // The same, refusing the map (TLoadFailure::TooLarge) once its objects
-    // and their data would take more than `memoryBudget` bytes.
+    // and their data would take more than `memoryBudget` bytes (by default
+    // the memory the machine has free, MachineLoadMemory).
     TLoadReport LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget);
     // Inflates a raw-deflate blob as it parses it. This is how the host loads.
+    // A blob that inflates beyond InflateLimit of its size is damaged.
     TLoadReport LoadMapBlob(std::span<const uint8_t> blob, bool check = false);
     // The same for a blob read piece by piece, `size` bytes in all.
     TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check = false);
+    TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check, uint64_t memoryBudget);
     // Takes over what a map of its own has loaded (on another thread, say):
     // objects, dictionaries, extents and header. This map keeps its options,
     // categories and hooks, which hear of it as of a load. Texts keep the
@@ -257,12 +258,14 @@ public:
             if (std::find(m_redraw.begin(), m_redraw.end(), l) != m_redraw.end()) f(*l);
     }
     void SetViewHooks(TMapViewHooks* hooks) { m_view = hooks; }
+    // Lists of positions (found, blinking, selected objects) hear of the list's edits.
+    void AddPositionHooks(TMapPositionHooks* hooks);
+    void RemovePositionHooks(TMapPositionHooks* hooks) { std::erase(m_positions, hooks); }
     void SetTextMeasurer(TTextMeasurer* measurer) { m_measurer = measurer; }
 
-    // Marks the picture for rebuilding and tells the screen.
-    void MarkDirty();
-    bool NeedsRedraw() const { return m_dirty; }
-    void ClearDirty() { m_dirty = false; }
+    // Tells every picture of the map that its contents changed (ViewDirty):
+    // whether a picture is stale is the picture's own flag, not the map's.
+    void NotifyChanged();
 
     std::function<void()> OnAfterAppendObject;
     std::function<void()> OnBeforePostObject;
@@ -303,7 +306,7 @@ private:
     void Propagate();
     void ShiftObject(TMpxMapObjectMem& rec, float dx, float dy);
     void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
-    // The list steps that keep the grid index and the found and blink lists
+    // The list steps that keep the grid index and the lists of positions
     // in step: taking an object out (the caller sees to the rest), and
     // moving one from one place to another.
     TMpxMapObjectMem EraseFromList(int32_t index);
@@ -331,9 +334,8 @@ private:
     bool m_bufferValid = false;
     int32_t m_currentIndex = -1;
 
-    std::vector<int32_t> m_found, m_selection, m_blink;
+    std::vector<TMapPositionHooks*> m_positions;
     bool m_filter = false;
-    bool m_dirty = true;
 
     TMapIndexHooks* m_index = nullptr;
     TMapIndexHooks* m_ownIndex = nullptr;

@@ -67,7 +67,6 @@ void TMapPainter::Repaint() {
 
 void TMapPainter::FullRedraw() {
     m_imageValid = false;
-    m_map.MarkDirty();
     RedrawMap();
 }
 
@@ -86,11 +85,15 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.YWind = m_view.YWind();
     s.OutputFactor = m_view.OutputFactor;
     s.Options = m_map.Options;
+    if (FastFrames) {
+        s.Options.UseGDIPlus = false;
+        s.Options.mpNumberDom = false;
+    }
     s.BackgroundColor = BackgroundColor;
     s.Texture = Grass;
     s.Filter = m_map.Filter();
     s.VisibleCategories = &m_map.VisibleCategories();
-    s.Blink = m_map.BlinkList();
+    s.Blink = m_search.BlinkList();
     s.BlinkOn = m_search.BlinkPhase();
     s.Rules = Rules;
     s.ScanMap = m_scanMap;
@@ -103,7 +106,7 @@ TMapRenderSettings TMapPainter::Settings() const {
 void TMapPainter::RedrawMap() {
     if (!m_paintingEnabled || m_inRedraw) return;
     const QSize size(std::max(m_view.ClientWidth(), 1), std::max(m_view.ClientHeight(), 1));
-    if (m_imageValid && !m_map.NeedsRedraw() && m_image.size() == size) return;
+    if (m_imageValid && m_image.size() == size) return;
     m_inRedraw = true;
     if (m_image.size() != size) m_image = QImage(size, QImage::Format_RGB32);
     m_origin = QPoint(0, 0);
@@ -115,7 +118,6 @@ void TMapPainter::RedrawMap() {
         LastListSeconds = job.ListSeconds;
         LastDrawSeconds = job.DrawSeconds;
     }
-    m_map.ClearDirty();
     m_imageValid = true;
     m_inRedraw = false;
 }
@@ -193,7 +195,6 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
             ring.restore();
         });
     ring.end();
-    m_map.ClearDirty();
     m_inRedraw = false;
 }
 
@@ -296,6 +297,17 @@ void TMapPainter::DrawGuideLines(QPainter& p) {
     p.restore();
 }
 
+void TMapPainter::RedrawObjects(const std::vector<int32_t>& indexes) {
+    if (m_imageValid) {
+        std::vector<QRect> rects;
+        rects.reserve(indexes.size());
+        for (int32_t i : indexes)
+            if (QRect r = ObjectRedrawRect(i, false); !r.isEmpty()) rects.push_back(r);
+        RedrawRects(rects);
+    }
+    Repaint();
+}
+
 bool TMapPainter::RedrawObject(int32_t index) {
     if (!m_map.InList(index)) return false;
     const QRectF view = ViewWindow();
@@ -307,7 +319,7 @@ bool TMapPainter::RedrawObject(int32_t index) {
     return true;
 }
 
-QRect TMapPainter::ObjectRedrawRect(int32_t index) {
+QRect TMapPainter::ObjectRedrawRect(int32_t index, bool withLabel) {
     if (!m_map.InList(index)) return {};
     const TMpxMapObjectMem& rec = m_map.Object(index);
     TMapBox box = BoundsBox(rec);
@@ -354,7 +366,7 @@ QRect TMapPainter::ObjectRedrawRect(int32_t index) {
     }
     const int grow = m_map.Options.SizeRect + 8;
     QRect out = r.normalized().toAlignedRect().adjusted(-grow, -grow, grow, grow);
-    if (rec.HasAddress) {
+    if (rec.HasAddress && withLabel) {
         // The house number is redrawn with its object.
         const QPoint centre = out.center();
         const int w = std::max(out.width(), m_labelBox.width()), h = std::max(out.height(), m_labelBox.height());
