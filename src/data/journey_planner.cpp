@@ -403,7 +403,9 @@ std::vector<TJourney> TJourneyPlanner::Plan(const TPlace& from, const TPlace& to
                     }
                     const int32_t ready = w.Touched[static_cast<size_t>(p)] ? w.Arr[at(k - 1, p)] : kNoTime;
                     if (ready == kNoTime) continue;
-                    if (row >= 0 && ready > day.Dep[static_cast<size_t>(day.RowTimes[static_cast<size_t>(row)] + i)]) continue;
+                    // Only an earlier trip than the one ridden is worth looking for.
+                    if (row >= 0 && (row == firstRow || ready > day.Dep[static_cast<size_t>(day.RowTimes[static_cast<size_t>(row - 1)] + i)]))
+                        continue;
                     // The earliest trip of the pattern that leaves here after `ready`.
                     int32_t lo = firstRow, hi = row >= 0 ? row : endRow;
                     while (lo < hi) {

@@ -48,8 +48,9 @@ QComboBox* PlaceList(const char* name) {
     return list;
 }
 
-// The route colour a ride is drawn in when its feed gives none.
-constexpr uint32_t kRideColor = 0x1565C0;
+// The colours rides are drawn in when the feed gives none, one for each
+// route in turn, so that the rides of one journey tell apart.
+constexpr uint32_t kRideColors[] = {0x1565C0, 0xE65100, 0x6A1B9A, 0x2E7D32, 0xC62828, 0x00838F};
 
 }  // namespace
 
@@ -70,10 +71,12 @@ TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(
     Body->setObjectName(QStringLiteral("JourneyBody"));
     outer->addWidget(Body, 1);
     Body->hide();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     connect(Toggle, &QToolButton::toggled, this, [this](bool open) { Unfold(open); });
     auto* column = new QVBoxLayout(Body);
     column->setContentsMargins(0, 0, 0, 0);
     auto* box = new QWidget;
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(4, 4, 4, 4);
     From = PlaceList("JourneyFrom");
@@ -111,6 +114,7 @@ TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(
     Status = new QLabel;
     Status->setObjectName(QStringLiteral("JourneyStatus"));
     Status->setWordWrap(true);
+    Status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(Status);
     Results = new QTreeWidget;
     Results->setObjectName(QStringLiteral("JourneyResults"));
@@ -118,6 +122,7 @@ TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(
     Results->setColumnCount(1);
     Results->setWordWrap(true);
     column->addWidget(Results, 1);
+    column->addStretch(0);  // the fields stay at the top while no journey is listed
     // Until there is something to show, the panel takes no more room than
     // its fields: the route search above keeps the section's height.
     Results->hide();
@@ -185,6 +190,8 @@ void TFrameJourneys::Unfold(bool open) {
     if (Toggle->isChecked() != open) Toggle->setChecked(open);
     Toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     Body->setVisible(open);
+    // Folded, the heading sits right under the route search; open, the journeys take the room below.
+    setSizePolicy(QSizePolicy::Preferred, open ? QSizePolicy::Expanding : QSizePolicy::Maximum);
 }
 
 void TFrameJourneys::SetStatus(const QString& text) {
@@ -321,7 +328,9 @@ void TFrameJourneys::ShowResults() {
                 item->setText(0, tr("%1 %2: %3 → %4 %5").arg(Clock(leg.Depart), RouteTitle(leg.Route), from, Clock(leg.Arrive), to));
             else
                 item->setText(0, tr("Пешком %1 мин: %2 → %3").arg(Minutes(leg.Arrive - leg.Depart)).arg(from, to));
+            item->setToolTip(0, item->text(0));
         }
+        row->setToolTip(0, row->text(0));
     }
 }
 
@@ -345,7 +354,8 @@ void TFrameJourneys::ShowJourney(int index) {
         TDrawnLeg drawn;
         drawn.Ride = leg.Ride;
         if (leg.Ride) {
-            drawn.Color = m_city->RouteColor(leg.Route).value_or(kRideColor);
+            drawn.Color = m_city->RouteColor(leg.Route).value_or(
+                kRideColors[static_cast<size_t>(leg.Route) % std::size(kRideColors)]);
             // Through the trip's stops from where one boards to where one leaves.
             const auto& calls = t.Trips[static_cast<size_t>(leg.Trip)].Calls;
             bool aboard = false;

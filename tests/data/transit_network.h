@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -19,6 +20,9 @@ struct TNetworkShape {
     int StopsPerRoute = 12;
     int Headway = 900;
     uint32_t Seed = 1;
+    // Besides the wandering routes, a line along every row and every column
+    // of the grid, so that any stop reaches any other with a change or two.
+    bool GridLines = false;
 };
 
 inline TTimetable GeneratedNetwork(const TNetworkShape& shape) {
@@ -38,9 +42,19 @@ inline TTimetable GeneratedNetwork(const TNetworkShape& shape) {
     t.Services.push_back({"weekday", 0x1F, 20000101, 20991231, {}});
     t.Services.push_back({"weekend", 0x60, 20000101, 20991231, {}});
     std::uniform_int_distribution<int> anyStop(0, shape.Stops - 1), step(0, 3), segment(90, 240);
-    for (int r = 0; r < shape.Routes; ++r) {
-        std::vector<int> stops{anyStop(random)};
-        while (static_cast<int>(stops.size()) < shape.StopsPerRoute) {
+    const int lines = shape.GridLines ? 2 * side : 0;
+    for (int r = 0; r < shape.Routes + lines; ++r) {
+        std::vector<int> stops;
+        if (r >= shape.Routes) {
+            const int k = (r - shape.Routes) / 2;
+            for (int i = 0; i < side; ++i) {
+                const int s = (r - shape.Routes) % 2 == 0 ? k * side + i : i * side + k;
+                if (s < shape.Stops) stops.push_back(s);
+            }
+        } else {
+            stops.push_back(anyStop(random));
+        }
+        while (r < shape.Routes && static_cast<int>(stops.size()) < shape.StopsPerRoute) {
             const int s = stops.back(), x = s % side, y = s / side;
             int next = s;
             for (int tries = 0; tries < 8 && (next == s || std::find(stops.begin(), stops.end(), next) != stops.end()); ++tries) {
