@@ -42,7 +42,11 @@ esac
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && continue
+  # Node.js from elsewhere (an image's own, with npm inside it) conflicts
+  # with Debian's npm package: the commands are what the demo city needs.
+  case $p in nodejs) command -v node >/dev/null 2>&1 && continue ;; npm) command -v npm >/dev/null 2>&1 && continue ;; esac
+  missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -724,6 +724,17 @@ PGPASSFILE or ~/.pgpass.</translation>
     </message>
 </context>
 <context>
+    <name>ScaleBar</name>
+    <message>
+        <source>%1 км</source>
+        <translation>%1 km</translation>
+    </message>
+    <message>
+        <source>%1 м</source>
+        <translation>%1 m</translation>
+    </message>
+</context>
+<context>
     <name>Screenshot</name>
     <message>
         <source>urbis-screenshot: не удалось снять экран в %1</source>
@@ -814,8 +825,8 @@ PGPASSFILE or ~/.pgpass.</translation>
         <translation>The sheet comes out with zero size: set a print scale (for example 1:10000) or change the sheet margins.</translation>
     </message>
     <message>
-        <source>Листа %1 на карте нет: в этом масштабе она занимает %2 × %3 листов.</source>
-        <translation>The map has no sheet %1: at this scale it takes %2 × %3 sheets.</translation>
+        <source>Листа %1–%2 на карте нет: в этом масштабе она занимает %3 × %4 листов.</source>
+        <translation>There is no sheet %1–%2 on the map: at this scale it takes %3 × %4 sheets.</translation>
     </message>
     <message>
         <source>Макет распечатки карты масштаба </source>
@@ -848,6 +859,10 @@ PGPASSFILE or ~/.pgpass.</translation>
     <message>
         <source>Принтер не принял следующий лист.</source>
         <translation>The printer did not take the next sheet.</translation>
+    </message>
+    <message>
+        <source>лист %1–%2</source>
+        <translation>sheet %1–%2</translation>
     </message>
 </context>
 <context>
@@ -987,6 +1002,10 @@ PGPASSFILE or ~/.pgpass.</translation>
         <translation>Custom</translation>
     </message>
     <message>
+        <source>Положение листа</source>
+        <translation>Sheet orientation</translation>
+    </message>
+    <message>
         <source>Поля листа (мм)</source>
         <translation>Sheet margins (mm)</translation>
     </message>
@@ -1043,12 +1062,24 @@ PGPASSFILE or ~/.pgpass.</translation>
         <translation>Fonts</translation>
     </message>
     <message>
+        <source>альбомное</source>
+        <translation>landscape</translation>
+    </message>
+    <message>
         <source>карта.pdf</source>
         <translation>map.pdf</translation>
     </message>
     <message>
+        <source>книжное</source>
+        <translation>portrait</translation>
+    </message>
+    <message>
         <source>очистить</source>
         <translation>clear</translation>
+    </message>
+    <message>
+        <source>по печатаемому виду</source>
+        <translation>the printed view&apos;s</translation>
     </message>
 </context>
 <context>

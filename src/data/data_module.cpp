@@ -241,6 +241,9 @@ bool TDM::OpenDatabases() {
     m_notices.clear();
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
+    for (auto& design : m_tables)
+        if (m_overlaidTables.contains(design.Name)) design.Database = TDatabaseId::Main;
+    m_overlaidTables.clear();
     auto progress = [this](const char* step) {
         if (OnProgress) OnProgress(tr(step));
     };
@@ -276,26 +279,33 @@ bool TDM::OpenDatabases() {
     };
     for (const auto& db : m_databases)
         if (!readStructures(*db)) return false;
-    // The main database is the publisher's: a file without the city's tables
-    // or project record (an empty file, a database of something else) is
-    // refused as it is, never made into one.
+    // The main database is the publisher's: a file without the project
+    // record (an empty file, a database of something else) is refused as it
+    // is, never made into one. One with its record but without tables of
+    // this version's catalogue is an older city: it gets the missing tables,
+    // in the file itself when its folder can be written, else in the user's
+    // database, which the publisher's file is then read beside.
     TDatabase& main = *m_databases[static_cast<size_t>(TDatabaseId::Main)];
     const QString mainName = QDir::toNativeSeparators(main.Path());
-    for (const auto& view : m_views) {
-        if (&view->Database() != &main || stored[&main].contains(view->Table().Name.toLower())) continue;
-        return Fail(tr("%1 не является базой данных города: в ней нет таблицы %2.\n"
-                                   "Файл оставлен без изменений.")
-                        .arg(mainName, view->Table().Name));
-    }
     {
         QSqlError error;
-        const bool hasRecord = ProjectRowId(main.Sql(), &error).has_value();
+        const bool hasRecord = stored[&main].contains(QStringLiteral("data")) && ProjectRowId(main.Sql(), &error).has_value();
         main.NoteError(error);
         if (main.Damaged()) return Fail(main.DamageMessage());
         if (!hasRecord)
             return Fail(tr("%1 не является базой данных города: в ней нет записи проекта.\n"
                                        "Файл оставлен без изменений.")
                             .arg(mainName));
+    }
+    QStringList missingInMain;
+    for (const auto& view : m_views)
+        if (&view->Database() == &main && !stored[&main].contains(view->Table().Name.toLower()) &&
+            !missingInMain.contains(view->Table().Name))
+            missingInMain << view->Table().Name;
+    if (!missingInMain.isEmpty() && (main.ReadOnly() || !QFileInfo(QFileInfo(main.Path()).absolutePath()).isWritable())) {
+        for (auto& design : m_tables)
+            if (missingInMain.contains(design.Name)) design.Database = TDatabaseId::User, m_overlaidTables << design.Name;
+        CreateViews();
     }
     for (const auto& db : m_databases) {
         bool inTransaction = false;

@@ -359,8 +359,17 @@ void TFrameFirm::PaintMarkerGroups(QPainter& p) const {
     font.setBold(true);
     font.setPixelSize(12);
     p.setFont(font);
+    // Where the map hides the markers' own pictures (their category is not
+    // shown at this scale), a marker alone is a small disc of its own.
+    const bool picturesShown = m_host.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
     for (const TMarkerGroup& g : MarkerGroups()) {
-        if (g.Markers.size() < 2) continue;
+        if (g.Markers.size() < 2) {
+            if (picturesShown) continue;
+            p.setPen(QPen(Qt::white, 2));
+            p.setBrush(QColor(0xC0, 0x1F, 0x2F, 235));
+            p.drawEllipse(g.Centre, 6, 6);
+            continue;
+        }
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(QColor(0xC0, 0x1F, 0x2F, 235));
         p.drawEllipse(g.Centre, g.Radius, g.Radius);
@@ -371,8 +380,12 @@ void TFrameFirm::PaintMarkerGroups(QPainter& p) const {
 }
 
 bool TFrameFirm::OpenMarkerGroupAt(QPointF client) {
+    const bool picturesShown = m_host.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
     for (const TMarkerGroup& g : MarkerGroups()) {
-        if (g.Markers.size() < 2 || std::hypot(client.x() - g.Centre.x(), client.y() - g.Centre.y()) > g.Radius) continue;
+        // A marker alone opens too while it is only a disc.
+        if ((g.Markers.size() < 2 && picturesShown) ||
+            std::hypot(client.x() - g.Centre.x(), client.y() - g.Centre.y()) > (g.Markers.size() < 2 ? 8 : g.Radius))
+            continue;
         TMapWidget& karta = m_host.Karta();
         const TMapView& view = karta.View();
         // Their own box, and at least twice as near: a group on one building opens no further than that.
@@ -406,8 +419,8 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
             m_host.BringIntoView(fit.X, fit.Y, fit.Scale);
         }
         m_markersShown = true;
-        if (!m_watchingMap) {
-            m_watchingMap = true;
+        if (!m_watchedMap) {
+            m_watchedMap = &karta;
             karta.installEventFilter(this);
             // Whatever else draws over the map (a planned journey) draws first.
             karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this), before = karta.OnPaintOverlay](QPainter& p) {
@@ -600,7 +613,9 @@ void TFrameFirm::PrintCards() {
 }
 
 bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {
-    if (m_watchingMap && watched == &m_host.Karta() && event->type() == QEvent::MouseButtonPress) {
+    // The map is known by the pointer kept when the filter went on: asking
+    // the host for it here would call into a window that may be going away.
+    if (m_watchedMap && watched == m_watchedMap && event->type() == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton && OpenMarkerGroupAt(press->position())) return true;
         return QWidget::eventFilter(watched, event);

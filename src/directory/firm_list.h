@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -56,7 +57,8 @@ public:
     // The markers' map objects, and how they are grouped where their
     // pictures would cover one another at the map's present view (client
     // coordinates; members are marker objects). A group of two or more is
-    // drawn as a disc with its count, and a click on it zooms in on them.
+    // drawn as a disc with its count, and a click on it zooms in on them; a
+    // marker alone is a small disc where the map hides its picture.
     const std::vector<int32_t>& MarkerObjects() const { return m_markerObjects; }
     struct TMarkerGroup {
         QPointF Centre;
@@ -135,7 +137,7 @@ private:
     bool m_favourites = false;
     bool m_markersShown = false;
     std::vector<int32_t> m_markerObjects;
-    bool m_watchingMap = false;
+    QPointer<QObject> m_watchedMap;  // the map whose clicks open marker groups, once the filter is on it
     int m_objectsAtStart = 0;
     int m_firmCount = 0;
     QString m_clipboard;

@@ -1,5 +1,7 @@
 // The opening sequence on real files: first starts, damaged and missing files,
 // schema upkeep, the firm cache, map categories, project settings, banners.
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -247,6 +249,45 @@ TEST_F(Opening, AMainFileThatIsNotTheCitysIsRefusedAndLeftUntouched) {
         EXPECT_TRUE(dm.LastError().contains("data.dat")) << dm.LastError().toStdString();
         EXPECT_EQ(FileBytes(MainPath()), before);
         EXPECT_FALSE(QFileInfo::exists(MainPath() + ".bak"));
+    }
+}
+
+// An older city: its project record and map, but tables of this version's
+// catalogue missing. It opens, with the missing tables made in its own file
+// when that can be written, else in the user's database beside it.
+TEST_F(Opening, AnOlderCityLackingCatalogueTablesOpens) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        if (readOnly && geteuid() == 0) continue;  // rights do not hold for root
+        QFile::setPermissions(Base(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char* f : {"data.dat", "user.dat", "photo.dat", "data.dat.bak"}) QFile::remove(Base() + "/" + f);
+        MakeMain();
+        {
+            TDM photo;  // the photo database made while the folder is writable
+            ASSERT_TRUE(Open(photo)) << photo.LastError().toStdString();
+        }
+        QFile::remove(UserPath());
+        Sql(MainPath(), {"DROP TABLE Type_Balkon", "DROP TABLE Type_House"});
+        const QByteArray before = FileBytes(MainPath());
+        if (readOnly) {
+            QFile::setPermissions(MainPath(), QFileDevice::ReadOwner);
+            QFile::setPermissions(Base(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        ASSERT_NE(dm.View("Nedvig_Balkon"), nullptr);
+        const QString holder = dm.View("Nedvig_Balkon")->Database().Path();
+        if (readOnly) {
+            EXPECT_EQ(FileBytes(MainPath()), before);
+            EXPECT_EQ(dm.View("Nedvig_Balkon")->Database().Id(), TDatabaseId::User);
+        } else {
+            EXPECT_EQ(holder, MainPath());
+            EXPECT_TRUE(Structure(MainPath(), TDatabaseId::Main, "Type_Balkon"));
+            EXPECT_TRUE(Structure(MainPath(), TDatabaseId::Main, "Type_House"));
+        }
+        EXPECT_TRUE(dm.View("Nedvig_Balkon")->Active());
+        QFile::setPermissions(Base(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(MainPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }
 

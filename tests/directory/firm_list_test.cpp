@@ -259,6 +259,15 @@ TEST_F(FirmList, MarkersThatWouldCoverOneAnotherAreGroupedAndAClickOpensTheGroup
     QTest::mouseClick(&host->karta, Qt::LeftButton, {}, group.Centre.toPoint());
     EXPECT_GE(host->karta.View().Scale(), 10);
     EXPECT_EQ(sizes(), (std::vector<size_t>{1, 1}));
+    // A marker alone opens only while the map hides its picture.
+    TDataMap& map = host->karta.Map();
+    const QPointF alone = panel->MarkerGroups().front().Centre;
+    map.SetCategoryVisible(category::kFirmBuilding, true);
+    EXPECT_FALSE(panel->OpenMarkerGroupAt(alone));
+    map.SetCategoryVisible(category::kFirmBuilding, false);
+    const double before = host->karta.View().Scale();
+    EXPECT_TRUE(panel->OpenMarkerGroupAt(alone));
+    EXPECT_GE(host->karta.View().Scale(), 2 * before);
     panel->ShowAddressMarkers(false);
     EXPECT_TRUE(panel->MarkerGroups().empty());
 }

@@ -48,6 +48,10 @@ TQtTextMeasurer& QtTextMeasurer();
 // "A,B" or "AxB" into two numbers.
 bool ParsePair(const std::string& text, char sep, double& a, double& b);
 
+// The folder of a city's icon libraries (Default.lib, Znaki.lib) beside the
+// map's data folder or file; empty when there is none.
+QString FindIconFolder(const MapSourceArgs& src);
+
 // A map opened to be drawn as the program draws it: the city's options and
 // rules, and for a data folder its project settings, categories by scale,
 // background and icon libraries.

@@ -139,6 +139,9 @@ int PrintMapCommand(const Args& args) {
     s.ConturOnly = contour;
     s.NumberDom = numbers;
     s.Mashtab = true;
+    s.Orientation = orientation == QLatin1String("portrait")    ? SheetPortrait
+                    : orientation == QLatin1String("landscape") ? SheetLandscape
+                                                                : SheetByView;
     const std::string name = cp1251::ToUtf8(map.Header().NameMap);
     printer.PrintTitle = haveTitle ? QString::fromStdString(title) : QString::fromUtf8(name.data(), static_cast<int>(name.size())).trimmed();
     printer.View = {xWind, yWind, viewScale, static_cast<int>(width), static_cast<int>(height)};
@@ -146,10 +149,11 @@ int PrintMapCommand(const Args& args) {
     QPrinter pdf(QPrinter::HighResolution);
     const TPdfTarget target(out);
     SetUpPdfPrinter(pdf, target.File(), *paper);
-    const TPrintMetrics m = PrintMetrics(s, pdf.resolution(), pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
-    const TPrintPlan plan = printer.Plan(m);
     QString error;
     if (!printer.Print(pdf, layout, &error)) return Fail(error.toStdString());
+    // The sheets as printed (printing turned the page to its orientation).
+    const TPrintMetrics m = PrintMetrics(s, pdf.resolution(), pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
+    const TPrintPlan plan = printer.Plan(m);
     if (const int status = target.Deliver()) return status;
     std::fprintf(AccountStream(out), "%s: %d sheet(s)%s, grid %d x %d, scale %s\n", out.c_str(), layout ? 1 : static_cast<int>(plan.Sheets.size()),
                 layout ? " (layout)" : "", plan.Columns, plan.Rows,

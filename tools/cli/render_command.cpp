@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -63,6 +64,22 @@ bool ParsePair(const std::string& text, char sep, double& a, double& b) {
     }
 }
 
+QString FindIconFolder(const MapSourceArgs& src) {
+    // A city's libraries lie beside its BASE folder: the data folder itself,
+    // or the folder above BASE, or above a blob or stream kept in BASE.
+    const QString folder = !src.data.empty()
+                               ? QFileInfo(QString::fromStdString(src.data)).absoluteFilePath()
+                               : QFileInfo(QString::fromStdString(src.blob.empty() ? src.stream : src.blob)).absolutePath();
+    QStringList candidates{folder};
+    if (QFileInfo(folder).fileName().compare(QLatin1String("BASE"), Qt::CaseInsensitive) == 0)
+        candidates << QFileInfo(folder).absolutePath();
+    for (const QString& candidate : candidates)
+        for (const QString& file : QDir(candidate).entryList(QDir::Files))
+            if (file.toLower() == QLatin1String("default.lib") || file.toLower() == QLatin1String("znaki.lib"))
+                return candidate;
+    return {};
+}
+
 TCliCity::TCliCity() = default;
 TCliCity::~TCliCity() = default;
 
@@ -85,8 +102,8 @@ int TCliCity::Open(const MapSourceArgs& src, std::string iconsDir) {
         city.State.ColorSearch = p.ColorSearch;
         home = std::pair{p.PointX, p.PointY};
         homeScale = p.Scale;
-        if (iconsDir.empty()) iconsDir = src.data;
     }
+    if (iconsDir.empty()) iconsDir = FindIconFolder(src).toStdString();
     if (!iconsDir.empty()) {
         // Library files are matched without regard to case.
         const QDir dir(QString::fromStdString(iconsDir));
