@@ -142,6 +142,7 @@ TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(
             if (m_points[target] && list->currentText() != tr("Точка на карте")) m_points[target].reset();
         });
     m_karta = &m_host.Karta();
+    m_kartaObject = m_karta.data();
     m_karta->installEventFilter(this);
     // Others draw over the map too (the firm list's markers): each keeps the one before.
     m_karta->OnPaintOverlay = [self = QPointer<TFrameJourneys>(this), before = m_karta->OnPaintOverlay](QPainter& p) {
@@ -223,15 +224,17 @@ void TFrameJourneys::showEvent(QShowEvent* event) {
 
 void TFrameJourneys::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (m_drawn.empty()) return;
     m_drawn.clear();
     if (m_karta) m_karta->update();
 }
 
 bool TFrameJourneys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &m_host.Karta() && m_pickTarget && event->type() == QEvent::MouseButtonPress) {
+    // The map's own pointer, not the host's: the window may be going while its widgets still send events.
+    if (m_pickTarget && event->type() == QEvent::MouseButtonPress && watched == m_kartaObject && m_karta) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            const TMapPoint at = m_host.Karta().ToMap(mouse->position());
+            const TMapPoint at = m_karta->ToMap(mouse->position());
             SetPoint(m_pickTarget, at.X, at.Y);
             return true;
         }

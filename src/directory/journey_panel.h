@@ -92,6 +92,7 @@ private:
 
     TDirectoryHost& m_host;
     QPointer<TMapWidget> m_karta;  // the map drawn over; it may go before the panel
+    const QObject* m_kartaObject = nullptr;  // the same, to tell its events without touching it
     std::unique_ptr<TCityJourneys> m_city;
     std::map<int32_t, QString> m_stopNames;
     std::map<int32_t, QString> m_routeTitles;
