@@ -174,7 +174,7 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         if (!error.empty()) return Fail(error);
     } else {
         bytes = ReadFile(src.blob.empty() ? src.stream : src.blob);
-        if (!bytes) return Fail("cannot read " + (src.blob.empty() ? src.stream : src.blob));
+        if (!bytes) return Fail(QCoreApplication::translate("Cli", "не удаётся прочитать %1").arg(QString::fromStdString(src.blob.empty() ? src.stream : src.blob)).toStdString());
     }
     const bool check = !src.checkLog.empty();
     TLoadReport report;
@@ -184,7 +184,7 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         ByteSource source(*bytes);
         report = map.LoadMap(source, check);
     }
-    if (!report.Ok) return Fail("map rejected: " + report.Error);
+    if (!report.Ok) return Fail(QCoreApplication::translate("Cli", "карта не принята: %1").arg(QString::fromStdString(report.Error)).toStdString());
     if (report.Truncated) std::fprintf(stderr, "urbis-cli: warning: the map stream ends before its declared contents\n");
     if (report.DroppedEntries > 0)
         std::fprintf(stderr, "urbis-cli: warning: %d damaged object entries were left out\n", report.DroppedEntries);
@@ -195,7 +195,7 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         const std::filesystem::path logFile = std::filesystem::path(src.checkLog) / "errors.log";
         std::ofstream log(logFile, std::ios::trunc | std::ios::binary);
         log << CheckLogText(report.CheckDropped, std::time(nullptr));
-        if (!log) return Fail("cannot write " + logFile.string());
+        if (!log) return Fail(QCoreApplication::translate("Cli", "не удалось записать %1").arg(QString::fromStdString(logFile.string())).toStdString());
         if (!report.CheckDropped.empty())
             std::fprintf(stderr, "urbis-cli: warning: the check took out %zu objects (see %s)\n",
                          report.CheckDropped.size(), logFile.string().c_str());
