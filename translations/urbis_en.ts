@@ -191,6 +191,17 @@
     the pages of the project&apos;s help file as the help window lists them (JSON)</translation>
     </message>
     <message>
+        <source>journey DIR --from STOP|feed:ID|&quot;STREET,HOUSE&quot; --to STOP|feed:ID|&quot;STREET,HOUSE&quot;
+        [--depart &quot;YYYY-MM-DD HH:MM&quot;] [--max-rides N]
+    поездки по расписанию города с отправлением в это время (по умолчанию сейчас) в порядке
+    прибытия, каждая с меньшим числом поездок, чем любая более быстрая, с поездками и пешими
+    переходами (JSON)</source>
+        <translation>journey DIR --from STOP|feed:ID|&quot;STREET,HOUSE&quot; --to STOP|feed:ID|&quot;STREET,HOUSE&quot;
+        [--depart &quot;YYYY-MM-DD HH:MM&quot;] [--max-rides N]
+    the journeys on the city&apos;s timetable leaving then (default: now), in arrival order,
+    each with fewer rides than any faster one, with their rides and walks (JSON)</translation>
+    </message>
+    <message>
         <source>map-edit (--blob F | --stream F) [--scale S] [--undo-levels N] SCRIPT -o OUT
     применить сценарий команд правки, по одной в строке (select X Y, move DX DY, rotate DEG,
     scale FX FY SX SY, clone, delete, to-front, to-back, group [ID...], ungroup, lock,
@@ -424,6 +435,10 @@
         <translation>map rejected: %1</translation>
     </message>
     <message>
+        <source>когда отправляться (по умолчанию сейчас)</source>
+        <translation>when to leave (default: now)</translation>
+    </message>
+    <message>
         <source>команды:</source>
         <translation>commands:</translation>
     </message>
@@ -434,6 +449,10 @@
     <message>
         <source>комнат</source>
         <translation>rooms</translation>
+    </message>
+    <message>
+        <source>куда</source>
+        <translation>where to</translation>
     </message>
     <message>
         <source>лист раскладки с сеткой листов (с --region all)</source>
@@ -560,6 +579,10 @@
         <translation>one sheet of the grid</translation>
     </message>
     <message>
+        <source>откуда</source>
+        <translation>where from</translation>
+    </message>
+    <message>
         <source>отчёт о подписях кадра: размещённые и пропущенные (JSON)</source>
         <translation>the frame&apos;s account of its labels: placed and left out (JSON)</translation>
     </message>
@@ -574,6 +597,10 @@
     <message>
         <source>площадь от</source>
         <translation>area from</translation>
+    </message>
+    <message>
+        <source>поездок не больше (3)</source>
+        <translation>at most this many rides (3)</translation>
     </message>
     <message>
         <source>поиск по адресу: улица и дом (и второй адрес угла)</source>
@@ -2094,6 +2121,93 @@ Open all cards (%1) and print them?</translation>
     <message>
         <source>карточки.pdf</source>
         <translation>cards.pdf</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameJourneys</name>
+    <message>
+        <source>%1 %2: %3 → %4 %5</source>
+        <translation>%1 %2: %3 → %4 %5</translation>
+    </message>
+    <message>
+        <source>%1 – %2, поездок: %3, пересадок: %4, пешком %5 мин</source>
+        <translation>%1 – %2, rides: %3, changes: %4, on foot %5 min</translation>
+    </message>
+    <message>
+        <source>Адрес (улица, дом) или остановка</source>
+        <translation>Address (street, house) or stop</translation>
+    </message>
+    <message>
+        <source>Выберите точку на карте</source>
+        <translation>Pick a point on the map</translation>
+    </message>
+    <message>
+        <source>Выбрать точку на карте</source>
+        <translation>Pick a point on the map</translation>
+    </message>
+    <message>
+        <source>Городской транспорт не прочитан.</source>
+        <translation>The city&apos;s transport could not be read.</translation>
+    </message>
+    <message>
+        <source>Как добраться</source>
+        <translation>How to get there</translation>
+    </message>
+    <message>
+        <source>Когда:</source>
+        <translation>When:</translation>
+    </message>
+    <message>
+        <source>Куда:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>На карте</source>
+        <translation>On the map</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Найти поездки, отправляясь в это время</source>
+        <translation>Find journeys leaving at this time</translation>
+    </message>
+    <message>
+        <source>Не найдено: %1</source>
+        <translation>Not found: %1</translation>
+    </message>
+    <message>
+        <source>Откуда:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>Пешком %1 мин: %2 → %3</source>
+        <translation>On foot %1 min: %2 → %3</translation>
+    </message>
+    <message>
+        <source>По порядку остановок маршрутов, без расписания.</source>
+        <translation>By the routes&apos; order of stops, without a timetable.</translation>
+    </message>
+    <message>
+        <source>По расписанию.</source>
+        <translation>By the timetable.</translation>
+    </message>
+    <message>
+        <source>Поездок не найдено.</source>
+        <translation>No journeys found.</translation>
+    </message>
+    <message>
+        <source>Точка на карте</source>
+        <translation>Point on the map</translation>
+    </message>
+    <message>
+        <source>Укажите, куда ехать.</source>
+        <translation>Say where to go.</translation>
+    </message>
+    <message>
+        <source>Укажите, откуда ехать.</source>
+        <translation>Say where to start.</translation>
     </message>
 </context>
 <context>

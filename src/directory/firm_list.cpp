@@ -422,7 +422,9 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         if (!m_watchedMap) {
             m_watchedMap = &karta;
             karta.installEventFilter(this);
-            karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this)](QPainter& p) {
+            // Whatever else draws over the map (a planned journey) draws first.
+            karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this), before = karta.OnPaintOverlay](QPainter& p) {
+                if (before) before(p);
                 if (self) self->PaintMarkerGroups(p);
             };
         }

@@ -369,6 +369,8 @@ void TFrameTransport::ShowStopRoutes(int32_t stopId) {
 }
 
 void TFrameTransport::FindTrips(int32_t fromStop, int32_t toStop) {
+    // The index is kept between searches and read again only after the tables changed.
+    if (data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main)) m_index.LoadIfChanged(*db);
     m_trips = m_index.FindTrips(fromStop, toStop);
     ShowTrips(fromStop, toStop);
 }

@@ -25,6 +25,7 @@
 #include "coastline.h"
 #include "data/geo_reference.h"
 #include "data/data_module.h"
+#include "data/transit_tables.h"
 #include "gtfs.h"
 #include "icons.h"
 #include "map/model/cp1251.h"
@@ -597,13 +598,38 @@ private:
 
     // A transit feed's stops within the map's extents and its routes that
     // call at one of them, by the rule above.
+    // The platforms of one station (stops sharing a parent_station) become
+    // one stop of the directory, with the station's name and place; the
+    // planner keeps each platform, and the feed's stop IDs are kept beside.
     void AddFeed(const TGtfsFeed& feed) {
         std::vector<int32_t> stopOf(feed.Stops.size(), 0);  // 0: outside the map
+        std::vector<int32_t> platformOf(feed.Stops.size(), -1);
+        std::unordered_map<std::string, int32_t> stations;  // station ID → directory stop
+        transit::TTimetable& timetable = m_transit.Timetable;
         for (size_t i = 0; i < feed.Stops.size(); ++i) {
-            if (Inside(feed.Stops[i].At)) stopOf[i] = AddStop(OneLine(feed.Stops[i].Name), m_projection(feed.Stops[i].At));
-            else ++m_report.StopsOutside;
+            const TGtfsStop& s = feed.Stops[i];
+            if (!Inside(s.At)) {
+                ++m_report.StopsOutside;
+                continue;
+            }
+            if (s.Station.empty()) {
+                stopOf[i] = AddStop(OneLine(s.Name), m_projection(s.At));
+            } else {
+                auto [it, added] = stations.try_emplace(s.Station, 0);
+                if (added) {
+                    it->second = AddStop(OneLine(s.StationName), m_projection(Inside(s.StationAt) ? s.StationAt : s.At));
+                    m_transit.FeedStops.emplace_back(s.Station, it->second);
+                }
+                stopOf[i] = it->second;
+            }
+            m_transit.FeedStops.emplace_back(s.Id, stopOf[i]);
+            const TMapPoint at = m_projection(s.At);
+            platformOf[i] = static_cast<int32_t>(timetable.Platforms.size());
+            timetable.Platforms.push_back({stopOf[i], s.Id, at.X, at.Y});
         }
-        for (const TGtfsRoute& r : feed.Routes) {
+        std::vector<int32_t> routeOf(feed.Routes.size(), 0);
+        for (size_t ri = 0; ri < feed.Routes.size(); ++ri) {
+            const TGtfsRoute& r = feed.Routes[ri];
             const int type = GtfsTransportKind(r.RouteType);
             if (type == kNoTransport) {
                 ++m_report.RoutesOfOtherKinds;
@@ -613,7 +639,8 @@ private:
             route.Name = Transliterate(OneLine(r.Name));
             for (size_t k = 0; k < r.Stops.size(); ++k) {
                 const int32_t stop = stopOf[r.Stops[k]];
-                if (!stop) continue;
+                // A station's platforms are one stop of the route.
+                if (!stop || std::find(route.Stops.begin(), route.Stops.end(), stop) != route.Stops.end()) continue;
                 // The longest trip's ends, as far as they are on the map.
                 if (k < r.LongestTripStops) {
                     if (!route.First) route.First = stop;
@@ -630,8 +657,23 @@ private:
                 for (size_t k = 0; k < r.LongestTripStops; ++k)
                     if (stopOf[r.Stops[k]]) route.Line.push_back(m_projection(feed.Stops[r.Stops[k]].At));
             FinishLine(route);
+            routeOf[ri] = route.Id;
+            if (r.Color >= 0) m_transit.RouteColors[route.Id] = static_cast<uint32_t>(r.Color);
             m_routes.push_back(std::move(route));
         }
+        // The timetable of the kept routes, each trip at its platforms on the map.
+        for (const TGtfsService& s : feed.Services) timetable.Services.push_back({s.Id, s.Days, s.StartDate, s.EndDate, s.Exceptions});
+        for (const TGtfsTrip& t : feed.Trips) {
+            if (!routeOf[t.Route]) continue;
+            transit::TTrip trip{routeOf[t.Route], static_cast<int32_t>(t.Service), t.Id, {}};
+            for (const TGtfsCall& c : t.Calls)
+                if (platformOf[c.Stop] >= 0) trip.Calls.push_back({platformOf[c.Stop], c.Arrival, c.Departure});
+            if (trip.Calls.size() >= 2) timetable.Trips.push_back(std::move(trip));
+        }
+        for (const TGtfsTransfer& x : feed.Transfers)
+            if (platformOf[x.From] >= 0 && platformOf[x.To] >= 0)
+                timetable.Transfers.push_back({platformOf[x.From], platformOf[x.To], x.Seconds});
+        m_report.Trips = static_cast<int>(timetable.Trips.size());
     }
 
     // Joins the next way of a route to the line so far, turning it when its far end meets.
@@ -1238,6 +1280,14 @@ private:
                                  {"Stop_End", r.Last ? r.Last : r.Stops.back()}, {"IdMap", r.MapId}});
             for (int32_t s : r.Stops) Insert("StopMarch", {{"ID", rowId++}, {"LinkStop", s}, {"March_ID", r.Id}});
         }
+        // The feed's timetable and stop IDs; a city without a feed has none,
+        // and its planner runs the routes' stop order.
+        if (m_gtfs) {
+            if (m_transit.Timetable.Trips.empty()) m_transit.Timetable = {};
+            QString why;
+            if (!data::WriteTransitTables(*m_db, m_transit, &why))
+                throw std::runtime_error("cannot write the timetable: " + why.toStdString());
+        }
     }
 
     void WriteRealEstate() {
@@ -1441,6 +1491,7 @@ private:
     double m_extent = 0;
     double m_west = 0, m_east = 0, m_south = 0, m_north = 0;  // the map's extents in degrees
     std::optional<TGtfsFeed> m_gtfs;
+    data::TTransitTables m_transit;
     std::string m_town;
     QString m_base;
     TDataMap m_map;

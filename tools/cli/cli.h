@@ -135,6 +135,7 @@ int CategoryFirms(const Args& args);
 
 int FirmCard(const Args& args);
 int Trips(const Args& args);
+int Journey(const Args& args);
 int SendReport(const Args& args);
 int StopRoutes(const Args& args);
 int NearestStop(const Args& args);

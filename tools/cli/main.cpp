@@ -78,6 +78,13 @@ const std::map<std::string, Command>& Commands() {
                   QT_TRANSLATE_NOOP("Cli",
                   "trips DIR FROM_STOP_ID TO_STOP_ID\n"
                   "    прямые маршруты и варианты с одной пересадкой [маршрут, остановка, маршрут] между двумя остановками (JSON)")}},
+        {"journey", {urbis::cli::Journey,
+                  QT_TRANSLATE_NOOP("Cli",
+                  "journey DIR --from STOP|feed:ID|\"STREET,HOUSE\" --to STOP|feed:ID|\"STREET,HOUSE\"\n"
+                  "        [--depart \"YYYY-MM-DD HH:MM\"] [--max-rides N]\n"
+                  "    поездки по расписанию города с отправлением в это время (по умолчанию сейчас) в порядке\n"
+                  "    прибытия, каждая с меньшим числом поездок, чем любая более быстрая, с поездками и пешими\n"
+                  "    переходами (JSON)")}},
         {"stop-routes", {urbis::cli::StopRoutes,
                   QT_TRANSLATE_NOOP("Cli",
                   "stop-routes DIR STOP_ID\n"
