@@ -389,7 +389,7 @@ bool TFrameFirm::OpenMarkerGroupAt(QPointF client) {
         TMapWidget& karta = m_host.Karta();
         const TMapView& view = karta.View();
         // Their own box, and at least twice as near: a group on one building opens no further than that.
-        const TMarkersFit fit = FitMarkers(karta.Map(), view.ClientWidth(), view.ClientHeight(), g.Markers,
+        const TMarkersFit fit = FitMarkers(karta.Map(), view, g.Markers,
                                            std::max(m_host.FindScale(), view.Scale() * 8));
         m_host.BringIntoView(fit.X, fit.Y, std::max(fit.Scale, view.Scale() * 2));
         return true;
@@ -414,7 +414,7 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         // Every marker in sight: their box fills the view, no nearer than
         // the scale for found objects, no farther than the whole city.
         if (!markers.empty()) {
-            const TMarkersFit fit = FitMarkers(map, karta.View().ClientWidth(), karta.View().ClientHeight(), markers,
+            const TMarkersFit fit = FitMarkers(map, karta.View(), markers,
                                                DM().Project().FindScale);
             m_host.BringIntoView(fit.X, fit.Y, fit.Scale);
         }

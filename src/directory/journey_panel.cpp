@@ -381,7 +381,7 @@ void TFrameJourneys::ShowJourney(int index) {
         }
     if (x0 <= x1) {
         const double w = std::max(100.0, x1 - x0), h = std::max(100.0, y1 - y0);
-        const double scale = 0.8 * std::min(karta.View().ClientWidth() * 100.0 / w, karta.View().ClientHeight() * 100.0 / h);
+        const double scale = 0.8 * karta.View().FitScale(w, h);
         m_host.BringIntoView(static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2), std::max(scale, 0.5));
     }
     karta.update();
