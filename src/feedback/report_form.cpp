@@ -1,5 +1,9 @@
 #include "feedback/report_form.h"
 
+#include <sys/random.h>
+
+#include <random>
+
 #include "map/model/cp1251.h"
 
 namespace urbis::feedback {
@@ -97,7 +101,31 @@ std::string EncodeReportForm(const TReportForm& form) {
         rest.remove_prefix(end + 1);
     }
     AppendField(body, "info", info);
+    if (!form.reportId.empty()) AppendField(body, "reportid", form.reportId);
     return body;
+}
+
+std::string NewReportId() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 15];
+    }
+    return id;
+}
+
+bool ValidReportId(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
 }
 
 }  // namespace urbis::feedback

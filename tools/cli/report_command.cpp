@@ -48,6 +48,7 @@ int SendReport(const Args& args) {
     }
     if (server.host.empty() || !haveFirm) return Fail("send-report: --host and --firm are required", 2);
 
+    form.reportId = feedback::NewReportId();
     std::string answer;
     int code = 0;
     bool delivered = feedback::SendReport(server, feedback::EncodeReportForm(form), answer, code);

@@ -159,6 +159,9 @@ std::optional<TStoredReport> ParseReportForm(std::string_view body) {
             report.firmName = text;
         } else if (key == "info") {
             report.info = text;
+        } else if (key == "reportid") {
+            if (!feedback::ValidReportId(*value)) return std::nullopt;
+            report.reportId = *value;
         } else if (auto item = feedback::ReportItemFromKey(key)) {
             report.fields[static_cast<size_t>(*item)] = text;
         } else {
