@@ -1816,6 +1816,10 @@ Everything in the chosen group will be deleted.</translation>
         <translation>Group</translation>
     </message>
     <message>
+        <source>Группы вкладываются не глубже %1 уровней</source>
+        <translation>Groups nest at most %1 levels deep</translation>
+    </message>
+    <message>
         <source>Заметка</source>
         <translation>Note</translation>
     </message>

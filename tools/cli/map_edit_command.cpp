@@ -181,6 +181,8 @@ int MapEdit(const Args& args) {
                 return stop("bad arguments for '" + verb + "'");
             case TEditResult::NoObject:
                 return stop("'" + verb + "' needs a selected object");
+            case TEditResult::TooDeep:
+                return stop("'" + verb + "' " + std::string(EditResultText(result)));
             case TEditResult::Nothing:
             case TEditResult::Refused:
                 // The control does nothing here, silently; a script hears of it.

@@ -431,12 +431,17 @@ void TDataMap::ToBack(int32_t index) {
     MarkDirty();
 }
 
-void TDataMap::Group(std::vector<int32_t> indexes) {
+bool TDataMap::Group(std::vector<int32_t> indexes) {
     SortUnique(indexes);
     std::vector<int32_t> unlocked;
+    int deepest = 0;
     for (int32_t i : indexes)
-        if (InList(i) && !LockedOut(Object(i))) unlocked.push_back(i);
-    if (unlocked.size() < 2) return;
+        if (InList(i) && !LockedOut(Object(i))) {
+            unlocked.push_back(i);
+            deepest = std::max(deepest, GroupLevels(Object(i)));
+        }
+    if (unlocked.size() < 2) return true;
+    if (deepest + 1 > kMaxGroupLevels) return false;
 
     if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Group, unlocked);
     AppendObject();
@@ -459,6 +464,7 @@ void TDataMap::Group(std::vector<int32_t> indexes) {
     if (switchIndex) m_index->SetActive(true);
     m_selection.clear();
     MarkDirty();
+    return true;
 }
 
 void TDataMap::UnGroup() {

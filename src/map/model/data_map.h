@@ -107,7 +107,9 @@ public:
     void CloneObject(int32_t dx, int32_t dy);
     void ToFront(int32_t index);
     void ToBack(int32_t index);
-    void Group(std::vector<int32_t> indexes);
+    // False, changing nothing, when the new group would nest deeper than
+    // kMaxGroupLevels.
+    bool Group(std::vector<int32_t> indexes);
     void UnGroup();
 
     // ---- list edits for going back and forth through the undo history ----

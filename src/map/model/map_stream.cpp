@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
 
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
@@ -17,9 +18,9 @@ namespace {
 
 constexpr size_t kDictionaryRecord = 43;
 constexpr size_t kExtraBlock = 51;
-// Deeper groups than this are treated as damage: real maps nest a few levels,
-// and unbounded recursion on a crafted stream would exhaust the stack.
-constexpr int kMaxGroupDepth = 32;
+// Deeper groups than kMaxGroupLevels are treated as damage: real maps nest a
+// few levels, and unbounded recursion on a crafted stream would exhaust the
+// stack.
 
 size_t HeaderSize(int32_t v) { return v <= 8 ? 602 : v == 9 ? 610 : 615; }
 
@@ -139,7 +140,8 @@ private:
     }
 
     EntryResult ReadGroup(TMpxMapObjectMem& rec, int depth) {
-        if (rec.Count < 0 || depth >= kMaxGroupDepth) return EntryResult::Dropped;
+        // `depth` counts the groups this one is inside.
+        if (rec.Count < 0 || depth + 1 > kMaxGroupLevels) return EntryResult::Dropped;
         auto group = new TGroupData;
         rec.Data = TRef<TObjectData>(group);
         for (int32_t k = 0; k < rec.Count; ++k) {
@@ -619,7 +621,12 @@ std::string CheckLogText(const std::vector<TCheckDrop>& dropped, std::time_t whe
 
 namespace {
 
-void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
+// `depth`: the groups the entry is inside.
+void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec, int depth) {
+    // What the reader would drop is never written: editing refuses to nest
+    // deeper, so only a program's own fault gets here.
+    if (rec.Kind == cGroup && depth + 1 > kMaxGroupLevels)
+        throw std::length_error("groups nest deeper than " + std::to_string(kMaxGroupLevels) + " levels");
     w.I32(rec.ID);
     w.I32(rec.Reserved);
     w.U8(rec.ReservedByte);
@@ -683,7 +690,7 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
         auto children = rec.Children();
         patchCount(children ? static_cast<int32_t>(children->size()) : 0);
         if (children)
-            for (const auto& child : *children) WriteEntry(w, child);
+            for (const auto& child : *children) WriteEntry(w, child, depth + 1);
     }
 }
 
@@ -715,7 +722,7 @@ std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
             w.ShortString(entry.Name, 40);
         }
     }
-    for (const auto& rec : map.Objects()) WriteEntry(w, rec);
+    for (const auto& rec : map.Objects()) WriteEntry(w, rec, 0);
     return std::move(w.Data());
 }
 

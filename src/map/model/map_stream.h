@@ -27,6 +27,8 @@ constexpr uint64_t kLoadMemoryPerBlobByte = 64;
 constexpr uint64_t kMinLoadMemory = 64ull << 20;
 uint64_t BlobLoadBudget(uint64_t blobSize);
 
+// Throws std::length_error for groups nested deeper than kMaxGroupLevels,
+// which no editing makes.
 std::vector<uint8_t> WriteMapStream(const TDataMap& map);
 
 // Raw deflate (no zlib or gzip wrapper).

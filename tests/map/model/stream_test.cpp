@@ -1974,3 +1974,53 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
 
 }  // namespace
 }  // namespace urbis
+
+namespace urbis {
+namespace {
+
+// The deepest groups editing makes are the deepest the reader keeps: a
+// group that would nest one level more is refused and changes nothing.
+TEST(MapStreamGroups, GroupsNestAsDeepAsTheReaderKeepsAndNoDeeper) {
+    TDataMap map;
+    auto addPoint = [&](float x) {
+        map.AppendObject();
+        map.Buffer().Kind = 12;  // a kind that carries no data
+        map.Buffer().Count = 1;
+        map.Buffer().CenterX = x;
+        map.PostObject();
+        return map.ObjectCount() - 1;
+    };
+    addPoint(0);
+    int32_t top = addPoint(1);
+    for (int level = 1; level <= kMaxGroupLevels; ++level) {
+        ASSERT_TRUE(map.Group({top - 1, top})) << level;
+        top = map.ObjectCount() - 1;
+        EXPECT_EQ(GroupLevels(map.Object(top)), level);
+        if (level < kMaxGroupLevels) {
+            addPoint(static_cast<float>(level + 1));
+            top = map.ObjectCount() - 1;
+        }
+    }
+    // One more level is refused.
+    const int32_t extra = addPoint(99);
+    EXPECT_FALSE(map.Group({extra - 1, extra}));
+    EXPECT_EQ(map.ObjectCount(), 2);
+
+    std::function<int(const TMpxMapObjectMem&)> leaves = [&](const TMpxMapObjectMem& rec) {
+        if (rec.Kind != cGroup) return 1;
+        int n = 0;
+        for (const auto& child : *rec.Children()) n += leaves(child);
+        return n;
+    };
+    const std::vector<uint8_t> stream = WriteMapStream(map);
+    TDataMap loaded;
+    TLoadReport report = LoadBytes(loaded, stream);
+    EXPECT_TRUE(report.Ok) << report.Error;
+    EXPECT_EQ(report.DroppedEntries, 0);
+    ASSERT_EQ(loaded.ObjectCount(), 2);
+    EXPECT_EQ(GroupLevels(loaded.Object(0)), kMaxGroupLevels);
+    EXPECT_EQ(leaves(loaded.Object(0)), kMaxGroupLevels + 1);
+}
+
+}  // namespace
+}  // namespace urbis
