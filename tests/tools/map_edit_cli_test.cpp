@@ -146,4 +146,25 @@ TEST_P(MapEditCli, GroupsNestNoDeeperThanAMapHolds) {
     EXPECT_EQ(again.out.trimmed(), QStringLiteral("{\"objects\":28,\"undo\":0,\"redo\":0}"));
 }
 
+// In a shared folder another user may plant links under the names the
+// output is written by: they are replaced, and what they point at is kept.
+TEST_P(MapEditCli, APlantedLinkIsReplacedNeverFollowed) {
+    const QString victim = m_dir.filePath(QStringLiteral("victim"));
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("keep me");
+    }
+    const QString out = m_dir.filePath("out." + m_form);
+    ASSERT_TRUE(QFile::link(victim, out));
+    ASSERT_TRUE(QFile::link(victim, out + QStringLiteral(".tmp")));
+    TRun run = Edit(Script("move.txt", "select-id 1\nmove 5 5\n"), out);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(Read(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(out).isSymLink());
+    EXPECT_TRUE(Info(out).contains(QStringLiteral("\"objects\":[")));
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left.filter(QStringLiteral("out.")).size(), 2) << left.join(' ').toStdString();  // out and the planted .tmp
+}
+
 }  // namespace

@@ -1100,8 +1100,10 @@ private:
 
 // Moves every file under `from` to the same place under `to`, replacing a
 // file of the same name in any letter case, as the program finds its files.
+// Each file is renamed over its name (a link there is replaced, never
+// followed); a link where a folder goes is refused, not followed.
 bool MoveInto(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to)) return false;
+    if (QFileInfo(to).isSymLink() || !QDir().mkpath(to)) return false;
     for (const QFileInfo& entry :
          QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString target = QDir(to).filePath(data::FindNoCase(to, entry.fileName()));

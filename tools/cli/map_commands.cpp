@@ -13,6 +13,7 @@
 #include "json_writer.h"
 #include "map/model/cp1251.h"
 #include "map/model/map_stream.h"
+#include "new_file.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "sample_city.h"
@@ -29,9 +30,8 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    std::string error;
+    return tools::WriteNewFile(path, bytes, error);
 }
 
 void WriteObject(JsonWriter& j, const TDataMap& map, const TMpxMapObjectMem& rec) {
@@ -197,9 +197,11 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         std::error_code ec;
         std::filesystem::create_directories(src.checkLog, ec);
         const std::filesystem::path logFile = std::filesystem::path(src.checkLog) / "errors.log";
-        std::ofstream log(logFile, std::ios::trunc | std::ios::binary);
-        log << CheckLogText(report.CheckDropped, std::time(nullptr));
-        if (!log) return Fail("cannot write " + logFile.string());
+        const std::string text = CheckLogText(report.CheckDropped, std::time(nullptr));
+        std::string error;
+        if (!tools::WriteNewFile(logFile.string(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                                 error))
+            return Fail(error);
         if (!report.CheckDropped.empty())
             std::fprintf(stderr, "urbis-cli: warning: the check took out %zu objects (see %s)\n",
                          report.CheckDropped.size(), logFile.string().c_str());

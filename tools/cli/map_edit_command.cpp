@@ -16,6 +16,7 @@
 #include "map/interact/edit_commands.h"
 #include "map/model/cp1251.h"
 #include "map/model/map_stream.h"
+#include "new_file.h"
 
 namespace urbis::cli {
 
@@ -59,32 +60,6 @@ const std::map<std::string, std::string, std::less<>>& Verbs() {
         {"scale", "ScaleObject"},
     };
     return verbs;
-}
-
-bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot replace " + path;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -194,7 +169,7 @@ int MapEdit(const Args& args) {
 
     std::vector<uint8_t> stream = WriteMapStream(map);
     std::string error;
-    if (!WriteAtomically(output, src.blob.empty() ? stream : DeflateRaw(stream), error)) return Fail(error);
+    if (!tools::WriteNewFile(output, src.blob.empty() ? stream : DeflateRaw(stream), error)) return Fail(error);
     JsonWriter j;
     j.BeginObject();
     j.Key("objects").Int(map.ObjectCount());

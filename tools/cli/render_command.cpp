@@ -1,5 +1,6 @@
 // urbis-cli render: one view of a map drawn exactly as the window draws it:
 // the same render job, with the same city rules.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "cli.h"
+#include "new_file.h"
 #include "data/data_module.h"
 #include "map/render/city_style.h"
 #include "map/render/huge_bitmap.h"
@@ -228,7 +230,14 @@ int Render(const Args& args) {
     for (int32_t i : raster.FailedTiles())
         std::fprintf(stderr, "raster: %s: %s\n", raster.Tile(i).Path.toStdString().c_str(),
                      raster.Tile(i).Error.toStdString().c_str());
-    if (!picture.save(QString::fromStdString(out), "PNG")) return Fail("cannot write " + out);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    std::string error;
+    if (!picture.save(&buffer, "PNG") ||
+        !tools::WriteNewFile(out, std::span(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size())),
+                             error))
+        return Fail("cannot write " + out + (error.empty() ? "" : ": " + error));
     std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
                 static_cast<int>(height), settings.Scale, static_cast<double>(settings.XWind),
                 static_cast<double>(settings.YWind));
