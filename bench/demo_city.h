@@ -56,10 +56,9 @@ struct DemoCity {
         urbis::TCityStyle::FollowScale(map.Options, kStreetScale);
         dm->UpdateCategoryScaleVisibility(kStreetScale);
         painter.OptionsChanged();
-        map.Header().Scale = kStreetScale;
         view.SetScale(kStreetScale);
-        map.Header().XWind = static_cast<float>(project.PointX - 1920 * 50.0 / kStreetScale);
-        map.Header().YWind = static_cast<float>(project.PointY - 1080 * 50.0 / kStreetScale);
+        view.SetOrigin(static_cast<float>(project.PointX - 1920 * 50.0 / kStreetScale),
+                       static_cast<float>(project.PointY - 1080 * 50.0 / kStreetScale));
         painter.FullRedraw();
     }
 };

@@ -241,6 +241,87 @@ void BM_SearchAsYouTypePerKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAsYouTypePerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The forgiving fallback per keystroke, beside the exact search in the same
+// run: texts with typos, the wrong layout and Latin letters typed letter by
+// letter; each keystroke runs what the panel's worker runs (the exact rule,
+// and the forgiving one when that finds nothing). The goal: the keystrokes
+// that fell back at most 20 ms at the 95th percentile.
+struct KeystrokeTimes {
+    std::vector<double> exact, forgiving;
+    static double At(std::vector<double>& v, double q) {
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))] * 1e3;
+    }
+};
+
+void TypeLetterByLetter(const urbis::data::TFirmWordIndex& index, const QStringList& phrases, KeystrokeTimes& times) {
+    for (const QString& phrase : phrases)
+        for (qsizetype typed = 2; typed <= phrase.size(); ++typed) {
+            const QStringList words = urbis::data::SplitSearchWords(phrase.left(typed));
+            if (words.isEmpty()) continue;
+            const auto t0 = Clock::now();
+            const urbis::data::TWordSearchResult found = index.Search(words);
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            (found.Forgiving || found.Ids.empty() ? times.forgiving : times.exact).push_back(seconds);
+            benchmark::DoNotOptimize(found.Ids.data());
+        }
+}
+
+void ReportKeystrokes(benchmark::State& state, KeystrokeTimes& times, size_t tokens) {
+    state.counters["exact_keystrokes"] = static_cast<double>(times.exact.size());
+    state.counters["forgiving_keystrokes"] = static_cast<double>(times.forgiving.size());
+    state.counters["exact_p95_ms"] = KeystrokeTimes::At(times.exact, 0.95);
+    state.counters["forgiving_median_ms"] = KeystrokeTimes::At(times.forgiving, 0.5);
+    state.counters["forgiving_p95_ms"] = KeystrokeTimes::At(times.forgiving, 0.95);
+    state.counters["forgiving_p95_per_goal_20ms"] = KeystrokeTimes::At(times.forgiving, 0.95) / 20;
+    state.counters["dictionary_words"] = static_cast<double>(tokens);
+}
+
+const QStringList& MistypedPhrases() {
+    static const QStringList phrases = {QStringLiteral("аптеко на абая"), QStringLiteral("ресторн"), QStringLiteral("fgntrf"),
+                                        QStringLiteral("rfat djcnjr"),   QStringLiteral("Halyk"),   QStringLiteral("салн красоты"),
+                                        QStringLiteral("shkola"),        QStringLiteral("автасервис мечта"),
+                                        QStringLiteral("стаматология")};
+    return phrases;
+}
+
+void BM_ForgivingFallbackPerKeystroke(benchmark::State& state) {
+    Directory& d = TheDirectory();
+    const std::shared_ptr<const urbis::data::TFirmWordIndex> index = d.Module().SharedFirmWordIndex();
+    KeystrokeTimes times;
+    for (auto _ : state) TypeLetterByLetter(*index, MistypedPhrases(), times);
+    ReportKeystrokes(state, times, index->TokenCount());
+}
+BENCHMARK(BM_ForgivingFallbackPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same on a city whose 100,000 firms carry made-up proper names, so that
+// the dictionary the fallback goes through holds some 100,000 words rather
+// than the few hundred of the stock phrases.
+void BM_ForgivingFallbackPerKeystrokeLargeDictionary(benchmark::State& state) {
+    static const std::unique_ptr<urbis::data::TFirmWordIndex> index = [] {
+        auto built = std::make_unique<urbis::data::TFirmWordIndex>();
+        std::mt19937 rng(77);
+        static const char* const syllables[] = {"КА", "РА", "МЕ", "ЛО", "СУ", "ТИ", "НА", "БО", "ДЕ", "ЖУ",
+                                                "ШО", "ЗА", "ВИ", "ГО", "ПЯ", "ХА", "ЧЕ", "РЫ", "ЛЮ", "ТО"};
+        built->Reserve(kFirms);
+        for (int i = 0; i < kFirms; ++i) {
+            std::string proper;
+            for (int k = 0, n = 2 + static_cast<int>(rng() % 3); k < n; ++k) proper += syllables[rng() % std::size(syllables)];
+            const QString name = (QString::fromUtf8(urbis::bench::Pick(urbis::bench::kKinds, rng)) + QLatin1Char(' ') +
+                                  QString::fromStdString(proper)).toUpper();
+            const QString memo = rng() % 10 < 7 ? QString::fromStdString(AdvertMemo(rng)).toUpper() : QString();
+            built->Add(i + 1, name, memo);
+        }
+        built->Build();
+        return built;
+    }();
+    KeystrokeTimes times;
+    for (auto _ : state) TypeLetterByLetter(*index, MistypedPhrases(), times);
+    ReportKeystrokes(state, times, index->TokenCount());
+}
+BENCHMARK(BM_ForgivingFallbackPerKeystrokeLargeDictionary)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -54,8 +54,7 @@ struct City {
             // A street-level view of the generated city (whose blocks are
             // sparser than a real centre's): about 4 x 2 blocks.
             view.SetScale(60);
-            map.Header().XWind = -1600;
-            map.Header().YWind = -900;
+            view.SetOrigin(-1600, -900);
         }
     }
 };

@@ -1168,6 +1168,10 @@ Open all cards (%1) and print them?</translation>
         <translation>Search organisations, goods and services</translation>
     </message>
     <message>
+        <source>Показаны похожие:</source>
+        <translation>Showing similar:</translation>
+    </message>
+    <message>
         <source>Показать или скрыть поиск по адресу, телефону и e-mail</source>
         <translation>Show or hide the search by address, phone and e-mail</translation>
     </message>
@@ -1760,6 +1764,10 @@ Everything in the chosen group will be deleted.</translation>
     <message>
         <source>Проверка соединения с интернет</source>
         <translation>Checking the Internet connection</translation>
+    </message>
+    <message>
+        <source>Сервер сообщений об ошибках недоступен: %1</source>
+        <translation>The error report server is unreachable: %1</translation>
     </message>
     <message>
         <source>Соединение</source>
@@ -2606,6 +2614,10 @@ Esc — close at once</translation>
 %1</source>
         <translation>The city map was not loaded: the map data are damaged.
 %1</translation>
+    </message>
+    <message>
+        <source>Карта города не загружена: карта слишком велика для этой машины: нужно %1 МБ</source>
+        <translation>The city map is not loaded: the map is too large for this machine: it needs %1 MB</translation>
     </message>
     <message>
         <source>Карта загружена не полностью: пропущено объектов — %1</source>

@@ -1,4 +1,5 @@
 #include "data/data_module.h"
+#include "data/phone_match.h"
 #include "data/picture.h"
 
 #include <QCoreApplication>
@@ -544,16 +545,26 @@ void TDM::BuildFirmCache() {
     // The phones of every firm, its addresses in the address view's order
     // (by firm, then as entered), read in one pass in stored order.
     std::unordered_map<int32_t, QString> phones;
+    std::unordered_map<int32_t, std::vector<QString>> numbers;
+    std::vector<QString> fields;
     auto clean = [](QString s) { return s.remove(QLatin1Char('-')).trimmed(); };
     QSqlQuery q(firms->Database().Sql());
     q.setForwardOnly(true);
     if (q.exec(QStringLiteral("SELECT \"Link\",\"Phone\",\"FAX\" FROM \"Address\" ORDER BY rowid"))) {
         while (q.next()) {
-            QString& p = phones[q.value(0).toInt()];
+            const int32_t firm = q.value(0).toInt();
+            for (int column : {1, 2}) {
+                const QString field = q.value(column).toString();
+                if (field.isEmpty()) continue;
+                for (QString& n : PhoneNumbers(field)) numbers[firm].push_back(std::move(n));
+                if (field.contains(QLatin1Char('+')) && fields.size() < 4096) fields.push_back(field);
+            }
+            QString& p = phones[firm];
             if (p.size() > 255) continue;
             p += QLatin1Char(' ') + clean(q.value(1).toString()) + QLatin1Char(' ') + clean(q.value(2).toString());
         }
     }
+    m_phoneCountryCode = CommonCountryCode(fields);
 
     const TIndexDesign* byName = firms->Table().Index(QStringLiteral("NAMEINDEX"));
     if (!q.exec(QStringLiteral("SELECT \"ID\",\"Name\",\"WWW\",\"Email\" FROM \"Main\" ORDER BY ") +
@@ -566,6 +577,7 @@ void TDM::BuildFirmCache() {
         firm.Web = q.value(2).toString().toUpper().left(64);
         firm.Email = q.value(3).toString().toUpper().left(64);
         if (auto it = phones.find(firm.ID); it != phones.end()) firm.Phones = it->second.left(255);
+        if (auto it = numbers.find(firm.ID); it != numbers.end()) firm.PhoneDigits = PhoneDigitList(it->second);
         m_firmCache.push_back(std::move(firm));
     }
 }

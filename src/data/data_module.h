@@ -56,6 +56,7 @@ struct TTypeMainTable {
     QString Web;     // upper case, at most 64
     QString Email;   // upper case, at most 64
     QString Phones;  // " phone fax" per address, dashes removed, at most 255
+    QString PhoneDigits;  // every number of every address by its digits, "|digits|digits|" (PhoneDigitList)
 };
 
 struct TCategoryScale {
@@ -165,6 +166,12 @@ public:
     // leaves it to be built when first asked for: only the search reads it,
     // and building it was a seventh of the program's start.
     const std::vector<TTypeMainTable>& FirmCache();
+    // The country calling code of the city's phones (CommonCountryCode),
+    // found when the firm cache is built.
+    const QString& PhoneCountryCode() {
+        FirmCache();
+        return m_phoneCountryCode;
+    }
     void BuildFirmCache();
     void ClearFirmCache();
     void ShowAllFirms();
@@ -177,18 +184,24 @@ public:
     // for itself are unfiltered again however it ends.
 
     // Firms whose name has every word at a word start, or whose first advert
-    // memo holds every word; in name order. False, and nothing changed, for
-    // blank text; else whether any firm was found.
+    // memo holds every word; in name order. When none do, the forgiving
+    // matches (TFirmWordIndex::Search), and LastWordSearchForgiving says so.
+    // False, and nothing changed, for blank text; else whether any firm was found.
     bool SearchByWords(const QString& text);
+    // Whether the last word search fell back to similar words, and what it
+    // read the typed words as (lower case, blank-separated).
+    bool LastWordSearchForgiving() const { return m_lastWordSearchForgiving; }
+    const QString& LastSimilarWords() const { return m_lastSimilarWords; }
     // For a text the word search finds nothing for: the closest words that
     // do find firms, in lower case; empty when there are none.
     QString SuggestWords(const QString& text);
     // The firms a word search found elsewhere (on another thread), listed
     // as SearchByWords lists its own.
     void ShowWordSearchResult(std::vector<int32_t> found);
+    void ShowWordSearchResult(TWordSearchResult result);
     // By street and house, phone and e-mail (any may be empty). A street
-    // alone is an address search; a phone is matched as the firm cache keeps
-    // phones, without dashes. At most kExtendedSearchLimit firms.
+    // alone is an address search; a phone is matched by its digits
+    // (TypedPhoneDigits, PhoneListHolds). At most kExtendedSearchLimit firms.
     void SearchExtended(const QString& street, const QString& house, const QString& phone, const QString& email);
     static constexpr int kExtendedSearchLimit = 40000;
     // Firms with an address at street1/house1 or street2/house2 (an empty
@@ -259,7 +272,10 @@ private:
     QStringList m_notices;
     std::vector<TTypeMainTable> m_firmCache;
     bool m_firmCacheDue = false;  // opened, and the cache not built since
+    QString m_phoneCountryCode;
     std::shared_ptr<TFirmWordIndex> m_wordIndex;
+    bool m_lastWordSearchForgiving = false;
+    QString m_lastSimilarWords;
     std::pair<uint64_t, qint64> m_wordIndexStamp{0, 0};
     QStringList m_backupsMade;
     QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs

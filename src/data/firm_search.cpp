@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "data/data_module.h"
+#include "data/phone_match.h"
 
 namespace urbis::data {
 
@@ -17,9 +18,6 @@ namespace {
 // typist and the publisher do not agree on case ("12а", "12А") or on
 // padding blanks.
 QString Caseless(const QString& house) { return house.trimmed().toUpper(); }
-
-// The phone as the firm cache keeps phones: without dashes, trimmed.
-QString PhoneKey(QString phone) { return phone.remove(QLatin1Char('-')).trimmed(); }
 
 // Runs `sql`, whose "%1" stands for a list of marks, for the distinct IDs in
 // bounded chunks, `before` bound ahead of each chunk's IDs.
@@ -152,17 +150,28 @@ bool TDM::SearchByWords(const QString& text) {
     ResultIDs.Clear();
     const QStringList words = SplitSearchWords(text);
     const TFirmWordIndex& index = FirmWordIndex();
-    std::vector<int32_t> found = index.Find(words);
+    TWordSearchResult result = index.Search(words);
     const int total = static_cast<int>(index.Size());
     if (OnSearchProgress) OnSearchProgress(total, total);
-    const bool any = !found.empty();
-    ResultIDs.Assign(std::move(found));
+    const bool any = !result.Ids.empty();
+    m_lastWordSearchForgiving = result.Forgiving;
+    m_lastSimilarWords = result.Similar.join(QLatin1Char(' ')).toLower();
+    ResultIDs.Assign(std::move(result.Ids));
     return any;
 }
 
 void TDM::ShowWordSearchResult(std::vector<int32_t> found) {
     SearchScope scope{[this] { EndSearch(); }};
+    m_lastWordSearchForgiving = false;
+    m_lastSimilarWords.clear();
     ResultIDs.Assign(std::move(found));
+}
+
+void TDM::ShowWordSearchResult(TWordSearchResult result) {
+    SearchScope scope{[this] { EndSearch(); }};
+    m_lastWordSearchForgiving = result.Forgiving;
+    m_lastSimilarWords = result.Similar.join(QLatin1Char(' ')).toLower();
+    ResultIDs.Assign(std::move(result.Ids));
 }
 
 QString TDM::SuggestWords(const QString& text) {
@@ -236,19 +245,21 @@ void TDM::SearchExtended(const QString& street, const QString& house, const QStr
     SearchScope scope{[this] { EndSearch(); }};
     const QString wantedStreet = street.trimmed().toUpper();
     const QString wantedHouse = Caseless(house);
-    const QString wantedPhone = PhoneKey(phone);
+    // A phone by its digits, in whatever notation either side wrote it.
+    const bool phoneTyped = !phone.trimmed().isEmpty();
+    const QString wantedPhone = phoneTyped ? TypedPhoneDigits(phone, PhoneCountryCode()) : QString();
     const QString wantedEmail = email.toUpper();
     ResultIDs.Clear();
-    if (!wantedStreet.isEmpty() && wantedPhone.isEmpty() && wantedEmail.isEmpty()) {
+    if (!wantedStreet.isEmpty() && !phoneTyped && wantedEmail.isEmpty()) {
         SearchByAddress(-1, wantedStreet, wantedHouse);
         return;
     }
 
     TTableView* firms = View(QStringLiteral("MainSearsh"));
-    if (!wantedPhone.isEmpty() || !wantedEmail.isEmpty()) {
+    if (phoneTyped || !wantedEmail.isEmpty()) {
         std::vector<int32_t> passed;
         for (const TTypeMainTable& firm : FirmCache())
-            if ((wantedPhone.isEmpty() || firm.Phones.contains(wantedPhone)) &&
+            if ((!phoneTyped || PhoneListHolds(firm.PhoneDigits, wantedPhone)) &&
                 (wantedEmail.isEmpty() || firm.Email.contains(wantedEmail)))
                 passed.push_back(firm.ID);
         if (passed.empty()) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <string_view>
 #include <unordered_map>
 
@@ -336,17 +337,46 @@ namespace {
 
 // The beginning of `token` closest to `word` (words are typed as beginnings):
 // one table against the token's first |word| + limit letters gives the
-// distance to each of its beginnings on its last row.
+// distance to each of its beginnings on its last row. The table lives on the
+// stack: the forgiving search runs this for every word of the dictionary.
+constexpr qsizetype kLongestForgivenWord = 64;
+
 std::pair<int, qsizetype> ClosestBeginning(QStringView word, QStringView token, int limit) {
     const qsizetype n = word.size(), m = std::min(token.size(), n + limit);
-    std::vector<int> last;
-    if (m < n - limit || !LastEditRow(word, token, m, limit, last)) return {limit + 1, 0};
-    // The closest beginning; of equally close ones, the one nearest the typed length.
+    if (n == 0 || n > kLongestForgivenWord || m < n - limit) return {limit + 1, 0};
+    int rows[3][kLongestForgivenWord + 4];
+    int* back2 = rows[0];
+    int* last = rows[1];
+    int* row = rows[2];
+    for (qsizetype j = 0; j <= m; ++j) last[j] = static_cast<int>(j);
+    const char16_t* w = reinterpret_cast<const char16_t*>(word.utf16());
+    const char16_t* t = reinterpret_cast<const char16_t*>(token.utf16());
+    for (qsizetype i = 1; i <= n; ++i) {
+        row[0] = static_cast<int>(i);
+        int best = row[0];
+        const char16_t wi = w[i - 1];
+        for (qsizetype j = 1; j <= m; ++j) {
+            int v = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (wi == t[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && wi == t[j - 2] && w[i - 2] == t[j - 1]) v = std::min(v, back2[j - 2] + 1);
+            row[j] = v;
+            best = std::min(best, v);
+        }
+        if (best > limit) return {limit + 1, 0};
+        int* spare = back2;
+        back2 = last;
+        last = row;
+        row = spare;
+    }
+    // The closest beginning; of equally close ones the whole token, else the
+    // one nearest the typed length.
     int bestDistance = limit + 1;
     qsizetype bestLength = 0;
     for (qsizetype j = std::max<qsizetype>(1, n - limit); j <= m; ++j) {
-        const int d = last[static_cast<size_t>(j)];
-        if (d < bestDistance || (d == bestDistance && std::abs(j - n) < std::abs(bestLength - n))) bestDistance = d, bestLength = j;
+        const int d = last[j];
+        const bool whole = j == token.size(), bestWhole = bestLength == token.size();
+        if (d < bestDistance ||
+            (d == bestDistance && !bestWhole && (whole || std::abs(j - n) < std::abs(bestLength - n))))
+            bestDistance = d, bestLength = j;
     }
     return {bestDistance, bestLength};
 }
@@ -382,7 +412,7 @@ QStringList TFirmWordIndex::Suggest(const QStringList& words) const {
             suggested << word;
             continue;
         }
-        const int limit = word.size() <= 4 ? 1 : 2;
+        const int limit = std::max(1, ForgivenEdits(word.size()));
         int bestDistance = limit + 1;
         QStringView best;
         for (uint32_t t = 0; t < TokenCount(); ++t) {
@@ -396,6 +426,218 @@ QStringList TFirmWordIndex::Suggest(const QStringList& words) const {
     }
     if (!changed || Find(suggested).empty()) return {};
     return suggested;
+}
+
+}  // namespace urbis::data
+
+// ---- readings of a typed word ------------------------------------------------------------------
+
+namespace urbis::data {
+
+namespace {
+
+// The keys of a Russian keyboard, read on the Latin layout.
+const QString& LatinKeys() {
+    static const QString keys = QStringLiteral("QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`");
+    return keys;
+}
+const QString& RussianKeys() {
+    // untranslated: the Russian keyboard layout, matched against typed text
+    static const QString keys = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+    return keys;
+}
+
+bool IsLatinLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsCyrillicLetter(QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF && c.isLetter(); }
+
+// Latin spellings of Russian and Kazakh letters, "LATIN=CYRILLIC" blank-separated;
+// a longer spelling wins over its beginning, and a letter may read
+// differently before another ("CE" is "ЦЕ", "CA" is "КА").
+struct Spelling {
+    QString latin, cyrillic;
+};
+std::vector<Spelling> ParseSpellings(QStringView table) {
+    std::vector<Spelling> spellings;
+    for (QStringView pair : table.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        spellings.push_back({pair.left(eq).toString(), pair.mid(eq + 1).toString()});
+    }
+    return spellings;
+}
+const std::vector<Spelling>& LatinToCyrillicSpellings() {
+    static const std::vector<Spelling> table = ParseSpellings(
+        u"SHCH=Щ SCH=Щ SH=Ш CH=Ч ZH=Ж KH=Х TS=Ц TZ=Ц YA=Я JA=Я YU=Ю JU=Ю YO=Ё JO=Ё YE=Е PH=Ф CK=К "  // untranslated: letters
+        u"EE=И OO=У CE=ЦЕ CI=ЦИ CY=ЦЫ X=КС A=А B=Б C=К D=Д E=Е F=Ф G=Г H=Х I=И J=Ж K=К L=Л M=М "     // untranslated: letters
+        u"N=Н O=О P=П Q=К R=Р S=С T=Т U=У V=В W=В Y=Ы Z=З");                                         // untranslated: letters
+    return table;
+}
+const std::vector<Spelling>& CyrillicToLatinSpellings() {
+    static const std::vector<Spelling> table = ParseSpellings(
+        u"SHCH=Щ SH=Ш CH=Ч ZH=Ж H=Х TS=Ц YA=Я YU=Ю YO=Ё =Ъ =Ь A=А B=Б V=В G=Г D=Д E=Е Z=З I=И Y=Й "  // untranslated: letters
+        u"K=К L=Л M=М N=Н O=О P=П R=Р S=С T=Т U=У F=Ф Y=Ы E=Э "                                        // untranslated: letters
+        u"A=Ә K=Қ O=Ө U=Ү U=Ұ G=Ғ N=Ң H=Һ I=І");  // untranslated: Kazakh letters
+    return table;
+}
+
+// Rewrites the word by the spellings, one side to the other, the longest
+// spelling first; characters of neither side stay.
+QString Respell(QStringView word, const std::vector<Spelling>& table, bool fromLatin) {
+    QString out;
+    out.reserve(word.size() * 2);
+    for (qsizetype i = 0; i < word.size();) {
+        const Spelling* match = nullptr;
+        qsizetype matchLength = 0;
+        for (const Spelling& s : table) {
+            const QString& from = fromLatin ? s.latin : s.cyrillic;
+            if (from.size() > matchLength && word.mid(i).startsWith(from)) match = &s, matchLength = from.size();
+        }
+        if (!match) {
+            out += word[i++];
+            continue;
+        }
+        out += fromLatin ? match->cyrillic : match->latin;
+        i += matchLength;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString ToLatinLayout(QStringView word) {
+    QString out;
+    out.reserve(word.size());
+    bool anyRussian = false;
+    for (QChar c : word) {
+        const qsizetype k = RussianKeys().indexOf(c.toUpper());
+        if (k >= 0) {
+            out += LatinKeys()[k];
+            anyRussian = true;
+        } else {
+            out += c.toUpper();
+        }
+    }
+    return anyRussian ? out : QString();
+}
+
+QString LatinToCyrillic(QStringView upperWord) {
+    if (std::none_of(upperWord.begin(), upperWord.end(), IsLatinLetter)) return {};
+    QString out = Respell(upperWord, LatinToCyrillicSpellings(), true);
+    // A Y after a vowel or at the start is a Й: "MAYAK", "YOGA" are spelt with the J sound.
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (out[i] == u'Ы' && (i == 0 || QStringView(u"АЕЁИОУЫЭЮЯ").contains(out[i - 1]))) out[i] = u'Й';  // untranslated: letters
+    return out;
+}
+
+QString CyrillicToLatin(QStringView upperWord) {
+    if (std::none_of(upperWord.begin(), upperWord.end(), IsCyrillicLetter)) return {};
+    return Respell(upperWord, CyrillicToLatinSpellings(), false);
+}
+
+QStringList WordReadings(QStringView upperWord) {
+    QStringList readings{upperWord.toString()};
+    for (const QString& r : {FromLatinLayout(upperWord), LatinToCyrillic(upperWord), ToLatinLayout(upperWord),
+                             CyrillicToLatin(upperWord)})
+        if (!r.isEmpty() && !readings.contains(r)) readings << r;
+    return readings;
+}
+
+int ForgivenEdits(qsizetype letters) { return letters <= 2 ? 0 : letters <= 4 ? 1 : 2; }
+
+// ---- forgiving search ----------------------------------------------------------------------------
+
+TWordSearchResult TFirmWordIndex::Search(const QStringList& words) const {
+    TWordSearchResult result;
+    result.Ids = Find(words);
+    if (result.Ids.empty() && !words.isEmpty()) {
+        result.Ids = FindSimilar(words, &result.Similar);
+        result.Forgiving = !result.Ids.empty();
+    }
+    return result;
+}
+
+std::vector<int32_t> TFirmWordIndex::FindSimilar(const QStringList& typed, QStringList* similar) const {
+    // Forgiving matches are word beginnings: each run of letters and digits
+    // stands for itself.
+    QStringList words;
+    for (const QString& word : typed) ForEachRun(word, [&](QStringView run) { words << run.toString(); });
+    if (words.isEmpty()) return {};
+
+    struct Close {
+        uint32_t token;
+        int distance;
+        qsizetype length;  // of the token's beginning that is that close
+    };
+    std::vector<std::vector<Close>> closeByWord;
+    for (const QString& word : words) {
+        struct Reading {
+            QString text;
+            int limit;
+        };
+        std::vector<Reading> readings;
+        for (const QString& r : WordReadings(word)) {
+            // A number is typed as it is meant: no edits in digits.
+            const bool digits = std::all_of(r.begin(), r.end(), [](QChar c) { return c.isDigit(); });
+            if (r.size() <= kLongestForgivenWord) readings.push_back({r, digits ? 0 : ForgivenEdits(r.size())});
+        }
+        std::vector<Close> close;
+        const uint32_t tokens = static_cast<uint32_t>(TokenCount());
+        for (uint32_t t = 0; t < tokens; ++t) {
+            const QStringView token = Token(t);
+            Close best{t, INT_MAX, 0};
+            for (const Reading& r : readings) {
+                if (token.size() < r.text.size() - r.limit) continue;
+                const auto [d, length] = ClosestBeginning(r.text, token, r.limit);
+                if (d <= r.limit && d < best.distance) best.distance = d, best.length = length;
+            }
+            if (best.distance != INT_MAX) close.push_back(best);
+        }
+        if (close.empty()) return {};
+        closeByWord.push_back(std::move(close));
+    }
+
+    const size_t n = m_ids.size();
+    auto postings = [this](uint32_t token) {
+        return (m_namePostingStart[token + 1] - m_namePostingStart[token]) +
+               (m_memoPostingStart[token + 1] - m_memoPostingStart[token]);
+    };
+    std::vector<int32_t> found;
+    // First the closest beginnings of every word; then any close one.
+    for (const bool closestOnly : {true, false}) {
+        FirmSet byName(n, true), byMemo(n, true), wordByName(n), wordByMemo(n);
+        bool anyFarther = false;
+        for (const std::vector<Close>& close : closeByWord) {
+            int nearest = INT_MAX;
+            for (const Close& c : close) nearest = std::min(nearest, c.distance);
+            wordByName.Clear();
+            wordByMemo.Clear();
+            for (const Close& c : close) {
+                if (closestOnly && c.distance > nearest) {
+                    anyFarther = true;
+                    continue;
+                }
+                for (uint32_t k = m_namePostingStart[c.token]; k < m_namePostingStart[c.token + 1]; ++k)
+                    wordByName.Add(m_namePostings[k]);
+                for (uint32_t k = m_memoPostingStart[c.token]; k < m_memoPostingStart[c.token + 1]; ++k)
+                    wordByMemo.Add(m_memoPostings[k]);
+            }
+            byName.Keep(wordByName);
+            byMemo.Keep(wordByMemo);
+        }
+        FirmSet::ForEitherOf(byName, byMemo, [&](uint32_t firm, bool, bool) { found.push_back(m_ids[firm]); });
+        if (!found.empty() || !anyFarther) break;
+    }
+    if (similar && !found.empty()) {
+        // Each word as the beginning it is read as: the closest, of those the most common.
+        similar->clear();
+        for (const std::vector<Close>& close : closeByWord) {
+            const Close* best = &close.front();
+            for (const Close& c : close)
+                if (c.distance < best->distance || (c.distance == best->distance && postings(c.token) > postings(best->token)))
+                    best = &c;
+            *similar << Token(best->token).left(best->length).toString();
+        }
+    }
+    return found;
 }
 
 }  // namespace urbis::data

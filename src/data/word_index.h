@@ -23,6 +23,23 @@ QStringList SplitSearchWords(const QString& text);
 // A word typed on the Latin layout meaning the Russian one ("GHJCGTRN" →
 // "ПРОСПЕКТ"), upper case; empty when the word has no Latin letters.
 QString FromLatinLayout(QStringView word);
+// The same word in the other alphabet as the keys of the other layout: a
+// Russian word typed on the Latin layout ("GHJCGTRN" → "ПРОСПЕКТ") or a
+// Latin one on the Russian layout ("РФДНЛ" → "HALYK"), upper case; empty
+// when the word has no letters of the layout it is read from.
+QString ToLatinLayout(QStringView word);
+// The word spelt in the other alphabet as people write Russian and Kazakh
+// names in Latin letters ("HALYK" ↔ "ХАЛЫК", "SHKOLA" ↔ "ШКОЛА", "CAFE" →
+// "КАФЕ"), upper case; empty when the word has no letters of that alphabet.
+QString LatinToCyrillic(QStringView upperWord);
+QString CyrillicToLatin(QStringView upperWord);
+// What a typed word may have meant, itself first: the other layout's and the
+// other alphabet's readings, each once.
+QStringList WordReadings(QStringView upperWord);
+// How many edits a typed word of this length may be off: none up to two
+// letters, one up to four, two from five.
+int ForgivenEdits(qsizetype letters);
+
 // Edits between two words: insertions, deletions, substitutions and swaps
 // of neighbours, counted up to `limit` + 1.
 int EditDistance(QStringView a, QStringView b, int limit);
@@ -41,6 +58,14 @@ bool FirmMatchesWords(QStringView upperName, QStringView upperMemo, const QStrin
 // tokens, so the firms holding it are found from the dictionary; a firm so
 // found by name is then held to the whole name rule, and words with other
 // characters are checked against the texts themselves.
+// What a word search found: by the exact rule, or, when that found nothing,
+// by forgiving matches.
+struct TWordSearchResult {
+    std::vector<int32_t> Ids;  // in list order
+    bool Forgiving = false;    // nothing matched exactly; these are similar names
+    QStringList Similar;       // forgiving: what each typed word was read as, upper case
+};
+
 class TFirmWordIndex {
 public:
     void Reserve(size_t firms);
@@ -64,6 +89,14 @@ public:
     // (one for words of up to four letters). Empty when no such words find
     // a firm.
     QStringList Suggest(const QStringList& words) const;
+
+    // The exact rule's firms; when it finds none, the forgiving matches:
+    // firms whose name (or else whose memo) has, for every typed word, a
+    // word beginning a few edits off it (ForgivenEdits) in any of its
+    // readings (WordReadings). Of the close beginnings of a word only the
+    // closest count, unless no firm has the closest of every word.
+    TWordSearchResult Search(const QStringList& words) const;
+    std::vector<int32_t> FindSimilar(const QStringList& words, QStringList* similar = nullptr) const;
 
 private:
     static QStringView Text(const QString& arena, const std::vector<uint32_t>& start, size_t i) {

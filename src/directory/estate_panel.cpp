@@ -339,7 +339,7 @@ void TFrameSearshNedvig::ShowMarkers(bool on) {
         m_host.FlyToFound(m_markers, MarkersFitScale(map, karta.View(), m_markers, m_host.FindScale()));
     ButtonShow->setChecked(m_markersShown);
     ButtonShow->setToolTip(m_markersShown ? HideMarkersHint() : ShowMarkersHint());
-    karta.RedrawNow();
+    karta.RequestRedraw();
 }
 
 // ---- history ----------------------------------------------------------------------------------------

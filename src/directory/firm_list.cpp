@@ -338,7 +338,7 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
     }
     m_showFirm->setChecked(m_markersShown);
     m_showFirm->setToolTip(m_markersShown ? HideMarkersHint() : ShowMarkersHint());
-    karta.RedrawNow();
+    karta.RequestRedraw();
     DM()[QStringLiteral("MainTable")].SetFiltered(false);
 }
 

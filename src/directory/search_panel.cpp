@@ -100,6 +100,7 @@ TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* par
     column->addLayout(buttons);
     OpenNowOnly = new QCheckBox(tr("Только открытые сейчас"));
     OpenNowOnly->setObjectName(QStringLiteral("OpenNowOnly"));
+    connect(OpenNowOnly, &QCheckBox::toggled, this, [this] { RefilterOpenNow(); });
     column->addWidget(OpenNowOnly);
     Suggestion = new QLabel;
     Suggestion->setObjectName(QStringLiteral("Suggestion"));
@@ -201,13 +202,40 @@ void TFrameSearsh::FillHouseList() {
 
 void TFrameSearsh::ListRebuilt(bool buildingFound) {
     m_host.SetCategories(-1, -1);
-    if (OpenNowOnly->isChecked()) {
-        data::TDM& dm = m_host.DM();
-        dm.ResultIDs.Assign(OpenFirms(dm, dm.ResultIDs.Ids(), CityClock()));
-    }
+    data::TDM& dm = m_host.DM();
+    m_beforeOpenNow = dm.ResultIDs.Ids();
+    if (OpenNowOnly->isChecked()) dm.ResultIDs.Assign(OpenFirms(dm, dm.ResultIDs.Ids(), CityClock()));
+    m_listedWithOpenNow = dm.ResultIDs.Ids();
     SearchProgress->setValue(0);
     m_firms.BuildFirmList(false);
     if (buildingFound) m_host.BlinkLocatedBuilding();
+}
+
+void TFrameSearsh::RefilterOpenNow() {
+    data::TDM& dm = m_host.DM();
+    // The list as it was before the firms closed now were taken out, while
+    // the list shown is still the one this panel made; else the list shown.
+    const std::vector<int32_t> all = dm.ResultIDs.Ids() == m_listedWithOpenNow ? m_beforeOpenNow : dm.ResultIDs.Ids();
+    if (all.empty() && m_firms.FirmCount() == 0) return;
+    m_beforeOpenNow = all;
+    dm.ResultIDs.Assign(OpenNowOnly->isChecked() ? OpenFirms(dm, all, CityClock()) : all);
+    m_listedWithOpenNow = dm.ResultIDs.Ids();
+    // An empty list shown last left the firm view unfiltered.
+    data::TTableView& firms = dm[QStringLiteral("MainTable")];
+    firms.SetFilter(QString());
+    firms.SetFiltered(true);
+    m_firms.BuildFirmList(false);
+}
+
+void TFrameSearsh::ShowSimilarOrSuggestion(const QString& suggested) {
+    const data::TDM& dm = m_host.DM();
+    // Similar names listed: what the words were read as, a link that searches for exactly that.
+    const bool similar = dm.LastWordSearchForgiving() && !dm.LastSimilarWords().isEmpty();
+    const QString words = similar ? dm.LastSimilarWords() : suggested;
+    Suggestion->setProperty("words", words);
+    Suggestion->setText((similar ? tr("Показаны похожие:") : tr("Возможно, вы искали:")) +
+                        QStringLiteral(" <a href=\"#\">%1</a>").arg(words.toHtmlEscaped()));
+    Suggestion->setVisible(!words.isEmpty());
 }
 
 void TFrameSearsh::SearchAsTyped(const QString& text) {
@@ -217,16 +245,16 @@ void TFrameSearsh::SearchAsTyped(const QString& text) {
     m_typedPending = true;
     // The index never changes once built: the worker holds it, whatever the window does meanwhile.
     std::shared_ptr<const data::TFirmWordIndex> index = m_host.DM().SharedFirmWordIndex();
-    auto* watcher = new QFutureWatcher<std::vector<int32_t>>(this);
+    auto* watcher = new QFutureWatcher<data::TWordSearchResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_typedGeneration) return;  // a newer text is on its way
         m_typedPending = false;
         m_host.DM().ShowWordSearchResult(watcher->result());
-        Suggestion->hide();
+        ShowSimilarOrSuggestion(QString());
         ListRebuilt(false);
     });
-    watcher->setFuture(QtConcurrent::run([index, words] { return index->Find(words); }));
+    watcher->setFuture(QtConcurrent::run([index, words] { return index->Search(words); }));
 }
 
 void TFrameSearsh::SearchCommand() {
@@ -246,20 +274,16 @@ void TFrameSearsh::SearchCommand() {
         const bool any = dm.SearchByWords(words);
         dm.OnSearchProgress = nullptr;
         // Nothing found: the closest words that find something, offered as a link.
-        const QString suggested = any ? QString() : dm.SuggestWords(words);
-        Suggestion->setProperty("words", suggested);
-        Suggestion->setText(tr("Возможно, вы искали:") + QStringLiteral(" <a href=\"#\">%1</a>").arg(suggested.toHtmlEscaped()));
-        Suggestion->setVisible(!suggested.isEmpty());
+        ShowSimilarOrSuggestion(any ? QString() : dm.SuggestWords(words));
         ListRebuilt(found);
-    } else if (words.trimmed().isEmpty() && !m_host.RubricatorFilterText().isEmpty()) {
-        REM->setText(m_host.LastTypedText());
-        return;
-    } else if (street.trimmed().isEmpty() && TEL->text().trimmed().isEmpty() && EMAIL->text().trimmed().isEmpty()) {
-        return;
-    } else {
+    } else if (!street.trimmed().isEmpty() || !TEL->text().trimmed().isEmpty() || !EMAIL->text().trimmed().isEmpty()) {
+        // A filled field searches, whatever the rubricator's filter holds.
         Suggestion->hide();
         dm.SearchExtended(street, house, TEL->text(), EMAIL->text());
         ListRebuilt(found);
+    } else {
+        if (!m_host.RubricatorFilterText().isEmpty()) REM->setText(m_host.LastTypedText());
+        return;
     }
     if (m_firms.FirmCount() > 0) m_firms.RecordHistory();
 }

@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cstdint>
+#include <vector>
+
 namespace urbis::directory {
 
 class TDirectoryHost;
@@ -54,6 +57,12 @@ protected:
 
 private:
     void ListRebuilt(bool buildingFound);
+    // The line under the words: the similar words a forgiving search listed,
+    // else the suggested ones (none: hidden).
+    void ShowSimilarOrSuggestion(const QString& suggested);
+    // «Только открытые сейчас» turned on or off: the list shown, filtered
+    // again at once, or whole again.
+    void RefilterOpenNow();
 
     TDirectoryHost& m_host;
     TFrameFirm& m_firms;
@@ -63,6 +72,7 @@ private:
     bool m_fillingStreets = false;
     uint64_t m_typedGeneration = 0;
     bool m_typedPending = false;
+    std::vector<int32_t> m_beforeOpenNow, m_listedWithOpenNow;
 };
 
 }  // namespace urbis::directory

@@ -231,7 +231,7 @@ bool TFrameZaklad::ShowBookmark() {
     TMapWidget& karta = m_host.Karta();
     karta.View().FitRect(static_cast<float>(rect.left()), static_cast<float>(rect.top()),
                          static_cast<float>(rect.right()), static_cast<float>(rect.bottom()));
-    karta.RedrawNow();
+    karta.RequestRedraw();
     return true;
 }
 

@@ -227,7 +227,7 @@ bool TFrameZamet::RunNoteWindow(TFormPutZamet& form) {
     return form.exec() == QDialog::Accepted;
 }
 
-void TFrameZamet::RedrawMap() { m_host.Karta().RedrawNow(); }
+void TFrameZamet::RedrawMap() { m_host.Karta().RequestRedraw(); }
 
 void TFrameZamet::EnsurePictures(const std::vector<TNoteGroup>& groups) {
     bool added = false;

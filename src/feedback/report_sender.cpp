@@ -66,18 +66,23 @@ size_t CollectAnswer(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-bool ReportServerReachable(const TReportServer& server) {
-    if (!IsLoopbackHost(server.host) && !NetworkInterfaceUp()) return false;
+std::string ServerAddressText(const TReportServer& server) {
+    const bool ipv6 = server.host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
+}
+
+TReachability ProbeReportServer(const TReportServer& server) {
+    if (!IsLoopbackHost(server.host) && !NetworkInterfaceUp()) return TReachability::NoNetwork;
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     std::string port = std::to_string(server.port);
-    if (getaddrinfo(server.host.c_str(), port.c_str(), &hints, &found) != 0) return false;
+    if (getaddrinfo(server.host.c_str(), port.c_str(), &hints, &found) != 0) return TReachability::ServerUnreachable;
     bool reachable = false;
     for (addrinfo* a = found; a && !reachable; a = a->ai_next)
         reachable = ConnectWithin(*a, static_cast<int>(server.connectTimeout.count()));
     freeaddrinfo(found);
-    return reachable;
+    return reachable ? TReachability::Reachable : TReachability::ServerUnreachable;
 }
 
 TReportSender::~TReportSender() {

@@ -31,9 +31,16 @@ constexpr int ReportErrorTooLarge = 1001;
 constexpr size_t MaxAnswerBytes = 64 * 1024;
 
 // Is the report server reachable at all: unless it is on this machine, a
-// network interface other than loopback must be up, and then a TCP
-// connection to it must open within the connect timeout.
-bool ReportServerReachable(const TReportServer& server);
+// network interface other than loopback must be up (else NoNetwork), and
+// then a TCP connection to it must open within the connect timeout (else
+// ServerUnreachable: the network is there, the server is not).
+enum class TReachability { Reachable, NoNetwork, ServerUnreachable };
+TReachability ProbeReportServer(const TReportServer& server);
+inline bool ReportServerReachable(const TReportServer& server) {
+    return ProbeReportServer(server) == TReachability::Reachable;
+}
+// "host:port" as a user reads it ("[::1]:8080" for an IPv6 address).
+std::string ServerAddressText(const TReportServer& server);
 
 // The notifications are called on the worker thread, in this order:
 // started; error (zero or once); response (when an answer came); finished.

@@ -45,6 +45,9 @@ const char* const kAbout[] = {
     QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "сообщить об этом нам, заполнив данную форму."),
     QT_TRANSLATE_NOOP("urbis::feedback::TSendBugForm", "Благодарим Вас за участие в жизни проекта!")};
 
+// The result with which Send ends a showing of the form: the report is to go.
+constexpr int kSendRequested = 2;
+
 void SetTextColour(QLineEdit* edit, const QColor& colour) {
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, colour);
@@ -127,9 +130,13 @@ void TSendDialogForm::showEvent(QShowEvent* event) {
     // The probe may wait for a connection: keep its wait short.
     TReportServer probe = m_server;
     probe.connectTimeout = std::min(probe.connectTimeout, std::chrono::milliseconds(5000));
-    if (!ReportServerReachable(probe)) {
-        Log(tr("Соединение с интернет отсутствует"));
-        return;
+    switch (ProbeReportServer(probe)) {
+        case TReachability::Reachable: break;
+        case TReachability::NoNetwork: Log(tr("Соединение с интернет отсутствует")); return;
+        case TReachability::ServerUnreachable:
+            // The network is up: only the publisher's server did not answer.
+            Log(tr("Сервер сообщений об ошибках недоступен: %1").arg(QString::fromStdString(ServerAddressText(m_server))));
+            return;
     }
     Log(tr("Соединение с интернет присутствует"));
     if (m_request->Start(m_server, m_body) == TReportSender::TStart::TooLarge) {
@@ -247,6 +254,23 @@ TReportForm TSendBugForm::Report() const {
     return form;
 }
 
+int TSendBugForm::exec() {
+    // Hiding a dialog ends its modal loop, and a dialog shown again inside a
+    // loop that is ending stays registered as modal after the loop has gone,
+    // blocking every other window for good. So the form is hidden only by
+    // ending its loop, and shown again only by a loop of its own.
+    for (;;) {
+        const int result = QDialog::exec();
+        if (result != kSendRequested) return result;
+        if (m_connection->exec() == QDialog::Accepted) {
+            setResult(QDialog::Accepted);
+            return QDialog::Accepted;
+        }
+        m_connection->hide();
+        m_returning = true;
+    }
+}
+
 void TSendBugForm::Send() {
     const TReportForm form = Report();
     if (!form.HasSomething()) {
@@ -257,14 +281,7 @@ void TSendBugForm::Send() {
     TReportForm withId = form;
     withId.reportId = NewReportId();
     m_connection->SetReport(Server, EncodeReportForm(withId));
-    hide();
-    if (m_connection->exec() == QDialog::Accepted) {
-        accept();
-        return;
-    }
-    m_connection->hide();
-    m_returning = true;
-    show();
+    done(kSendRequested);
 }
 
 }  // namespace urbis::feedback

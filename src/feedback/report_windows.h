@@ -64,8 +64,12 @@ public:
     // The report as the form stands: ticked boxes carry their edit's text,
     // which is the prompt when nothing was typed.
     TReportForm Report() const;
-    // The send button: refuses an empty form, otherwise hands the report
-    // to the connection window and closes when it was delivered.
+    // The form is used modally: its loop hands a report over to the
+    // connection window and comes back when the report did not go, so the
+    // form's one modal session lasts until it closes.
+    int exec() override;
+    // The send button: refuses an empty form, otherwise ends this showing
+    // of the form with the report for exec() to send.
     void Send();
 
     QCheckBox* Box(int item) const { return m_boxes[item]; }

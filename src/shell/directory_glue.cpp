@@ -66,7 +66,7 @@ void TMainWindow::SetSection(int section) {
     // A chosen route stays drawn only while the bookmarks are looked at.
     if (section != 6) {
         m_city.State.SelectedRouteMapID = -1;
-        if (m_activeSection == 2) m_karta->RedrawNow();  // the route highlight goes
+        if (m_activeSection == 2) m_karta->RequestRedraw();  // the route highlight goes
     }
     // The notebook (3) opens on its favourites; its notes (5) and bookmarks
     // (6) are chosen under it.
@@ -123,39 +123,21 @@ void TMainWindow::SetSection(int section) {
 }
 
 bool TMainWindow::LocateBuilding(const QString& street, const QString& house) {
-    TDataMap& map = m_karta->Map();
-    m_located = m_karta->Search().FindAddressWords(-1, {}, cp1251::FromUtf8(street.trimmed().toStdString()),
-                                                   cp1251::FromUtf8(house.trimmed().toStdString()));
+    m_located = m_focus->LocateBuilding(street, house);
     if (m_located < 0) return false;
-    const TMpxMapObjectMem& rec = map.Object(m_located);
-    const TAdres a = map.DecodeAddress(rec);
+    TDataMap& map = m_karta->Map();
+    const TAdres a = map.DecodeAddress(map.Object(m_located));
     m_city.State.SelectedTown = map.TownCode(a.Town);
     m_city.State.SelectedStreet = map.StreetCode(a.Street);
     m_city.State.SelectedHouse = a.House;
-    // A little short of the scale at which the building fills the view.
-    const auto& b = rec.Bounds;
-    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
-    const TMapView& view = m_karta->View();
-    const double fill = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
-    BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, std::min(fill * 0.92, m_project.FindScale));
     return true;
 }
 
-void TMainWindow::BringIntoView(float x, float y, double scale) {
-    m_city.State.Flying = true;
-    try {
-        if (m_flyToObjects) m_karta->View().FlyTo(x, y, scale, m_flySpeed);
-        else m_karta->View().MoveTo(scale, x, y);
-    } catch (...) {
-        // A flight that fails leaves the view where it stopped.
-    }
-    m_city.State.Flying = false;
-    m_karta->RedrawNow();
-}
+void TMainWindow::BringIntoView(float x, float y, double scale) { m_focus->BringIntoView(x, y, scale); }
 
 void TMainWindow::SetSelectedRoute(int32_t mapId) {
     m_city.State.SelectedRouteMapID = mapId;
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 void TMainWindow::SelectEndStop(int32_t stopId) {

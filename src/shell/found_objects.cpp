@@ -37,73 +37,17 @@ void TMainWindow::Message(const QString& text) {
     else QMessageBox::information(this, windowTitle(), text);
 }
 
-void TMainWindow::StartBlink(const std::vector<int32_t>& indexes) {
-    TMapSearch& search = m_karta->Search();
-    search.ClearBlink();
-    search.SetBlink(indexes);
-    m_blinkStop.setInterval(std::max(1, m_project.TimeBlink) * 1000);
-    m_blinkStop.start();
-}
+void TMainWindow::StartBlink(const std::vector<int32_t>& indexes) { m_focus->StartBlink(indexes); }
 
 void TMainWindow::ShowAddress(const QString& town, const QString& street, const QString& house) {
     m_locateTown = town;
     m_locateStreet = street;
     m_locateHouse = house;
-    m_blinkStop.stop();
-    m_karta->Search().ClearBlink();
-    if (street.trimmed().isEmpty() && house.trimmed().isEmpty()) return Message(NoAddressText());
-    TDataMap& map = m_karta->Map();
-    const int32_t first = m_karta->Search().FindAddress(-1, {}, cp1251::FromUtf8(street.toStdString()),
-                                                        cp1251::FromUtf8(house.toStdString()));
-    if (first < 0) return Message(NoAddressText());
-    const std::vector<int32_t> found = map.FoundList();
-    const double targetScale = std::max(m_project.FindScale, 2.0);
-    if (m_flyToObjects) {
-        FlyToFound(found, targetScale);
-    } else {
-        m_karta->Search().ShowFound(found, targetScale);
-        m_karta->RedrawNow();
-    }
-    map.EditObject(found.front());
-    StartBlink(found);
+    if (!m_focus->ShowAddress(street, house)) Message(NoAddressText());
 }
 
 void TMainWindow::FlyToFound(const std::vector<int32_t>& indexes, double targetScale) {
-    TMapView& view = m_karta->View();
-    TDataMap& map = m_karta->Map();
-    std::vector<TMapPoint> centres;
-    for (int32_t i : indexes) {
-        if (!map.InList(i)) continue;
-        const auto& b = map.Object(i).Bounds;
-        centres.push_back({(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2});
-    }
-    if (!centres.empty()) {
-        // In sight means inside the view less a margin of 100 pixels.
-        float x0 = 100, y0 = 100, x1 = static_cast<float>(view.ClientWidth() - 100), y1 = static_cast<float>(view.ClientHeight() - 100);
-        view.ScreenToMap(x0, y0);
-        view.ScreenToMap(x1, y1);
-        const float left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
-        bool outside = false;
-        float minX = centres[0].X, maxX = minX, minY = centres[0].Y, maxY = minY;
-        for (const TMapPoint& c : centres) {
-            outside = outside || c.X < left || c.X > right || c.Y < top || c.Y > bottom;
-            minX = std::min(minX, c.X), maxX = std::max(maxX, c.X);
-            minY = std::min(minY, c.Y), maxY = std::max(maxY, c.Y);
-        }
-        const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
-        const bool tooSmall = view.Scale() < m_project.FindScale * 0.8;
-        if (tooSmall || outside) {
-            m_city.State.Flying = true;
-            try {
-                if (m_flyToObjects) view.FlyTo(cx, cy, targetScale, m_flySpeed);
-                else view.MoveTo(tooSmall ? 40 : 30, cx, cy);
-            } catch (...) {
-                // A flight that fails leaves the view where it stopped.
-            }
-        }
-    }
-    m_city.State.Flying = false;
-    m_karta->RedrawNow();
+    m_focus->FlyToFound(indexes, targetScale);
 }
 
 // ---- picking ------------------------------------------------------------------------------------
@@ -129,7 +73,7 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
             if (m_activeSection > 1 && category != category::kRealEstate) SetSection(1);
         }
         if (m_dm) m_dm->SelectAddonInfo(rec.ID);
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
         ListFirmsOfPicked(index);
         if (category == category::kRealEstate && m_estatePanel && hasAddress) {
             const TAdres at = map.DecodeAddress(map.Object(index));
@@ -147,7 +91,7 @@ void TMainWindow::KartaAfterLocate(int32_t index) {
                 if (m_notesPanel) m_notesPanel->EditNote(noteId);
             });
     } else {
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     }
     // A press that goes on into a drag pans the map; the release brings the pick back.
     m_tempDrag = true;

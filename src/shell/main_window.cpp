@@ -142,7 +142,7 @@ void TMainWindow::BuildLayout() {
         TDataMap& map = m_karta->Map();
         if (map.ObjectCount() == 0) return;
         m_karta->View().FitRect(map.MinX(), map.MinY(), map.MaxX(), map.MaxY());
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     });
     tools->addWidget(centre);
     tools->addStretch();
@@ -164,6 +164,9 @@ void TMainWindow::BuildLayout() {
     leftColumn->addWidget(strip);
     m_karta = new TMapWidget;
     m_karta->setObjectName(QStringLiteral("Karta"));
+    m_focus = new TMapFocus(*m_karta, this);
+    // Texts, pictures and notes wait while a flight runs.
+    m_focus->OnFlying = [this](bool flying) { m_city.State.Flying = flying; };
     leftColumn->addWidget(m_karta, 1);
     row->addWidget(left, 1);
 
@@ -299,7 +302,7 @@ void TMainWindow::BuildMenus() {
         m_karta->Map().InvalidateBuffer();
         m_city.State.SelectedStreet = m_city.State.SelectedTown = -1;
         m_city.State.SelectedHouse.clear();
-        m_karta->RedrawNow();
+        m_karta->RequestRedraw();
     });
     m_logosAction = m_mapMenu->addAction(tr("Скрыть логотипы на карте"), this,
                                          [this] { SetLogosVisible(!m_city.State.LogosVisible); });
@@ -477,8 +480,6 @@ void TMainWindow::WireMap() {
             m_karta->Map().Object(m_karta->Map().FoundList().back()).ID != m_cardObjectID)
             HideBuildingCard();
     };
-    m_blinkStop.setSingleShot(true);
-    connect(&m_blinkStop, &QTimer::timeout, this, [this] { m_karta->Search().ClearBlink(); });
 
     m_card = new QLabel(m_karta);
     m_card->setObjectName(QStringLiteral("HTMLPopup1"));
@@ -505,9 +506,9 @@ void TMainWindow::ZoomStep(double factor, bool out) {
     const double scale = m_karta->View().Scale();
     if (out) {
         if (scale * 0.7 >= MinScaleBound()) ZoomAtMouse(factor);
-        else m_karta->View().SetScale(MinScaleBound()), m_karta->RedrawNow();
+        else m_karta->View().SetScale(MinScaleBound()), m_karta->RequestRedraw();
     } else {
-        if (scale * 1.3 > MaxScaleBound()) m_karta->View().SetScale(MaxScaleBound()), m_karta->RedrawNow();
+        if (scale * 1.3 > MaxScaleBound()) m_karta->View().SetScale(MaxScaleBound()), m_karta->RequestRedraw();
         else ZoomAtMouse(factor);
     }
     m_zoomBusy = false;
@@ -599,7 +600,7 @@ void TMainWindow::AttachBanners() {
 int TMainWindow::PlaceMapBanners() {
     if (!m_dm) return 0;
     const int placed = shell::PlaceMapBanners(*m_dm, m_karta->Map(), m_icons);
-    if (placed > 0) m_karta->RedrawNow();
+    if (placed > 0) m_karta->RequestRedraw();
     return placed;
 }
 
@@ -607,14 +608,14 @@ void TMainWindow::SetLogosVisible(bool visible) {
     if (visible == m_city.State.LogosVisible) return;
     m_city.State.LogosVisible = visible;
     m_logosAction->setText(visible ? tr("Скрыть логотипы на карте") : tr("Показать логотипы на карте"));
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 void TMainWindow::SetNotesVisible(bool visible) {
     if (visible == m_city.State.NotesVisible) return;
     m_city.State.NotesVisible = visible;
     m_notesAction->setText(visible ? tr("Скрыть заметки на карте") : tr("Показать заметки на карте"));
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 // The user's notes as map objects: every note of every group, as the notes
@@ -627,7 +628,7 @@ void TMainWindow::PlaceNotesOnMap() {
     }
     directory::TNotebook notebook(*m_dm);
     directory::LoadNotesOnMap(notebook, m_karta->Map());
-    m_karta->RedrawNow();
+    m_karta->RequestRedraw();
 }
 
 // ---- what the start fills in ----------------------------------------------------------------------
@@ -636,7 +637,7 @@ data::TDM& TMainWindow::MakeDataModule() {
     m_dm = std::make_unique<data::TDM>(&m_karta->Map());
     // The lists' own pictures, which the list picture set copies when the data opens.
     directory::LoadBasePictures(m_dm->BasePictures);
-    m_dm->OnMapRedraw = [this] { m_karta->Map().MarkDirty(); m_karta->update(); };
+    m_dm->OnMapRedraw = [this] { m_karta->RequestRedraw(); };
     m_dm->OnSetBackgroundColor = [this](int32_t c) { m_karta->Painter().SetBackgroundColor(FromTColor(c)); };
     m_dm->OnGetBackgroundColor = [this] { return ToTColor(m_karta->Painter().BackgroundColor); };
     return *m_dm;
@@ -654,8 +655,8 @@ bool TMainWindow::ShowSettings() {
 }
 
 void TMainWindow::SetFlight(bool flyToObjects, int speed) {
-    m_flyToObjects = flyToObjects;
-    m_flySpeed = speed;
+    m_focus->SetFlightsOn(flyToObjects);
+    m_focus->SetFlySpeed(speed);
 }
 
 void TMainWindow::Enter() {

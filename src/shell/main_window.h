@@ -19,6 +19,7 @@
 #include "directory/directory_host.h"
 #include "directory/help_window.h"
 #include "feedback/report_windows.h"
+#include "map/interact/map_focus.h"
 #include "map/interact/map_print_dialog.h"
 #include "map/interact/map_widget.h"
 #include "map/interact/mini_map.h"
@@ -52,6 +53,8 @@ public:
     void Enter();
 
     TMapWidget& Karta() override { return *m_karta; }
+    // What brings things on the map into view and makes them blink.
+    TMapFocus& Focus() { return *m_focus; }
     data::TDM* DataModule() { return m_dm.get(); }
     TMiniMap& MiniMap() { return *m_miniMap; }
     QWidget* MiniMapWindow() { return m_miniWindow; }
@@ -86,6 +89,8 @@ public:
         m_project = project;
         m_city.State.ColorSelect = project.ColorSelect;
         m_city.State.ColorSearch = project.ColorSearch;
+        m_focus->FindScale = project.FindScale;
+        m_focus->BlinkSeconds = project.TimeBlink;
     }
     // The banners over the opened data, and the map's own advertising pictures.
     void AttachBanners();
@@ -93,7 +98,7 @@ public:
     TBanners& Banners() { return *m_banners; }
     void SetSmoothDrawing(bool smooth);
     void SetFlight(bool flyToObjects, int speed);
-    int FlySpeed() const { return m_flySpeed; }
+    int FlySpeed() const { return m_focus->FlySpeed(); }
     // "Настройки программы", modal; true when its values were applied.
     bool ShowSettings();
     // "Справка": the project's help in the help window (help_glue.cpp).
@@ -138,8 +143,8 @@ public:
     data::TDM& DM() override { return *m_dm; }
     bool LocateBuilding(const QString& street, const QString& house) override;
     void BlinkLocatedBuilding() override;
-    bool FlightsOn() const override { return m_flyToObjects; }
-    void SetFlightsOn(bool on) override { m_flyToObjects = on; }
+    bool FlightsOn() const override { return m_focus->FlightsOn(); }
+    void SetFlightsOn(bool on) override { m_focus->SetFlightsOn(on); }
     void ClearSelectedAddress() override;
     int32_t CurrentCategory() const override { return m_currentCategory; }
     void SetCategories(int32_t selected, int32_t current) override;
@@ -166,7 +171,7 @@ public:
     void FlyToFound(const std::vector<int32_t>& indexes, double targetScale) override;
     // Makes the objects blink for the city's blink time.
     void StartBlink(const std::vector<int32_t>& indexes);
-    bool Flying() const { return m_city.State.Flying; }
+    bool Flying() const { return m_focus->Flying(); }
     bool CardShown() const { return m_cardShown; }
     QLabel& BuildingCard() { return *m_card; }
     // The exit path every close goes through: the exit window, then the end.
@@ -213,6 +218,7 @@ private:
     QString BuildingPhotoPart(int32_t objectId);
 
     TMapWidget* m_karta = nullptr;
+    TMapFocus* m_focus = nullptr;
     QWidget* m_miniWindow = nullptr;
     directory::THelpWindow* m_helpWindow = nullptr;
     TfrmClues* m_tipsWindow = nullptr;
@@ -232,13 +238,11 @@ private:
 
     int m_activeSection = 0;
     TCityStyle m_city;
-    bool m_flyToObjects = false, m_zoomBusy = false;
-    int m_flySpeed = 60;
+    bool m_zoomBusy = false;
     int m_wheelSum = 0;
     bool m_tempDrag = false, m_smoothWanted = false;
     QPoint m_pressPoint;
 
-    QTimer m_blinkStop;
     QLabel* m_card = nullptr;
     bool m_cardShown = false;
     int32_t m_cardObjectID = 0;

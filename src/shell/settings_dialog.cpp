@@ -319,7 +319,7 @@ bool TFormConfig::Apply() {
     o.UseGDIPlus = v.Alias;
     karta.Map().SetOptions(o);
     m_window.SetSmoothDrawing(v.Alias);
-    karta.RedrawNow();
+    karta.RequestRedraw();
     return true;
 }
 

@@ -167,7 +167,11 @@ bool TStartSequence::LoadMap() {
     }
     // The reader's own words are for whoever mends the data: below the
     // user's line.
-    if (!load.Ok && !load.Error.empty())
+    if (!load.Ok && load.Failure == TLoadFailure::TooLarge)
+        // A sound map this machine has not the memory for: not damage.
+        Problem(tr("Карта города не загружена: карта слишком велика для этой машины: нужно %1 МБ")
+                    .arg((load.NeededBytes + (1u << 20) - 1) >> 20));
+    else if (!load.Ok && !load.Error.empty())
         Problem(tr("Карта города не загружена: данные карты повреждены.\n%1")
                     .arg(QString::fromStdString(load.Error)));
     else if (load.DroppedEntries > 0 || load.Truncated)

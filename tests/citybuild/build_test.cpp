@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <osmium/io/any_output.hpp>
 #include <protozero/pbf_writer.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <iterator>
@@ -147,7 +149,7 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     EXPECT_EQ(addresses.Value("StartWorkTime").toTime(), QTime(9, 0));
     EXPECT_TRUE(addresses.Bool("1"));
     EXPECT_FALSE(addresses.Bool("7"));
-    EXPECT_EQ(dm["TovarTable"].Text("KATEGSTR"), QStringLiteral("pharmacy"));  // no schema given: the key
+    EXPECT_EQ(dm["TovarTable"].Text("KATEGSTR"), QStringLiteral("Аптека"));  // no schema given: our own name for the tag
     ASSERT_TRUE(firms.Locate("Name", "Cafe Zurich"));
     EXPECT_EQ(addresses.Text("StreetStr"), QStringLiteral("улица Кенесары"));
     EXPECT_EQ(addresses.Text("House"), QStringLiteral("40"));
@@ -448,6 +450,117 @@ TEST_F(Build, AFailedBuildLeavesNoFolderBehind) {
     EXPECT_TRUE(QFile::exists(QDir(Out()).filePath("BASE/data.dat")));
 }
 
+// The test city's objects (each a node, way or relation element) in another order.
+QByteArray Reordered(const char* osm, bool negativeIds, int repeatFirst) {
+    const QString text = QString::fromUtf8(osm);
+    const qsizetype begin = text.indexOf(QStringLiteral("  <node")), end = text.indexOf(QStringLiteral("</osm>"));
+    QStringList elements;
+    for (const QString& line : text.mid(begin, end - begin).split('\n', Qt::SkipEmptyParts)) {
+        const bool starts = line.startsWith(QStringLiteral("  <node")) || line.startsWith(QStringLiteral("  <way")) ||
+                            line.startsWith(QStringLiteral("  <relation"));
+        if (starts || elements.isEmpty()) elements << line;
+        else elements.back() += '\n' + line;
+    }
+    std::reverse(elements.begin(), elements.end());  // relations first, nodes last, IDs falling
+    for (int k = 0; k < repeatFirst; ++k) elements.insert(elements.size() / 2, elements.back());
+    QString body = elements.join('\n');
+    if (negativeIds) body.replace(QRegularExpression(QStringLiteral("(id|ref)=\"(\\d)")), QStringLiteral("\\1=\"-\\2"));
+    return (text.left(begin) + body + QStringLiteral("\n</osm>\n")).toUtf8();
+}
+
+// Overpass downloads list objects in any order, editors save new objects
+// with negative IDs: both build the same city as the sorted file, and the
+// report says how much had to be put in order.
+TEST_F(Build, InputInAnyOrderAndWithNegativeIdsBuildsTheSameCity) {
+    const struct {
+        const char* name;
+        bool negative;
+        int repeated;
+    } cases[] = {{"reversed", false, 0}, {"negative IDs", true, 0}, {"a node listed twice", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("city.osm");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Reordered(kCity, c.negative, c.repeated));
+        f.close();
+        const TOsmData data = ReadOsm(path.toStdString(), [](const char*) {});
+        EXPECT_GT(data.Order.OutOfPlace, 0u);
+        EXPECT_EQ(data.Order.Duplicates, static_cast<size_t>(c.repeated));
+        EXPECT_EQ(data.Order.Sorted + data.Order.Duplicates, data.Order.Objects);
+        EXPECT_EQ(data.Order.Sorted, 16u);  // every object of the city
+        TBuildOptions options;
+        options.OutDir = dir.filePath("out").toStdString();
+        options.Town = "Астана";
+        const TBuildReport report = BuildCity(data, options);
+        EXPECT_EQ(report.Buildings, 1);
+        EXPECT_EQ(report.BuildingsWithAddress, 1);
+        EXPECT_EQ(report.Firms, 2);
+        EXPECT_EQ(report.Routes, 1);
+        EXPECT_EQ(report.Stops, 3);
+    }
+    // A file in order is read as it is.
+    const TOsmData sorted = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_EQ(sorted.Order.OutOfPlace, 0u);
+    EXPECT_EQ(sorted.Order.Sorted, 0u);
+    EXPECT_EQ(sorted.Order.Objects, 16u);
+}
+
+// A way longer than OpenStreetMap keeps in one way: a street comes as
+// pieces no longer than a way may be, joined end to end; an area's way is
+// left out and counted, never handed whole to the area assembler.
+TEST_F(Build, WaysLongerThanAWayMayBeAreSplitOrLeftOut) {
+    QByteArray osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"test\">\n";
+    const int street = 5000, forest = 3000;
+    for (int i = 1; i <= street + forest; ++i)
+        osm += QStringLiteral("<node id=\"%1\" lat=\"%2\" lon=\"%3\"/>\n")
+                   .arg(i)
+                   .arg(51.13 + (i % 7) * 1e-4, 0, 'f', 7)
+                   .arg(71.43 + i * 1e-6, 0, 'f', 7)
+                   .toUtf8();
+    osm += "<node id=\"9000\" lat=\"51.13\" lon=\"71.43\"><tag k=\"amenity\" v=\"cafe\"/></node>\n<way id=\"1\">";
+    for (int i = 1; i <= street; ++i) osm += QStringLiteral("<nd ref=\"%1\"/>").arg(i).toUtf8();
+    osm += "<tag k=\"highway\" v=\"residential\"/><tag k=\"name\" v=\"Long\"/></way>\n<way id=\"2\">";
+    for (int i = street + 1; i <= street + forest; ++i) osm += QStringLiteral("<nd ref=\"%1\"/>").arg(i).toUtf8();
+    osm += QStringLiteral("<nd ref=\"%1\"/>").arg(street + 1).toUtf8();
+    osm += "<tag k=\"landuse\" v=\"forest\"/></way>\n</osm>\n";
+    WriteInput(osm);
+    const TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_EQ(data.Order.SplitWays, 1u);
+    ASSERT_EQ(data.Lines.size(), 3u);  // 2000 + 2000 + 1002 nodes, each piece starting where the last ended
+    size_t points = 0;
+    for (size_t k = 0; k < data.Lines.size(); ++k) {
+        EXPECT_LE(data.Lines[k].Points.size(), kMaxWayNodes);
+        if (k > 0) {
+            EXPECT_EQ(data.Lines[k].Points.front().Lon, data.Lines[k - 1].Points.back().Lon);
+            EXPECT_EQ(data.Lines[k].Points.front().Lat, data.Lines[k - 1].Points.back().Lat);
+        }
+        points += data.Lines[k].Points.size();
+    }
+    EXPECT_EQ(points, static_cast<size_t>(street) + 2);
+    EXPECT_TRUE(data.Areas.empty());
+    EXPECT_EQ(data.DroppedRings.TooLong, 1);
+    EXPECT_EQ(data.LineIndex.at(1), 0u);
+}
+
+// The builder opens what it wrote as the program would: a city the program
+// could not open (here, on a machine with too little memory for its map)
+// fails the build, says why, and leaves nothing behind.
+TEST_F(Build, ACityTheProgramCouldNotOpenFailsTheBuild) {
+    TBuildOptions tight;
+    tight.CheckMemory = 4 << 10;
+    try {
+        Run(tight);
+        ADD_FAILURE() << "the build went through";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large for this machine"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Siblings(m_dir), "");
+    ASSERT_NO_THROW(Run());
+    EXPECT_EQ(Siblings(m_dir), "out");
+}
+
 TEST_F(Build, AFolderThereAlreadyKeepsItsOtherFilesAndGetsTheCity) {
     ASSERT_TRUE(QDir().mkpath(QDir(Out()).filePath("base")));
     for (const char* name : {"readme.txt", "base/data.dat"}) {
@@ -703,6 +816,100 @@ TEST_F(Build, EveryKindOfTransportIsKeptWithTheStopsInside) {
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM TypeTransport"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), kLastTransportKind);
+}
+
+// A station mapped as today: stop positions on the road, platforms drawn
+// as ways beside it. Route 1 lists each stop position with its platform,
+// route 2 the platforms only, route 3 a platform of its own; the hiking
+// route and the bus route whose members are all off the map are left out,
+// each counted by its reason.
+const char* const kStation = R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+  <node id="1" lat="51.1300" lon="71.4300"/>
+  <node id="2" lat="51.1300" lon="71.4340"/>
+  <node id="3" lat="51.1300" lon="71.4380"/>
+  <node id="11" lat="51.1301" lon="71.4300"><tag k="public_transport" v="stop_position"/><tag k="bus" v="yes"/></node>
+  <node id="12" lat="51.1301" lon="71.4340"><tag k="public_transport" v="stop_position"/><tag k="name" v="Парк"/></node>
+  <node id="21" lat="51.1302" lon="71.4299"/>
+  <node id="22" lat="51.1302" lon="71.4301"/>
+  <node id="23" lat="51.1303" lon="71.4301"/>
+  <node id="24" lat="51.1303" lon="71.4299"/>
+  <node id="31" lat="51.1302" lon="71.4339"/>
+  <node id="32" lat="51.1302" lon="71.4341"/>
+  <node id="41" lat="51.1302" lon="71.4379"/>
+  <node id="42" lat="51.1302" lon="71.4381"/>
+  <node id="50" lat="51.1310" lon="71.4300"><tag k="amenity" v="cafe"/><tag k="name" v="Кафе"/></node>
+  <way id="100"><nd ref="1"/><nd ref="2"/><nd ref="3"/><tag k="highway" v="primary"/><tag k="name" v="Проспект"/></way>
+  <way id="201"><nd ref="21"/><nd ref="22"/><nd ref="23"/><nd ref="24"/><nd ref="21"/>
+    <tag k="public_transport" v="platform"/><tag k="highway" v="platform"/><tag k="area" v="yes"/><tag k="name" v="Вокзал"/></way>
+  <way id="202"><nd ref="31"/><nd ref="32"/><tag k="public_transport" v="platform"/><tag k="name" v="Парк"/></way>
+  <way id="203"><nd ref="41"/><nd ref="42"/><tag k="public_transport" v="platform"/><tag k="name" v="Школа"/></way>
+  <relation id="501">
+    <member type="node" ref="11" role="stop"/><member type="way" ref="201" role="platform"/>
+    <member type="node" ref="12" role="stop_exit_only"/><member type="way" ref="202" role="platform_exit_only"/>
+    <member type="way" ref="100" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="1"/><tag k="name" v="Автобус 1"/>
+  </relation>
+  <relation id="502">
+    <member type="way" ref="201" role="platform"/><member type="way" ref="202" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="tram"/><tag k="ref" v="2"/><tag k="name" v="Трамвай 2"/>
+  </relation>
+  <relation id="503">
+    <member type="way" ref="203" role="platform"/><member type="way" ref="100" role=""/>
+    <tag k="type" v="route"/><tag k="route" v="trolleybus"/><tag k="ref" v="3"/><tag k="name" v="Троллейбус 3"/>
+  </relation>
+  <relation id="504">
+    <member type="way" ref="201" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="hiking"/><tag k="name" v="Тропа"/>
+  </relation>
+  <relation id="505">
+    <member type="node" ref="9001" role="stop"/><member type="way" ref="9002" role="platform"/>
+    <tag k="type" v="route"/><tag k="route" v="bus"/><tag k="ref" v="5"/><tag k="name" v="Автобус 5"/>
+  </relation>
+</osm>
+)";
+
+TEST_F(Build, PlatformWaysAndStopPositionsGiveStopsAndRoutes) {
+    ASSERT_NO_FATAL_FAILURE(WriteInput(kStation));
+    const TBuildReport report = Run();
+    EXPECT_EQ(report.Routes, 3);
+    EXPECT_EQ(report.Stops, 3);  // Вокзал, Парк, Школа: a stop position and its platform are one stop
+    EXPECT_EQ(report.RouteRelationsOfOtherKinds, 1);
+    EXPECT_EQ(report.RouteRelationsWithoutStops, 1);
+
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    TDataMap map;
+    std::map<QString, TBuiltRoute> routes = BuiltRoutes(dm, map);
+    ASSERT_EQ(routes.size(), 3u);
+    // The unnamed stop position takes its platform's name.
+    EXPECT_EQ(routes["Автобус 1"].Stops, (QStringList{"Вокзал", "Парк"}));
+    EXPECT_EQ(routes["Трамвай 2"].Stops, (QStringList{"Вокзал", "Парк"}));
+    EXPECT_EQ(routes["Троллейбус 3"].Stops, (QStringList{"Школа"}));
+    EXPECT_EQ(routes["Трамвай 2"].Kind, QStringLiteral("Трамвай"));
+    EXPECT_GE(routes["Автобус 1"].Line.size(), 3u);  // along the avenue
+
+    // A platform-only stop stands at its way's centre; a stop position where it is.
+    const auto geo = data::ReadGeoReference(dm.Database(data::TDatabaseId::Main)->Sql());
+    ASSERT_TRUE(geo);
+    QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+    auto stopAt = [&](const char* name) {
+        q.prepare("SELECT ID FROM Stop WHERE Name = ?");
+        q.addBindValue(QString::fromUtf8(name));
+        EXPECT_TRUE(q.exec() && q.next()) << name;
+        const int32_t at = map.FindByID(q.value(0).toInt(), false);
+        EXPECT_GE(at, 0) << name;
+        const auto block = map.Object(at).BlockData();
+        TMapPoint p;
+        std::memcpy(&p, block->Bytes.data(), 8);
+        return geo->ToGeo(p.X, p.Y);
+    };
+    const auto school = stopAt("Школа");
+    EXPECT_NEAR(school.Lat, 51.1302, 1e-6);
+    EXPECT_NEAR(school.Lon, 71.4380, 1e-6);
+    const auto station = stopAt("Вокзал");
+    EXPECT_NEAR(station.Lat, 51.1301, 1e-6);
+    EXPECT_NEAR(station.Lon, 71.4300, 1e-6);
 }
 
 }  // namespace

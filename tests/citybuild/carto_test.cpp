@@ -174,13 +174,16 @@ TEST_F(Carto, NamesShownTogetherNeverOverlap) {
     size_t pairs = 0;
     for (double scale : Scales()) {
         std::vector<TMpxMapText> texts;
+        std::vector<int> tiers;
         ForVisible(scale, [&](const TMpxMapObjectMem& rec) {
-            if (rec.Kind == cText) texts.push_back(TextOf(rec));
+            if (rec.Kind != cText) return;
+            texts.push_back(TextOf(rec));
+            tiers.push_back(static_cast<int>(LabelTierOf(rec.Category)));
         });
         for (size_t i = 0; i < texts.size(); ++i)
             for (size_t j = i + 1; j < texts.size(); ++j) {
                 // At a band's very edge two tiers meet for one scale: only one tier is compared.
-                if (std::fabs(texts[i].Size - texts[j].Size) > 1e-3) continue;
+                if (tiers[i] != tiers[j]) continue;
                 ++pairs;
                 EXPECT_FALSE(Overlap(Corners(texts[i]), Corners(texts[j])))
                     << "at scale " << scale << ": " << cp1251::ToUtf8(texts[i].Text) << " / "
@@ -190,15 +193,17 @@ TEST_F(Carto, NamesShownTogetherNeverOverlap) {
     EXPECT_GT(pairs, 100u);  // the town is crowded enough for the check to mean something
 }
 
-TEST_F(Carto, NamesReadAtNineToFourteenPixelsAtEveryScale) {
+TEST_F(Carto, NamesReadAtNineToFourteenPixelsAtEveryScaleThePlacesLarger) {
     for (double scale : Scales()) {
         int shown = 0;
         ForVisible(scale, [&](const TMpxMapObjectMem& rec) {
             if (rec.Kind != cText) return;
             ++shown;
             const double pixels = TextOf(rec).Size * scale / 100;
+            const bool place = LabelKindOf(rec.Category) == TLabelKind::District;
             EXPECT_GE(pixels, 9 - 1e-6) << "scale " << scale;
-            EXPECT_LE(pixels, 14 + 1e-6) << "scale " << scale;
+            // A district's name is up to a quarter larger, the city's own up to 1.7 times.
+            EXPECT_LE(pixels, (place ? 14 * 1.7 : 14) + 1e-6) << "scale " << scale;
         });
         EXPECT_GT(shown, 0) << "no names at scale " << scale;
     }

@@ -139,7 +139,15 @@ TEST(Presets, AncestorsAndRefinementByTags) {
     EXPECT_EQ(names.Refine("amenity/place_of_worship", {{"amenity", "place_of_worship"}}), "amenity/place_of_worship");
     EXPECT_EQ(names.Name("amenity/place_of_worship/muslim").Name, "Мечеть");
     EXPECT_EQ(names.Name("amenity").Name, "Услуги и учреждения");
-    EXPECT_EQ(names.Name("shop/car_parts").Name, "car parts");  // no translation: the key, readable
+    // Without the schema's Russian name: our own name for the tag, else its
+    // value in Cyrillic letters, never a Latin word in the Russian tree.
+    EXPECT_EQ(names.Name("shop/car_parts").Name, "Автозапчасти");
+    EXPECT_EQ(names.Name("shop/bonsai").Name, "Бонсаи");
+    names.m_names["office/it"] = {"Офис IT-компании", "информационные технологии"};
+    EXPECT_EQ(names.Name("office/it").Name, "Информационные технологии");
+    EXPECT_EQ(names.Name("office/it").Terms, "информационные технологии");
+    names.m_names["shop/stereo"] = {"Магазин Stereo", ""};
+    EXPECT_EQ(names.Name("shop/stereo").Name, "Магазин Стерео");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "data/phone_match.h"
 #include "data_fixture.h"
 
 namespace urbis::data {
@@ -204,6 +205,69 @@ TEST_F(Search, NothingFoundOffersTheClosestWordsThatFindFirms) {
     EXPECT_TRUE(FromLatinLayout(u"АПТЕКА").isEmpty());
 }
 
+// When the exact rule finds nothing the search forgives: one or two edits by
+// the word's length, the other keyboard layout, the other alphabet; and of
+// the close words only the closest count. Each typed text finds its firm.
+TEST_F(Search, ForgivingWordsFindTheFirmMeant) {
+    Firm(1, "Аптека Береке");
+    Firm(2, "Ресторан Астана");
+    Advert(2, "Банкетный зал");
+    Firm(3, "Кафе Рассвет");
+    Firm(4, "Халык Банк");
+    Firm(5, "Шоколадница");
+    Firm(6, "Arman Travel");
+    Firm(7, "Аптечный склад");
+    TDM& dm = Module();
+    const struct {
+        const char* typed;
+        Ids found;
+        const char* readAs;  // "": found exactly
+    } cases[] = {
+        {"аптеко", {1}, "аптека"},             // one letter wrong; «аптечный», two off, is not listed
+        {"аптка", {1}, "аптека"},              // one left out
+        {"аптеак", {1}, "аптека"},             // neighbours swapped
+        {"ресторн", {2}, "ресторан"},          // one left out
+        {"ристорон", {2}, "ресторан"},         // two wrong
+        {"банкетнй", {2}, "банкетный"},        // the memo's words forgive too
+        {"кафе расвет", {3}, "кафе рассвет"},  // one word right, the other not
+        {"fgntrf", {1}, "аптека"},             // Russian on the Latin layout
+        {"rfat", {3}, "кафе"},
+        {"Halyk", {4}, "халык"},               // Latin letters for a Russian name
+        {"cafe", {3}, "кафе"},
+        {"shokoladnica", {5}, "шоколадница"},
+        {"арман", {6}, "arman"},               // Russian letters for a Latin name
+        {"Фкьфт", {6}, "arman"},               // a Latin name on the Russian layout
+        {"кафе", {3}, ""},                     // found exactly: nothing forgiven
+        {"ьфнл", {}, ""},                      // nothing close
+        {"аптека астана", {}, ""},             // close words, but no firm with both
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Words(c.typed), c.found);
+        EXPECT_EQ(dm.LastWordSearchForgiving(), *c.readAs != 0);
+        EXPECT_EQ(dm.LastSimilarWords().toStdString(), std::string(c.readAs));
+    }
+}
+
+TEST(WordReadings, TheOtherLayoutAndTheOtherAlphabet) {
+    const std::pair<const char16_t*, const char16_t*> latinToCyrillic[] = {
+        {u"HALYK", u"ХАЛЫК"}, {u"SHKOLA", u"ШКОЛА"}, {u"CAFE", u"КАФЕ"}, {u"CENTR", u"ЦЕНТР"},
+        {u"ZHOL", u"ЖОЛ"}, {u"MAYAK", u"МАЯК"}, {u"KHIMCHISTKA", u"ХИМЧИСТКА"}, {u"YUG", u"ЮГ"},
+    };
+    for (const auto& [latin, cyrillic] : latinToCyrillic)
+        EXPECT_EQ(LatinToCyrillic(latin), QStringView(cyrillic)) << QString::fromUtf16(latin).toStdString();
+    EXPECT_EQ(CyrillicToLatin(u"ХАЛЫК БАНК"), QStringLiteral("HALYK BANK"));
+    EXPECT_EQ(CyrillicToLatin(u"ШЫМКЕНТ"), QStringLiteral("SHYMKENT"));
+    EXPECT_EQ(CyrillicToLatin(u"ҚАЗАҚСТАН"), QStringLiteral("KAZAKSTAN"));
+    EXPECT_EQ(ToLatinLayout(u"РФДНЛ"), QStringLiteral("HALYK"));
+    EXPECT_TRUE(LatinToCyrillic(u"АПТЕКА").isEmpty());
+    EXPECT_TRUE(CyrillicToLatin(u"CAFE").isEmpty());
+    EXPECT_EQ(WordReadings(u"RFAT"), (QStringList{"RFAT", "КАФЕ", "РФАТ"}));
+    EXPECT_EQ(WordReadings(u"123"), (QStringList{"123"}));
+    for (const auto& [letters, edits] : {std::pair{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {12, 2}})
+        EXPECT_EQ(ForgivenEdits(letters), edits) << letters;
+}
+
 TEST_F(Search, TheIndexFollowsChangedNamesAndMemos) {
     Firm(1, "Кафе Восток");
     Firm(2, "Бар");
@@ -221,7 +285,8 @@ TEST_F(Search, TheIndexFollowsChangedNamesAndMemos) {
     EXPECT_EQ(Words("запад"), (Ids{1}));
     // Through another connection to the file.
     Exec("UPDATE Reklama SET Memo = ? WHERE Link = 2", {"чай"});
-    EXPECT_EQ(Words("кофе"), Ids{});
+    // By the exact rule: the forgiving one reads «кофе» as «кафе» now.
+    EXPECT_EQ(dm.FirmWordIndex().Find(SplitSearchWords("кофе")), Ids{});
     EXPECT_EQ(Words("чай"), (Ids{2}));
 }
 
@@ -305,6 +370,58 @@ TEST_F(AddressSearch, APhoneIsMatchedWithOrWithoutDashes) {
         dm.SearchExtended("", "", QString::fromUtf8(c.typed), "");
         EXPECT_EQ(Found(), c.found) << c.typed;
     }
+}
+
+// A phone is found by its digits, however either side wrote it: blanks,
+// dashes, brackets, the country's code or the trunk prefix; five digits or
+// more of it find the numbers that hold them.
+TEST_F(Search, APhoneIsFoundByItsDigitsInAnyNotation) {
+    Street(10, "Абая");
+    Firm(1, "Береке");
+    Address(1, 10, "1", "+7 775 689 4885");
+    Firm(2, "Самал");
+    Address(2, 10, "2", "8 (7172) 56-62-14");
+    Firm(3, "Достык");
+    Address(3, 10, "3", "+7 (7172) 48-63-40, 48-63-41 факс");
+    Firm(4, "Орион");
+    Address(4, 10, "4", "39 10 00");
+    TDM& dm = Module();
+    const struct {
+        const char* typed;
+        Ids found;
+    } cases[] = {
+        {"6894885", {1}},           {"87756894885", {1}},     {"+7 775 689 4885", {1}}, {"+77756894885", {1}},
+        {"8 (775) 689-48-85", {1}}, {"7756894885", {1}},      {"689 4885", {1}},        {"00 7 775 689 48 85", {1}},
+        {"56 62 14", {2}},          {"56-62-14", {2}},        {"+7 7172 566214", {2}},  {"87172566214", {2}},
+        {"(7172) 566214", {2}},     {"486341", {3}},          {"48-63-4", {3}},
+        {"4863404863", {}},         // never across two numbers of a field
+        {"+7 7172 39 10 00", {4}},  // a local number, typed with the area code
+        {"391000", {4}},            {"5555555", {}},          {"нет", {}},
+    };
+    for (const auto& c : cases) {
+        dm.SearchExtended("", "", QString::fromUtf8(c.typed), "");
+        EXPECT_EQ(Found(), c.found) << c.typed;
+    }
+    EXPECT_EQ(dm.PhoneCountryCode(), QStringLiteral("7"));
+}
+
+TEST(PhoneDigits, NumbersCountryCodesAndTypedPrefixes) {
+    EXPECT_EQ(PhoneNumbers(u"+7 (7172) 48-63-40, 48-63-41 факс; 8.7172.11.22.33/44"),
+              (std::vector<QString>{"77172486340", "486341", "87172112233", "44"}));
+    EXPECT_EQ(PhoneNumbers(u"+7 700 1+7 701 2"), (std::vector<QString>{"77001", "77012"})) << "a plus begins a number";
+    for (const auto& [digits, code] : {std::pair{"77172486340", "7"}, {"380441234567", "380"}, {"4930123456", "49"},
+                                       {"12125550100", "1"}, {"998711234567", "998"}})
+        EXPECT_EQ(CountryCodeOf(QString::fromLatin1(digits)), QString::fromLatin1(code)) << digits;
+    // The city's own code, from the numbers written with a plus.
+    const std::vector<QString> kyiv = {"+380 44 123 45 67", "044 765 43 21", "+380 (44) 222-33-44, +7 495 1234567",
+                                       "+380 67 000 11 22"};
+    EXPECT_EQ(CommonCountryCode(kyiv), QStringLiteral("380"));
+    EXPECT_TRUE(CommonCountryCode({"044 765 43 21"}).isEmpty());
+    EXPECT_EQ(TypedPhoneDigits(u"044 123 45 67", u"380"), QStringLiteral("441234567"));
+    EXPECT_EQ(TypedPhoneDigits(u"+380 44 123 45 67", u"380"), QStringLiteral("441234567"));
+    EXPECT_EQ(TypedPhoneDigits(u"8 7172 56 62 14", u"7"), QStringLiteral("7172566214"));
+    EXPECT_EQ(TypedPhoneDigits(u"+7 495 123 45 67", u"380"), QStringLiteral("74951234567")) << "another country's stays";
+    EXPECT_EQ(TypedPhoneDigits(u"0 12", u"380"), QStringLiteral("012")) << "too short to carry a prefix";
 }
 
 TEST_F(AddressSearch, AnUnknownStreetFindsNothing) {
@@ -445,8 +562,10 @@ TEST_F(AddressSearch, TheCommandLinePrintsTheFirmsAndWritesNothing) {
     const struct {
         QStringList args;
         Ids firms;
+        bool forgiving = false;
     } cases[] = {
         {{"search", Folder(), "--words", "аптека"}, {1}},
+        {{"search", Folder(), "--words", "аптеко"}, {1}, true},
         {{"search", Folder(), "--street", "улица ленина", "--phone", "22-33-45"}, {2}},
         {{"search", Folder(), "--address", "абая", "7", "улица ленина", "5"}, {1, 4}},
         {{"search", Folder(), "--address", "улица ленина", "", "--category", "7"}, {1, 2, 4}},
@@ -462,7 +581,9 @@ TEST_F(AddressSearch, TheCommandLinePrintsTheFirmsAndWritesNothing) {
         cli.start(URBIS_CLI, c.args);
         ASSERT_TRUE(cli.waitForFinished(60000));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        const QJsonArray firms = QJsonDocument::fromJson(cli.readAllStandardOutput()).object()["firms"].toArray();
+        const QJsonObject answer = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        const QJsonArray firms = answer["firms"].toArray();
+        EXPECT_EQ(answer["forgiving"].toBool(), c.forgiving);
         Ids ids;
         for (const auto& v : firms) ids.push_back(v.toInt());
         EXPECT_EQ(ids, c.firms);

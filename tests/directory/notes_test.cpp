@@ -323,7 +323,7 @@ TEST_F(Notes, NotesFarAwayOrWithAMissingLibraryStayUsable) {
     ASSERT_TRUE(id);
     EXPECT_EQ(OnMap(*id)->Block.X, far);
     panel->AnchorClick("#Z_" + QString::number(*id));
-    host->karta.RedrawNow();
+    host->karta.Painter().FullRedraw();
     EXPECT_FLOAT_EQ(panel->Notebook().Note(*id)->X, far);
     // Beyond what a map point can hold: kept at its ends; not a number: 0.
     const auto group0 = panel->Notebook().Groups()[0].ID;
@@ -334,7 +334,7 @@ TEST_F(Notes, NotesFarAwayOrWithAMissingLibraryStayUsable) {
     AddNoteObject(host->karta.Map(), *panel->Notebook().Note(*beyond));
     EXPECT_EQ(OnMap(*beyond)->Block.X, std::numeric_limits<float>::max());
     panel->AnchorClick("#Z_" + QString::number(*beyond));
-    host->karta.RedrawNow();
+    host->karta.Painter().FullRedraw();
 
     const auto group = panel->Notebook().Groups()[0].ID;
     const std::optional<int32_t> lost = panel->Notebook().AddNote({0, group, "Потерянный", "NOLIB", "X", {}, 5, 5});

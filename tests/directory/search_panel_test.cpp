@@ -2,8 +2,10 @@
 // directory and a small map.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 
+#include "directory/firm_texts.h"
 #include "directory/search_panel.h"
 #include "directory_fixture.h"
 #include "fake_host.h"
@@ -23,7 +25,10 @@ protected:
               "INSERT INTO Main(ID,Name,Raiting) VALUES (1,'Аптека Здоровье',0),(2,'Кафе Восток',0),(3,'Склад',0)",
               "INSERT INTO Reklama(ID,Link,Memo) VALUES (1,3,'лекарства оптом')",
               "INSERT INTO Address(ID,Link,Town,Street,House,Phone) VALUES (1,1,1,7,'10','223344'),(2,2,1,7,'2',NULL),"
-              "(3,3,1,7,'',NULL)"});
+              "(3,3,1,7,'',NULL)",
+              // The pharmacy works every day from nine to six; the others never said.
+              "UPDATE Address SET StartWorkTime='09:00:00',EndWorkTime='18:00:00',\"1\"=1,\"2\"=1,\"3\"=1,\"4\"=1,"
+              "\"5\"=1,\"6\"=1,\"7\"=1 WHERE ID=1"});
         Reopen();
         host = std::make_unique<FakeHost>(*dm);
         for (const char* house : {"10", "2", "10А", "1"}) AddBuilding("УЛИЦА МИРА", house);
@@ -134,6 +139,40 @@ TEST_F(SearchPanel, AStreetFindsItsBuildingAndItsFirms) {
     EXPECT_TRUE(host->typed.isEmpty());
 }
 
+// A filled phone, e-mail or street field searches even while the
+// rubricator's filter holds text; «only open now» filters the list shown at
+// once, and gives it back whole when turned off.
+TEST_F(SearchPanel, FilledFieldsSearchAndOpenNowRefiltersAtOnce) {
+    const auto restore = qScopeGuard([] { CityClock = CityNow; });
+    CityClock = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); };
+    host->rubricatorFilter = QStringLiteral("аптеки");
+    host->typed = QStringLiteral("аптеки");
+    Type(panel->TEL, QStringLiteral("22 33 44"));
+    EXPECT_EQ(Listed(), std::vector<int32_t>{1});
+    panel->TEL->clear();
+    Type(panel->STREET, QStringLiteral("улица Мира"));
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 2, 3}));
+
+    panel->OpenNowOnly->setChecked(true);
+    EXPECT_EQ(Listed(), std::vector<int32_t>{1}) << "without pressing «Найти»";
+    panel->OpenNowOnly->setChecked(false);
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 2, 3}));
+    // At night nothing is open; the list says so, and comes back whole.
+    CityClock = [] { return QDateTime(QDate(2026, 12, 16), QTime(23, 0)); };
+    panel->OpenNowOnly->setChecked(true);
+    EXPECT_TRUE(Listed().empty());
+    panel->OpenNowOnly->setChecked(false);
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 2, 3}));
+    // A list made elsewhere (a category's) is the one filtered.
+    panel->OpenNowOnly->setChecked(false);
+    host->DM().ResultIDs.Assign({2, 1});
+    CityClock = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); };
+    panel->OpenNowOnly->setChecked(true);
+    EXPECT_EQ(Listed(), std::vector<int32_t>{1});
+    panel->OpenNowOnly->setChecked(false);
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 2}));
+}
+
 TEST_F(SearchPanel, StreetAndHouseListsComeFromTheMap) {
     panel->STREET->setEditText(QStringLiteral("мир"));
     panel->FillStreetList();
@@ -183,14 +222,30 @@ TEST_F(SearchPanel, TheListFollowsTheTypingAndAMisspelledWordIsOffered) {
     EXPECT_EQ(Listed(), std::vector<int32_t>{2});
     EXPECT_FALSE(panel->Suggestion->isVisible());
 
+    // Words off by a letter, or on the other layout, list the firms meant as
+    // they are typed, and say what they were read as.
+    const std::pair<QString, int32_t> forgiven[] = {{QStringLiteral("аптеко"), 1}, {QStringLiteral("rfat"), 2},
+                                                    {QStringLiteral("Восток"), 2}};
+    for (const auto& [typed, firm] : forgiven) {
+        SCOPED_TRACE(typed.toStdString());
+        panel->REM->clear();
+        for (QChar c : typed) typeOne(c);
+        settle();
+        EXPECT_EQ(Listed(), std::vector<int32_t>{firm});
+        EXPECT_EQ(panel->Suggestion->isVisible(), typed != QStringLiteral("Восток")) << "found exactly: nothing to say";
+    }
+
     panel->REM->clear();
     Type(panel->REM, QStringLiteral("Fgntrf"));  // «Аптека» on the Latin layout
     settle();
     EXPECT_TRUE(panel->Suggestion->isVisible());
+    EXPECT_TRUE(panel->Suggestion->text().startsWith(QStringLiteral("Показаны похожие:")));
     EXPECT_TRUE(panel->Suggestion->text().contains(QStringLiteral("аптека")));
+    EXPECT_EQ(Listed(), std::vector<int32_t>{1});
     emit panel->Suggestion->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(panel->REM->text(), QStringLiteral("аптека"));
     EXPECT_EQ(Listed(), std::vector<int32_t>{1});
+    EXPECT_FALSE(panel->Suggestion->isVisible()) << "found exactly";
 }
 
 }  // namespace

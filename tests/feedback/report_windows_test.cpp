@@ -104,13 +104,20 @@ TEST(SendBugForm, ADeliveredReportClosesTheForm) {
     TSendBugForm form;
     form.Server = Loopback(server.Port());
     form.FirmName = "Кафе & бар";
-    form.show();
-    form.Comment()->setPlainText("Закрылись");
+    // The form runs modally, as the card opens it: typed, sent, and the
+    // connection window's «Готово» pressed once the report has gone.
     QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Connection()->Button()->text() == "Готово"; }, 60000));
-        form.Connection()->Button()->click();
+        form.Comment()->setPlainText("Закрылись");
+        QTimer::singleShot(0, &form, &TSendBugForm::Send);
     });
-    form.Send();
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (form.Connection()->isVisible() && form.Connection()->Button()->text() == "Готово")
+            QTimer::singleShot(0, form.Connection()->Button(), &QPushButton::click);
+    });
+    done.start(20);
+    QTimer::singleShot(60000, &form, [&] { form.Connection()->reject(); });
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(server.Seen().size(), 1u);
@@ -145,7 +152,8 @@ TEST(SendDialogForm, TheLogTellsHowTheReportWent) {
         {200, "OK", false, {check, online, sending, "Запрос доставлен. Спасибо за помощь."}, "Готово"},
         {200, "OK\r\n", false, {check, online, sending, failed}, "Отмена"},
         {500, "OK", false, {check, online, sending, "Ошибка код: 500", failed}, "Отмена"},
-        {200, "OK", true, {check, "Соединение с интернет отсутствует"}, "Отмена"},
+        // Loopback needs no network: the server alone is missing, and named.
+        {200, "OK", true, {check, QString("Сервер сообщений об ошибках недоступен: 127.0.0.1:%1").arg(ntohs(address.sin_port))}, "Отмена"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log.last().toStdString());

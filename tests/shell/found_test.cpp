@@ -21,7 +21,22 @@ protected:
         data::TProjectRecord p = m_window->Project();
         p.TimeBlink = 1;
         m_window->SetProject(p);
+        // The focus's time is the test's: flights and blinks go on when it says.
+        m_window->Focus().Now = [this] { return m_now; };
     }
+    // Time passes frame by frame until a flight under way lands.
+    void Land() {
+        for (int frames = 0; m_window->Flying() && frames < 10000; ++frames) {
+            m_now += TMapFocus::kFrameMilliseconds;
+            m_window->Focus().FlightFrame();
+        }
+    }
+    // Time passes; the blink's period timer fires.
+    void Pass(int64_t milliseconds) {
+        m_now += milliseconds;
+        m_window->Focus().BlinkTick();
+    }
+    int64_t m_now = 0;
     int32_t House(int number) {
         return Karta().Search().FindAddress(-1, {}, cp1251::FromUtf8("улица Мира"), std::to_string(number));
     }
@@ -60,14 +75,22 @@ TEST_F(Found, ShownAddressComesIntoSightSelectedAndBlinksForTheBlinkTime) {
         ASSERT_GE(house, 0);
         m_window->ShowAddress(QStringLiteral("Тестоград"), QStringLiteral("улица Мира"), QStringLiteral("11"));
         EXPECT_TRUE(m_messages.isEmpty());
+        // A flight is under way when ShowAddress returns; it lands once its time has passed.
+        EXPECT_EQ(m_window->Flying(), fly);
+        EXPECT_EQ(m_window->CityStyle().State.Flying, fly) << "texts wait while it flies";
+        EXPECT_EQ(Karta().Map().BlinkList().empty(), fly) << "the blink starts on arrival";
+        Land();
         EXPECT_TRUE(InSight(house));
         EXPECT_FALSE(m_window->Flying());
         EXPECT_TRUE(Karta().Map().BufferValid());
         EXPECT_EQ(Karta().Map().CurrentIndex(), house);
         EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house});
+        EXPECT_FALSE(m_window->CityStyle().State.Flying);
         if (fly) { EXPECT_NEAR(Scale(), std::max(m_window->Project().FindScale, 2.0), 1e-6); }
-        QTest::qWait(1300);
-        EXPECT_TRUE(Karta().Map().BlinkList().empty());
+        Pass(500);
+        EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house}) << "half the blink time";
+        Pass(501);
+        EXPECT_TRUE(Karta().Map().BlinkList().empty()) << "the blink time is up";
     }
 }
 
@@ -85,6 +108,7 @@ TEST_F(Found, ObjectsAlreadyInSightAtAGoodScaleDoNotMoveTheMap) {
     Karta().CentreOn(CentreOf(House(1)).X, CentreOf(House(1)).Y, m_window->Project().FindScale * 4);
     ASSERT_FALSE(InSight(far));
     m_window->FlyToFound({far}, m_window->Project().FindScale * 4);
+    Land();
     EXPECT_TRUE(InSight(far));
 }
 

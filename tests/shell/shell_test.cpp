@@ -492,18 +492,19 @@ TEST_F(Program, TheMiniMapDrawsWithoutChangingTheMap) {
     TDataMap& map = Karta().Map();
     Karta().Painter().RedrawMap();
     const QImage screen = Karta().Painter().MapImage().copy();
-    const TMapHeader header = map.Header();
+    const double scale = Karta().View().Scale();
+    const float xWind = Karta().View().XWind(), yWind = Karta().View().YWind();
     const tMpxMapOptions options = map.Options;
     m_window->MiniMap().RenderSmallView();
     EXPECT_FALSE(m_window->MiniMap().Picture().isNull());
-    EXPECT_EQ(map.Header().Scale, header.Scale);
-    EXPECT_EQ(map.Header().XWind, header.XWind);
-    EXPECT_EQ(map.Header().YWind, header.YWind);
+    EXPECT_EQ(Karta().View().Scale(), scale);
+    EXPECT_EQ(Karta().View().XWind(), xWind);
+    EXPECT_EQ(Karta().View().YWind(), yWind);
     EXPECT_EQ(map.Options.View3D, options.View3D);
     EXPECT_EQ(map.Options.mpNumberDom, options.mpNumberDom);
     EXPECT_EQ(map.Options.mpLineWidthMin, options.mpLineWidthMin);
     EXPECT_TRUE(map.Filter());
-    EXPECT_FALSE(map.NeedsRedraw());
+    EXPECT_TRUE(Karta().Painter().PictureValid());
     Karta().Painter().RedrawMap();
     EXPECT_EQ(Karta().Painter().MapImage(), screen);
 }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -20,6 +22,7 @@
 #include <unordered_map>
 
 #include "cartography.h"
+#include "coastline.h"
 #include "data/geo_reference.h"
 #include "data/data_module.h"
 #include "gtfs.h"
@@ -82,8 +85,42 @@ public:
         }
         return nullptr;
     }
+    // The addressed building nearest to a point, within `radius` map units
+    // (metres) of its outline; nullptr when none is that close.
+    Building* NearestAddressed(float x, float y, float radius, double* distance = nullptr) {
+        Building* best = nullptr;
+        double bestDistance = radius;
+        std::set<size_t> seen;
+        for (int cx = Cell(x - radius); cx <= Cell(x + radius); ++cx)
+            for (int cy = Cell(y - radius); cy <= Cell(y + radius); ++cy) {
+                auto it = m_cells.find(Key(cx, cy));
+                if (it == m_cells.end()) continue;
+                for (size_t i : it->second) {
+                    Building& b = m_buildings[i];
+                    if (b.Street.empty() || !seen.insert(i).second) continue;
+                    if (x < b.MinX - bestDistance || x > b.MaxX + bestDistance || y < b.MinY - bestDistance ||
+                        y > b.MaxY + bestDistance)
+                        continue;
+                    const double d = InPolygon(b.Ring, x, y) ? 0.0 : DistanceToRing(b.Ring, x, y);
+                    if (d <= bestDistance) best = &b, bestDistance = d;
+                }
+            }
+        if (distance) *distance = bestDistance;
+        return best;
+    }
 
 private:
+    static double DistanceToRing(const std::vector<TMapPoint>& ring, double x, double y) {
+        double best = std::numeric_limits<double>::max();
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const TMapPoint& a = ring[i];
+            const TMapPoint& b = ring[(i + 1) % ring.size()];
+            const double dx = b.X - a.X, dy = b.Y - a.Y, length = dx * dx + dy * dy;
+            const double t = length > 0 ? std::clamp(((x - a.X) * dx + (y - a.Y) * dy) / length, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - (a.X + t * dx), y - (a.Y + t * dy)));
+        }
+        return best;
+    }
     static int Cell(float v) { return static_cast<int>(std::floor(v / 100)); }
     static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
     std::vector<Building>& m_buildings;
@@ -261,7 +298,53 @@ private:
         m_grid = std::make_unique<BuildingGrid>(m_buildings);
     }
 
+    // The addressed building within 30 m of a firm: of its point, or, when it
+    // stands in a building without an address, of that building's outline.
+    Building* NearestAddressedTo(const TMapPoint& at, Building* standsIn) {
+        Building* best = m_grid->NearestAddressed(at.X, at.Y, 30.0f);
+        if (best || !standsIn) return best;
+        double bestDistance = 30.0;
+        for (const auto& corner : standsIn->Ring) {
+            double d = 0;
+            if (Building* near = m_grid->NearestAddressed(corner.X, corner.Y, static_cast<float>(bestDistance), &d))
+                best = near, bestDistance = d;
+        }
+        return best;
+    }
+
+    // Addresses mapped as points of their own (many cities map them so,
+    // beside buildings without tags), for the firms that stand near them.
+    class AddressPoints {
+    public:
+        void Add(const TMapPoint& at, std::string street) {
+            m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, std::move(street)});
+        }
+        const std::string* NearestStreet(const TMapPoint& at, double radius) const {
+            const std::string* best = nullptr;
+            double bestDistance = radius;
+            for (int cx = Cell(at.X - radius); cx <= Cell(at.X + radius); ++cx)
+                for (int cy = Cell(at.Y - radius); cy <= Cell(at.Y + radius); ++cy) {
+                    auto it = m_cells.find(Key(cx, cy));
+                    if (it == m_cells.end()) continue;
+                    for (const auto& [p, street] : it->second)
+                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance) best = &street, bestDistance = d;
+                }
+            return best;
+        }
+
+    private:
+        static int Cell(double v) { return static_cast<int>(std::floor(v / 100)); }
+        static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
+        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, std::string>>> m_cells;
+    };
+    AddressPoints m_addressPoints;
+
     void CollectFirms() {
+        for (const auto& n : m_data.Nodes) {
+            const std::string_view street = Tag(n.Tags, "addr:street");
+            if (!street.empty() && !Tag(n.Tags, "addr:housenumber").empty() && !FirmPreset(n.Tags))
+                m_addressPoints.Add(m_projection(n.At), Transliterate(street));
+        }
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
             auto preset = FirmPreset(tags);
@@ -269,9 +352,29 @@ private:
             Firm f{nextId++, &tags, *preset, at, Transliterate(Tag(tags, "addr:street")),
                    Transliterate(Tag(tags, "addr:housenumber"))};
             Building* b = m_grid->At(at.X, at.Y);
-            // A point without an address of its own takes its building's.
-            if ((f.Street.empty() || f.House.empty()) && b && !b->Street.empty()) f.Street = b->Street, f.House = b->House;
-            if (f.Street.empty() || f.House.empty()) f.Street.clear(), f.House.clear();
+            // A point without an address of its own takes that of the
+            // building it stands in; beside buildings, the street of the
+            // nearest addressed one within 30 m, without a house number,
+            // which is not sure there. A street of its own without a number
+            // stays a street.
+            if (!f.Street.empty() && !f.House.empty()) {
+                ++m_report.FirmAddresses.Own;
+            } else if (b && !b->Street.empty()) {
+                f.Street = b->Street, f.House = b->House;
+                ++m_report.FirmAddresses.FromBuilding;
+            } else if (!f.Street.empty()) {
+                f.House.clear();
+                ++m_report.FirmAddresses.OwnStreetOnly;
+            } else if (Building* near = NearestAddressedTo(at, b)) {
+                f.Street = near->Street, f.House.clear();
+                ++m_report.FirmAddresses.NearbyStreet;
+            } else if (const std::string* street = m_addressPoints.NearestStreet(at, 30)) {
+                f.Street = *street, f.House.clear();
+                ++m_report.FirmAddresses.NearbyStreet;
+            } else {
+                f.House.clear();
+                ++m_report.FirmAddresses.None;
+            }
             if (b) ++b->Firms;
             m_firms.push_back(std::move(f));
         };
@@ -367,6 +470,45 @@ private:
     // the stops that are inside and the part of its line within the map,
     // since a traveller there boards it all the same; a route with no stop
     // inside has nothing to offer on this map and is left out.
+    // A route's stop as a relation member names it: a stop position (a node
+    // on the road), a platform drawn as a node, or a platform drawn as a way
+    // (its centre). Mapped today, a stop often comes twice in a row, as the
+    // stop position and its platform: the two are one stop.
+    struct TMemberStop {
+        char Type;  // 'n' or 'w'
+        int64_t Ref;
+        bool Platform;
+        std::string Name;
+        TMapPoint At;
+    };
+    std::optional<TMemberStop> MemberStop(const TOsmMember& m) const {
+        const bool platform = m.Role.rfind("platform", 0) == 0;
+        if (!platform && m.Role.rfind("stop", 0) != 0) return std::nullopt;
+        if (m.Type == 'n') {
+            auto it = m_data.NodeIndex.find(m.Ref);
+            if (it == m_data.NodeIndex.end()) return std::nullopt;
+            const TOsmNode& n = m_data.Nodes[it->second];
+            return TMemberStop{'n', n.Id, platform, Name(n.Tags), m_projection(n.At)};
+        }
+        if (m.Type == 'w' && platform) {
+            auto it = m_data.LineIndex.find(m.Ref);
+            if (it == m_data.LineIndex.end()) return std::nullopt;
+            const TOsmLine& way = m_data.Lines[it->second];
+            std::vector<TLonLat> points = way.Points;
+            if (points.size() > 2 && points.front().Lon == points.back().Lon && points.front().Lat == points.back().Lat)
+                points.pop_back();  // a closed platform: its corner counts once
+            double x = 0, y = 0;
+            for (const TLonLat& p : points) {
+                const TMapPoint q = m_projection(p);
+                x += q.X, y += q.Y;
+            }
+            const double count = static_cast<double>(points.size());
+            return TMemberStop{'w', way.Id, true, Name(way.Tags),
+                               {static_cast<float>(x / count), static_cast<float>(y / count)}};
+        }
+        return std::nullopt;
+    }
+
     void CollectTransport() {
         std::unordered_map<int64_t, int32_t> stopOfNode;
         auto stopFor = [&](const TOsmNode& n) {
@@ -374,30 +516,63 @@ private:
             if (added) it->second = AddStop(Name(n.Tags), m_projection(n.At));
             return it->second;
         };
+        // Stops of relation members by what they are drawn as; a stop
+        // position and its platform met together share one.
+        std::map<std::pair<char, int64_t>, int32_t> stopOfMember;
         for (const auto& r : m_data.Routes) {
             const int type = OsmTransportKind(Tag(r.Tags, "route"));
-            if (type == kNoTransport) continue;
+            if (type == kNoTransport) {
+                ++m_report.RouteRelationsOfOtherKinds;
+                continue;
+            }
             Route route = NewRoute(type);
             const std::string ref(Tag(r.Tags, "ref"));
             std::string name = Name(r.Tags);
             route.Name = Transliterate(!ref.empty() && name.find(ref) == std::string::npos ? "№" + ref + " " + name
                                        : name.empty() ? "№" + ref : name);
+            std::optional<TMemberStop> last;  // the member the route's last stop came from
+            int32_t lastStop = 0;
             for (const auto& m : r.Members) {
-                if (m.Type == 'n' && (m.Role.rfind("stop", 0) == 0 || m.Role.rfind("platform", 0) == 0)) {
-                    auto it = m_data.NodeIndex.find(m.Ref);
-                    if (it == m_data.NodeIndex.end()) continue;
-                    const int32_t stop = stopFor(m_data.Nodes[it->second]);
-                    if (std::find(route.Stops.begin(), route.Stops.end(), stop) == route.Stops.end())
-                        route.Stops.push_back(stop);
+                if (auto member = MemberStop(m)) {
+                    const auto key = std::pair{member->Type, member->Ref};
+                    // The platform of the stop position just met (or the other way round).
+                    const bool pair = last && last->Platform != member->Platform &&
+                                      ((!member->Name.empty() && member->Name == last->Name) ||
+                                       std::hypot(member->At.X - last->At.X, member->At.Y - last->At.Y) < 60);
+                    if (pair) {
+                        stopOfMember.try_emplace(key, lastStop);
+                        Stop& stop = m_stops[static_cast<size_t>(lastStop - 1)];
+                        if (stop.Name.rfind("Остановка ", 0) == 0 && !member->Name.empty())
+                            stop.Name = Transliterate(member->Name);
+                        last.reset();
+                        continue;
+                    }
+                    auto [it, added] = stopOfMember.try_emplace(key, 0);
+                    if (added) {
+                        const auto node = m_data.NodeIndex.find(member->Ref);
+                        it->second = member->Type == 'n' && node != m_data.NodeIndex.end()
+                                         ? stopFor(m_data.Nodes[node->second])
+                                         : AddStop(member->Name, member->At);
+                    }
+                    if (std::find(route.Stops.begin(), route.Stops.end(), it->second) == route.Stops.end())
+                        route.Stops.push_back(it->second);
+                    last = member;
+                    lastStop = it->second;
                 } else if (m.Type == 'w' && m.Role.empty()) {
                     auto it = m_data.LineIndex.find(m.Ref);
                     if (it == m_data.LineIndex.end()) continue;
-                    std::vector<TMapPoint> way;
-                    for (const auto& p : m_data.Lines[it->second].Points) way.push_back(m_projection(p));
-                    AppendWay(route.Line, way);
+                    // A way split for its length comes as pieces in a row.
+                    for (size_t k = it->second; k < m_data.Lines.size() && m_data.Lines[k].Id == m.Ref; ++k) {
+                        std::vector<TMapPoint> way;
+                        for (const auto& p : m_data.Lines[k].Points) way.push_back(m_projection(p));
+                        AppendWay(route.Line, way);
+                    }
                 }
             }
-            if (route.Stops.empty()) continue;
+            if (route.Stops.empty()) {
+                ++m_report.RouteRelationsWithoutStops;
+                continue;
+            }
             FinishLine(route);
             m_routes.push_back(std::move(route));
         }
@@ -561,6 +736,27 @@ private:
             m_map.SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
     }
 
+    // The sea from the coastline ways, closed along the data's bounds, and
+    // the islands in it drawn over it as land.
+    void DrawSea() {
+        std::vector<const std::vector<TLonLat>*> coast;
+        for (const auto& l : m_data.Lines)
+            if (Tag(l.Tags, "natural") == "coastline") coast.push_back(&l.Points);
+        if (coast.empty()) return;
+        const TCoast sea = SeaFromCoastlines(coast, {m_west, m_south, m_east, m_north});
+        for (const auto* rings : {&sea.Sea, &sea.Islands})
+            for (const auto& ring : *rings) {
+                std::vector<TMapPoint> pts;
+                for (const auto& p : ring) pts.push_back(m_projection(p));
+                Begin(cPolygon, rings == &sea.Sea ? kSea : kLand);
+                Points(pts);
+                m_map.PostObject();
+                ++m_report.Polygons;
+            }
+        m_report.SeaPolygons = static_cast<int>(sea.Sea.size());
+        m_report.CoastLooseEnds = sea.LooseEnds;
+    }
+
     void DrawMap() {
         TMapHeader& h = m_map.Header();
         h.NameMap = Cp(m_town);
@@ -570,6 +766,7 @@ private:
         h.CreationDate = QDate(1899, 12, 30).daysTo(QDate::currentDate());
         TownCode(m_town);
 
+        DrawSea();
         for (const auto& a : m_data.Areas) {
             auto category = AreaCategory(a.Tags);
             if (!category || *category == kResidentialBuilding || *category == kBuilding) continue;
@@ -682,6 +879,29 @@ private:
         }
     }
 
+    // Where the program opens: the whole built area (the buildings, else every
+    // object) in a window of 1280 × 800 pixels, within the scale bounds.
+    struct HomeView {
+        TMapPoint At;
+        double Scale;
+    };
+    HomeView FittedHome() const {
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool any = false;
+        auto take = [&](float x0, float y0, float x1, float y1) {
+            if (!any) minX = x0, minY = y0, maxX = x1, maxY = y1, any = true;
+            minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+        };
+        for (const Building& b : m_buildings) take(b.MinX, b.MinY, b.MaxX, b.MaxY);
+        if (!any && m_map.ObjectCount() > 0) take(m_map.MinX(), m_map.MinY(), m_map.MaxX(), m_map.MaxY());
+        if (!any) return {m_home, std::clamp(MinScale() * 3, MinScale(), kMaxScale)};
+        const double width = std::max(1.0f, maxX - minX), height = std::max(1.0f, std::fabs(maxY - minY));
+        // A margin of a twentieth on each side, so the outermost houses are not cut at the frame.
+        const double scale = std::min(kHomeWidth * 100 / width, kHomeHeight * 100 / height) * 0.9;
+        return {{(minX + maxX) / 2, (minY + maxY) / 2}, std::clamp(scale, MinScale(), kMaxScale)};
+    }
+    static constexpr double kHomeWidth = 1280, kHomeHeight = 800;
+
     // The smallest scale the program shows: the whole city in about 800 pixels.
     double MinScale() const { return std::clamp(800.0 * 100 / std::max(1.0, m_extent), 0.5, 10.0); }
     // The largest: eleven pixels a metre, a road's lane wider than a finger.
@@ -757,11 +977,12 @@ private:
         QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
         if (!date.isValid()) date = QDate::currentDate();
         const double minScale = MinScale();
+        const HomeView home = FittedHome();
         Insert("Data",
                {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
                 {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
-                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", m_home.X}, {"PointY", m_home.Y},
-                {"Scale", std::clamp(minScale * 3, 2.0, 30.0)}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
+                {"PATHMAP", QString::fromUtf8(kAttribution)}, {"PointX", home.At.X}, {"PointY", home.At.Y},
+                {"Scale", home.Scale}, {"MinScaleAddress", 120.0}, {"MinScale3D", 200.0},
                 {"FindScale", 250.0}, {"View3DAngle", 75}, {"ColorSelect", 0x800000}, {"ColorBackground", 0xE9EFF2},
                 {"ColorSearch", 0x0000FF}, {"TimeBlink", 5}, {"ObjectView", 2}, {"View3D", 1}, {"MinScale", minScale},
                 {"MaxScale", kMaxScale}, {"Fly", 1}, {"Clues", 0}, {"Spravka", OptionalFile(m_options.HelpFile)}});
@@ -820,9 +1041,9 @@ private:
                                {"6", day(5)}, {"7", day(6)}, {"StartPereryv", time(hours.BreakStart)},
                                {"EndPereryv", time(hours.BreakEnd)}});
             QStringList about;
-            for (int32_t kateg : CategoryPath(categoryIds, f.Preset)) {
-                Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg}, {"Child", 0}});
-                about << m_categoryWords[kateg];
+            if (auto kateg = categoryIds.find(f.Preset); kateg != categoryIds.end()) {
+                Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg->second}, {"Child", 0}});
+                about << m_categoryWords[kateg->second];
             }
             // What the firm offers, as a publisher's advert text would say
             // it: the free-word search finds a pharmacy by "аптека" although
@@ -839,39 +1060,160 @@ private:
 
     // The category tree of the firms present: the schema's presets by their
     // keys ("amenity", "amenity/cafe", "amenity/place_of_worship/christian"),
-    // up to four levels, with Russian names and search terms.
+    // up to four levels, with Russian names and search terms. A reader lists
+    // a category's firms by choosing a category without children, so no firm
+    // hangs on a category that has them: a parent whose sub-categories would
+    // hold one firm each takes their firms itself, any other parent with
+    // firms of its own gets a child «… — прочие» for them. Two keys the
+    // schema names alike («Бюро путешествий» as a shop and as an office) are
+    // one category. Returns the category of each firm's preset.
     std::map<std::string, int32_t> WriteCategories() {
         TPresetNames names = LoadPresetNames(m_options.SchemaDir);
-        std::set<std::string> wanted;
+        struct Node {
+            TPresetName Name;
+            std::string Parent;  // "" for a top-level category
+            std::set<std::string> Children;
+            int OwnFirms = 0;
+        };
+        std::map<std::string, Node> tree;
+        std::map<std::string, std::string> alias;  // a key folded into another, by its own key
+        auto resolve = [&](std::string key) {
+            for (auto it = alias.find(key); it != alias.end(); it = alias.find(key)) key = it->second;
+            return key;
+        };
+        auto deepest = [](const std::string& preset) {
+            std::vector<std::string> chain = PresetAncestors(preset);
+            if (chain.size() > 4) chain.resize(4);
+            return chain.back();
+        };
         for (auto& f : m_firms) {
             f.Preset = names.Refine(f.Preset, *f.Tags);
-            for (const std::string& key : PresetAncestors(f.Preset)) wanted.insert(key);
+            const std::vector<std::string> chain = PresetAncestors(deepest(f.Preset));
+            for (size_t i = 0; i < chain.size(); ++i) {
+                Node& node = tree[chain[i]];
+                if (i > 0) node.Parent = chain[i - 1], tree[chain[i - 1]].Children.insert(chain[i]);
+            }
         }
+        for (auto& [key, node] : tree) node.Name = names.Name(key);
+        // One category per name: the later key's children and firms go to the first.
+        std::map<std::string, std::string> byName;
+        for (auto& [key, node] : tree) {
+            auto [first, added] = byName.emplace(node.Name.Name, key);
+            if (added) continue;
+            alias[key] = first->second;
+            ++m_report.CategoriesMerged;
+        }
+        // The tree again from each category's parent, merged keys resolved.
+        for (auto& [key, node] : tree) node.Children.clear();
+        for (auto& [key, node] : tree) {
+            if (alias.count(key) || node.Parent.empty()) continue;
+            node.Parent = resolve(node.Parent);
+            tree[node.Parent].Children.insert(key);
+        }
+        for (const auto& f : m_firms) ++tree[resolve(deepest(f.Preset))].OwnFirms;
+
+        // Deepest first, so that a parent sees its children as they end up.
+        std::vector<std::string> order;
+        for (const auto& [key, node] : tree)
+            if (!alias.count(key)) order.push_back(key);
+        std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+            return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+        });
+        std::function<int(const std::string&)> firmsUnder = [&](const std::string& key) {
+            int n = tree[key].OwnFirms;
+            for (const auto& c : tree[key].Children) n += firmsUnder(c);
+            return n;
+        };
+        for (const std::string& key : order) {
+            Node& node = tree[key];
+            if (node.Children.empty() || node.OwnFirms == 0) continue;
+            bool small = true;
+            for (const auto& c : node.Children) small = small && firmsUnder(c) <= 1;
+            if (small) {
+                std::function<void(const std::string&)> fold = [&](const std::string& c) {
+                    for (const auto& g : tree[c].Children) fold(g);
+                    node.OwnFirms += tree[c].OwnFirms;
+                    alias[c] = key;
+                };
+                for (const auto& c : node.Children) fold(c);
+                node.Children.clear();
+                ++m_report.CategoriesFolded;
+            } else {
+                const std::string other = key + "/~other";
+                Node& rest = tree[other];
+                rest.Name.Name = node.Name.Name + " — прочие";
+                rest.Name.LocalTerms = node.Name.LocalTerms;
+                rest.Name.EnglishTerms = node.Name.EnglishTerms;
+                rest.Name.Terms = node.Name.Terms;
+                rest.Parent = key;
+                rest.OwnFirms = node.OwnFirms;
+                tree[key].OwnFirms = 0;
+                tree[key].Children.insert(other);
+                alias[key + "/~own"] = other;  // where the parent's own firms went
+                ++m_report.CategoriesWithOthers;
+            }
+        }
+
         std::map<std::string, int32_t> ids;
+        std::set<std::string> names_;  // the names of the categories written, for the terms below
+        for (const auto& [key, node] : tree)
+            if (!alias.count(key)) names_.insert(Q(node.Name.Name).toLower().toStdString());
         int32_t next = 1;
-        for (const std::string& key : wanted) {  // parents sort before their children
-            const std::vector<std::string> chain = PresetAncestors(key);
-            const int level = static_cast<int>(chain.size());
-            if (level > 4) continue;
-            const int32_t parent = level > 1 ? ids[chain[chain.size() - 2]] : 0;
-            const TPresetName name = names.Name(key);
-            ids[key] = next;
-            Insert("Kateg", {{"ID", next}, {"Link", parent}, {"NAME", Q(name.Name)}, {"Visible", 1},
-                             {"Child", 0}, {"Synonym", Q(name.Terms)}});
-            m_categoryWords[next] = name.Terms.empty() ? Q(name.Name) : Q(name.Name) + QStringLiteral(": ") + Q(name.Terms);
-            ++m_report.CategoriesByLevel[level - 1];
-            ++next;
+        std::function<void(const std::string&, int32_t, int)> write = [&](const std::string& key, int32_t parent, int level) {
+            const Node& node = tree[key];
+            if (firmsUnder(key) == 0) return;  // a heading whose only key went to a category named alike
+            const int32_t id = next++;
+            ids[key] = id;
+            // A term that names another category of the tree would send its
+            // readers there («ресторан» among a pub's terms): left to that one.
+            QStringList synonyms;
+            for (const QString& t : QString::fromStdString(node.Name.Terms).split(QStringLiteral(", "), Qt::SkipEmptyParts))
+                if (!names_.count(t.toLower().toStdString()) || t.compare(Q(node.Name.Name), Qt::CaseInsensitive) == 0) synonyms << t;
+            Insert("Kateg", {{"ID", id}, {"Link", parent}, {"NAME", Q(node.Name.Name)}, {"Visible", 1},
+                             {"Child", 0}, {"Synonym", synonyms.join(QStringLiteral(", "))}});
+            std::set<std::pair<std::string, std::string>> terms;
+            for (const auto& t : node.Name.LocalTerms) terms.emplace("ru", t);
+            for (const auto& t : node.Name.EnglishTerms) terms.emplace("en", t);
+            for (const auto& [lang, term] : terms) m_categoryTerms.push_back({id, lang, term});
+            m_categoryWords[id] = synonyms.isEmpty() ? Q(node.Name.Name) : Q(node.Name.Name) + QStringLiteral(": ") + synonyms.join(QStringLiteral(", "));
+            ++m_report.CategoriesByLevel[std::min(level, 4) - 1];
+            for (const auto& c : node.Children) write(c, id, level + 1);
+        };
+        for (const auto& [key, node] : tree)
+            if (!alias.count(key) && node.Parent.empty()) write(key, 0, 1);
+        WriteCategoryTerms();
+        // Each firm's category: its preset's, after folding and merging.
+        std::map<std::string, int32_t> firmCategory;
+        for (const auto& f : m_firms) {
+            std::string key = resolve(deepest(f.Preset));
+            if (auto own = alias.find(key + "/~own"); own != alias.end()) key = own->second;
+            firmCategory[f.Preset] = ids[key];
         }
-        return ids;
+        return firmCategory;
     }
 
-    // The deepest category of a firm present in the tree (a firm is listed under
-    // its own category only; its parents show it through their children).
-    static std::vector<int32_t> CategoryPath(const std::map<std::string, int32_t>& ids, const std::string& preset) {
-        const std::vector<std::string> chain = PresetAncestors(preset);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (auto found = ids.find(*it); found != ids.end()) return {found->second};
-        return {};
+    struct CategoryTerm {
+        int32_t Category;
+        std::string Lang, Term;
+    };
+    std::vector<CategoryTerm> m_categoryTerms;
+
+    // What readers may type for a category besides its name — the schema's
+    // terms in Russian, the English name, terms and tag value — in a table
+    // of our own beside the catalogue's, which the directory reads when a
+    // city has it.
+    void WriteCategoryTerms() {
+        QSqlQuery q(*m_db);
+        if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS KategTerm (Link INTEGER NOT NULL, Lang TEXT NOT NULL, Term TEXT NOT NULL)")) ||
+            !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS KategTermLink ON KategTerm (Link)")))
+            throw std::runtime_error("cannot write KategTerm: " + q.lastError().text().toStdString());
+        q.prepare(QStringLiteral("INSERT INTO KategTerm (Link, Lang, Term) VALUES (?, ?, ?)"));
+        for (const auto& t : m_categoryTerms) {
+            q.bindValue(0, t.Category);
+            q.bindValue(1, QString::fromStdString(t.Lang));
+            q.bindValue(2, QString::fromStdString(t.Term));
+            if (!q.exec()) throw std::runtime_error("cannot write KategTerm: " + q.lastError().text().toStdString());
+        }
     }
 
     void WriteTransport() {
@@ -1049,10 +1391,11 @@ private:
             q.addBindValue(article.isNull() ? 0 : 1);
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
-        // Two free places on the map near the city's point: an icon and a
-        // picture stretched over its rectangle (map units are metres).
+        // Two free places on the map a kilometre off the city's point, so
+        // that they stand clear of the city's name at every scale: an icon
+        // and a picture stretched over its rectangle (map units are metres).
         if (!m_options.SampleMapBanners) return;
-        const float x = m_home.X, y = m_home.Y;
+        const float x = m_home.X + 900, y = m_home.Y + 700;
         Insert("MapBanners", {{"ID", 1}, {"Link", kBannerFirm}, {"Typ", 1}, {"X", x - 180}, {"Y", y + 60},
                               {"X1", x - 140}, {"Y1", y + 100}, {"Picture", FreeBanner(96, 64)},
                               {"NAME", QStringLiteral("Значок")}});
@@ -1157,6 +1500,32 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;  // removed with all it holds unless renamed
 };
 
+// Opens a built data folder with the program's own loader: its databases,
+// then its map. Throws with the reason the program would give.
+void CheckBuiltCity(const std::string& folder, uint64_t memory) {
+    QTemporaryDir home;  // the check's user folder: the built one stays untouched
+    data::TDM dm;
+    dm.SetLocation(QString::fromStdString(folder), home.path());
+    if (!dm.OpenDatabases()) throw std::runtime_error("the built city cannot be opened: " + dm.LastError().toStdString());
+    if (const QString damage = dm.DamageMessage(); !damage.isEmpty())
+        throw std::runtime_error("the built city cannot be opened: " + damage.toStdString());
+    const QByteArray blob = dm.MapBlob();
+    TDataMap map;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(blob.constData()), static_cast<size_t>(blob.size()));
+    size_t at = 0;
+    const TLoadReport loaded = map.LoadMapBlob(
+        bytes.size(),
+        [&]() {
+            const auto piece = bytes.subspan(at);
+            at = bytes.size();
+            return piece;
+        },
+        false, memory ? memory : MachineLoadMemory());
+    if (!loaded.Ok) throw std::runtime_error("the program could not open the built map: " + loaded.Error);
+    if (loaded.Truncated || loaded.DroppedEntries > 0)
+        throw std::runtime_error("the program reads the built map only in part");
+}
+
 }  // namespace
 
 TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
@@ -1164,6 +1533,8 @@ TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
     TBuildReport report = Builder(data, inside).Run();
+    if (options.Progress) options.Progress("проверка: карта открывается программой");
+    CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;
 }

@@ -24,6 +24,9 @@ struct TBuildOptions {
     std::string HelpFile;    // a compiled help file (CHM) stored as the project's help; none when empty
     std::string ArticleFile; // a compiled help file stored as the banner firm's sample article
     std::function<void(const char* step)> Progress;
+    // The memory the check of the built map may take (0: what the machine has
+    // free), as the program's own load would.
+    uint64_t CheckMemory = 0;
 };
 
 struct TBuildReport {
@@ -31,11 +34,25 @@ struct TBuildReport {
     int Buildings = 0, BuildingsWithAddress = 0;
     int Firms = 0, FirmsWithPhones = 0;
     int CategoriesByLevel[4] = {0, 0, 0, 0};
+    struct {
+        int Own = 0;            // street and house of its own
+        int FromBuilding = 0;   // the address of the building it stands in
+        int OwnStreetOnly = 0;  // a street of its own, no house number
+        int NearbyStreet = 0;   // the street of the nearest addressed building (or address point) within 30 m
+        int None = 0;           // no street at all
+    } FirmAddresses;
+    int CategoriesMerged = 0;      // schema keys named alike, made one category
+    int CategoriesFolded = 0;      // parents that took the firms of sub-categories of one firm each
+    int CategoriesWithOthers = 0;  // parents whose own firms went to a child «… — прочие»
     int Stops = 0, Routes = 0, Offers = 0;
     int StopsOutside = 0;        // a transit feed's stops beyond the map's extents, left out
     int RoutesOutside = 0;       // routes none of whose stops lie on the map
     int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
+    int RouteRelationsOfOtherKinds = 0;  // route relations of no city transport (hiking, bicycle, road), left out
+    int RouteRelationsWithoutStops = 0;  // route relations none of whose stops or platforms is on the map
     int Notes = 0;  // icons on notable places
+    int SeaPolygons = 0;     // the sea, from the coastline ways
+    int CoastLooseEnds = 0;  // coastline ends inside the data's bounds, taken to the nearest edge
     int64_t BlobBytes = 0;
     TDroppedRings DroppedRings;  // areas' rings left off the map
     int RingsKeptAsDrawn = 0;    // rings that cross themselves, kept as they are drawn
@@ -43,6 +60,8 @@ struct TBuildReport {
 
 // Throws std::runtime_error with a message for the user on any failure,
 // and refuses to touch a folder that already holds the user's database.
+// The built city is opened as the program opens it before it takes the
+// folder's name: a city the program could not open is a failed build.
 TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options);
 
 }  // namespace urbis::citybuild

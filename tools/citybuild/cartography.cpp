@@ -32,7 +32,7 @@ struct TOverviewKind {
 const TOverviewKind kOverviewKinds[] = {
     {"Магистрали", kMajorRoad, 8, 1.5, 0x2E7FE0, 6, 0},
     {"Главные улицы", kPrimaryRoad, 8, 1.5, 0x3CB4EC, 5, 0},
-    {"Улицы", kStreet, 8, 1.0, 0x78B4D0, 4, 4},
+    {"Улицы", kStreet, 8, 1.0, 0x78B4D0, 4, 0},
     {"Железные дороги", kRailway, 34, 1.2, 0x707070, 7, 0},
     {"Реки", kWaterway, 5.1, 1.5, 0xDFD3AA, -5, 0},
 };
@@ -315,6 +315,9 @@ int32_t LabelCategory(size_t tier, TLabelKind kind) {
     return kFirstLabelCategory + static_cast<int32_t>(tier) * 3 + static_cast<int32_t>(kind);
 }
 
+size_t LabelTierOf(int32_t category) { return static_cast<size_t>((category - kFirstLabelCategory) / 3); }
+TLabelKind LabelKindOf(int32_t category) { return static_cast<TLabelKind>((category - kFirstLabelCategory) % 3); }
+
 const std::vector<TMapCategory>& CartographyCategories() {
     static const std::vector<TMapCategory> categories = [] {
         std::vector<TMapCategory> c;
@@ -546,9 +549,11 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
             const TPlaceRank& rank = kPlaceRanks[p.Rank];
             if (tier.MinScale < rank.From || tier.MinScale >= rank.To) continue;
             TCandidate c{rank.Priority, 0, TLabelKind::District, &placeNames[i], {}};
+            // The city's own name reads largest, its districts larger than streets.
+            const double placeSize = size * (p.Rank == 0 ? 1.7 : p.Rank == 1 ? 1.25 : 1.0);
             for (double shift : {0.0, -1.3, 1.3})
-                c.Choices.push_back(CentredText(placeNames[i], {p.At.X, static_cast<float>(p.At.Y + shift * size)}, 0,
-                                                size, kLabelLooks[1].Font));
+                c.Choices.push_back(CentredText(placeNames[i], {p.At.X, static_cast<float>(p.At.Y + shift * placeSize)}, 0,
+                                                placeSize, kLabelLooks[1].Font));
             candidates.push_back(std::move(c));
         }
         for (const TChain& chain : chains) {
@@ -556,7 +561,11 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
             const double length = chain.Length();
             const double text = TextLength(chain.Name.size(), size);
             if (text * 1.1 > length) continue;  // the name would run past its street
-            const int n = std::max(1, static_cast<int>(length / spacing));
+            // A chain far longer than any street (a line drawn back and forth
+            // across the town) would offer names without end: the few
+            // thousand a street could carry are plenty to choose from.
+            constexpr double kMaxNamesPerChain = 2000;
+            const int n = std::max(1, static_cast<int>(std::min(length / spacing, kMaxNamesPerChain)));
             for (int i = 0; i < n; ++i) {
                 TCandidate c{chain.Priority, length, chain.Kind, &chain.Name, {}};
                 const double middle = length * (i + 0.5) / n;

@@ -29,6 +29,9 @@ const std::vector<TLabelTier>& LabelTiers();
 
 enum class TLabelKind : int32_t { Street = 0, District = 1, Water = 2 };
 int32_t LabelCategory(size_t tier, TLabelKind kind);
+// The tier and kind of a label category (one LabelCategory made).
+size_t LabelTierOf(int32_t category);
+TLabelKind LabelKindOf(int32_t category);
 
 // The two categories of notable-place icons: the landmarks of a district and the smaller places.
 constexpr int32_t kLandmarkNotes = 300, kPlaceNotes = 301;

@@ -27,6 +27,9 @@ const std::vector<TMapCategory>& MapCategories() {
         {kBuilding, "Здания", 0xC4C8D0, 0x98A0A8, 10, 0, 0, 0, false, true, 15, 0},
         {kFirmBuilding, "Здания с организациями", 0xA8CCF0, 0x7090B8, 11, 0, 0, 0, false, true, 15, 0},
         {kWater, "Водоёмы", 0xDFD3AA, 0xC8B888, -8, 0, 5, 0, false, false, 0, 0},
+        // The sea under everything, and islands in it in the map's own ground colour.
+        {kSea, "Море", 0xDFD3AA, 0xDFD3AA, -12, 0, 5, 0, false, false, 0, 0},
+        {kLand, "Суша", 0xE9EFF2, 0xE9EFF2, -11, 0, 5, 0, false, false, 0, 0},
         {kPark, "Парки и скверы", 0xC4EEC8, 0xA0D8A8, -7, 0, 5, 0, false, false, 0, 0},
         {kForest, "Лес", 0x9ED1AD, 0x8CC09C, -7, 0, 5, 0, false, false, 0, 0},
         {kResidentialLand, "Жилая застройка", 0xE0E0E4, 0xE0E0E4, -10, 0, 5, 0, false, false, 0, 0},

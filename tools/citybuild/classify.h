@@ -36,7 +36,7 @@ enum : int32_t {
     kResidentialBuilding = 1, kBuilding = 2, kWater = 3, kPark = 4, kForest = 5, kResidentialLand = 6,
     kIndustrialLand = 7, kCemetery = 8, kSports = 9,
     kMajorRoad = 10, kPrimaryRoad = 11, kStreet = 12, kLocalStreet = 13, kServiceRoad = 14, kFootway = 15,
-    kTrack = 16, kWaterway = 20, kStreetName = 21,
+    kTrack = 16, kWaterway = 20, kStreetName = 21, kSea = 22, kLand = 23,
     kRailway = category::kRailway, kStop = category::kTransportStop, kRoute = category::kRouteLine,
     kFirmBuilding = category::kFirmBuilding, kNote = category::kUserNote, kMapBanner = category::kMapBanner,
     kRealEstate = category::kRealEstate,

@@ -75,6 +75,13 @@ int main(int argc, char** argv) {
         if (data.DroppedForBrokenTags > 0)
             std::fprintf(stderr, "urbis-citybuild: %zu objects left out: their tags hold a zero byte\n",
                          data.DroppedForBrokenTags);
+        const urbis::citybuild::TInputOrder& order = data.Order;
+        if (order.Sorted > 0)
+            std::printf("input out of order: %zu of %zu objects out of place, %zu sorted, %zu listed twice\n",
+                        order.OutOfPlace, order.Objects, order.Sorted, order.Duplicates);
+        if (order.SplitWays > 0)
+            std::printf("ways longer than %zu nodes, split into pieces: %zu\n", urbis::citybuild::kMaxWayNodes,
+                        order.SplitWays);
         const auto r = urbis::citybuild::BuildCity(data, options);
         progress("готово");
         std::printf("objects: %d polygons, %d lines, %d texts, %d points, %d notes\n", r.Polygons, r.Lines, r.Texts,
@@ -83,15 +90,27 @@ int main(int argc, char** argv) {
         std::printf("firms: %d, with phones: %d\n", r.Firms, r.FirmsWithPhones);
         std::printf("categories by level: %d %d %d %d\n", r.CategoriesByLevel[0], r.CategoriesByLevel[1],
                     r.CategoriesByLevel[2], r.CategoriesByLevel[3]);
+        if (r.SeaPolygons > 0)
+            std::printf("sea: %d polygons from the coastline (%d loose ends taken to the edge)\n", r.SeaPolygons,
+                        r.CoastLooseEnds);
+        std::printf("categories: %d named alike merged, %d folded into their parents, %d parents with «— прочие»\n",
+                    r.CategoriesMerged, r.CategoriesFolded, r.CategoriesWithOthers);
+        std::printf("firm addresses: own %d, from their building %d, own street only %d, street of a building within 30 m %d, "
+                    "none %d\n",
+                    r.FirmAddresses.Own, r.FirmAddresses.FromBuilding, r.FirmAddresses.OwnStreetOnly,
+                    r.FirmAddresses.NearbyStreet, r.FirmAddresses.None);
         std::printf("stops: %d, routes: %d, offers: %d\n", r.Stops, r.Routes, r.Offers);
+        std::printf("route relations left out: %d (not city transport: %d, no stop or platform on the map: %d)\n",
+                    r.RouteRelationsOfOtherKinds + r.RouteRelationsWithoutStops, r.RouteRelationsOfOtherKinds,
+                    r.RouteRelationsWithoutStops);
         if (!options.GtfsPath.empty())
             std::printf("transit feed left out: %d stops beyond the map, %d routes with no stop on it, "
                         "%d routes of other kinds (air, taxi)\n",
                         r.StopsOutside, r.RoutesOutside, r.RoutesOfOtherKinds);
-        std::printf("rings left out: %d (fewer than three points: %d, unclosed: %d, broken multipolygons: %d); "
-                    "crossing themselves, kept as drawn: %d\n",
+        std::printf("rings left out: %d (fewer than three points: %d, unclosed: %d, broken multipolygons: %d, "
+                    "longer than a way may be: %d); crossing themselves, kept as drawn: %d\n",
                     r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,
-                    r.DroppedRings.BrokenMultipolygon, r.RingsKeptAsDrawn);
+                    r.DroppedRings.BrokenMultipolygon, r.DroppedRings.TooLong, r.RingsKeptAsDrawn);
         std::printf("map blob: %lld bytes\n", static_cast<long long>(r.BlobBytes));
         std::printf("build time: %.1f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

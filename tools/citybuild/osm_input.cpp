@@ -4,8 +4,13 @@
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/index/map/dense_file_array.hpp>
+#include <osmium/index/map/sparse_mem_array.hpp>
 #include <osmium/io/any_input.hpp>
+#include <osmium/io/pbf_output.hpp>
+#include <osmium/io/writer.hpp>
+#include <osmium/object_pointer_collection.hpp>
+#include <osmium/osm/object_comparisons.hpp>
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/visitor.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -16,7 +21,12 @@
 #include <fstream>
 #include <string_view>
 #include <map>
+#include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace urbis::citybuild {
 
@@ -70,18 +80,31 @@ public:
     }
 
     void way(const osmium::Way& w) {
-        KeepRing(w);
+        const bool tooLong = w.nodes().size() > kMaxWayNodes;
+        if (!tooLong) KeepRing(w);
+        else if (w.tags().has_key("building") || AreaCategory(TagsOf(w.tags())))
+            if (!LineCategory(TagsOf(w.tags()))) ++m_data.DroppedRings.TooLong;
         const auto& tags = w.tags();
-        // Roads, railways and waterways; untagged ways may be parts of routes.
+        // Roads, railways, waterways and the coast; untagged ways may be parts of routes.
         if (!tags.empty() && !tags.has_key("highway") && !tags.has_key("railway") && !tags.has_key("waterway") &&
-            !tags.has_key("public_transport"))
+            !tags.has_key("public_transport") && !tags.has_tag("natural", "coastline"))
             return;
-        TOsmLine line{w.id(), TagsOf(tags), {}};
-        for (const auto& nr : w.nodes())
-            if (nr.location().valid()) line.Points.push_back({nr.location().lon(), nr.location().lat()});
-        if (line.Points.size() < 2) return;
-        m_data.LineIndex[w.id()] = m_data.Lines.size();
-        m_data.Lines.push_back(std::move(line));
+        // A way longer than a way may be comes as pieces, each starting where
+        // the one before ended; the first piece stands for the way in routes.
+        if (tooLong) ++m_data.Order.SplitWays;
+        const TTags lineTags = TagsOf(tags);
+        const auto& nodes = w.nodes();
+        for (size_t first = 0; first + 1 < nodes.size() || first == 0; first += kMaxWayNodes - 1) {
+            TOsmLine line{w.id(), lineTags, {}};
+            const size_t end = std::min(nodes.size(), first + kMaxWayNodes);
+            for (size_t k = first; k < end; ++k)
+                if (nodes[k].location().valid()) line.Points.push_back({nodes[k].location().lon(), nodes[k].location().lat()});
+            if (line.Points.size() >= 2) {
+                m_data.LineIndex.try_emplace(w.id(), m_data.Lines.size());
+                m_data.Lines.push_back(std::move(line));
+            }
+            if (end == nodes.size()) break;
+        }
     }
 
     void area(const osmium::Area& a) {
@@ -202,43 +225,162 @@ void CheckPbfFraming(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A private folder for the builder's own working files, removed with them.
+class TWorkFolder {
+public:
+    TWorkFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "urbis-citybuild-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a working folder in the temporary folder");
+        m_path = pattern;
+    }
+    ~TWorkFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TWorkFolder(const TWorkFolder&) = delete;
+    TWorkFolder& operator=(const TWorkFolder&) = delete;
+    std::filesystem::path Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Whether `b` may follow `a` in the order libosmium reads: by type, then by
+// ID (negative IDs first, by their size), each object once.
+bool InOrder(osmium::item_type typeA, osmium::object_id_type idA, osmium::item_type typeB, osmium::object_id_type idB) {
+    if (typeA != typeB) return typeA < typeB;
+    return osmium::id_order{}(idA, idB);
+}
+
+// The input in libosmium's order, written to a file in `work`: all of it
+// read into memory, sorted, each object kept once in its newest version.
+std::string SortedCopy(const osmium::io::File& file, const TWorkFolder& work, TInputOrder& order,
+                       const std::function<void(const char*)>& progress) {
+    progress("сортировка: данные идут не по порядку");
+    osmium::io::Reader reader(file);
+    osmium::io::Header header = reader.header();
+    std::vector<osmium::memory::Buffer> buffers;
+    osmium::ObjectPointerCollection objects;
+    while (osmium::memory::Buffer buffer = reader.read()) {
+        osmium::apply(buffer, objects);
+        buffers.push_back(std::move(buffer));
+    }
+    reader.close();
+    objects.sort(osmium::object_order_type_id_reverse_version{});
+    const std::string path = (work.Path() / "sorted.osm.pbf").string();
+    header.set("generator", "urbis-citybuild");
+    osmium::io::Writer writer(osmium::io::File(path, "pbf"), header, osmium::io::overwrite::no);
+    const osmium::OSMObject* last = nullptr;
+    for (const osmium::OSMObject& object : objects) {
+        if (last && last->type() == object.type() && last->id() == object.id()) {
+            ++order.Duplicates;
+            continue;
+        }
+        writer(object);
+        ++order.Sorted;
+        last = &object;
+    }
+    writer.close();
+    return path;
+}
+
+// Node locations by ID, kept compact: a sorted array of the nodes present
+// for an extract of a city, a dense array in a file (by ID, 8 bytes each,
+// only the pages touched taking space) once the extract is as big as a
+// country's and its IDs are dense.
+using TLocationIndex = osmium::index::map::Map<osmium::unsigned_object_id_type, osmium::Location>;
+constexpr uintmax_t kDenseIndexFileSize = 1ull << 30;
+
+std::unique_ptr<TLocationIndex> NewLocationIndex(uintmax_t inputSize, const TWorkFolder& work, const char* name) {
+    using Sparse = osmium::index::map::SparseMemArray<osmium::unsigned_object_id_type, osmium::Location>;
+    using Dense = osmium::index::map::DenseFileArray<osmium::unsigned_object_id_type, osmium::Location>;
+    if (inputSize < kDenseIndexFileSize) return std::make_unique<Sparse>();
+    const std::string path = (work.Path() / name).string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot make the node index file " + path);
+    return std::make_unique<Dense>(fd);
+}
+
+// Reads a file in libosmium's order; returns false, having read nothing but
+// its order into `order`, when it is out of order.
+bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& work,
+                 const std::function<void(const char*)>& progress) {
+    const osmium::io::File file(path);
+    if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
+    osmium::area::Assembler::config_type config;
+    osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
+    progress("чтение отношений");
+    {
+        // Every object's place is looked at on the way: libosmium's passes
+        // below need the order.
+        TInputOrder& order = data.Order;
+        osmium::item_type lastType = osmium::item_type::undefined;
+        osmium::object_id_type lastId = 0;
+        osmium::io::Reader reader(file);
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            DropBrokenTags(buffer);
+            for (const auto& object : buffer.select<osmium::OSMObject>()) {
+                if (order.Objects > 0 && !InOrder(lastType, lastId, object.type(), object.id())) ++order.OutOfPlace;
+                ++order.Objects;
+                lastType = object.type();
+                lastId = object.id();
+            }
+            if (order.OutOfPlace == 0) osmium::apply(buffer, areas);
+        }
+        reader.close();
+        if (order.OutOfPlace > 0) return false;
+        areas.prepare_for_lookup();
+    }
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    const auto positive = NewLocationIndex(ec ? 0 : size, work, "nodes");
+    const auto negative = NewLocationIndex(0, work, "negative-nodes");
+    osmium::handler::NodeLocationsForWays<TLocationIndex, TLocationIndex> locations(*positive, *negative);
+    locations.ignore_errors();
+    Collector collector(data);
+    progress("чтение точек, линий и площадей");
+    osmium::io::Reader reader(file);
+    data.Timestamp = reader.header().get("osmosis_replication_timestamp");
+    auto areaHandler = areas.handler([&collector](osmium::memory::Buffer&& buffer) {
+        osmium::apply(buffer, collector);
+    });
+    // Buffer by buffer, each applied (and the areas of its ways flushed) once it is checked.
+    while (osmium::memory::Buffer buffer = reader.read()) {
+        data.DroppedForBrokenTags += DropBrokenTags(buffer);
+        osmium::apply(buffer, locations, collector);
+        // The area assembler never sees a way longer than a way may be: it
+        // would take it whole, and its time grows faster than its length.
+        bool removed = false;
+        for (auto& way : buffer.select<osmium::Way>())
+            if (way.nodes().size() > kMaxWayNodes) way.set_removed(true), removed = true;
+        if (removed) buffer.purge_removed();
+        osmium::apply(buffer, areaHandler);
+    }
+    reader.close();
+    collector.AddRefusedRings();
+    return true;
+}
+
+}  // namespace
+
 TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
     TOsmData data;
     try {
-        const osmium::io::File file(path);
-        if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
-        osmium::area::Assembler::config_type config;
-        osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
-        progress("чтение отношений");
-        {
-            osmium::io::Reader reader(file, osmium::osm_entity_bits::relation);
-            while (osmium::memory::Buffer buffer = reader.read()) {
-                DropBrokenTags(buffer);
-                osmium::apply(buffer, areas);
-            }
-            reader.close();
-            areas.prepare_for_lookup();
+        const TWorkFolder work;
+        if (!ReadInOrder(path, data, work, progress)) {
+            TInputOrder order = data.Order;
+            const std::string sorted = SortedCopy(osmium::io::File(path), work, order, progress);
+            data = TOsmData{};
+            if (!ReadInOrder(sorted, data, work, progress)) throw std::runtime_error("the sorted copy is out of order");
+            data.Order.Objects = order.Objects;
+            data.Order.OutOfPlace = order.OutOfPlace;
+            data.Order.Sorted = order.Sorted;
+            data.Order.Duplicates = order.Duplicates;
         }
-        using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-        Index index;
-        osmium::handler::NodeLocationsForWays<Index> locations(index);
-        locations.ignore_errors();
-        Collector collector(data);
-        progress("чтение точек, линий и площадей");
-        osmium::io::Reader reader(file);
-        data.Timestamp = reader.header().get("osmosis_replication_timestamp");
-        auto areaHandler = areas.handler([&collector](osmium::memory::Buffer&& buffer) {
-            osmium::apply(buffer, collector);
-        });
-        // Buffer by buffer, each applied (and the areas of its ways flushed) once it is checked.
-        while (osmium::memory::Buffer buffer = reader.read()) {
-            data.DroppedForBrokenTags += DropBrokenTags(buffer);
-            osmium::apply(buffer, locations, collector, areaHandler);
-        }
-        reader.close();
-        collector.AddRefusedRings();
     } catch (const std::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     }

@@ -51,7 +51,25 @@ struct TDroppedRings {
     int TooFewPoints = 0;  // fewer than three distinct points: no area at all
     int Unclosed = 0;      // an area's way whose ends do not meet
     int BrokenMultipolygon = 0;  // a multipolygon relation whose ways make up no ring
-    int Total() const { return TooFewPoints + Unclosed + BrokenMultipolygon; }
+    int TooLong = 0;       // an area's one way longer than a way may be (kMaxWayNodes)
+    int Total() const { return TooFewPoints + Unclosed + BrokenMultipolygon + TooLong; }
+};
+
+// OpenStreetMap itself stores at most 2000 nodes in a way; a file may hold
+// longer ones (made up, or joined by an editor). A longer line is split into
+// pieces of this many nodes, each ending where the next begins, and a longer
+// area's way is left out: no handler ever holds such a way whole.
+constexpr size_t kMaxWayNodes = 2000;
+
+// How much of the input had to be put in order before it could be read:
+// libosmium reads nodes, then ways, then relations, each by rising ID, while
+// Overpass downloads and files saved by editors (negative IDs) come in any order.
+struct TInputOrder {
+    size_t Objects = 0;     // objects in the input
+    size_t OutOfPlace = 0;  // objects found before one that should come after them
+    size_t Sorted = 0;      // objects sorted (all of them once any is out of place)
+    size_t Duplicates = 0;  // objects listed twice (the newest version kept)
+    size_t SplitWays = 0;   // ways longer than kMaxWayNodes, split into pieces
 };
 
 struct TOsmData {
@@ -63,6 +81,7 @@ struct TOsmData {
     TDroppedRings DroppedRings;
     int RingsKeptAsDrawn = 0;       // closed ways the area assembler refused (crossing themselves)
     size_t DroppedForBrokenTags = 0;  // objects whose tags held a zero byte
+    TInputOrder Order;
     std::unordered_map<int64_t, size_t> NodeIndex, LineIndex;  // id → position
 };
 

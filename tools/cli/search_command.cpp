@@ -19,11 +19,14 @@ constexpr const char* kSearchUsage =
     "usage: urbis-cli search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |"
     " --address S1 H1 [S2 H2] [--category C])";
 
-int PrintFirms(const std::vector<int32_t>& ids) {
+// The firms; a word search that fell back to similar words says so, and what it read them as.
+int PrintFirms(const std::vector<int32_t>& ids, const data::TDM* forgiving = nullptr) {
     JsonWriter j;
     j.BeginObject().Key("firms").BeginArray();
     for (int32_t id : ids) j.Int(id);
-    j.EndArray().EndObject();
+    j.EndArray();
+    if (forgiving) j.Key("forgiving").Bool(true).Key("similar").String(forgiving->LastSimilarWords().toStdString());
+    j.EndObject();
     std::printf("%s\n", j.Text().c_str());
     return 0;
 }
@@ -79,7 +82,7 @@ int Search(const Args& args) {
     else
         dm->SearchByAddress(*categoryId, Q(address[0]), Q(address[1]), address.size() == 4 ? Q(address[2]) : QString(),
                             address.size() == 4 ? Q(address[3]) : QString());
-    return PrintFirms(dm->ResultIDs.Ids());
+    return PrintFirms(dm->ResultIDs.Ids(), words && dm->LastWordSearchForgiving() ? dm.get() : nullptr);
 }
 
 int CategoryFirms(const Args& args) {

@@ -123,8 +123,7 @@ TEditorWindow::TEditorWindow(QWidget* parent)
         TUndoHistory& h = m_karta->Editor().History();
         while (h.UndoCount() > target && h.Undo()) {}
         while (h.UndoCount() < target && h.Redo()) {}
-        m_karta->Map().MarkDirty();
-        m_karta->update();
+        m_karta->RequestRedraw();
         Changed();
     });
 
@@ -266,12 +265,13 @@ bool TEditorWindow::AddRaster(const TRasterPlacement& placement, QString* error)
     if (m_raster.AddTileFile(placement.File, placement.MapRect, error) < 0) return false;
     m_raster.SetLayerType(mpxBack);
     m_raster.SetEnabled(true);
-    m_karta->Map().MarkDirty();
-    m_karta->update();
+    m_karta->RequestRedraw();
     return true;
 }
 
 bool TEditorWindow::SaveTo(const TMapSource& target, QString* error) {
+    // The stored window is the view's as it is now: the view gives it back only when the map is saved.
+    m_karta->View().StoreWindow(m_karta->Map().Header());
     if (!m_document.SaveTo(m_karta->Map(), target, error)) return false;
     m_modified = false;
     Refresh();

@@ -31,8 +31,7 @@ std::string_view EditResultText(TEditResult result) {
 TMapEditor::TMapEditor(TDataMap& map, TMapSearch& search) : m_map(map), m_search(search), m_history(map) {}
 
 double TMapEditor::PixelsToMap(double pixels) const {
-    const double scale = m_map.Header().Scale > 0 ? m_map.Header().Scale : 100;
-    return pixels * 100 / scale;
+    return pixels * 100 / m_search.View().Scale();
 }
 
 bool TMapEditor::HasNodes(uint8_t kind) {
@@ -329,7 +328,8 @@ public:
             return TEditResult::BadArguments;
         if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
         e.History().SetPending();
-        e.Map().CloneObject(dx, dy);  // posting the copy records its append
+        // The shift is in pixels of the view; posting the copy records its append.
+        e.Map().CloneObject(static_cast<float>(e.PixelsToMap(dx)), static_cast<float>(e.PixelsToMap(dy)));
         e.Map().SelectedObject = false;
         if (e.OnFullRedraw) e.OnFullRedraw();
         return TEditResult::Done;

@@ -228,8 +228,7 @@ void TLensTool::Finish(const TMapToolEvent& e) {
     const float w = std::fabs(m_b.X - m_a.X), h = std::fabs(m_b.Y - m_a.Y);
     if (w >= 7 && h >= 7) {
         View().FitRect(std::min(m_a.X, m_b.X), std::min(m_a.Y, m_b.Y), std::max(m_a.X, m_b.X), std::max(m_a.Y, m_b.Y));
-        Map().MarkDirty();
-        Repaint();
+        Widget().RequestRedraw();
         return;
     }
     const double scale = View().Scale();

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -99,18 +98,10 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_painter->OnRepaint = [this] { update(); };
     m_graph.OnChanged = [this] { update(); };
     m_editor = std::make_unique<TMapEditor>(m_map, *m_search);
-    m_editor->OnFullRedraw = [this] {
-        m_map.MarkDirty();
-        update();
-    };
+    m_editor->OnFullRedraw = [this] { RequestRedraw(); };
     m_editor->OnRedrawBox = [this](const TMapBox&) { update(); };
     m_editor->OnPressEnd = [this] { m_pressed = false; };
     m_menus = std::make_unique<TMapMenus>(*m_editor, this);
-    // A flight is shown step by step as it goes.
-    m_view->OnFlyStep = [this] {
-        RedrawNow();
-        QThread::msleep(10);
-    };
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -118,9 +109,6 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     m_edgeTimer.setInterval(Interact.DelayScroll);
     connect(&m_edgeTimer, &QTimer::timeout, this, [this] { EdgeStep(); });
     connect(&m_middleTimer, &QTimer::timeout, this, [this] { MiddleStep(); });
-    m_blinkTimer.setInterval(m_search->TimerInterval);
-    connect(&m_blinkTimer, &QTimer::timeout, this, [this] { m_search->BlinkTick(); });
-    m_blinkTimer.start();
     m_tool = &ToolFor(m_instrument);
     m_tool->Activate();
     IdleCursor();
@@ -153,10 +141,10 @@ QPointF TMapWidget::ToClient(const TMapPoint& p) const {
     return {x / Dpr(), y / Dpr()};
 }
 
-void TMapWidget::RedrawNow() {
-    m_map.MarkDirty();
-    m_painter->FullRedraw();
-    repaint();
+void TMapWidget::RequestRedraw() {
+    // Requests merge: however many come before the next paint, it rebuilds the picture once.
+    m_painter->Invalidate();
+    update();
 }
 
 void TMapWidget::ZoomAt(QPoint client, double factor) {
@@ -167,9 +155,7 @@ void TMapWidget::ZoomAt(QPoint client, double factor) {
     m_view->SetXWind(m_view->XWind() + (before.X - after.X));
     m_view->SetYWind(m_view->YWind() + (before.Y - after.Y));
     m_painter->UnlockPainting();
-    m_map.MarkDirty();
-    m_painter->FullRedraw();
-    update();
+    RequestRedraw();
 }
 
 void TMapWidget::CentreOn(float x, float y, double scale) {
@@ -179,9 +165,7 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
     const double s = m_view->Scale();
     m_view->SetXWind(static_cast<float>(x - m_view->ClientWidth() * 100.0 / s / 2));
     m_view->SetYWind(static_cast<float>(y - m_view->ClientHeight() * 100.0 / s / 2));
-    m_map.MarkDirty();
-    m_painter->FullRedraw();
-    update();
+    RequestRedraw();
 }
 
 void TMapWidget::ShowRect(const QRect& client) {
@@ -223,10 +207,7 @@ void TMapWidget::SetInstrument(TInstrument instrument) {
     }
     IdleCursor();
     // The objects' points are drawn for some instruments only.
-    if (m_map.Options.ShowPointsObject) {
-        m_map.MarkDirty();
-        m_painter->FullRedraw();
-    }
+    if (m_map.Options.ShowPointsObject) m_painter->Invalidate();
     update();
     if (OnChangeInstrument) OnChangeInstrument();
 }
@@ -236,7 +217,7 @@ void TMapWidget::SetInstrument(TInstrument instrument) {
 void TMapWidget::resizeEvent(QResizeEvent*) {
     // The picture is kept in device pixels, so a high-density screen gets a crisp map.
     m_view->SetClientSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
-    m_map.MarkDirty();
+    m_painter->Invalidate();
 }
 
 void TMapWidget::paintEvent(QPaintEvent*) {

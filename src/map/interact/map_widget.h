@@ -106,8 +106,9 @@ public:
     // The tool of the current instrument.
     TMapTool& CurrentTool() const { return *m_tool; }
 
-    // Rebuilds the picture and shows it now.
-    void RedrawNow();
+    // Marks the picture stale and asks for a paint; the requests made before
+    // the next paint are merged into one rebuild there.
+    void RequestRedraw();
     // Zooms by a factor keeping the map point under the given client pixel put.
     void ZoomAt(QPoint client, double factor);
     // Shifts the view by StepScroll pixels in a direction (TScrollDirection).
@@ -236,7 +237,6 @@ private:
     QTimer m_middleTimer;
     QPoint m_anchor;
     TMapPoint m_dragOrigin;
-    QTimer m_blinkTimer;
 };
 
 }  // namespace urbis

@@ -47,7 +47,7 @@ void TDataMap::SetOptions(const tMpxMapOptions& options) {
     Options = options;
     Options.SetNumberDomSizeFont(options.mpNumberDomSizeFont);
     Options.SetView3DAngle(options.View3DAngle);
-    MarkDirty();
+    NotifyChanged();
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.OptionsChanged(); });
 }
 
@@ -57,7 +57,7 @@ void TDataMap::LockPainting(bool locked) {
         linked->LockPainting(locked);
         if (!locked)
             linked->ForEachRedrawListener([](TMapRedrawHooks& l) {
-                l.FullRedraw();
+                l.ViewDirty();
                 l.Repaint();
             });
     }
@@ -66,11 +66,8 @@ void TDataMap::LockPainting(bool locked) {
 void TDataMap::SetFilter(bool on) {
     m_filter = on;
     SelectedObject = false;
-    MarkDirty();
-    ForEachRedrawListener([](TMapRedrawHooks& l) {
-        l.FullRedraw();
-        l.Repaint();
-    });
+    NotifyChanged();
+    ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
 }
 
 void TDataMap::AddRedrawListener(TMapRedrawHooks* listener) {
@@ -79,8 +76,7 @@ void TDataMap::AddRedrawListener(TMapRedrawHooks* listener) {
 
 void TDataMap::RemoveRedrawListener(TMapRedrawHooks* listener) { std::erase(m_redraw, listener); }
 
-void TDataMap::MarkDirty() {
-    m_dirty = true;
+void TDataMap::NotifyChanged() {
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.ViewDirty(); });
 }
 
@@ -198,7 +194,7 @@ void TDataMap::PostObject() {
         // Linked maps hear of the change once the counters and extents hold it.
         Propagate();
     }
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -232,7 +228,7 @@ void TDataMap::RemeasureTexts() {
         if (indexed) m_index->Moved(cells, i);
     }
     RecalcExtents();
-    MarkDirty();
+    NotifyChanged();
     Propagate();
 }
 
@@ -326,7 +322,7 @@ void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
     RenumberRemoved(index);
     if (recalcExtents) RecalcExtents();
     m_currentIndex = std::min(m_currentIndex, ObjectCount() - 1);
-    MarkDirty();
+    NotifyChanged();
     m_bufferValid = false;
     m_buffer = TMpxMapObjectMem{};  // the buffer shares the deleted object's data: let it go
     copy.Data.reset();
@@ -402,15 +398,14 @@ void TDataMap::AssignNewIds(TMpxMapObjectMem& rec, bool top) {
     rec.ID = top ? m_header.NextID : m_header.NextID++;
 }
 
-void TDataMap::CloneObject(int32_t dx, int32_t dy) {
+void TDataMap::CloneObject(float dx, float dy) {
     if (!m_bufferValid) {
         ShowError("Ошибка! Нет объекта в буфере редактирования !");
         return;
     }
     TMpxMapObjectMem copy = DeepCopy(m_buffer);
     AssignNewIds(copy, true);
-    double scale = m_header.Scale > 0 ? m_header.Scale : 100;
-    ShiftObject(copy, static_cast<float>(dx * 100 / scale), static_cast<float>(dy * 100 / scale));
+    ShiftObject(copy, dx, dy);
     m_buffer = std::move(copy);
     DecodeBufferState();
     m_currentIndex = ObjectCount();
@@ -421,14 +416,14 @@ void TDataMap::ToFront(int32_t index) {
     if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
     MoveInList(index, ObjectCount() - 1);
     m_header.ObjectCount = ObjectCount();
-    MarkDirty();
+    NotifyChanged();
 }
 
 void TDataMap::ToBack(int32_t index) {
     if (!m_bufferValid || !InList(index) || LockedOut(Object(index))) return;
     MoveInList(index, 0);
     m_header.ObjectCount = ObjectCount();
-    MarkDirty();
+    NotifyChanged();
 }
 
 bool TDataMap::Group(std::vector<int32_t> indexes) {
@@ -463,7 +458,7 @@ bool TDataMap::Group(std::vector<int32_t> indexes) {
     for (auto it = unlocked.rbegin(); it != unlocked.rend(); ++it) DeleteObject(*it, false);
     if (switchIndex) m_index->SetActive(true);
     m_selection.clear();
-    MarkDirty();
+    NotifyChanged();
     return true;
 }
 
@@ -484,7 +479,7 @@ void TDataMap::UnGroup() {
     DeleteObject(groupIndex, false);
     if (wasActive) m_index->SetActive(true);
     SelectedObject = false;
-    MarkDirty();
+    NotifyChanged();
 }
 
 // ---------------------------------------------------------------- list edits of the undo history
@@ -501,7 +496,7 @@ void TDataMap::ListEdited() {
     m_header.ObjectCount = ObjectCount();
     SelectedObject = false;
     m_selection.clear();
-    MarkDirty();
+    NotifyChanged();
     Propagate();
 }
 
@@ -743,7 +738,7 @@ void TDataMap::ShiftObject(TMpxMapObjectMem& rec, float dx, float dy) {
 void TDataMap::MoveObject(TMpxMapObjectMem& rec, float dx, float dy) {
     ShiftObject(rec, dx, dy);
     UnionExtents(rec);
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -756,7 +751,7 @@ void TDataMap::ScaleObject(TMpxMapObjectMem& rec, double fx, double fy, double s
     scale(rec.CenterX, rec.CenterY);
     for (auto& b : rec.Bounds) scale(b.X, b.Y);
     UnionExtents(rec);
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -789,7 +784,7 @@ void TDataMap::RotateObject(TMpxMapObjectMem& rec, double angle, float cx, float
         RotateData(rec, angle, cx, cy);
         RotatePoint(rec.CenterX, rec.CenterY, angle, cx, cy);
     }
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
 }
 
@@ -861,11 +856,8 @@ void TDataMap::ClearMap() {
     SelectedObject = false;
     m_selection.clear();
     m_found.clear();
-    if (m_view)
-        m_view->SetScale(100);
-    else
-        m_header.Scale = 100;
-    MarkDirty();
+    if (m_view) m_view->LoadWindow(m_header);
+    NotifyChanged();
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
     Propagate();
 }
@@ -892,7 +884,7 @@ void TDataMap::Propagate() {
             linked->m_bufferAddress = m_bufferAddress;
             linked->m_bufferValid = m_bufferValid;
         }
-        linked->MarkDirty();
+        linked->NotifyChanged();
         linked->ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });
     }
 }
@@ -930,8 +922,8 @@ void TDataMap::SetMainDataMap(TDataMap* main) {
         m_bufferValid = false;
         m_currentIndex = -1;
     }
-    if (m_view) m_view->SetScale(m_header.Scale);
-    MarkDirty();
+    if (m_view) m_view->LoadWindow(m_header);
+    NotifyChanged();
 }
 
 }  // namespace urbis

@@ -56,13 +56,14 @@ struct TCheckDrop {
 enum class TLoadFailure : uint8_t {
     None,
     Damaged,   // the stream or blob cannot be read
-    TooLarge,  // its objects would take more memory than the load may use
+    TooLarge,  // its objects would take more memory than the machine has for them
 };
 
 struct TLoadReport {
     bool Ok = true;
     TLoadFailure Failure = TLoadFailure::None;
     std::string Error;           // why the map was rejected
+    uint64_t NeededBytes = 0;    // TooLarge: about what the whole map would take
     int32_t DroppedEntries = 0;  // damaged object entries left out
     bool Truncated = false;      // the stream ended before its declared contents
     std::vector<TCheckDrop> CheckDropped;  // what the check pass took out, in order
@@ -104,7 +105,8 @@ public:
     void EditObject(int32_t index);
     void PostObject();
     void DeleteObject(int32_t index, bool recalcExtents);
-    void CloneObject(int32_t dx, int32_t dy);
+    // A copy of the edit buffer shifted by dx, dy map units becomes the newest object.
+    void CloneObject(float dx, float dy);
     void ToFront(int32_t index);
     void ToBack(int32_t index);
     // False, changing nothing, when the new group would nest deeper than
@@ -221,12 +223,15 @@ public:
     // report; writing a log of them is the caller's choice (CheckLogText).
     TLoadReport LoadMap(ByteSource& stream, bool check);
     // The same, refusing the map (TLoadFailure::TooLarge) once its objects
-    // and their data would take more than `memoryBudget` bytes.
+    // and their data would take more than `memoryBudget` bytes (by default
+    // the memory the machine has free, MachineLoadMemory).
     TLoadReport LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget);
     // Inflates a raw-deflate blob as it parses it. This is how the host loads.
+    // A blob that inflates beyond InflateLimit of its size is damaged.
     TLoadReport LoadMapBlob(std::span<const uint8_t> blob, bool check = false);
     // The same for a blob read piece by piece, `size` bytes in all.
     TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check = false);
+    TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check, uint64_t memoryBudget);
     // Takes over what a map of its own has loaded (on another thread, say):
     // objects, dictionaries, extents and header. This map keeps its options,
     // categories and hooks, which hear of it as of a load. Texts keep the
@@ -261,10 +266,9 @@ public:
     void SetViewHooks(TMapViewHooks* hooks) { m_view = hooks; }
     void SetTextMeasurer(TTextMeasurer* measurer) { m_measurer = measurer; }
 
-    // Marks the picture for rebuilding and tells the screen.
-    void MarkDirty();
-    bool NeedsRedraw() const { return m_dirty; }
-    void ClearDirty() { m_dirty = false; }
+    // Tells every picture of the map that its contents changed (ViewDirty):
+    // whether a picture is stale is the picture's own flag, not the map's.
+    void NotifyChanged();
 
     std::function<void()> OnAfterAppendObject;
     std::function<void()> OnBeforePostObject;
@@ -335,7 +339,6 @@ private:
 
     std::vector<int32_t> m_found, m_selection, m_blink;
     bool m_filter = false;
-    bool m_dirty = true;
 
     TMapIndexHooks* m_index = nullptr;
     TMapIndexHooks* m_ownIndex = nullptr;

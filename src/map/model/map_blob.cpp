@@ -11,9 +11,6 @@ namespace urbis {
 
 namespace {
 
-// zlib's deflate never expands data by more than this factor, so a blob of n
-// bytes cannot honestly inflate beyond about n * 1032 bytes.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kInflateChunk = 256 * 1024;
 
 // Incremental raw inflation into a caller's buffer, bounded by a limit.
@@ -37,7 +34,8 @@ public:
         size_t before = out.size();
         while (out.size() < goal && !m_done && m_good) {
             if (m_total >= m_limit) {
-                Fail("the map blob inflates beyond " + std::to_string(m_limit >> 20) + " MiB");
+                Fail("the map blob inflates beyond " + std::to_string(kMaxInflateRatio) +
+                     " times its size: it is not a map");
                 break;
             }
             size_t room = static_cast<size_t>(std::min<uint64_t>({goal - out.size(), m_limit - m_total, UINT32_MAX}));
@@ -103,7 +101,7 @@ TBlobPieces OnePiece(std::span<const uint8_t> blob) {
 
 bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::string& error, uint64_t limit) {
     const TBlobPieces next = OnePiece(blob);
-    RawInflater inflater(next, limit);
+    RawInflater inflater(next, limit ? limit : InflateLimit(blob.size()));
     out.clear();
     while (inflater.More(out, kInflateChunk)) {
     }
@@ -130,12 +128,17 @@ TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob, bool check) {
 }
 
 TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check) {
+    return LoadMapBlob(size, next, check, MachineLoadMemory());
+}
+
+TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check, uint64_t memoryBudget) {
     // The stream is parsed while it is inflated, so the whole inflated stream
     // never sits in memory beside the objects built from it.
-    RawInflater inflater(next, kMaxInflatedSize);
+    const uint64_t limit = InflateLimit(size);
+    RawInflater inflater(next, limit);
     ByteSource source([&inflater](std::vector<uint8_t>& buffer, size_t wanted) { return inflater.More(buffer, wanted); });
-    source.SetSizeHint(std::min<uint64_t>(size * kMaxDeflateRatio, kMaxInflatedSize));
-    TLoadReport report = LoadMap(source, check, BlobLoadBudget(size));
+    source.SetSizeHint(limit);
+    TLoadReport report = LoadMap(source, check, memoryBudget);
     if (report.Failure == TLoadFailure::TooLarge) return report;
     if (!inflater.Good()) {
         // A blob that is not raw deflate, is cut short or inflates without

@@ -61,17 +61,28 @@ public:
     virtual void ScrollPicture(int32_t, int32_t) { ViewDirty(); }
     virtual void SetPaintLocked(bool) {}
     virtual void FullRedraw() {}
+    // Only these objects look different (a blink): a picture redraws their
+    // rectangles alone; one that cannot just marks itself stale.
+    virtual void RedrawObjects(const std::vector<int32_t>&) {
+        ViewDirty();
+        Repaint();
+    }
     // The options changed: pick the renderer, measure the labels, redraw.
     virtual void OptionsChanged() {}
     // The map's own scale (`Mashtab`) was loaded or set; printing follows it.
     virtual void MashtabChanged(int32_t) {}
 };
 
-// The view window (scale and origin) as the map's loading and clearing use it.
+struct TMapHeader;
+
+// The view window (scale and origin) belongs to a view, not to the map: a
+// view takes it from the stored header when a map is loaded or cleared, and
+// gives it back only when the map is saved.
 class TMapViewHooks {
 public:
     virtual ~TMapViewHooks() = default;
-    virtual void SetScale(double scale) = 0;  // with the scale events
+    // The header's window becomes the view's (with the scale events).
+    virtual void LoadWindow(const TMapHeader& header) = 0;
     virtual void FitRect(float x1, float y1, float x2, float y2) = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
 
@@ -102,6 +104,8 @@ public:
     // Whether the objects read so far, and their data, would take more memory
     // than the load may use; reading stops at once when they would.
     bool OverBudget() const { return m_overBudget; }
+    // The memory the objects read so far take, by the parser's count.
+    uint64_t Used() const { return m_used; }
 
     EntryResult ReadEntry(TMpxMapObjectMem& rec, int depth) {
         // An entry costs its record and about as much data as its bytes; even
@@ -388,9 +392,9 @@ void TDataMap::EndLoad(const TLoadState& state) {
         if (Options.mpAllMapAfterLoad)
             m_view->FitRect(m_minX, m_minY, m_maxX, m_maxY);
         else
-            m_view->SetScale(m_header.Scale);
+            m_view->LoadWindow(m_header);
     }
-    MarkDirty();
+    NotifyChanged();
     if (OnAfterLoad) OnAfterLoad();
     Propagate();
     ForEachRedrawListener([this](TMapRedrawHooks& l) { l.MashtabChanged(m_header.Mashtab); });
@@ -414,12 +418,27 @@ void TDataMap::AdoptLoaded(TDataMap& loaded) {
     EndLoad(state);
 }
 
-uint64_t BlobLoadBudget(uint64_t blobSize) {
-    const uint64_t share = blobSize > kMaxLoadMemory / kLoadMemoryPerBlobByte ? kMaxLoadMemory : blobSize * kLoadMemoryPerBlobByte;
-    return std::clamp(share, kMinLoadMemory, kMaxLoadMemory);
+uint64_t InflateLimit(uint64_t blobSize) {
+    if (blobSize > UINT64_MAX / kMaxInflateRatio) return UINT64_MAX;
+    return std::max(blobSize * kMaxInflateRatio, kMinInflateLimit);
 }
 
-TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) { return LoadMap(stream, check, kMaxLoadMemory); }
+uint64_t MachineLoadMemory() {
+    // What the kernel says a new allocation can have without swapping.
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kib = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, meminfo)) found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+        std::fclose(meminfo);
+        if (found) return static_cast<uint64_t>(kib) * 1024;
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    return UINT64_MAX;  // nothing known: the allocator has the last word
+}
+
+TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) { return LoadMap(stream, check, MachineLoadMemory()); }
 
 TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget) {
     TLoadReport report;
@@ -518,10 +537,15 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBud
         m_streets.Clear();
         m_towns.Clear();
         m_header.ObjectCount = 0;
+        // What the whole map would take, at the cost per object seen so far.
+        const uint64_t seen = static_cast<uint64_t>(std::max(loaded, 1));
+        const uint64_t needed = std::max(memoryBudget + 1, parser.Used() / seen * static_cast<uint64_t>(declared));
         report = TLoadReport{};
         report.Ok = false;
         report.Failure = TLoadFailure::TooLarge;
-        report.Error = "the map's objects would take more than " + std::to_string(memoryBudget >> 20) + " MiB";
+        report.NeededBytes = needed;
+        report.Error = "the map is too large for this machine: it needs " + std::to_string((needed + (1 << 20) - 1) >> 20) +
+                       " MB, " + std::to_string(memoryBudget >> 20) + " MB are free";
         return finish();
     }
     report.DroppedEntries += parser.m_droppedChildren;

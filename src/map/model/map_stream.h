@@ -14,18 +14,18 @@ namespace urbis {
 class TDataMap;
 
 constexpr int32_t kCurrentStreamVersion = 14;
-// A blob may not inflate beyond this: a small damaged blob must not fill memory.
-constexpr uint64_t kMaxInflatedSize = 256ull << 20;
-// The memory a load may take for its objects and their data. The inflate cap
-// alone does not bound it: a stream of empty entries costs several times its
-// bytes once each entry is an object.
-constexpr uint64_t kMaxLoadMemory = 320ull << 20;
-// A blob's share of that: real maps compress a few times over, so their
-// objects take some tens of bytes per blob byte. Far more is a deflate bomb
-// and is refused as soon as it shows, long before the cap.
-constexpr uint64_t kLoadMemoryPerBlobByte = 64;
-constexpr uint64_t kMinLoadMemory = 64ull << 20;
-uint64_t BlobLoadBudget(uint64_t blobSize);
+// A blob may inflate to at most this many times its own size. Real maps
+// compress a few times over (points are floats); a blob that inflates far
+// beyond is a deflate bomb and is refused as soon as it shows. Tiny blobs
+// get a floor, as a map of a header and a few objects compresses better.
+constexpr uint64_t kMaxInflateRatio = 64;
+constexpr uint64_t kMinInflateLimit = 1ull << 20;
+uint64_t InflateLimit(uint64_t blobSize);
+
+// The memory a load may use for its objects and their data: what the machine
+// has free for it now. A map that needs more is refused as too large for this
+// machine (never as damaged), with what it would need.
+uint64_t MachineLoadMemory();
 
 // Throws std::length_error for groups nested deeper than kMaxGroupLevels,
 // which no editing makes.
@@ -35,8 +35,7 @@ std::vector<uint8_t> WriteMapStream(const TDataMap& map);
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level = 6);
 
 // Inflates a whole raw-deflate blob. False with a reason when the blob is not
-// raw deflate, ends early, or inflates beyond the limit.
-bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::string& error,
-                uint64_t limit = kMaxInflatedSize);
+// raw deflate, ends early, or inflates beyond the limit (0: InflateLimit of its size).
+bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::string& error, uint64_t limit = 0);
 
 }  // namespace urbis

@@ -67,7 +67,6 @@ void TMapPainter::Repaint() {
 
 void TMapPainter::FullRedraw() {
     m_imageValid = false;
-    m_map.MarkDirty();
     RedrawMap();
 }
 
@@ -86,6 +85,10 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.YWind = m_view.YWind();
     s.OutputFactor = m_view.OutputFactor;
     s.Options = m_map.Options;
+    if (FastFrames) {
+        s.Options.UseGDIPlus = false;
+        s.Options.mpNumberDom = false;
+    }
     s.BackgroundColor = BackgroundColor;
     s.Texture = Grass;
     s.Filter = m_map.Filter();
@@ -103,7 +106,7 @@ TMapRenderSettings TMapPainter::Settings() const {
 void TMapPainter::RedrawMap() {
     if (!m_paintingEnabled || m_inRedraw) return;
     const QSize size(std::max(m_view.ClientWidth(), 1), std::max(m_view.ClientHeight(), 1));
-    if (m_imageValid && !m_map.NeedsRedraw() && m_image.size() == size) return;
+    if (m_imageValid && m_image.size() == size) return;
     m_inRedraw = true;
     if (m_image.size() != size) m_image = QImage(size, QImage::Format_RGB32);
     m_origin = QPoint(0, 0);
@@ -115,7 +118,6 @@ void TMapPainter::RedrawMap() {
         LastListSeconds = job.ListSeconds;
         LastDrawSeconds = job.DrawSeconds;
     }
-    m_map.ClearDirty();
     m_imageValid = true;
     m_inRedraw = false;
 }
@@ -193,7 +195,6 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
             ring.restore();
         });
     ring.end();
-    m_map.ClearDirty();
     m_inRedraw = false;
 }
 
@@ -294,6 +295,17 @@ void TMapPainter::DrawGuideLines(QPainter& p) {
         if (GuideStepY > 20) p.drawText(2, y + 2 + metrics.ascent(), label(k * GuideStepY * 100.0 / m_view.Scale() + m_view.YWind()));
     }
     p.restore();
+}
+
+void TMapPainter::RedrawObjects(const std::vector<int32_t>& indexes) {
+    if (m_imageValid) {
+        std::vector<QRect> rects;
+        rects.reserve(indexes.size());
+        for (int32_t i : indexes)
+            if (QRect r = ObjectRedrawRect(i); !r.isEmpty()) rects.push_back(r);
+        RedrawRects(rects);
+    }
+    Repaint();
 }
 
 bool TMapPainter::RedrawObject(int32_t index) {

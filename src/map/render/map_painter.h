@@ -58,9 +58,16 @@ public:
     // What the screen shows now, as a value a render job draws: the view,
     // the options, the categories, the blink, the rules.
     TMapRenderSettings Settings() const;
+    // Frames of an animation: drawn by the fast back-end without house
+    // numbers, whatever the map's options say (they stay as they are).
+    bool FastFrames = false;
 
     // Full redraw when the picture is stale or of another size than the view.
     void RedrawMap();
+    // The picture's one dirty flag: whatever changes the map, the view or the
+    // rules marks it stale, and the next paint (RedrawMap) rebuilds it once.
+    void Invalidate() { m_imageValid = false; }
+    bool PictureValid() const { return m_imageValid; }
     // Redraws these screen rectangles of the picture, each clipped to itself.
     void RedrawRects(const std::vector<QRect>& rects);
     // The screen rectangle of one object, redrawn; false when not in view.
@@ -105,6 +112,8 @@ public:
     void ScrollPicture(int32_t dx, int32_t dy) override;
     void SetPaintLocked(bool locked) override { m_paintingEnabled = !locked; }
     void FullRedraw() override;
+    // The rectangles of these objects redrawn into the picture, the rest kept.
+    void RedrawObjects(const std::vector<int32_t>& indexes) override;
 
 private:
     QRectF ViewWindow() const;

@@ -284,9 +284,8 @@ void TMapSearch::ShowFound(const std::vector<int32_t>& indexes, double newScale)
     }
     const double w = static_cast<double>(maxX) - minX, h = static_cast<double>(maxY) - minY;
     const double cx = minX + w / 2, cy = minY + h / 2;
-    TMapHeader& hd = m_map.Header();
-    hd.XWind = static_cast<float>(cx - m_view.ClientWidth() * 100.0 / m_view.Scale() / 2);
-    hd.YWind = static_cast<float>(cy - m_view.ClientHeight() * 100.0 / m_view.Scale() / 2);
+    m_view.SetOrigin(static_cast<float>(cx - m_view.ClientWidth() * 100.0 / m_view.Scale() / 2),
+                     static_cast<float>(cy - m_view.ClientHeight() * 100.0 / m_view.Scale() / 2));
     const double fw = w == 0 ? 0.1 : w, fh = h == 0 ? 0.1 : h;
     const double fit = std::min({100.0 / (fw / m_view.ClientWidth()), 100.0 / (fh / m_view.ClientHeight()),
                                  static_cast<double>(ScaleFind)});
@@ -297,12 +296,9 @@ void TMapSearch::SetBlink(const std::vector<int32_t>& indexes) { m_map.BlinkList
 
 void TMapSearch::ClearBlink() {
     if (m_map.BlinkList().empty()) return;
+    const std::vector<int32_t> was = std::move(m_map.BlinkList());
     m_map.BlinkList().clear();
-    m_map.MarkDirty();
-    m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
-        l.FullRedraw();
-        l.Repaint();
-    });
+    m_map.ForEachRedrawListener([&was](TMapRedrawHooks& l) { l.RedrawObjects(was); });
 }
 
 void TMapSearch::BlinkTick() {
@@ -312,11 +308,9 @@ void TMapSearch::BlinkTick() {
     }
     if (m_map.BlinkList().empty()) return;
     m_blinkPhase = !m_blinkPhase;
-    m_map.MarkDirty();
-    m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
-        l.FullRedraw();
-        l.Repaint();
-    });
+    // Only the blinking objects change: the pictures redraw their rectangles, not the map.
+    const std::vector<int32_t>& blink = m_map.BlinkList();
+    m_map.ForEachRedrawListener([&blink](TMapRedrawHooks& l) { l.RedrawObjects(blink); });
 }
 
 int32_t TMapSearch::Locate(float x, float y) {

@@ -35,6 +35,7 @@ public:
     void SetIndexSize(int32_t size) { m_index.SetCellSize(size); }
     TMpxMapIndex& Index() { return m_index; }
     const TDataMap& Map() const { return m_map; }
+    const TMapView& View() const { return m_view; }
 
     // ---- hit testing ----
     // i when (x, y) is on object i of the list, else -1.

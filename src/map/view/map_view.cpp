@@ -8,7 +8,11 @@
 namespace urbis {
 
 TMapView::TMapView(TDataMap& map, bool clampCoordinates) : m_map(map), m_clamp(clampCoordinates) {
-    m_k = Scale() / 100.0;
+    const TMapHeader& h = m_map.Header();
+    if (std::isfinite(h.Scale) && h.Scale > 0) m_scale = h.Scale;
+    m_xWind = h.XWind;
+    m_yWind = h.YWind;
+    m_k = m_scale / 100.0;
     m_map.SetViewHooks(this);
 }
 
@@ -21,9 +25,25 @@ void TMapView::SetClientSize(int32_t width, int32_t height) {
     m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
 }
 
+void TMapView::LoadWindow(const TMapHeader& header) {
+    m_xWind = header.XWind;
+    m_yWind = header.YWind;
+    // The stored window is a centre at the stored scale (kept when the scale events change it).
+    if (std::isfinite(header.Scale) && header.Scale > 0) m_scale = header.Scale;
+    // Through SetScale, so that the scale events hear of it and a bad stored scale is refused.
+    SetScale(header.Scale);
+}
+
+void TMapView::StoreWindow(TMapHeader& header) const {
+    header.Scale = m_scale;
+    header.XWind = m_xWind;
+    header.YWind = m_yWind;
+}
+
 void TMapView::ViewChanged() {
-    m_map.MarkDirty();
+    // The view is not the map: its pictures hear of it without the map.
     m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
+        l.ViewDirty();
         l.ViewChanged();
         l.Repaint();
     });
@@ -40,24 +60,29 @@ void TMapView::SetScale(double value) {
     // A zero, negative or undefined scale would poison every conversion after it.
     if (!std::isfinite(value) || value <= 0) return;
     TMapPoint c = ViewCentre();
-    TMapHeader& h = m_map.Header();
-    h.Scale = value;
+    m_scale = value;
     if (OnChangeScale) OnChangeScale();
     m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / value);
     m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / value);
-    h.XWind = c.X - m_viewWidth / 2;
-    h.YWind = c.Y - m_viewHeight / 2;
+    m_xWind = c.X - m_viewWidth / 2;
+    m_yWind = c.Y - m_viewHeight / 2;
     m_k = value * 0.01;
     ViewChanged();
 }
 
 void TMapView::SetXWind(float value) {
-    m_map.Header().XWind = value;
+    m_xWind = value;
     ViewChanged();
 }
 
 void TMapView::SetYWind(float value) {
-    m_map.Header().YWind = value;
+    m_yWind = value;
+    ViewChanged();
+}
+
+void TMapView::SetOrigin(float x, float y) {
+    m_xWind = x;
+    m_yWind = y;
     ViewChanged();
 }
 
@@ -109,9 +134,8 @@ void TMapView::FitRect(float x1, float y1, float x2, float y2) {
     if (h == 0) h = 1;
     double sx = 100.0 / (w / m_clientWidth);
     double sy = 100.0 / (h / m_clientHeight);
-    TMapHeader& hd = m_map.Header();
-    hd.XWind = static_cast<float>(x1 + w / 2 - m_clientWidth * 100.0 / Scale() / 2);
-    hd.YWind = static_cast<float>(y1 + h / 2 - m_clientHeight * 100.0 / Scale() / 2);
+    m_xWind = static_cast<float>(x1 + w / 2 - m_clientWidth * 100.0 / Scale() / 2);
+    m_yWind = static_cast<float>(y1 + h / 2 - m_clientHeight * 100.0 / Scale() / 2);
     SetScale(std::min(sx, sy));
 }
 
@@ -135,10 +159,9 @@ void TMapView::MoveTo(double newScale, float x, float y) {
         return;
     }
     if (!std::isfinite(newScale) || newScale <= 0) return;
-    TMapHeader& h = m_map.Header();
-    h.XWind = static_cast<float>(x - m_clientWidth * 100.0 / newScale / 2);
-    h.YWind = static_cast<float>(y - m_clientHeight * 100.0 / newScale / 2);
-    h.Scale = newScale;
+    m_xWind = static_cast<float>(x - m_clientWidth * 100.0 / newScale / 2);
+    m_yWind = static_cast<float>(y - m_clientHeight * 100.0 / newScale / 2);
+    m_scale = newScale;
     SetScale(newScale);
 }
 
@@ -150,28 +173,24 @@ void TMapView::ScrollImage(int32_t direction, int32_t dx, int32_t dy) {
     bool right = direction == sdRight || direction == sdRightUp || direction == sdRightDown;
     bool up = direction == sdUp || direction == sdLeftUp || direction == sdRightUp;
     bool down = direction == sdDown || direction == sdLeftDown || direction == sdRightDown;
-    TMapHeader& h = m_map.Header();
     if (m_map.Options.LockScrollOutMap) {
         float margin = static_cast<float>(m_clientWidth * 100.0 / Scale() / 3);
-        if (left && m_map.MinX() - margin > h.XWind - mx) return;
-        if (up && m_map.MinY() - margin > h.YWind - my) return;
-        if (right && !(m_map.MaxX() + margin >= h.XWind + m_viewWidth + mx)) return;
-        if (down && !(m_map.MaxY() + margin >= h.YWind + m_viewHeight + my)) return;
+        if (left && m_map.MinX() - margin > m_xWind - mx) return;
+        if (up && m_map.MinY() - margin > m_yWind - my) return;
+        if (right && !(m_map.MaxX() + margin >= m_xWind + m_viewWidth + mx)) return;
+        if (down && !(m_map.MaxY() + margin >= m_yWind + m_viewHeight + my)) return;
     }
     int32_t px = 0, py = 0;
-    if (left) { h.XWind -= mx; px = dx; }
-    if (right) { h.XWind += mx; px = -dx; }
-    if (up) { h.YWind -= my; py = dy; }
-    if (down) { h.YWind += my; py = -dy; }
+    if (left) { m_xWind -= mx; px = dx; }
+    if (right) { m_xWind += mx; px = -dx; }
+    if (up) { m_yWind -= my; py = dy; }
+    if (down) { m_yWind += my; py = -dy; }
     // The screen shifts its picture and redraws the strips that came into
     // view; without one, the picture is simply stale.
-    if (m_map.HasRedrawListeners())
-        m_map.ForEachRedrawListener([px, py](TMapRedrawHooks& l) {
-            l.ScrollPicture(px, py);
-            l.ViewChanged();
-        });
-    else
-        m_map.MarkDirty();
+    m_map.ForEachRedrawListener([px, py](TMapRedrawHooks& l) {
+        l.ScrollPicture(px, py);
+        l.ViewChanged();
+    });
 }
 
 std::vector<double> TMapView::FlightScales(double from, double via, double to) {
@@ -190,72 +209,44 @@ std::vector<double> TMapView::FlightScales(double from, double via, double to) {
     return s;
 }
 
-void TMapView::FlyTo(float x, float y, double newScale, int32_t speed) {
-    TMapPoint c = ViewCentre();
-    double ddx = static_cast<double>(x) - c.X, ddy = static_cast<double>(y) - c.Y;
-    double d = std::hypot(ddx, ddy);
-    double s0 = Scale();
-    double fx = std::fabs(ddx) == 0 ? 0.1 : std::fabs(ddx);
-    double fy = std::fabs(ddy) == 0 ? 0.1 : std::fabs(ddy);
-    double s1 = std::min({100.0 / (fx / m_clientWidth), 100.0 / (fy / m_clientHeight), s0});
-    std::vector<double> scales = FlightScales(s0, s1, newScale);
+std::vector<TFlightStep> TMapView::FlightPlan(float x, float y, double newScale, int32_t speed) const {
+    const float viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
+    const float viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+    const TMapPoint c{XWind() + viewWidth / 2, YWind() + viewHeight / 2};
+    const double ddx = static_cast<double>(x) - c.X, ddy = static_cast<double>(y) - c.Y;
+    const double d = std::hypot(ddx, ddy);
+    const double s0 = Scale();
+    const double fx = std::fabs(ddx) == 0 ? 0.1 : std::fabs(ddx);
+    const double fy = std::fabs(ddy) == 0 ? 0.1 : std::fabs(ddy);
+    const double s1 = std::min({100.0 / (fx / m_clientWidth), 100.0 / (fy / m_clientHeight), s0});
+    const std::vector<double> scales = FlightScales(s0, s1, newScale);
     const size_t n = scales.size();
-    double unit = std::round(d);
-    auto position = [&](size_t i) {
-        if (unit == 0) return TMapPoint{c.X, c.Y};
+    const double unit = std::round(d);
+    auto at = [&](size_t i) {
+        if (unit == 0) return TFlightStep{scales[i], c};
         // Evenly along the line, the last sample exactly on the target.
-        double along = static_cast<double>(i) / static_cast<double>(n - 1);
-        return TMapPoint{static_cast<float>(c.X + ddx * along), static_cast<float>(c.Y + ddy * along)};
+        const double along = static_cast<double>(i) / static_cast<double>(n - 1);
+        return TFlightStep{scales[i], {static_cast<float>(c.X + ddx * along), static_cast<float>(c.Y + ddy * along)}};
     };
-
-    auto lockPainting = [this](bool locked) {
-        m_map.ForEachRedrawListener([locked](TMapRedrawHooks& l) { l.SetPaintLocked(locked); });
-    };
-    tMpxMapOptions& o = m_map.Options;
-    bool gdiPlus = o.UseGDIPlus, numbers = o.mpNumberDom;
-    lockPainting(true);
-    o.UseGDIPlus = false;
-    o.mpNumberDom = false;
-    lockPainting(false);
-
-    auto restore = [&] {
-        lockPainting(true);
-        o.UseGDIPlus = gdiPlus;
-        o.mpNumberDom = numbers;
-        lockPainting(false);
-        m_map.ForEachRedrawListener([](TMapRedrawHooks& l) {
-            l.FullRedraw();
-            l.Repaint();
-        });
-    };
-    try {
-        auto apply = [&](size_t i) {
-            TMapPoint p = position(i);
-            MoveTo(scales[i], p.X, p.Y);
-            if (OnFlyStep) OnFlyStep();
-            return p;
-        };
-        TMapPoint last = apply(0);
-        double lastScale = scales[0];
-        bool skippedLast = false;
-        for (size_t i = 1; i < n; ++i) {
-            double u = speed * 100.0 / Scale();
-            TMapPoint p = position(i);
-            double moved = std::hypot(static_cast<double>(p.X) - last.X, static_cast<double>(p.Y) - last.Y);
-            if (moved >= u || std::fabs(scales[i] - lastScale) > 0.1 * lastScale) {
-                last = apply(i);
-                lastScale = scales[i];
-                skippedLast = false;
-            } else {
-                skippedLast = true;
-            }
+    std::vector<TFlightStep> plan;
+    plan.push_back(at(0));
+    bool skippedLast = false;
+    for (size_t i = 1; i < n; ++i) {
+        const TFlightStep& last = plan.back();
+        // The step's length in pixels of the scale the view shows then.
+        const double u = speed * 100.0 / last.Scale;
+        const TFlightStep next = at(i);
+        const double moved = std::hypot(static_cast<double>(next.Centre.X) - last.Centre.X,
+                                        static_cast<double>(next.Centre.Y) - last.Centre.Y);
+        if (moved >= u || std::fabs(next.Scale - last.Scale) > 0.1 * last.Scale) {
+            plan.push_back(next);
+            skippedLast = false;
+        } else {
+            skippedLast = true;
         }
-        if (skippedLast) apply(n - 1);
-    } catch (...) {
-        restore();
-        throw;
     }
-    restore();
+    if (skippedLast) plan.push_back(at(n - 1));
+    return plan;
 }
 
 }  // namespace urbis

@@ -11,6 +11,12 @@
 
 namespace urbis {
 
+// One window of a flight: the view centred on Centre at Scale.
+struct TFlightStep {
+    double Scale = 100;
+    TMapPoint Centre;
+};
+
 enum TScrollDirection : int32_t {
     sdLeft = 0, sdUp = 1, sdRight = 2, sdDown = 3,
     sdLeftUp = 4, sdRightUp = 5, sdRightDown = 6, sdLeftDown = 7,
@@ -30,19 +36,25 @@ public:
     int32_t ClientWidth() const { return m_clientWidth; }
     int32_t ClientHeight() const { return m_clientHeight; }
 
-    double Scale() const { return m_map.Header().Scale; }
+    // The view's own window: taken from the stored header when a map is
+    // loaded or cleared (LoadWindow), given back to it only when saved (StoreWindow).
+    double Scale() const { return m_scale; }
     double K() const { return m_k; }
-    float XWind() const { return m_map.Header().XWind; }
-    float YWind() const { return m_map.Header().YWind; }
+    float XWind() const { return m_xWind; }
+    float YWind() const { return m_yWind; }
     float ViewWidth() const { return m_viewWidth; }
     float ViewHeight() const { return m_viewHeight; }
     // Multiplies the map-to-pixel factor: 1 on the screen, printing sets its own.
     float OutputFactor = 1.0f;
 
     // Values that are not finite or not above 0 are ignored.
-    void SetScale(double value) override;
+    void SetScale(double value);
     void SetXWind(float value);
     void SetYWind(float value);
+    // Both corners at once, with one notice to the pictures.
+    void SetOrigin(float x, float y);
+    void LoadWindow(const TMapHeader& header) override;
+    void StoreWindow(TMapHeader& header) const;
 
     // The conversion the view stands for now (with OutputFactor).
     TViewTransform Transform() const { return {m_k * OutputFactor, XWind(), YWind(), m_clamp}; }
@@ -65,7 +77,15 @@ public:
     void FitRect(float x1, float y1, float x2, float y2) override;
     void MoveTo(double newScale, float x, float y);
     void ScrollImage(int32_t direction, int32_t dx, int32_t dy);
-    void FlyTo(float x, float y, double newScale, int32_t speed);
+    // The windows of a flight from this view's window to (x, y) at newScale:
+    // out until both ends are in view, along the line, and in again. A step
+    // moves at least `speed` pixels or changes the scale by a tenth; the last
+    // lands on the target. Playing them (ShowFlightStep, one per animation
+    // frame) is the caller's: the view only computes them.
+    std::vector<TFlightStep> FlightPlan(float x, float y, double newScale, int32_t speed) const;
+    // The view at one step of a flight: a scroll by whole pixels when only
+    // the position changed, else a new window.
+    void ShowFlightStep(const TFlightStep& step) { MoveTo(step.Scale, step.Centre.X, step.Centre.Y); }
 
     // The scale profile of a flight: two cubic ease segments, then the target.
     static std::vector<double> FlightScales(double from, double via, double to);
@@ -74,14 +94,14 @@ public:
     std::function<void()> OnChangeScale;
     std::function<void()> OnBeforeScroll;
     std::function<void()> OnAfterScroll;
-    // Called after each step of a flight, so that the control can paint it.
-    std::function<void()> OnFlyStep;
 
 private:
     void ViewChanged();
 
     TDataMap& m_map;
     bool m_clamp;
+    double m_scale = 100;
+    float m_xWind = 0, m_yWind = 0;
     int32_t m_clientWidth = 0, m_clientHeight = 0;
     double m_k = 1.0;
     float m_viewWidth = 0, m_viewHeight = 0;

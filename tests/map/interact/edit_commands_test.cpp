@@ -288,7 +288,7 @@ std::vector<TMapPoint> Points(const TDataMap& map, int32_t i) {
 
 TEST(EditCommands, NodeEditingKeepsEveryKindDrawable) {
     EditFixture f;
-    f.m_map.Header().Scale = 100;  // ten pixels are ten map units
+    f.m_view.SetScale(100);  // ten pixels are ten map units
     // Node 0 of a polyline: the new vertex 10 pixels right and down, before it.
     ASSERT_TRUE(f.m_editor.Select(1, false));
     ASSERT_EQ(f.m_editor.Run("InsertPixel", Words{"0"}), TEditResult::Done);
@@ -340,7 +340,7 @@ TEST(EditCommands, NodeEditingKeepsEveryKindDrawable) {
 
 TEST(EditCommands, AlignPixelSnapsOnlyWhilePointsAreShown) {
     EditFixture f;
-    f.m_map.Header().Scale = 100;
+    f.m_view.SetScale(100);
     // The two-point line's end moved next to the square's corner (100, 100).
     ASSERT_TRUE(f.m_editor.Select(4, false));
     f.m_map.Options.ShowPointsObject = false;

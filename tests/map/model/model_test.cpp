@@ -409,13 +409,12 @@ TEST_F(MapTest, GroupingFewerThanTwoUnlockedObjectsDoesNothing) {
 }
 
 TEST_F(MapTest, CloneMakesADeepShiftedCopyWithNewIds) {
-    map.Header().Scale = 50;  // 2 map units per pixel
     map.Header().NextID = 100;
     AddRect(7, 0, 0, 5, 5);
     AddRect(8, 10, 0, 5, 5);
     map.Group({0, 1});
     map.EditObject(0);
-    map.CloneObject(3, -1);
+    map.CloneObject(6, -2);
     ASSERT_EQ(map.ObjectCount(), 2);
     const auto& copy = map.Object(1);
     const auto& original = map.Object(0);

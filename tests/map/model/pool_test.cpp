@@ -180,7 +180,6 @@ TEST_P(PooledEdits, RandomEditsMatchAPlainModel) {
     map.OnError = [](const std::string&) {};
     Load(map, SampleStream(300, GetParam()));
     std::vector<RefObject> ref = Snapshot(map);
-    const double scale = map.Header().Scale;
 
     // Records a caller copied out, with what they held: they must stay
     // readable and unchanged through clears, loads and adoption.
@@ -254,8 +253,8 @@ TEST_P(PooledEdits, RandomEditsMatchAPlainModel) {
             RefObject copy = ref[static_cast<size_t>(i)];
             copy.id = map.Object(map.ObjectCount() - 1).ID;
             for (auto& p : copy.points) {
-                p.X += static_cast<float>(10 * 100 / scale);
-                p.Y += static_cast<float>(-20 * 100 / scale);
+                p.X += 10;
+                p.Y += -20;
             }
             ref.push_back(copy);
             // Editing the clone leaves the original alone.

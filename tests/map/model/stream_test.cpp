@@ -1602,7 +1602,7 @@ TEST(MapBlobDamage, InflationStopsAtTheLimit) {
     const struct {
         uint64_t limit;
         bool ok;
-    } cases[] = {{1000, false}, {99999, false}, {100000, true}, {kMaxInflatedSize, true}};
+    } cases[] = {{1000, false}, {99999, false}, {100000, true}, {0 /* by the blob's size */, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
         Bytes out;
@@ -1647,46 +1647,90 @@ Bytes DeflateWithZeros(const Bytes& prefix, uint64_t zeros) {
     return out;
 }
 
-TEST(MapBlobDamage, BlobInflatingBeyondTheCapIsRejected) {
+TEST(MapBlobDamage, BlobInflatingFarBeyondItsSizeIsRejected) {
     // A street count that never ends keeps the reader asking for more, so the
-    // whole blob is inflated; it holds more than the cap.
+    // whole blob is inflated: zeros, a thousand times its size.
     ByteWriter w;
     HeaderValues h;
     h.objects = 1;
     h.streets = kInt32Max;
     WriteHeader(w, 14, h);
-    const Bytes blob = DeflateWithZeros(w.Data(), kMaxInflatedSize + (1 << 20));
-    ASSERT_LT(blob.size(), 2u << 20);
+    const Bytes blob = DeflateWithZeros(w.Data(), 64ull << 20);
+    ASSERT_GT((64ull << 20), InflateLimit(blob.size()));
 
     TDataMap map;
     ASSERT_TRUE(map.LoadMapBlob(DeflateRaw(SmallStream())).Ok);
     TLoadReport report = map.LoadMapBlob(blob);
     EXPECT_FALSE(report.Ok);
-    EXPECT_FALSE(report.Error.empty());
+    EXPECT_EQ(report.Failure, TLoadFailure::Damaged);
+    EXPECT_NE(report.Error.find("times its size"), std::string::npos) << report.Error;
     EXPECT_EQ(map.ObjectCount(), 0);
     EXPECT_TRUE(map.Streets().Empty());
 }
 
-// A small blob of empty entries stays under the inflate cap yet would be
-// millions of objects: it is refused by what they would cost, and the list
-// never grows to hold them. (How long the refusal takes is a figure for the
+// A small blob of empty entries would be millions of objects: it is refused
+// by how far it inflates beyond its size, and the list never grows beyond
+// what that limit could hold. (How long the refusal takes is a figure for the
 // load benchmark, not for a test on a busy machine.)
-TEST(MapBlobDamage, BlobOfEmptyEntriesIsRefusedByItsMemory) {
+TEST(MapBlobDamage, BlobOfEmptyEntriesIsRefusedByItsInflation) {
     ByteWriter w;
     HeaderValues h;
     h.objects = kInt32Max;
     WriteHeader(w, 14, h);
-    const Bytes blob = DeflateWithZeros(w.Data(), kMaxInflatedSize - (1 << 20));
+    const Bytes blob = DeflateWithZeros(w.Data(), 255ull << 20);
     ASSERT_LT(blob.size(), 2u << 20);
 
     TDataMap map;
     ASSERT_TRUE(map.LoadMapBlob(DeflateRaw(SmallStream())).Ok);
     TLoadReport report = map.LoadMapBlob(blob);
     EXPECT_FALSE(report.Ok);
-    EXPECT_EQ(report.Failure, TLoadFailure::TooLarge);
+    EXPECT_EQ(report.Failure, TLoadFailure::Damaged);
     EXPECT_FALSE(report.Error.empty());
     EXPECT_EQ(map.ObjectCount(), 0);
-    EXPECT_LE(map.Objects().capacity() * sizeof(TMpxMapObjectMem), BlobLoadBudget(blob.size()) + 100 * sizeof(TMpxMapObjectMem));
+    EXPECT_LE(map.Objects().capacity(), InflateLimit(blob.size()) / 56 + 100);
+}
+
+// The limits follow the map: a blob may inflate to a fixed multiple of its
+// size whatever that size, and a map's objects may take whatever memory the
+// machine has. Only a map the machine cannot hold is refused, as too large
+// (never as damaged), with about what it would need.
+TEST(MapBlobLimits, LimitsGrowWithTheMapAndOnlyMemoryRefusesASoundMap) {
+    EXPECT_EQ(InflateLimit(10), kMinInflateLimit);
+    EXPECT_EQ(InflateLimit(100ull << 20), kMaxInflateRatio * (100ull << 20));
+    EXPECT_EQ(InflateLimit(UINT64_MAX / 2), UINT64_MAX);
+    EXPECT_GT(MachineLoadMemory(), 0u);
+
+    TDataMap source;
+    BuildSampleCity(source, TSampleCityOptions{3000, 5, true});
+    const Bytes blob = DeflateRaw(WriteMapStream(source));
+    const TBlobPieces whole = [&blob, given = false]() mutable {
+        if (given) return std::span<const uint8_t>();
+        given = true;
+        return std::span<const uint8_t>(blob);
+    };
+    TDataMap map;
+    const TLoadReport fits = map.LoadMapBlob(blob.size(), whole, false, 1ull << 30);
+    ASSERT_TRUE(fits.Ok) << fits.Error;
+    EXPECT_EQ(map.ObjectCount(), source.ObjectCount());
+
+    for (uint64_t budget : {uint64_t{64} << 10, uint64_t{256} << 10}) {
+        SCOPED_TRACE(budget);
+        TDataMap small;
+        TBlobPieces again = [&blob, given = false]() mutable {
+            if (given) return std::span<const uint8_t>();
+            given = true;
+            return std::span<const uint8_t>(blob);
+        };
+        const TLoadReport refused = small.LoadMapBlob(blob.size(), again, false, budget);
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_EQ(refused.Failure, TLoadFailure::TooLarge);
+        EXPECT_NE(refused.Error.find("too large for this machine"), std::string::npos) << refused.Error;
+        EXPECT_EQ(small.ObjectCount(), 0);
+        // The estimate comes from the objects seen: within a factor of the real need.
+        EXPECT_GT(refused.NeededBytes, budget);
+        EXPECT_GT(refused.NeededBytes, WriteMapStream(source).size() / 2);
+        EXPECT_LT(refused.NeededBytes, WriteMapStream(source).size() * 4);
+    }
 }
 
 // ------------------------------------------------------------------ check pass

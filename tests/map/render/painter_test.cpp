@@ -146,6 +146,34 @@ TEST_F(PainterTest, BlinkingDrawsInvertedColoursInTheOnPhaseOnly) {
     EXPECT_EQ(At(30, 30), QColor(Qt::red));
 }
 
+// A blink tick redraws the blinking objects' rectangles alone: nothing
+// outside them is drawn again, and the picture is the one a full redraw of
+// that phase gives.
+TEST_F(PainterTest, ABlinkTickRedrawsOnlyTheBlinkingObjects) {
+    AddRect(10, 10, 30, 30, kRed);
+    AddRect(120, 80, 30, 30, kBlue);
+    search.SetBlink({0});
+    painter.FullRedraw();
+    // A mark where no redraw of the first object reaches: a tick must not touch it.
+    const QRect blinking = painter.ObjectRedrawRect(0);
+    ASSERT_FALSE(blinking.contains(130, 90));
+    const_cast<QImage&>(painter.MapImage()).setPixelColor(130, 90, Qt::green);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        search.BlinkTick();
+        ASSERT_EQ(search.BlinkPhase(), on);
+        ASSERT_TRUE(painter.PictureValid()) << "no full redraw is asked for";
+        const QImage ticked = painter.MapImage().copy();
+        EXPECT_EQ(ticked.pixelColor(130, 90), QColor(Qt::green));
+        EXPECT_EQ(ticked.pixelColor(25, 25), on ? QColor(Qt::cyan) : QColor(Qt::red));
+        painter.FullRedraw();
+        QImage full = painter.MapImage().copy();
+        full.setPixelColor(130, 90, Qt::green);
+        EXPECT_EQ(Difference(ticked, full), 0);
+        const_cast<QImage&>(painter.MapImage()).setPixelColor(130, 90, Qt::green);
+    }
+}
+
 TEST_F(PainterTest, TheHostCanHideAnyKindByItsAlpha) {
     AddRect(10, 10, 40, 40, kRed);
     AddLine({{10, 100}, {180, 100}}, kRed, 3);
@@ -264,8 +292,7 @@ TEST_F(PainterTest, ScrollingByShiftingGivesThePixelsOfAFullRedraw) {
         FillMap(fresh);
         TMapView freshView(fresh);
         freshView.SetClientSize(200, 150);
-        fresh.Header().XWind = map.Header().XWind;
-        fresh.Header().YWind = map.Header().YWind;
+        freshView.SetOrigin(view.XWind(), view.YWind());
         TMapSearch freshSearch(fresh, freshView);
         TMapPainter freshPainter(fresh, freshView, freshSearch);
         freshPainter.RedrawMap();
@@ -327,8 +354,7 @@ TEST_F(PainterTest, ARoofLeaningIntoAStripFromOffTheScreenIsDrawn) {
         map.Buffer().Height = 40;
         map.PostObject();
         map.Options.View3DAngle = angle;
-        map.Header().XWind = 0;
-        map.Header().YWind = 0;
+        view.SetOrigin(0, 0);
         painter.FullRedraw();
         view.ScrollImage(direction, 50, 0);
         const QImage scrolled = painter.MapImage().copy();
@@ -371,7 +397,7 @@ protected:
     LabelTest() {
         map.Options.mpNumberDom = true;
         view.SetScale(300);
-        map.Header().XWind = map.Header().YWind = 0;
+        view.SetOrigin(0, 0);
         painter.Rules.OnPaintAddress = [this](const TMpxMapObjectMem&, bool& visible, int& x, int& y, int32_t, int32_t& fontColor,
                                         int32_t&, int32_t&, int&, QString& text) {
             seen.push_back({text, x, y, fontColor});
@@ -437,7 +463,7 @@ TEST_F(LabelTest, AnLShapedBuildingIsLabelledInsideItsOutline) {
     // A polygon too thin for any grid point keeps the box centre.
     map.ClearMap();
     view.SetScale(300);
-    map.Header().XWind = map.Header().YWind = 0;
+    view.SetOrigin(0, 0);
     AddBuilding({{0, 0}, {30, 0.01f}, {0, 0.02f}}, 0xFFFFFF, "8");
     map.Options.ObjectView = 0;
     labels = Draw();
@@ -687,7 +713,8 @@ TEST_F(PainterTest, AJobDrawsAnySettingsWithoutTouchingTheMap) {
     EXPECT_EQ(Difference(same, screen), 0);
 
     // Another view, another size, other options and no categories filter.
-    const TMapHeader header = map.Header();
+    const double scale = view.Scale();
+    const float xWind = view.XWind(), yWind = view.YWind();
     settings.Size = QSize(90, 70);
     settings.Scale = 37;
     settings.XWind = -50;
@@ -700,11 +727,11 @@ TEST_F(PainterTest, AJobDrawsAnySettingsWithoutTouchingTheMap) {
         TMapRenderJob(map, settings, nullptr, &search.Index()).Render(p);
     }
     EXPECT_GT(Difference(other.copy(0, 0, 10, 10), QImage(10, 10, QImage::Format_RGB32)), 0);
-    EXPECT_EQ(map.Header().Scale, header.Scale);
-    EXPECT_EQ(map.Header().XWind, header.XWind);
-    EXPECT_EQ(map.Header().YWind, header.YWind);
+    EXPECT_EQ(view.Scale(), scale);
+    EXPECT_EQ(view.XWind(), xWind);
+    EXPECT_EQ(view.YWind(), yWind);
     EXPECT_FALSE(map.Options.UseGDIPlus);
-    EXPECT_FALSE(map.NeedsRedraw());
+    EXPECT_TRUE(painter.PictureValid());
     painter.RedrawMap();
     EXPECT_EQ(Difference(painter.MapImage(), screen), 0);
 }
@@ -714,8 +741,7 @@ TEST_F(PainterTest, AJobDrawsAnySettingsWithoutTouchingTheMap) {
 TEST_F(PainterTest, ANoteJustOutsideTheViewIsDrawnWithTheIndexOn) {
     map.Options.MinScaleIcon = 0.1;
     view.SetScale(0.5);  // a pixel is 200 map units: the 32-pixel picture spans 6400
-    map.Header().XWind = 0;
-    map.Header().YWind = 0;
+    view.SetOrigin(0, 0);
     map.AppendObject();
     map.Buffer().Kind = cZametka;
     // 12 pixels left of the view, two cells beyond it: the picture's last four columns show.

@@ -47,6 +47,33 @@ TEST(LoadingAView, TheStoredScaleAndWindowAreRestored) {
     EXPECT_NEAR(view.YWind(), 2000.0f, 1e-2);
 }
 
+// The window is the view's: moving it leaves the stored header alone, a
+// second view of the same map keeps its own, and only a save gives it back.
+TEST(LoadingAView, TheViewOwnsItsWindowAndGivesItBackOnlyWhenSaved) {
+    TDataMap map;
+    TMapView view(map);
+    view.SetClientSize(800, 400);
+    ASSERT_TRUE(Load(map, StoredViewStream()).Ok);
+    view.SetScale(30);
+    view.SetOrigin(-5, 6);
+    EXPECT_DOUBLE_EQ(map.Header().Scale, 7.5);
+    EXPECT_FLOAT_EQ(map.Header().XWind, 1000);
+    EXPECT_FLOAT_EQ(map.Header().YWind, 2000);
+    TMapView other(map);
+    EXPECT_DOUBLE_EQ(other.Scale(), 7.5) << "a new view starts from the stored window";
+    other.SetScale(2);
+    EXPECT_DOUBLE_EQ(view.Scale(), 30) << "views do not share a window";
+
+    view.StoreWindow(map.Header());
+    TDataMap reread;
+    TMapView rereadView(reread);
+    rereadView.SetClientSize(800, 400);
+    ASSERT_TRUE(Load(reread, WriteMapStream(map)).Ok);
+    EXPECT_DOUBLE_EQ(rereadView.Scale(), 30);
+    EXPECT_FLOAT_EQ(rereadView.XWind(), -5);
+    EXPECT_FLOAT_EQ(rereadView.YWind(), 6);
+}
+
 TEST(LoadingAView, TheWholeMapAfterLoadIgnoresTheStoredView) {
     TDataMap map;
     TMapView view(map);

@@ -61,6 +61,11 @@ struct ScreenLog : urbis::TMapRedrawHooks {
     void ScrollPicture(int32_t, int32_t) override {}
     void SetPaintLocked(bool) override {}
     void FullRedraw() override { ++fullRedraws; }
+    std::vector<std::vector<int32_t>> objectRedraws;
+    void RedrawObjects(const std::vector<int32_t>& indexes) override {
+        objectRedraws.push_back(indexes);
+        ++repaints;
+    }
 };
 
 struct Style {
@@ -1493,20 +1498,24 @@ TEST_F(SearchTest, BlinkListAndTimerTicks) {
     search.SetBlink({1});
     EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{1})) << "the list is replaced";
 
+    // A tick redraws the blinking objects alone, never the whole map.
     const int dirty = screen.dirty;
     search.BlinkTick();
     EXPECT_TRUE(search.BlinkPhase());
-    EXPECT_EQ(screen.fullRedraws, 1);
+    EXPECT_EQ(screen.objectRedraws, (std::vector<std::vector<int32_t>>{{1}}));
     EXPECT_EQ(screen.repaints, 1);
-    EXPECT_GT(screen.dirty, dirty);
+    EXPECT_EQ(screen.dirty, dirty);
     search.BlinkTick();
     EXPECT_FALSE(search.BlinkPhase());
     EXPECT_EQ(screen.repaints, 2);
     EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{1}));
 
+    // Clearing redraws what blinked, in its steady colours.
     search.ClearBlink();
     EXPECT_TRUE(map.BlinkList().empty());
-    EXPECT_EQ(screen.fullRedraws, 3);
+    EXPECT_EQ(screen.objectRedraws.size(), 3u);
+    EXPECT_EQ(screen.objectRedraws.back(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(screen.fullRedraws, 0);
     EXPECT_EQ(screen.repaints, 3);
     search.ClearBlink();
     EXPECT_EQ(screen.repaints, 3) << "nothing to clear, nothing to redraw";

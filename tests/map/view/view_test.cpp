@@ -805,18 +805,24 @@ TEST(FlightScales, SamplesFollowTheCubics) {
 struct FlyStep {
     double scale;
     TMapPoint centre;
-    bool gdiPlus, numbers;
 };
 
+// Plays a flight's plan the way an animation does, one step per frame, and
+// records the window each step left; the plan itself must not move the view.
 class FlyToTest : public ViewTest {
 protected:
     std::vector<FlyStep> Fly(float x, float y, double scale, int32_t speed) {
+        const double before = view.Scale();
+        const float xWind = view.XWind(), yWind = view.YWind();
+        const std::vector<urbis::TFlightStep> plan = view.FlightPlan(x, y, scale, speed);
+        EXPECT_EQ(view.Scale(), before);
+        EXPECT_EQ(view.XWind(), xWind);
+        EXPECT_EQ(view.YWind(), yWind);
         std::vector<FlyStep> steps;
-        view.OnFlyStep = [&] {
-            steps.push_back({view.Scale(), view.ViewCentre(), map.Options.UseGDIPlus, map.Options.mpNumberDom});
-        };
-        view.FlyTo(x, y, scale, speed);
-        view.OnFlyStep = nullptr;
+        for (const urbis::TFlightStep& step : plan) {
+            view.ShowFlightStep(step);
+            steps.push_back({view.Scale(), view.ViewCentre()});
+        }
         return steps;
     }
 };
@@ -925,55 +931,6 @@ TEST_F(FlyToTest, LargeSpeedSkipsSamplesButStillArrives) {
     TMapPoint c = view.ViewCentre();
     EXPECT_NEAR(c.X, 8400, 0.05);
     EXPECT_NEAR(c.Y, 6300, 0.05);
-}
-
-TEST_F(FlyToTest, SwitchesSlowDrawingOffDuringTheFlightAndRestoresIt) {
-    for (bool gdi : {false, true}) {
-        for (bool numbers : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "GDI+ " << gdi << " numbers " << numbers);
-            Place(100, 0, 0);
-            map.Options.UseGDIPlus = gdi;
-            map.Options.mpNumberDom = numbers;
-            screen.events.clear();
-            const int full = screen.fullRedraws;
-            auto steps = Fly(3000, -2000, 150, 5);
-            ASSERT_FALSE(steps.empty());
-            for (const FlyStep& s : steps) {
-                EXPECT_FALSE(s.gdiPlus);
-                EXPECT_FALSE(s.numbers);
-            }
-            EXPECT_EQ(map.Options.UseGDIPlus, gdi);
-            EXPECT_EQ(map.Options.mpNumberDom, numbers);
-            EXPECT_GT(screen.fullRedraws, full);
-            // Painting ends unlocked, the whole map redrawn and shown.
-            ASSERT_GE(screen.events.size(), 4u);
-            EXPECT_EQ(std::vector<std::string>(screen.events.end() - 4, screen.events.end()),
-                      (std::vector<std::string>{"lock", "unlock", "full", "repaint"}));
-            EXPECT_EQ(screen.events.front(), "lock");
-        }
-    }
-}
-
-TEST_F(FlyToTest, RestoresDrawingOptionsWhenAStepFails) {
-    map.Options.UseGDIPlus = true;
-    map.Options.mpNumberDom = true;
-    int step = 0;
-    view.OnFlyStep = [&] {
-        if (++step == 3) throw std::runtime_error("paint failed");
-    };
-    try {
-        view.FlyTo(5000, 5000, 100, 1);
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_EQ(step, 3);
-    EXPECT_TRUE(map.Options.UseGDIPlus);
-    EXPECT_TRUE(map.Options.mpNumberDom);
-    ASSERT_FALSE(screen.events.empty());
-    auto lastLock = std::find_if(screen.events.rbegin(), screen.events.rend(),
-                                 [](const std::string& e) { return e == "lock" || e == "unlock"; });
-    ASSERT_NE(lastLock, screen.events.rend());
-    EXPECT_EQ(*lastLock, "unlock");
-    EXPECT_GT(screen.fullRedraws, 0);
 }
 
 // ============================================================== RotatePoint
