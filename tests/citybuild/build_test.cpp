@@ -2,6 +2,8 @@
 // program reads them: the map, the directory, the transport tables.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -688,6 +690,31 @@ const std::map<QString, QByteArray> kFeed = {
                    "S,51.1295,71.4000,1\nS,51.1295,71.4340,2\nS,51.1400,71.4360,3\n"
                    "S,51.1295,71.4380,4\nS,51.1295,71.4600,5\n"},
 };
+
+// A FIFO in the feed's folder is refused at once, and the half-built
+// folder goes with the build.
+TEST_F(Build, AFeedFileThatIsNoRegularFileStopsTheBuildAndLeavesNothing) {
+    const QString feed = m_dir.filePath("feed");
+    ASSERT_TRUE(QDir().mkpath(feed));
+    for (const auto& [name, text] : kFeed) {
+        if (name == QStringLiteral("stop_times.txt")) {
+            ASSERT_EQ(mkfifo(QDir(feed).filePath(name).toLocal8Bit().constData(), 0600), 0);
+            continue;
+        }
+        QFile f(QDir(feed).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TBuildOptions options;
+    options.GtfsPath = feed.toStdString();
+    try {
+        Run(options);
+        ADD_FAILURE() << "built";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("stop_times.txt: not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"out*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
 
 TEST_F(Build, ATransitFeedsStopsAndRoutesOnTheMapJoinTheCity) {
     const QString feed = m_dir.filePath("feed");

@@ -33,6 +33,7 @@
 #include "map/view/geometry.h"
 #include "opening_hours.h"
 #include "presets.h"
+#include "regular_file.h"
 #include "translit.h"
 
 namespace urbis::citybuild {
@@ -991,6 +992,7 @@ private:
     // The bytes of a file the options name, or null when they name none.
     static QVariant OptionalFile(const std::string& path) {
         if (path.empty()) return QVariant(QMetaType(QMetaType::QByteArray));
+        RequireRegularFile(path);
         QFile f(QString::fromStdString(path));
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
         return f.readAll();

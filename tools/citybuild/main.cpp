@@ -2,6 +2,7 @@
 //
 // Usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]
 //                        [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include "command_line.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "builder.h"
+#include "regular_file.h"
 #include "map/render/text_measurer.h"
 #include "osm_input.h"
 
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     };
     options.Progress = progress;
     try {
+        // Refused before anything is made: a FIFO would wait for ever.
+        urbis::citybuild::RequireRegularFile(positional[0]);
+        if (!options.GtfsPath.empty() && !QFileInfo(QString::fromStdString(options.GtfsPath)).isDir())
+            urbis::citybuild::RequireRegularFile(options.GtfsPath);
         const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(positional[0], progress);
         if (data.DroppedForBrokenTags > 0)
             std::fprintf(stderr, "urbis-citybuild: %zu objects left out: their tags hold a zero byte\n",
