@@ -691,6 +691,41 @@ const std::map<QString, QByteArray> kFeed = {
                    "S,51.1295,71.4380,4\nS,51.1295,71.4600,5\n"},
 };
 
+// PBF blocks whose coordinates, offsets or delta-coded numbers would
+// overflow the decoder's arithmetic are refused before it runs; the same
+// city as PBF reads as before.
+TEST_F(Build, HostilePbfNumbersAreRefusedAndRealOnesRead) {
+    const QDir seeds(QStringLiteral(URBIS_OSM_SEEDS));
+    const QStringList hostile = seeds.entryList({"overflow-*"}, QDir::Files, QDir::Name);
+    EXPECT_GE(hostile.size(), 6);
+    const QString pbf = m_dir.filePath("hostile.osm.pbf");
+    for (const QString& name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(pbf);
+        ASSERT_TRUE(QFile::copy(seeds.filePath(name), pbf));
+        try {
+            ReadOsm(pbf.toStdString(), [](const char*) {});
+            ADD_FAILURE() << "read without complaint";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("out of range"), std::string::npos) << e.what();
+        }
+    }
+    const std::string real = m_dir.filePath("city.osm.pbf").toStdString();
+    {
+        osmium::io::Reader reader(m_input.toStdString());
+        osmium::io::Writer writer(real, osmium::io::overwrite::allow);
+        while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+        writer.close();
+        reader.close();
+    }
+    const TOsmData fromPbf = ReadOsm(real, [](const char*) {});
+    const TOsmData fromXml = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_FALSE(fromXml.Areas.empty());
+    EXPECT_EQ(fromPbf.Nodes.size(), fromXml.Nodes.size());
+    EXPECT_EQ(fromPbf.Lines.size(), fromXml.Lines.size());
+    EXPECT_EQ(fromPbf.Areas.size(), fromXml.Areas.size());
+}
+
 // A FIFO in the feed's folder is refused at once, and the half-built
 // folder goes with the build.
 TEST_F(Build, AFeedFileThatIsNoRegularFileStopsTheBuildAndLeavesNothing) {

@@ -1,5 +1,7 @@
 #include "osm_input.h"
 
+#include "pbf_check.h"
+
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
@@ -370,6 +372,7 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
     TOsmData data;
     try {
+        if (osmium::io::File(path).format() == osmium::io::file_format::pbf) CheckPbfNumbers(path);
         const TWorkFolder work;
         if (!ReadInOrder(path, data, work, progress)) {
             TInputOrder order = data.Order;
