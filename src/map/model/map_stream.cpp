@@ -467,8 +467,13 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBud
     header.assign(start.begin(), start.end());
     int32_t version;
     std::memcpy(&version, header.data() + 41, 4);
+    // Junk is no map: random bytes, zeros and 0xFF have no version this
+    // program reads, and neither has anything else that is not a map.
     if (version < 1 || version > kCurrentStreamVersion) {
-        m_header.Version = version;  // an unknown version loads as an empty map
+        report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
+        report.Error = "not a map stream: its version is " + std::to_string(version) + ", not 1 to " +
+                       std::to_string(kCurrentStreamVersion);
         return finish();
     }
     auto rest = stream.Take(HeaderSize(version) - 45);
@@ -479,7 +484,16 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBud
         return finish();
     }
     header.insert(header.end(), rest.begin(), rest.end());
-    ParseHeader(ByteReader(header), version, m_header);
+    TMapHeader read = m_header;
+    ParseHeader(ByteReader(header), version, read);
+    // (A dictionary count below zero is read as none: the objects still are.)
+    if (read.ObjectCount < 0) {
+        report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
+        report.Error = "not a map stream: its header counts " + std::to_string(read.ObjectCount) + " objects";
+        return finish();
+    }
+    m_header = read;
 
     int32_t declared = m_header.ObjectCount;
     // The list is sized once for the declared count, with room for a few

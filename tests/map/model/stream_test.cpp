@@ -6,6 +6,9 @@
 // documented layouts, so that the reader is checked against the format and
 // not against our own writer.
 #include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -1471,13 +1474,15 @@ TEST(MapStreamDamage, TheListIsReservedForTheDeclaredCountOnlyWhenItIsPlausible)
     }
 }
 
-TEST(MapStreamDamage, UnknownVersionLoadsAsAnEmptyMap) {
+// What is not a map is refused with a reason, and the map loaded before is
+// gone: a stream of an unknown version, junk, and counts below zero.
+TEST(MapStreamDamage, UnknownVersionsAndJunkAreRefused) {
+    struct Case {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
     for (int32_t version : {0, 15, -1, 1000}) {
-        SCOPED_TRACE(version);
-        TDataMap map;
-        LoadBytes(map, VariedStream().bytes);
-        ASSERT_EQ(map.ObjectCount(), 6);
-
         ByteWriter w;
         HeaderValues h;
         h.objects = 1;
@@ -1486,14 +1491,48 @@ TEST(MapStreamDamage, UnknownVersionLoadsAsAnEmptyMap) {
         std::memcpy(w.Data().data() + 41, &version, 4);
         WriteDictionaryRecord(w, 0, "A");
         Poly(w, 1);
+        cases.push_back({"version " + std::to_string(version), w.Data()});
+    }
+    cases.push_back({"zeros", Bytes(4096, 0)});
+    cases.push_back({"0xFF", Bytes(4096, 0xFF)});
+    std::mt19937 random(7);
+    for (int i = 0; i < 20; ++i) {
+        Bytes junk(1000 + static_cast<size_t>(i) * 37);
+        for (auto& b : junk) b = static_cast<uint8_t>(random());
+        // Random bytes that happen to name a known version are not junk this test can tell.
+        int32_t version = 0;
+        std::memcpy(&version, junk.data() + 41, 4);
+        if (version >= 1 && version <= kCurrentStreamVersion) continue;
+        cases.push_back({"random " + std::to_string(i), junk});
+    }
+    for (int32_t objects : {-1, INT32_MIN}) {
+        ByteWriter w;
+        HeaderValues h;
+        h.objects = objects;
+        WriteHeader(w, 14, h);
+        cases.push_back({"object count " + std::to_string(objects), w.Data()});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDataMap map;
+        LoadBytes(map, VariedStream().bytes);
+        ASSERT_EQ(map.ObjectCount(), 6);
         bool afterLoad = false;
         map.OnAfterLoad = [&] { afterLoad = true; };
-        LoadBytes(map, w.Data());
+        const TLoadReport report = LoadBytes(map, c.bytes);
+        EXPECT_FALSE(report.Ok);
+        EXPECT_EQ(report.Failure, TLoadFailure::Damaged);
+        EXPECT_EQ(report.Error.rfind("not a map stream: ", 0), 0u) << report.Error;
         EXPECT_EQ(map.ObjectCount(), 0);
         EXPECT_TRUE(map.Streets().Empty());
         EXPECT_TRUE(map.Towns().Empty());
         EXPECT_TRUE(afterLoad);
     }
+    // A blob that inflates to zeros is junk too.
+    TDataMap map;
+    const TLoadReport report = map.LoadMapBlob(DeflateRaw(Bytes(100000, 0)));
+    EXPECT_FALSE(report.Ok);
+    EXPECT_EQ(report.Error.rfind("not a map stream: ", 0), 0u) << report.Error;
 }
 
 int GroupDepth(const TMpxMapObjectMem& rec) {
