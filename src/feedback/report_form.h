@@ -37,7 +37,9 @@ constexpr size_t MaxReportBodyBytes = 64 * 1024;
 // The request body: "sity=4", "firmname", the ticked items in their order,
 // then "info" holding CR LF and every comment line ended by CR LF. Values
 // travel as their code page 1251 bytes, percent-encoded, so "&", "=", "+"
-// and line breaks in them cannot split the form.
+// and line breaks in them cannot split the form. When a value holds a
+// letter the code page lacks, "charset=utf-8" follows "sity=4" and every
+// value travels as UTF-8 instead: no letter is lost.
 // A report ID, when the form has one, goes last as "reportid".
 std::string EncodeReportForm(const TReportForm& form);
 

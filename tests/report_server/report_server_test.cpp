@@ -165,6 +165,17 @@ TEST_P(ReportStoreTest, StoresWhatTheProgramSendsDecoded) {
     for (int i = 0; i < feedback::ReportItemCount; ++i)
         EXPECT_EQ(stored[0].fields[i], i == 3 ? form.items[3] : std::nullopt) << i;
 
+    // Letters the code page lacks arrive as they were typed.
+    feedback::TReportForm kazakh;
+    kazakh.firmName = "ТОО «Қазақ» ★";
+    kazakh.comment = "Көшесі";
+    ASSERT_TRUE(feedback::SendReport(Target(), feedback::EncodeReportForm(kazakh), answer, code)) << answer << code;
+    const auto both = m_store->List("", 0, 10);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].firmName, kazakh.firmName);
+    EXPECT_EQ(both[0].info, "\r\nКөшесі\r\n");
+    Execute("DELETE FROM reports WHERE firmname = '" + kazakh.firmName + "'");
+
     auto json = QJsonDocument::fromJson(QByteArray::fromStdString(Page("/reports.json")));
     auto reports = json.object()["reports"].toArray();
     ASSERT_EQ(reports.size(), 1);
@@ -183,7 +194,10 @@ TEST_P(ReportStoreTest, RefusesWhatIsNotAReportAndStoresNothing) {
           std::string("sity=4&firmname=%G1&info="), std::string("sity=4&info="), std::string("sity=4&firmname=a"),
           std::string("sity=4&firmname=a&info=&"), std::string("sity=4&firmname=a%00b&info="),
           std::string("sity=4&firmname=a&info=&reportid="), std::string("sity=4&firmname=a&info=&reportid=a%20b"),
-          std::string("sity=4&firmname=a&info=&reportid=") + std::string(65, 'a'), tooLarge}) {
+          std::string("sity=4&firmname=a&info=&reportid=") + std::string(65, 'a'),
+          std::string("sity=4&firmname=a&charset=utf-8&info="), std::string("sity=4&charset=koi8-r&firmname=a&info="),
+          std::string("sity=4&charset=utf-8&firmname=%FF&info="), std::string("charset=utf-8&sity=4&firmname=a&info="),
+          tooLarge}) {
         auto result = Client().Post("/geterror.php", body, "application/x-www-form-urlencoded");
         ASSERT_TRUE(result) << body.substr(0, 60);
         EXPECT_GE(result->status, 400) << body.substr(0, 60);
