@@ -266,6 +266,8 @@ std::string SortedCopy(const osmium::io::File& file, const TWorkFolder& work, TI
     std::vector<osmium::memory::Buffer> buffers;
     osmium::ObjectPointerCollection objects;
     while (osmium::memory::Buffer buffer = reader.read()) {
+        // The writer walks the tags too: broken lists stay out of the copy.
+        DropBrokenTags(buffer);
         osmium::apply(buffer, objects);
         buffers.push_back(std::move(buffer));
     }
