@@ -21,13 +21,9 @@ if [ -f "$city/BASE/data.dat" ]; then
   exit 0
 fi
 
-if ! command -v npm >/dev/null; then
-  echo "Installing npm to fetch the demo city's packages"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
-fi
+# npm comes with the program's set-up (it names the packages when it cannot
+# install them itself).
+command -v npm >/dev/null || bash "$(dirname "$0")/setup.sh" run
 
 packages=(@mapbox/mvt-fixtures@4.0.0 @openstreetmap/id-tagging-schema@7.2.0 @mapbox/maki@8.2.0)
 mkdir -p "$demo/npm"

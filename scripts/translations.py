@@ -10,7 +10,7 @@
                                             literal in src/ carries no translation mark, or
                                             lupdate cannot tell a tr() call's context
 
-Texts are read from src/ (and tools/mapedit, the map editor, when present) by Qt's lupdate: tr(), QCoreApplication::translate() and the
+Texts are read from src/ and tools/ (the map editor and the command-line tools) by Qt's lupdate: tr(), QCoreApplication::translate() and the
 QT_TRANSLATE_NOOP marks.
 """
 import argparse
@@ -27,6 +27,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TS = os.path.join(ROOT, "translations", "urbis_en.ts")
 # The folders whose texts people see: the program, and the map editor when it is there.
 SHOWN = [folder for folder in ("src", "tools/mapedit") if os.path.isdir(os.path.join(ROOT, folder))]
+# The command-line tools' messages are translated too; their Russian literals
+# are mostly data (the builder's category names, the pictures' labels), so
+# they are not held to carrying a mark.
+TRANSLATED = SHOWN + [folder for folder in ("tools/cli", "tools/citybuild", "tools/mvt2osm", "tools/report-server",
+                                            "tools/screenshot", "tools/samplephotos")
+                      if os.path.isdir(os.path.join(ROOT, folder))]
 
 
 def find_lupdate(given):
@@ -42,7 +48,7 @@ def run_lupdate(lupdate, ts):
     context it cannot tell (the program would look their texts up elsewhere)."""
     # No source locations: line numbers would change the file on every edit of the code.
     done = subprocess.run([lupdate, "-silent", "-no-obsolete", "-locations", "none", "-source-language", "ru",
-                           "-target-language", "en"] + [os.path.join(ROOT, folder) for folder in SHOWN] + ["-ts", ts],
+                           "-target-language", "en"] + [os.path.join(ROOT, folder) for folder in TRANSLATED] + ["-ts", ts],
                           check=True, capture_output=True, text=True)
     sys.stdout.write(done.stdout)
     complaints = [line.replace(ROOT + os.sep, "") for line in done.stderr.splitlines()

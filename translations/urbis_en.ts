@@ -2,10 +2,639 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>CityBuild</name>
+    <message>
+        <source>N маршрутов-примеров по настоящим улицам, когда в данных их нет</source>
+        <translation>N sample routes along real streets when the data has none</translation>
+    </message>
+    <message>
+        <source>N предложений недвижимости, отмеченных как примеры</source>
+        <translation>N real-estate offers marked as samples</translation>
+    </message>
+    <message>
+        <source>urbis-citybuild: пропущено объектов с нулевым байтом в тегах: %1</source>
+        <translation>urbis-citybuild: %1 objects left out: their tags hold a zero byte</translation>
+    </message>
+    <message>
+        <source>Собирает папку данных города из файла OpenStreetMap.
+  INPUT   файл OpenStreetMap (.osm, .osm.bz2, .osm.pbf)
+  OUTDIR  получает BASE/ (data.dat, user.dat, photo.dat), Default.lib и Znaki.lib</source>
+        <translation>Builds a city&apos;s data folder from an OpenStreetMap file.
+  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)
+  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib</translation>
+    </message>
+    <message>
+        <source>база данных</source>
+        <translation>database</translation>
+    </message>
+    <message>
+        <source>библиотеки значков</source>
+        <translation>icon libraries</translation>
+    </message>
+    <message>
+        <source>готово</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>два свободных рекламных места на карте у центра города</source>
+        <translation>two free advertising places on the map near the city&apos;s centre</translation>
+    </message>
+    <message>
+        <source>здания и адреса</source>
+        <translation>buildings and addresses</translation>
+    </message>
+    <message>
+        <source>карта</source>
+        <translation>map</translation>
+    </message>
+    <message>
+        <source>название города</source>
+        <translation>the town&apos;s name</translation>
+    </message>
+    <message>
+        <source>организации</source>
+        <translation>firms</translation>
+    </message>
+    <message>
+        <source>папка dist пакета @openstreetmap/id-tagging-schema (названия рубрик)</source>
+        <translation>the dist folder of @openstreetmap/id-tagging-schema (category names)</translation>
+    </message>
+    <message>
+        <source>папка icons пакета @mapbox/maki (библиотеки значков)</source>
+        <translation>the icons folder of @mapbox/maki (icon libraries)</translation>
+    </message>
+    <message>
+        <source>проверка: карта открывается программой</source>
+        <translation>check: the program opens the map</translation>
+    </message>
+    <message>
+        <source>расписание GTFS (папка или .zip): его остановки и маршруты на карте</source>
+        <translation>a GTFS feed (folder or .zip): its stops and routes on the map</translation>
+    </message>
+    <message>
+        <source>расписание транспорта (GTFS)</source>
+        <translation>transit feed (GTFS)</translation>
+    </message>
+    <message>
+        <source>сортировка: данные идут не по порядку</source>
+        <translation>sorting: the data is out of order</translation>
+    </message>
+    <message>
+        <source>транспорт</source>
+        <translation>transport</translation>
+    </message>
+    <message>
+        <source>файл справки (.chm) программы</source>
+        <translation>the program&apos;s help file (.chm)</translation>
+    </message>
+    <message>
+        <source>файл справки (.chm) — пример статьи фирмы с баннера</source>
+        <translation>a help file (.chm): the banner firm&apos;s sample article</translation>
+    </message>
+    <message>
+        <source>фотографии для примеров предложений (urbis-samplephotos DIR)</source>
+        <translation>photos for the sample offers (urbis-samplephotos DIR)</translation>
+    </message>
+    <message>
+        <source>фотографии зданий, файлы названы по ID объекта карты</source>
+        <translation>building photos, files named by the map object&apos;s ID</translation>
+    </message>
+    <message>
+        <source>чтение отношений</source>
+        <translation>reading relations</translation>
+    </message>
+    <message>
+        <source>чтение точек, линий и площадей</source>
+        <translation>reading points, lines and areas</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>--address: нужно S1 H1 или S1 H1 S2 H2</source>
+        <translation>--address: wants S1 H1 or S1 H1 S2 H2</translation>
+    </message>
+    <message>
+        <source>--layout нужен --region all</source>
+        <translation>--layout needs --region all</translation>
+    </message>
+    <message>
+        <source>--orientation: auto, portrait или landscape</source>
+        <translation>--orientation: auto, portrait or landscape</translation>
+    </message>
+    <message>
+        <source>--page: номера листов от 0 до %1</source>
+        <translation>--page: sheet numbers from 0 to %1</translation>
+    </message>
+    <message>
+        <source>--paper: A4 или A3</source>
+        <translation>--paper: A4 or A3</translation>
+    </message>
+    <message>
+        <source>--raster: нужно FILE,X0,Y0,X1,Y1: %1</source>
+        <translation>--raster wants FILE,X0,Y0,X1,Y1: %1</translation>
+    </message>
+    <message>
+        <source>--region: screen или all</source>
+        <translation>--region: screen or all</translation>
+    </message>
+    <message>
+        <source>--size: от 1x1 до 20000x20000 точек</source>
+        <translation>--size: from 1x1 to 20000x20000 pixels</translation>
+    </message>
+    <message>
+        <source>Данные программы из командной строки; «urbis-cli COMMAND --help» — о команде.</source>
+        <translation>The program&apos;s data from the command line; &apos;urbis-cli COMMAND --help&apos; tells of a command.</translation>
+    </message>
+    <message>
+        <source>библиотека значков</source>
+        <translation>icon library</translation>
+    </message>
+    <message>
+        <source>блок карты (raw deflate, как в записи проекта)</source>
+        <translation>a map blob (raw deflate, as the project record keeps it)</translation>
+    </message>
+    <message>
+        <source>вид недвижимости</source>
+        <translation>kind of property</translation>
+    </message>
+    <message>
+        <source>всё о карте в JSON</source>
+        <translation>everything about the map as JSON</translation>
+    </message>
+    <message>
+        <source>глубина истории отмены</source>
+        <translation>levels of the undo history</translation>
+    </message>
+    <message>
+        <source>город и улица по словам</source>
+        <translation>town and street by words</translation>
+    </message>
+    <message>
+        <source>группа заметок (создаётся, если её нет)</source>
+        <translation>the note group (made when missing)</translation>
+    </message>
+    <message>
+        <source>дом</source>
+        <translation>house</translation>
+    </message>
+    <message>
+        <source>его порт</source>
+        <translation>its port</translation>
+    </message>
+    <message>
+        <source>заголовок</source>
+        <translation>title</translation>
+    </message>
+    <message>
+        <source>значок</source>
+        <translation>icon</translation>
+    </message>
+    <message>
+        <source>искать по сетке с ячейками N единиц карты</source>
+        <translation>search through a grid of cells of N map units</translation>
+    </message>
+    <message>
+        <source>исправленная почта</source>
+        <translation>corrected e-mail</translation>
+    </message>
+    <message>
+        <source>исправленная рубрика</source>
+        <translation>corrected category</translation>
+    </message>
+    <message>
+        <source>исправленное название</source>
+        <translation>corrected name</translation>
+    </message>
+    <message>
+        <source>исправленный адрес</source>
+        <translation>corrected address</translation>
+    </message>
+    <message>
+        <source>исправленный сайт</source>
+        <translation>corrected web site</translation>
+    </message>
+    <message>
+        <source>исправленный телефон</source>
+        <translation>corrected phone</translation>
+    </message>
+    <message>
+        <source>карта в виде исходной («-»: стандартный вывод)</source>
+        <translation>the map in the input&apos;s form (&apos;-&apos;: standard output)</translation>
+    </message>
+    <message>
+        <source>карта из записи проекта папки данных DIR</source>
+        <translation>the map of the project record of the data folder DIR</translation>
+    </message>
+    <message>
+        <source>команды:</source>
+        <translation>commands:</translation>
+    </message>
+    <message>
+        <source>комментарий</source>
+        <translation>comment</translation>
+    </message>
+    <message>
+        <source>комнат</source>
+        <translation>rooms</translation>
+    </message>
+    <message>
+        <source>лист раскладки с сеткой листов (с --region all)</source>
+        <translation>the layout sheet with the grid of sheets (with --region all)</translation>
+    </message>
+    <message>
+        <source>лишний аргумент «%1»</source>
+        <translation>unexpected argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>масштаб вида</source>
+        <translation>the view scale</translation>
+    </message>
+    <message>
+        <source>масштаб карты, экрана или 1:N</source>
+        <translation>the map&apos;s scale, the screen&apos;s, or 1:N</translation>
+    </message>
+    <message>
+        <source>масштаб экрана</source>
+        <translation>the screen&apos;s scale</translation>
+    </message>
+    <message>
+        <source>название заметки</source>
+        <translation>the note&apos;s name</translation>
+    </message>
+    <message>
+        <source>начало случайной последовательности</source>
+        <translation>the seed of the random sequence</translation>
+    </message>
+    <message>
+        <source>не удалось записать %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>не удалось записать на стандартный вывод</source>
+        <translation>cannot write to standard output</translation>
+    </message>
+    <message>
+        <source>неизвестная команда «%1»</source>
+        <translation>unknown command &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>непрозрачность рисунков, 0…255</source>
+        <translation>the pictures&apos; opacity, 0…255</translation>
+    </message>
+    <message>
+        <source>несжатый поток карты</source>
+        <translation>an uncompressed map stream</translation>
+    </message>
+    <message>
+        <source>номера домов</source>
+        <translation>house numbers</translation>
+    </message>
+    <message>
+        <source>нужен --%1</source>
+        <translation>--%1 is required</translation>
+    </message>
+    <message>
+        <source>нужен --building OBJECT_ID или --offer ID</source>
+        <translation>give --building OBJECT_ID or --offer ID</translation>
+    </message>
+    <message>
+        <source>нужен -o OUT</source>
+        <translation>-o OUT is required</translation>
+    </message>
+    <message>
+        <source>нужен -o OUT.pdf</source>
+        <translation>-o OUT.pdf is required</translation>
+    </message>
+    <message>
+        <source>нужен -o OUT.png</source>
+        <translation>-o OUT.png is required</translation>
+    </message>
+    <message>
+        <source>нужна одна карта: --blob FILE, --stream FILE или --data DIR</source>
+        <translation>give one map: --blob FILE, --stream FILE or --data DIR</translation>
+    </message>
+    <message>
+        <source>нужны --host и --firm</source>
+        <translation>--host and --firm are required</translation>
+    </message>
+    <message>
+        <source>объёмные здания</source>
+        <translation>3-D buildings</translation>
+    </message>
+    <message>
+        <source>один лист сетки</source>
+        <translation>one sheet of the grid</translation>
+    </message>
+    <message>
+        <source>папка с Default.lib и Znaki.lib</source>
+        <translation>a folder with Default.lib and Znaki.lib</translation>
+    </message>
+    <message>
+        <source>площадь до</source>
+        <translation>area up to</translation>
+    </message>
+    <message>
+        <source>площадь от</source>
+        <translation>area from</translation>
+    </message>
+    <message>
+        <source>поиск по адресу: улица и дом (и второй адрес угла)</source>
+        <translation>search by address: street and house (and a corner&apos;s second address)</translation>
+    </message>
+    <message>
+        <source>поиск по словам</source>
+        <translation>search by words</translation>
+    </message>
+    <message>
+        <source>положение листа (по умолчанию — по печатаемому виду)</source>
+        <translation>the sheet&apos;s orientation (by default the printed view&apos;s)</translation>
+    </message>
+    <message>
+        <source>порядок списка</source>
+        <translation>the list&apos;s order</translation>
+    </message>
+    <message>
+        <source>пройти проверку и записать изъятое в DIR/errors.log</source>
+        <translation>run the check pass and write what it took out to DIR/errors.log</translation>
+    </message>
+    <message>
+        <source>размер рисунка в точках (по умолчанию 1024x768)</source>
+        <translation>the picture&apos;s size in pixels (default 1024x768)</translation>
+    </message>
+    <message>
+        <source>размер экрана в точках</source>
+        <translation>the screen&apos;s size in pixels</translation>
+    </message>
+    <message>
+        <source>район</source>
+        <translation>district</translation>
+    </message>
+    <message>
+        <source>рисунки поверх объектов</source>
+        <translation>pictures over the objects</translation>
+    </message>
+    <message>
+        <source>рисунок на прямоугольнике карты между углами</source>
+        <translation>a picture on the map rectangle between its corners</translation>
+    </message>
+    <message>
+        <source>рубрика поиска по адресу</source>
+        <translation>the category of an address search</translation>
+    </message>
+    <message>
+        <source>с фильтром показа</source>
+        <translation>with the display filter</translation>
+    </message>
+    <message>
+        <source>сервер сообщений об ошибках</source>
+        <translation>the error report server</translation>
+    </message>
+    <message>
+        <source>середина вида в единицах карты</source>
+        <translation>the view&apos;s centre in map units</translation>
+    </message>
+    <message>
+        <source>середина экрана</source>
+        <translation>the screen&apos;s centre</translation>
+    </message>
+    <message>
+        <source>со сглаживанием</source>
+        <translation>antialiased</translation>
+    </message>
+    <message>
+        <source>текст заметки</source>
+        <translation>the note&apos;s text</translation>
+    </message>
+    <message>
+        <source>текущий экран или вся карта по листам</source>
+        <translation>the current screen, or the whole map in sheets</translation>
+    </message>
+    <message>
+        <source>телефон</source>
+        <translation>phone</translation>
+    </message>
+    <message>
+        <source>только контуры</source>
+        <translation>outlines only</translation>
+    </message>
+    <message>
+        <source>только новые</source>
+        <translation>new only</translation>
+    </message>
+    <message>
+        <source>только объекты рубрики C</source>
+        <translation>objects of category C only</translation>
+    </message>
+    <message>
+        <source>только рубрики с этим текстом</source>
+        <translation>only the categories holding this text</translation>
+    </message>
+    <message>
+        <source>точка карты</source>
+        <translation>a map point</translation>
+    </message>
+    <message>
+        <source>улица</source>
+        <translation>street</translation>
+    </message>
+    <message>
+        <source>улица, как её набирают в панели</source>
+        <translation>the street, as typed in the panel</translation>
+    </message>
+    <message>
+        <source>файл PDF («-»: стандартный вывод)</source>
+        <translation>the PDF file (&apos;-&apos;: standard output)</translation>
+    </message>
+    <message>
+        <source>файл PNG («-»: стандартный вывод)</source>
+        <translation>the PNG file (&apos;-&apos;: standard output)</translation>
+    </message>
+    <message>
+        <source>фирма, о которой сообщение</source>
+        <translation>the firm the report is about</translation>
+    </message>
+    <message>
+        <source>формат бумаги</source>
+        <translation>paper size</translation>
+    </message>
+    <message>
+        <source>фотографии здания</source>
+        <translation>a building&apos;s photos</translation>
+    </message>
+    <message>
+        <source>фотографии предложения</source>
+        <translation>an offer&apos;s photos</translation>
+    </message>
+    <message>
+        <source>цена до</source>
+        <translation>price up to</translation>
+    </message>
+    <message>
+        <source>цена от</source>
+        <translation>price from</translation>
+    </message>
+    <message>
+        <source>число объектов</source>
+        <translation>number of objects</translation>
+    </message>
+    <message>
+        <source>электронная почта</source>
+        <translation>e-mail</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>%1: %2 (справка: %1 --help)</source>
+        <translation>%1: %2 (see %1 --help)</translation>
+    </message>
+    <message>
+        <source>%1: «%2» — не целое число</source>
+        <translation>%1: &apos;%2&apos; is not a whole number</translation>
+    </message>
+    <message>
+        <source>%1: «%2» — не число</source>
+        <translation>%1: &apos;%2&apos; is not a number</translation>
+    </message>
+    <message>
+        <source>%1: «%2» — нужны два числа через «%3»</source>
+        <translation>%1: &apos;%2&apos; wants two numbers with &apos;%3&apos; between</translation>
+    </message>
+    <message>
+        <source>%1: нужно число больше 0, а не %2</source>
+        <translation>%1: wants a number above 0, not %2</translation>
+    </message>
+    <message>
+        <source>%1: нужно число не больше %2, а не %3</source>
+        <translation>%1: wants a number of at most %2, not %3</translation>
+    </message>
+    <message>
+        <source>%1: нужно число не меньше %2, а не %3</source>
+        <translation>%1: wants a number of at least %2, not %3</translation>
+    </message>
+    <message>
+        <source>%1: нужно число от %2 до %3, а не %4</source>
+        <translation>%1: wants a number from %2 to %3, not %4</translation>
+    </message>
+    <message>
+        <source>использование: %1 %2</source>
+        <translation>usage: %1 %2</translation>
+    </message>
+    <message>
+        <source>не показывать ход работы</source>
+        <translation>show no progress</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр «%1»</source>
+        <translation>unknown option &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>параметры:</source>
+        <translation>options:</translation>
+    </message>
+    <message>
+        <source>показать версию программы</source>
+        <translation>show the program&apos;s version</translation>
+    </message>
+    <message>
+        <source>показать эту справку</source>
+        <translation>show this help</translation>
+    </message>
+    <message>
+        <source>показывать ход работы и вне терминала</source>
+        <translation>show the progress when not on a terminal too</translation>
+    </message>
+    <message>
+        <source>у параметра %1 нет значения</source>
+        <translation>option %1 wants a value</translation>
+    </message>
+</context>
+<context>
+    <name>MapEditorMain</name>
+    <message>
+        <source>--raster: нужно FILE,X0,Y0,X1,Y1 с углами прямоугольника</source>
+        <translation>--raster wants FILE,X0,Y0,X1,Y1 with corners of a rectangle</translation>
+    </message>
+    <message>
+        <source>Редактор карты издателя.</source>
+        <translation>The publisher&apos;s map editor.</translation>
+    </message>
+    <message>
+        <source>блок карты (raw deflate, как в записи проекта)</source>
+        <translation>a map blob (raw deflate, as the project record keeps it)</translation>
+    </message>
+    <message>
+        <source>карта из записи проекта в DIR/BASE/data.dat</source>
+        <translation>the map of the project record in DIR/BASE/data.dat</translation>
+    </message>
+    <message>
+        <source>лишний аргумент «%1»</source>
+        <translation>unexpected argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>несжатый поток карты</source>
+        <translation>an uncompressed map stream</translation>
+    </message>
+    <message>
+        <source>нужна одна карта: --data DIR, --blob FILE или --stream FILE</source>
+        <translation>give one map: --data DIR, --blob FILE or --stream FILE</translation>
+    </message>
+    <message>
+        <source>рисунок под картой между углами (X0, Y0) и (X1, Y1)</source>
+        <translation>a picture file laid under the map between its corners (X0, Y0) and (X1, Y1)</translation>
+    </message>
+</context>
+<context>
+    <name>Mvt2Osm</name>
+    <message>
+        <source>urbis-mvt2osm: узлов %1, линий %2, отношений %3; тегов с управляющими символами пропущено: %4</source>
+        <translation>urbis-mvt2osm: %1 nodes, %2 ways, %3 relations; %4 tags dropped for control characters</translation>
+    </message>
+    <message>
+        <source>Превращает векторные тайлы OpenStreetMap (со всеми тегами) обратно в файл OpenStreetMap;
+масштаб, столбец и строку тайла даёт имя его файла. OUT «-»: на стандартный вывод.</source>
+        <translation>Turns OpenStreetMap vector tiles (every tag kept) back into an OpenStreetMap file;
+each tile&apos;s zoom, column and row come from its file name. OUT &apos;-&apos;: standard output.</translation>
+    </message>
+    <message>
+        <source>запись</source>
+        <translation>writing</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать</source>
+        <translation>cannot read</translation>
+    </message>
+    <message>
+        <source>неизвестный формат «%1»</source>
+        <translation>unknown format &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>тайл %1 из %2</source>
+        <translation>tile %1 of %2</translation>
+    </message>
+    <message>
+        <source>формат стандартного вывода: osm.pbf (по умолчанию), osm, opl</source>
+        <translation>the format on standard output: osm.pbf (default), osm, opl</translation>
+    </message>
+</context>
+<context>
     <name>Program</name>
+    <message>
+        <source>[параметры Qt, например -platform ИМЯ]</source>
+        <translation>[Qt options such as -platform NAME]</translation>
+    </message>
     <message>
         <source>Выход</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Открывает город из папки данных (BASE с data.dat, Default.lib, Znaki.lib) рядом с программой,
+иначе в ~/.local/share/urbis, /usr/local/share/urbis или /usr/share/urbis.
+Без дисплея запускает виртуальный, к которому подключается VNC-клиент на 127.0.0.1:5900.</source>
+        <translation>Opens the city of the data folder (BASE with data.dat, Default.lib, Znaki.lib) beside the program,
+else in ~/.local/share/urbis, /usr/local/share/urbis or /usr/share/urbis.
+Without a display it starts a virtual one that a VNC viewer reaches on 127.0.0.1:5900.</translation>
     </message>
     <message>
         <source>Урбис</source>
@@ -20,6 +649,84 @@ loading…</translation>
     <message>
         <source>Урбис уже запущен!</source>
         <translation>Urbis is already running!</translation>
+    </message>
+    <message>
+        <source>лишний аргумент «%1»</source>
+        <translation>unexpected argument &apos;%1&apos;</translation>
+    </message>
+</context>
+<context>
+    <name>ReportServer</name>
+    <message>
+        <source>--listen: нужно ADDR:PORT</source>
+        <translation>--listen wants ADDR:PORT</translation>
+    </message>
+    <message>
+        <source>Принимает сообщения программы об ошибках и показывает их издателю.
+Без --password-file слушает только 127.0.0.1. Пароль PostgreSQL берётся из PGPASSWORD,
+PGPASSFILE или ~/.pgpass.</source>
+        <translation>Receives the program&apos;s error reports and shows them to the publisher.
+Without --password-file it listens on 127.0.0.1 only. The PostgreSQL password comes from PGPASSWORD,
+PGPASSFILE or ~/.pgpass.</translation>
+    </message>
+    <message>
+        <source>адрес и порт (по умолчанию 127.0.0.1:8080; порт 0 — любой свободный)</source>
+        <translation>address and port (default 127.0.0.1:8080; port 0: any free one)</translation>
+    </message>
+    <message>
+        <source>лишний аргумент «%1»</source>
+        <translation>unexpected argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>нужен --db</source>
+        <translation>--db is required</translation>
+    </message>
+    <message>
+        <source>файл SQLite или адрес базы PostgreSQL</source>
+        <translation>an SQLite file or the address of a PostgreSQL database</translation>
+    </message>
+    <message>
+        <source>файл с паролем издателя (HTTP Basic, пользователь publisher)</source>
+        <translation>a file with the publisher&apos;s password (HTTP Basic, user publisher)</translation>
+    </message>
+</context>
+<context>
+    <name>SamplePhotos</name>
+    <message>
+        <source>urbis-samplephotos: не удалось записать %1</source>
+        <translation>urbis-samplephotos: cannot write %1</translation>
+    </message>
+    <message>
+        <source>urbis-samplephotos: не удалось создать %1</source>
+        <translation>urbis-samplephotos: cannot make %1</translation>
+    </message>
+    <message>
+        <source>Рисует в OUTDIR фасады домов и планы квартир для примеров предложений
+недвижимости (urbis-citybuild --offer-photos OUTDIR).</source>
+        <translation>Draws house facades and flat plans into OUTDIR for the sample real-estate offers
+(urbis-citybuild --offer-photos OUTDIR).</translation>
+    </message>
+</context>
+<context>
+    <name>ScaleBar</name>
+    <message>
+        <source>%1 км</source>
+        <translation>%1 km</translation>
+    </message>
+    <message>
+        <source>%1 м</source>
+        <translation>%1 m</translation>
+    </message>
+</context>
+<context>
+    <name>Screenshot</name>
+    <message>
+        <source>urbis-screenshot: не удалось снять экран в %1</source>
+        <translation>urbis-screenshot: cannot grab the screen into %1</translation>
+    </message>
+    <message>
+        <source>Снимок всего экрана X в PNG (OUT.png «-»: на стандартный вывод).</source>
+        <translation>The whole X screen as a PNG (OUT.png &apos;-&apos;: standard output).</translation>
     </message>
 </context>
 <context>
@@ -102,8 +809,8 @@ loading…</translation>
         <translation>The sheet comes out with zero size: set a print scale (for example 1:10000) or change the sheet margins.</translation>
     </message>
     <message>
-        <source>Листа %1 на карте нет: в этом масштабе она занимает %2 × %3 листов.</source>
-        <translation>The map has no sheet %1: at this scale it takes %2 × %3 sheets.</translation>
+        <source>Листа %1–%2 на карте нет: в этом масштабе она занимает %3 × %4 листов.</source>
+        <translation>There is no sheet %1–%2 on the map: at this scale it takes %3 × %4 sheets.</translation>
     </message>
     <message>
         <source>Макет распечатки карты масштаба </source>
@@ -136,6 +843,10 @@ loading…</translation>
     <message>
         <source>Принтер не принял следующий лист.</source>
         <translation>The printer did not take the next sheet.</translation>
+    </message>
+    <message>
+        <source>лист %1–%2</source>
+        <translation>sheet %1–%2</translation>
     </message>
 </context>
 <context>
@@ -275,6 +986,10 @@ loading…</translation>
         <translation>Custom</translation>
     </message>
     <message>
+        <source>Положение листа</source>
+        <translation>Sheet orientation</translation>
+    </message>
+    <message>
         <source>Поля листа (мм)</source>
         <translation>Sheet margins (mm)</translation>
     </message>
@@ -331,12 +1046,24 @@ loading…</translation>
         <translation>Fonts</translation>
     </message>
     <message>
+        <source>альбомное</source>
+        <translation>landscape</translation>
+    </message>
+    <message>
         <source>карта.pdf</source>
         <translation>map.pdf</translation>
     </message>
     <message>
+        <source>книжное</source>
+        <translation>portrait</translation>
+    </message>
+    <message>
         <source>очистить</source>
         <translation>clear</translation>
+    </message>
+    <message>
+        <source>по печатаемому виду</source>
+        <translation>the printed view&apos;s</translation>
     </message>
 </context>
 <context>

@@ -10,8 +10,10 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "data/project_record.h"
@@ -64,21 +66,42 @@ QString MainDatabaseIn(const QString& baseFolder) {
 }
 
 
-// Whether the user database can be written in `folder`: the folder's rights
-// allow it and SQLite's journal can be made beside the file. The rights alone
-// do not tell: a read-only mount or share, or a folder the user owns no part
-// of, answers them wrongly, and so does a run as root.
+// Whether the user database can be written in `folder`, decided by SQLite
+// itself: the file is opened (made when missing) and written to inside a
+// transaction that is then rolled back. Rights do not tell (a read-only mount
+// or share, a run as root answer them wrongly), and a probe file made
+// exclusively beside it would tell a second process checking at the same
+// moment that the folder is read-only. A writer holding the file is waited
+// for, as every writer of the user database waits.
 bool UserDatabaseWritableIn(const QString& folder) {
     if (!QFileInfo(folder).isWritable()) return false;
-    const QString journal = QDir(folder).filePath(FindNoCase(folder, QStringLiteral("user.dat")) + QStringLiteral("-journal"));
-    // A journal left by a write that did not finish is SQLite's to roll back:
-    // it was made here, so the folder can be written.
-    if (QFileInfo::exists(journal)) return QFileInfo(journal).isFile();
-    QFile probe(journal);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    probe.close();
-    probe.remove();
-    return true;
+    const QString path = QDir(folder).filePath(FindNoCase(folder, QStringLiteral("user.dat")));
+    const bool existed = QFileInfo::exists(path);
+    if (existed && !QFileInfo(path).isFile()) return false;
+    static std::atomic<int> counter{0};
+    const QString connection = QStringLiteral("urbis-writable-%1").arg(counter++);
+    bool writable = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(QStringLiteral("mode=rwc"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE")) && q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
+                // The stored value written back: a write SQLite refuses on a file it cannot change.
+                const int version = q.value(0).toInt();
+                writable = q.exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
+            }
+            q.exec(QStringLiteral("ROLLBACK"));
+            q = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!writable && !existed && QFileInfo(path).size() == 0) QFile::remove(path);
+    return writable;
 }
 
 // Copies a file to `to` as an owner-only file, whole or not at all: the copy
@@ -218,6 +241,9 @@ bool TDM::OpenDatabases() {
     m_notices.clear();
     m_backupsMade.clear();
     m_views.clear();  // a second opening starts afresh
+    for (auto& design : m_tables)
+        if (m_overlaidTables.contains(design.Name)) design.Database = TDatabaseId::Main;
+    m_overlaidTables.clear();
     auto progress = [this](const char* step) {
         if (OnProgress) OnProgress(tr(step));
     };
@@ -253,20 +279,17 @@ bool TDM::OpenDatabases() {
     };
     for (const auto& db : m_databases)
         if (!readStructures(*db)) return false;
-    // The main database is the publisher's: a file without the city's tables
-    // or project record (an empty file, a database of something else) is
-    // refused as it is, never made into one.
+    // The main database is the publisher's: a file without the project
+    // record (an empty file, a database of something else) is refused as it
+    // is, never made into one. One with its record but without tables of
+    // this version's catalogue is an older city: it gets the missing tables,
+    // in the file itself when its folder can be written, else in the user's
+    // database, which the publisher's file is then read beside.
     TDatabase& main = *m_databases[static_cast<size_t>(TDatabaseId::Main)];
     const QString mainName = QDir::toNativeSeparators(main.Path());
-    for (const auto& view : m_views) {
-        if (&view->Database() != &main || stored[&main].contains(view->Table().Name.toLower())) continue;
-        return Fail(tr("%1 не является базой данных города: в ней нет таблицы %2.\n"
-                                   "Файл оставлен без изменений.")
-                        .arg(mainName, view->Table().Name));
-    }
     {
         QSqlError error;
-        const bool hasRecord = ProjectRowId(main.Sql(), &error).has_value();
+        const bool hasRecord = stored[&main].contains(QStringLiteral("data")) && ProjectRowId(main.Sql(), &error).has_value();
         main.NoteError(error);
         if (main.Damaged()) return Fail(main.DamageMessage());
         if (!hasRecord)
@@ -274,12 +297,29 @@ bool TDM::OpenDatabases() {
                                        "Файл оставлен без изменений.")
                             .arg(mainName));
     }
+    QStringList missingInMain;
+    for (const auto& view : m_views)
+        if (&view->Database() == &main && !stored[&main].contains(view->Table().Name.toLower()) &&
+            !missingInMain.contains(view->Table().Name))
+            missingInMain << view->Table().Name;
+    if (!missingInMain.isEmpty() && (main.ReadOnly() || !QFileInfo(QFileInfo(main.Path()).absolutePath()).isWritable())) {
+        for (auto& design : m_tables)
+            if (missingInMain.contains(design.Name)) design.Database = TDatabaseId::User, m_overlaidTables << design.Name;
+        CreateViews();
+    }
     for (const auto& db : m_databases) {
         bool inTransaction = false;
         for (const auto& view : m_views) {
             if (&view->Database() != db.get() || stored[db.get()].contains(view->Table().Name.toLower())) continue;
             if (!inTransaction) {
-                inTransaction = db->Sql().transaction();
+                // Another process may be making the same tables (two first
+                // starts at once): take the write lock, waiting for it, and
+                // read again which tables are still missing.
+                inTransaction = QSqlQuery(db->Sql()).exec(QStringLiteral("BEGIN IMMEDIATE"));
+                if (auto now = db->ReadStructures(); inTransaction && now) {
+                    stored[db.get()] = std::move(*now);
+                    if (stored[db.get()].contains(view->Table().Name.toLower())) continue;
+                }
             }
             QString why;
             if (!db->CreateTable(view->Table(), &why)) {

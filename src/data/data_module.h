@@ -279,6 +279,7 @@ private:
     std::pair<uint64_t, qint64> m_wordIndexStamp{0, 0};
     QStringList m_backupsMade;
     QStringList m_verifiedTables;  // stored tables the upkeep found to match their designs
+    QStringList m_overlaidTables;  // the main database's tables an older read-only city lacks, kept in user.dat
     int m_blinkIntervalMs = 3000;
     bool m_aliasCopy = false;
 };

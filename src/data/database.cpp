@@ -95,7 +95,7 @@ bool TDatabase::Open(bool create, QString* error) {
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     url.setQuery(QStringLiteral("mode=") + mode);
     m_db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!m_db.open()) {
         if (error)
             *error = tr("Не удалось открыть базу данных %1.\n%2")
@@ -112,6 +112,21 @@ bool TDatabase::Open(bool create, QString* error) {
         probe = QSqlQuery();
         Close();
         return false;
+    }
+    // The user's notes must never look empty when their file is damaged:
+    // the user database is small, so it is checked whole at every opening
+    // (a damaged page elsewhere than the catalogue reads as no rows).
+    if (m_id == TDatabaseId::User && exists) {
+        QString verdict;
+        if (probe.exec(QStringLiteral("PRAGMA quick_check(1)")) && probe.next()) verdict = probe.value(0).toString();
+        else verdict = probe.lastError().databaseText();
+        if (verdict != QLatin1String("ok")) {
+            m_damage = verdict;
+            if (error) *error = DamageMessage();
+            probe = QSqlQuery();
+            Close();
+            return false;
+        }
     }
     // Reading a firm view in name order jumps through the whole table: let
     // SQLite map the file instead of reading it page by page.
@@ -289,11 +304,13 @@ bool TDatabase::BeginUpkeep(QString* error) {
     // or the copy would lack them.
     QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (!QFile::copy(m_path, BackupPath())) {
+        QFile::remove(BackupPath());  // a part-made copy
         if (error) *error = tr("Не удалось сохранить копию %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     if (!m_db.transaction()) {
         if (error) *error = m_db.lastError().text();
+        QFile::remove(BackupPath());
         return false;
     }
     m_upkeep = true;
@@ -306,6 +323,7 @@ bool TDatabase::CommitUpkeep(QString* error) {
     if (m_db.commit()) return true;
     if (error) *error = m_db.lastError().text();
     m_db.rollback();
+    QFile::remove(BackupPath());  // nothing changed: the copy keeps nothing
     return false;
 }
 
@@ -313,6 +331,8 @@ void TDatabase::RollbackUpkeep() {
     if (!m_upkeep) return;
     m_upkeep = false;
     m_db.rollback();
+    // The file is as it was: a full-size copy of it would only take room.
+    QFile::remove(BackupPath());
 }
 
 bool TDatabase::Restructure(const TTableDesign& design, const TStoredTable& stored, bool* changed, QString* error) {

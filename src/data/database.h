@@ -17,6 +17,12 @@
 
 namespace urbis::data {
 
+// How long a connection waits for another process's write to end before a
+// statement fails as busy: the user database has writers in several
+// processes (the program, urbis-cli, a second user's session on a shared
+// folder), and a note must not fail because another one is being saved.
+constexpr int kBusyTimeoutMs = 10000;
+
 struct TStoredIndex {
     QString Name;  // as designed (without the table prefix)
     QStringList Fields;

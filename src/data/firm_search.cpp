@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "data/category_terms.h"
 #include "data/data_module.h"
 #include "data/phone_match.h"
 
@@ -101,7 +102,10 @@ std::pair<uint64_t, qint64> TDM::WordIndexStamp() {
     if (!db || !db->IsOpen()) return {0, -1};
     const uint64_t writes = db->WriteCount(QStringLiteral("Main"), {QStringLiteral("ID"), QStringLiteral("Name"),
                                                                     QStringLiteral("Raiting")}) +
-                            db->WriteCount(QStringLiteral("Reklama"), {QStringLiteral("Link"), QStringLiteral("Memo")});
+                            db->WriteCount(QStringLiteral("Reklama"), {QStringLiteral("Link"), QStringLiteral("Memo")}) +
+                            db->WriteCount(QStringLiteral("Tovar"), {QStringLiteral("Link"), QStringLiteral("KATEG")}) +
+                            db->WriteCount(QStringLiteral("Kateg"), {QStringLiteral("ID"), QStringLiteral("NAME"),
+                                                                     QStringLiteral("Synonym")});
     return {writes, db->DataVersion()};
 }
 
@@ -130,6 +134,31 @@ const TFirmWordIndex& TDM::FirmWordIndex() {
         }
     }
     db.NoteError(q.lastError());
+    // What each firm's categories are called — names, synonyms and the
+    // readers' terms — counts as its memo's words: "pharmacy" or "аптека"
+    // finds a pharmacy named by its brand.
+    {
+        std::unordered_map<int32_t, QString> categoryWords;
+        const auto terms = ReadCategoryTerms(db.Sql());
+        if (q.exec(QStringLiteral("SELECT \"ID\",\"NAME\",\"Synonym\" FROM \"Kateg\""))) {
+            while (q.next()) {
+                const int32_t id = q.value(0).toInt();
+                QString words = q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+                if (const auto t = terms.find(id); t != terms.end()) words += QLatin1Char(' ') + t->second.join(QLatin1Char(' '));
+                categoryWords[id] = words.toUpper();
+            }
+        }
+        db.NoteError(q.lastError());
+        if (!categoryWords.empty() && q.exec(QStringLiteral("SELECT DISTINCT \"Link\",\"KATEG\" FROM \"Tovar\""))) {
+            while (q.next()) {
+                const auto words = categoryWords.find(q.value(1).toInt());
+                if (words == categoryWords.end()) continue;
+                QString& memo = memos[q.value(0).toInt()];
+                memo += QStringLiteral("\n") + words->second;
+            }
+        }
+        db.NoteError(q.lastError());
+    }
 
     m_wordIndex->Reserve(static_cast<size_t>(total));
     int done = 0;

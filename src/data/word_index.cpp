@@ -381,6 +381,12 @@ std::pair<int, qsizetype> ClosestBeginning(QStringView word, QStringView token, 
     return {bestDistance, bestLength};
 }
 
+}  // namespace
+
+int BeginningDistance(QStringView word, QStringView token, int limit) { return ClosestBeginning(word, token, limit).first; }
+
+namespace {
+
 bool HasLatinLetter(QStringView word) {
     for (QChar c : word)
         if (c.isLetter() && c.unicode() < 128) return true;

@@ -40,6 +40,10 @@ QStringList WordReadings(QStringView upperWord);
 // letters, one up to four, two from five.
 int ForgivenEdits(qsizetype letters);
 
+// Edits from `word` to the closest beginning of `token` (a typed word is
+// a beginning), counted up to `limit` + 1.
+int BeginningDistance(QStringView word, QStringView token, int limit);
+
 // Edits between two words: insertions, deletions, substitutions and swaps
 // of neighbours, counted up to `limit` + 1.
 int EditDistance(QStringView a, QStringView b, int limit);

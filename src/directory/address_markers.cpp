@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <deque>
 #include <unordered_map>
 
@@ -87,6 +89,75 @@ double MarkersFitScale(const TDataMap& map, const TMapView& view, const std::vec
     const double w = std::max(1.0, static_cast<double>(maxX) - minX), h = std::max(1.0, static_cast<double>(maxY) - minY);
     const double fit = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
     return std::min(fit * 0.9, findScale);
+}
+
+TMarkersFit FitMarkers(const TDataMap& map, int clientWidth, int clientHeight, const std::vector<int32_t>& markers,
+                       double findScale) {
+    TMarkersFit fit;
+    fit.Scale = findScale;
+    if (markers.empty() || clientWidth <= 0 || clientHeight <= 0) return fit;
+    TMapBox box = BoundsBox(map.Object(markers[0]));
+    for (int32_t m : markers) {
+        const TMapBox b = BoundsBox(map.Object(m));
+        box = {std::min(box.MinX, b.MinX), std::min(box.MinY, b.MinY), std::max(box.MaxX, b.MaxX), std::max(box.MaxY, b.MaxY)};
+    }
+    fit.X = (box.MinX + box.MaxX) / 2;
+    fit.Y = (box.MinY + box.MaxY) / 2;
+    auto scaleShowing = [&](double w, double h) {
+        return std::min(clientWidth * 100.0 / std::max(1.0, w), clientHeight * 100.0 / std::max(1.0, h));
+    };
+    const double markersScale = 0.9 * scaleShowing(static_cast<double>(box.MaxX) - box.MinX, static_cast<double>(box.MaxY) - box.MinY);
+    const double cityScale = 0.9 * scaleShowing(static_cast<double>(map.MaxX()) - map.MinX(), static_cast<double>(map.MaxY()) - map.MinY());
+    fit.Scale = std::min(findScale, std::max(markersScale, std::min(cityScale, findScale)));
+    return fit;
+}
+
+std::vector<TMarkerCluster> ClusterMarkers(const std::vector<std::pair<float, float>>& points, float distance) {
+    std::vector<TMarkerCluster> clusters;
+    if (distance <= 0) {
+        for (size_t i = 0; i < points.size(); ++i) clusters.push_back({points[i].first, points[i].second, {i}});
+        return clusters;
+    }
+    // Groups by the grid cell of their first point: a point looks only in
+    // its own cell and the eight around it.
+    std::unordered_map<int64_t, std::vector<size_t>> cells;
+    auto cellOf = [distance](float x, float y) {
+        return std::pair{static_cast<int64_t>(std::floor(x / distance)), static_cast<int64_t>(std::floor(y / distance))};
+    };
+    auto key = [](int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xffffffff); };
+    std::vector<std::pair<float, float>> firsts;
+    std::vector<std::pair<double, double>> sums;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto [x, y] = points[i];
+        const auto [cx, cy] = cellOf(x, y);
+        size_t joined = SIZE_MAX;
+        float nearest = distance * distance;
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                const auto it = cells.find(key(cx + dx, cy + dy));
+                if (it == cells.end()) continue;
+                for (size_t c : it->second) {
+                    const float ex = firsts[c].first - x, ey = firsts[c].second - y;
+                    if (const float d = ex * ex + ey * ey; d < nearest) nearest = d, joined = c;
+                }
+            }
+        if (joined == SIZE_MAX) {
+            joined = clusters.size();
+            clusters.push_back({});
+            firsts.push_back({x, y});
+            sums.push_back({0, 0});
+            cells[key(cx, cy)].push_back(joined);
+        }
+        clusters[joined].Members.push_back(i);
+        sums[joined].first += x;
+        sums[joined].second += y;
+    }
+    for (size_t c = 0; c < clusters.size(); ++c) {
+        const auto n = static_cast<double>(clusters[c].Members.size());
+        clusters[c].X = static_cast<float>(sums[c].first / n);
+        clusters[c].Y = static_cast<float>(sums[c].second / n);
+    }
+    return clusters;
 }
 
 }  // namespace urbis::directory

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace urbis {
@@ -42,6 +43,26 @@ void RemoveAddressMarkers(TDataMap& map, int32_t category, int32_t firstIndex);
 // building takes the first address still waiting for it); returns the new
 // objects' indexes and sets the addresses' BuildingIndex.
 std::vector<int32_t> PlaceAddressMarkers(TDataMap& map, std::vector<TMarkerAddress>& addresses, const TMarkerStyle& style);
+
+// Where a list's markers are seen whole: the centre of their box, at the
+// scale that shows the box (a little less, 0.9 of it), at most `findScale`
+// and at least the scale that shows the whole city.
+struct TMarkersFit {
+    float X = 0, Y = 0;
+    double Scale = 0;
+};
+TMarkersFit FitMarkers(const TDataMap& map, int clientWidth, int clientHeight, const std::vector<int32_t>& markers,
+                       double findScale);
+
+// Markers whose pictures would cover one another, grouped: points (on the
+// screen) nearer than `distance` to a group's first point join it. Groups in
+// the order of their first points; each with its members (indexes into
+// `points`) and their mean.
+struct TMarkerCluster {
+    float X = 0, Y = 0;
+    std::vector<size_t> Members;
+};
+std::vector<TMarkerCluster> ClusterMarkers(const std::vector<std::pair<float, float>>& points, float distance);
 
 // The scale that shows every marker, a little less (0.9 of it), at most `findScale`.
 double MarkersFitScale(const TDataMap& map, const TMapView& view, const std::vector<int32_t>& markers, double findScale);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct TCategoryNodeData {
     int32_t ID = 0;
     bool HasChildren = false;  // set when its first child is added
     QString Synonym;           // other words for the category, at most 250 characters
+    QStringList Terms;         // readers' words for it besides (its English name, the schema's terms)
+    bool HasOwnFirms = false;  // firms are linked to it itself, not only to its sub-categories
 };
 
 struct TCategoryNode {
@@ -29,8 +32,10 @@ struct TCategoryNode {
     TCategoryNodeData Data;
     std::vector<TCategoryNode> Children;
     // The upper-cased text a query is looked for in: name and synonym,
-    // joined by a blank for top categories and with the synonym bracketed below.
+    // joined by a blank for top categories and with the synonym bracketed
+    // below; then the terms, bracketed, from TermsAt on.
     QString MatchKey;
+    qsizetype TermsAt = 0;
 };
 
 // One row of table Kateg.
@@ -39,6 +44,8 @@ struct TCategoryRow {
     std::optional<int32_t> Link;  // the parent; none or 0 for a top category
     QString Name;
     QString Synonym;
+    QStringList Terms{};
+    bool HasOwnFirms = false;
 };
 
 // Upper case one character at a time, as the code page's upper-casing does:
@@ -60,11 +67,15 @@ public:
     // under each the rows that link to it, four levels deep, each level
     // sorted by name.
     void BuildTree(const std::vector<TCategoryRow>& rows);
-    // The same from table Kateg; false (and an empty tree) when it cannot be read.
+    // The same from table Kateg, with the terms where the city has them and
+    // which categories have firms of their own; false (and an empty tree)
+    // when it cannot be read.
     bool BuildTree(data::TDM& dm);
     void FreeTree();
 
-    // Narrows the tree to the categories matching `text`; a blank text, or
+    // Narrows the tree to the categories matching `text` (in the name, the
+    // synonym or a term); when none holds it, to those with a word one typo
+    // off each typed word, or typed on the other layout. A blank text, or
     // one that matches nothing, restores the whole tree.
     TFilterResult FilterTree(const QString& text);
     void Restore() { m_nodes = m_full; }

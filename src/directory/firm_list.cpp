@@ -10,6 +10,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "data/data_module.h"
@@ -317,6 +321,80 @@ void TFrameFirm::RenewMarkers() {
 void TFrameFirm::RemoveMarkers() {
     RemoveAddressMarkers(m_host.Karta().Map(), category::kFirmBuilding, m_objectsAtStart);
     for (auto& a : m_addresses) a.BuildingIndex = -1;
+    m_markerObjects.clear();
+}
+
+std::vector<TFrameFirm::TMarkerGroup> TFrameFirm::MarkerGroups() const {
+    std::vector<TMarkerGroup> groups;
+    if (!m_markersShown || m_markerObjects.empty()) return groups;
+    TMapWidget& karta = m_host.Karta();
+    const TDataMap& map = karta.Map();
+    std::vector<std::pair<float, float>> points;
+    std::vector<int32_t> objects;
+    for (int32_t m : m_markerObjects) {
+        if (!map.InList(m)) continue;
+        const TMapBox b = BoundsBox(map.Object(m));
+        const QPointF at = karta.ToClient({(b.MinX + b.MaxX) / 2, (b.MinY + b.MaxY) / 2});
+        points.emplace_back(static_cast<float>(at.x()), static_cast<float>(at.y()));
+        objects.push_back(m);
+    }
+    for (const TMarkerCluster& c : ClusterMarkers(points, kMarkerGroupDistance)) {
+        TMarkerGroup g;
+        g.Centre = QPointF(c.X, c.Y);
+        // Wide enough to cover the pictures of its members.
+        double reach = 0;
+        for (size_t i : c.Members) {
+            g.Markers.push_back(objects[i]);
+            reach = std::max(reach, static_cast<double>(std::hypot(points[i].first - c.X, points[i].second - c.Y)));
+        }
+        g.Radius = std::min(40.0, std::max(13.0, reach + 10));
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+void TFrameFirm::PaintMarkerGroups(QPainter& p) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(12);
+    p.setFont(font);
+    // Where the map hides the markers' own pictures (their category is not
+    // shown at this scale), a marker alone is a small disc of its own.
+    const bool picturesShown = m_host.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
+    for (const TMarkerGroup& g : MarkerGroups()) {
+        if (g.Markers.size() < 2) {
+            if (picturesShown) continue;
+            p.setPen(QPen(Qt::white, 2));
+            p.setBrush(QColor(0xC0, 0x1F, 0x2F, 235));
+            p.drawEllipse(g.Centre, 6, 6);
+            continue;
+        }
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(0xC0, 0x1F, 0x2F, 235));
+        p.drawEllipse(g.Centre, g.Radius, g.Radius);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(g.Centre.x() - g.Radius, g.Centre.y() - g.Radius, 2 * g.Radius, 2 * g.Radius), Qt::AlignCenter,
+                   QString::number(g.Markers.size()));
+    }
+}
+
+bool TFrameFirm::OpenMarkerGroupAt(QPointF client) {
+    const bool picturesShown = m_host.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
+    for (const TMarkerGroup& g : MarkerGroups()) {
+        // A marker alone opens too while it is only a disc.
+        if ((g.Markers.size() < 2 && picturesShown) ||
+            std::hypot(client.x() - g.Centre.x(), client.y() - g.Centre.y()) > (g.Markers.size() < 2 ? 8 : g.Radius))
+            continue;
+        TMapWidget& karta = m_host.Karta();
+        const TMapView& view = karta.View();
+        // Their own box, and at least twice as near: a group on one building opens no further than that.
+        const TMarkersFit fit = FitMarkers(karta.Map(), view.ClientWidth(), view.ClientHeight(), g.Markers,
+                                           std::max(m_host.FindScale(), view.Scale() * 8));
+        m_host.BringIntoView(fit.X, fit.Y, std::max(fit.Scale, view.Scale() * 2));
+        return true;
+    }
+    return false;
 }
 
 void TFrameFirm::ShowAddressMarkers(bool on) {
@@ -332,9 +410,22 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         const std::vector<int32_t> markers =
             PlaceAddressMarkers(map, places, {category::kFirmBuilding, "1", false});
         for (size_t i = 0; i < places.size(); ++i) m_addresses[i].BuildingIndex = places[i].BuildingIndex;
-        if (!markers.empty())
-            m_host.FlyToFound(markers, MarkersFitScale(map, karta.View(), markers, DM().Project().FindScale));
+        m_markerObjects = markers;
+        // Every marker in sight: their box fills the view, no nearer than
+        // the scale for found objects, no farther than the whole city.
+        if (!markers.empty()) {
+            const TMarkersFit fit = FitMarkers(map, karta.View().ClientWidth(), karta.View().ClientHeight(), markers,
+                                               DM().Project().FindScale);
+            m_host.BringIntoView(fit.X, fit.Y, fit.Scale);
+        }
         m_markersShown = true;
+        if (!m_watchingMap) {
+            m_watchingMap = true;
+            karta.installEventFilter(this);
+            karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this)](QPainter& p) {
+                if (self) self->PaintMarkerGroups(p);
+            };
+        }
     }
     m_showFirm->setChecked(m_markersShown);
     m_showFirm->setToolTip(m_markersShown ? HideMarkersHint() : ShowMarkersHint());
@@ -520,6 +611,11 @@ void TFrameFirm::PrintCards() {
 }
 
 bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {
+    if (m_watchingMap && watched == &m_host.Karta() && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton && OpenMarkerGroupAt(press->position())) return true;
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
         // Over the list, the map's card goes and the list takes the keys.
         m_host.HideBuildingCard();

@@ -53,6 +53,22 @@ public:
     void ShowNearestStop(const QString& street, const QString& house);
     void RenewMarkers();
     bool MarkersShown() const { return m_markersShown; }
+    // The markers' map objects, and how they are grouped where their
+    // pictures would cover one another at the map's present view (client
+    // coordinates; members are marker objects). A group of two or more is
+    // drawn as a disc with its count, and a click on it zooms in on them; a
+    // marker alone is a small disc where the map hides its picture.
+    const std::vector<int32_t>& MarkerObjects() const { return m_markerObjects; }
+    struct TMarkerGroup {
+        QPointF Centre;
+        double Radius = 0;
+        std::vector<int32_t> Markers;
+    };
+    std::vector<TMarkerGroup> MarkerGroups() const;
+    // A press on the map at a client point: true when it opened a group.
+    bool OpenMarkerGroupAt(QPointF client);
+    // Pictures nearer than this (pixels) to a group's first make one group.
+    static constexpr float kMarkerGroupDistance = 26;
     const std::vector<TFirmAddressRef>& MarkerAddresses() const { return m_addresses; }
 
     // ---- history ----
@@ -106,6 +122,7 @@ private:
     };
     void ShowHistoryItem(const THistoryItem& item);
     void RemoveMarkers();
+    void PaintMarkerGroups(QPainter& p) const;
 
 
     TDirectoryHost& m_host;
@@ -118,6 +135,8 @@ private:
     TListHistory<THistoryItem> m_history;
     bool m_favourites = false;
     bool m_markersShown = false;
+    std::vector<int32_t> m_markerObjects;
+    bool m_watchingMap = false;
     int m_objectsAtStart = 0;
     int m_firmCount = 0;
     QString m_clipboard;

@@ -114,9 +114,36 @@ QString ClockText(const QVariant& value) {
     return text.size() > 3 ? text.chopped(3) : text;
 }
 
+}  // namespace
+
+QString WithoutCategoryWords(const QString& memo, const QStringList& categoryNames) {
+    const QStringList lines = memo.split(QLatin1Char('\n'));
+    QStringList kept;
+    for (const QString& line : lines) {
+        const QString bare = line.trimmed();
+        const bool categoryWords = std::any_of(categoryNames.begin(), categoryNames.end(), [&](const QString& name) {
+            return bare.compare(name, Qt::CaseInsensitive) == 0 ||
+                   (bare.startsWith(name, Qt::CaseInsensitive) && bare.mid(name.size()).startsWith(QLatin1Char(':')));
+        });
+        if (!categoryWords) kept << line;
+    }
+    return kept.size() == lines.size() ? memo : kept.join(QLatin1Char('\n'));
+}
+
+namespace {
+
 QString AddressLink(const QString& code, const QString& town, const QString& street, const QString& house) {
     return QStringLiteral("#") + code + QLatin1Char('_') + LinkPart(town) + QLatin1Char(':') + LinkPart(street) +
            QLatin1Char(':') + LinkPart(house);
+}
+
+// The names of the categories of the firm the goods view is on.
+QStringList FirmCategoryNames(data::TDM& dm) {
+    QStringList names;
+    data::TTableView& goods = dm[QStringLiteral("TovarTable")];
+    for (goods.First(); !goods.Eof(); goods.Next()) names << goods.Text(QStringLiteral("KATEGSTR")).trimmed();
+    names.removeAll(QString());
+    return names;
 }
 
 QString FirstPart(data::TDM& dm) {
@@ -125,7 +152,7 @@ QString FirstPart(data::TDM& dm) {
     adverts.First();
     const bool hasAdvert = !adverts.IsEmpty();
     if (hasAdvert) {
-        QString memo = adverts.Text(QStringLiteral("Memo"));
+        QString memo = WithoutCategoryWords(adverts.Text(QStringLiteral("Memo")), FirmCategoryNames(dm));
         // The stored memo ends with a line break; only that is dropped.
         if (memo.endsWith(QLatin1String("\r\n"))) memo.chop(2);
         else if (memo.endsWith(QLatin1Char('\n'))) memo.chop(1);

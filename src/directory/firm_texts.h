@@ -53,6 +53,11 @@ std::vector<TFirmSummary> ReadFirmSummaries(data::TDM& dm, const QString& viewNa
 // Every address of the given firms, in firm order and then address order.
 std::vector<TFirmAddressRef> ReadFirmAddresses(data::TDM& dm, const std::vector<int32_t>& firmIds);
 
+// An advert memo without the lines that only list the words of one of the
+// firm's categories ("Кафе: кафе, кофейня", "Аптека"), which some cities'
+// data carry for the word search: a card shows the firm's own details.
+QString WithoutCategoryWords(const QString& memo, const QStringList& categoryNames);
+
 // Each firm's state at the moment, the soonest of its addresses'.
 void SetOpenStates(std::vector<TFirmSummary>& firms, const std::vector<TFirmAddressRef>& addresses, const QDateTime& now);
 // The firms of `ids` with an address open at the moment, in their order.

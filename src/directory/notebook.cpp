@@ -76,7 +76,10 @@ template <class Body> bool TNotebook::Change(const char* what, Body&& body) {
     if (db.ReadOnly())
         return Fail(action,
                     QCoreApplication::translate("urbis::directory::TNotebook", "Файл %1 открыт только для чтения.").arg(db.Path()));
-    if (!sql.transaction()) return Fail(action, sql.lastError().text());
+    // The write lock is taken at the start, waiting for other writers: a
+    // transaction that first reads and then writes would fail at once
+    // ("database is locked") when another process wrote in between.
+    if (QSqlQuery begin(sql); !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) return Fail(action, begin.lastError().text());
     QString why;
     if (!body(sql, why)) {
         sql.rollback();

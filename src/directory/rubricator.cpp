@@ -166,8 +166,10 @@ void TFrameRubrikator::SetFilterText(const QString& text) { m_edit->setText(text
 void TFrameRubrikator::TreeViewChange(const QModelIndex& current) {
     if (!m_enabled || m_tree.Empty()) return;
     const TCategoryNode* node = m_model->Node(current);
-    // A category with sub-categories lists nothing: it only opens.
-    if (!node || m_model->hasChildren(current)) return;
+    // A category with sub-categories only opens, unless firms are linked to
+    // it itself (data built before every firm had a category without
+    // children): then it lists them too.
+    if (!node || (m_model->hasChildren(current) && !node->Data.HasOwnFirms)) return;
     m_selectedCategory = node->Data.ID;
     if (OnCurrentCategory) OnCurrentCategory(node->Data.ID);
     if (m_timersStarted) m_timer1->start();

@@ -81,11 +81,11 @@ QString DirectoryName(data::TDM& dm, TNameTable table, const QString& mapName) {
 std::optional<TMapPoint> BuildingPoint(TMapWidget& karta, const QString& street, const QString& house) {
     if (street.trimmed().isEmpty()) return std::nullopt;
     TDataMap& map = karta.Map();
-    // The search fills the map's found list, which the window's card reads: it is put back.
-    const std::vector<int32_t> found = map.FoundList();
+    // The search fills the view's found list, which the window's card reads: it is put back.
+    const std::vector<int32_t> found = karta.Search().FoundList();
     const int32_t first = karta.Search().FindAddress(-1, {}, cp1251::FromUtf8(street.trimmed().toStdString()),
                                                      cp1251::FromUtf8(house.trimmed().toStdString()));
-    map.FoundList() = found;
+    karta.Search().FoundList() = found;
     if (first < 0 || !map.InList(first)) return std::nullopt;
     const auto& b = map.Object(first).Bounds;
     return TMapPoint{(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2};

@@ -158,7 +158,7 @@ void TMainWindow::BlinkLocatedBuilding() {
     map.EditObject(m_located);
     const int32_t kind = map.Object(m_located).Category;
     std::vector<int32_t> blink;
-    if (kind < category::kFirstUnblinked || kind > category::kLastUnblinked) blink = map.FoundList();
+    if (kind < category::kFirstUnblinked || kind > category::kLastUnblinked) blink = m_karta->Search().FoundList();
     StartBlink(blink);
 }
 

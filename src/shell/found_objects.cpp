@@ -142,7 +142,7 @@ void TMainWindow::ShowBuildingCard() {
     TMapView& view = m_karta->View();
     if (!search.FindAt(view.MouseMapX(), view.MouseMapY())) return;
     TDataMap& map = m_karta->Map();
-    const int32_t top = map.FoundList().back();
+    const int32_t top = search.FoundList().back();
     map.EditObject(top);
     const TMpxMapObjectMem& rec = map.Object(top);
     if (rec.Category == category::kMapBanner) return;

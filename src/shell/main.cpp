@@ -1,6 +1,7 @@
 // urbis: the program. One copy per user; a waiting picture at once; the
 // splash while the city opens; the main window after the user enters.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "command_line.h"
+#include "common/command_line.h"
 #include "map/render/text_measurer.h"
 #include "shell/app_paths.h"
 #include "shell/headless.h"
@@ -46,14 +47,23 @@ QLabel* WaitingPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = urbis::tools::StandardOptions(
-            argc, argv, "urbis",
-            "usage: urbis [Qt options such as -platform NAME]\n"
-            "  Opens the city of the data folder (BASE with data.dat, Default.lib, Znaki.lib) beside\n"
-            "  the program, else in ~/.local/share/urbis, /usr/local/share/urbis or /usr/share/urbis.\n"
-            "  Without a display it starts a virtual one that a VNC viewer reaches on 127.0.0.1:5900.\n");
-        status >= 0)
-        return status;
+    {
+        // The command line is read before the display is known (a --help needs
+        // none), in an application of its own for the translation of its texts.
+        QCoreApplication early(argc, argv);
+        urbis::InstallToolLanguage();
+        urbis::TCommandLine commandLine(
+            QStringLiteral("urbis"), QCoreApplication::translate("Program", "[параметры Qt, например -platform ИМЯ]"),
+            QCoreApplication::translate(
+                "Program",
+                "Открывает город из папки данных (BASE с data.dat, Default.lib, Znaki.lib) рядом с программой,\n"
+                "иначе в ~/.local/share/urbis, /usr/local/share/urbis или /usr/share/urbis.\n"
+                "Без дисплея запускает виртуальный, к которому подключается VNC-клиент на 127.0.0.1:5900."));
+        commandLine.AcceptQtOptions();
+        if (const int status = commandLine.Parse(argc, argv); status != urbis::kGoOn) return status;
+        if (!commandLine.Positional().isEmpty())
+            return commandLine.Mistake(QCoreApplication::translate("Program", "лишний аргумент «%1»").arg(commandLine.Positional().first()));
+    }
     // One copy per user. Without a display the program runs on a virtual one
     // that a VNC viewer on this machine can reach; the lock comes first there,
     // so that a second copy says it is one rather than find the port taken.

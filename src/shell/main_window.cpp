@@ -330,9 +330,9 @@ void TMainWindow::PrepareMapMenu() {
     TDataMap& map = m_karta->Map();
     std::optional<TMapPoint> place = m_menuPoint;
     // The search fills the found list that the building card reads: it is put back.
-    const std::vector<int32_t> found = map.FoundList();
+    const std::vector<int32_t> found = m_karta->Search().FoundList();
     if (m_dm && m_karta->Search().FindAt(m_menuPoint.X, m_menuPoint.Y)) {
-        for (auto it = map.FoundList().rbegin(); it != map.FoundList().rend(); ++it) {
+        for (auto it = m_karta->Search().FoundList().rbegin(); it != m_karta->Search().FoundList().rend(); ++it) {
             const TMpxMapObjectMem& rec = map.Object(*it);
             if (!rec.HasAddress || rec.Category == category::kTransportStop) continue;
             const TAdres a = map.DecodeAddress(rec);
@@ -345,7 +345,7 @@ void TMainWindow::PrepareMapMenu() {
             break;
         }
     }
-    map.FoundList() = found;
+    m_karta->Search().FoundList() = found;
     if (m_dm) m_menuGeoLink = directory::GeoLinkAt(directory::CityGeoReference(*m_dm), place);
     m_copyAddressAction->setEnabled(!m_menuAddress.isEmpty());
     m_copyGeoAction->setEnabled(!m_menuGeoLink.isEmpty());
@@ -467,9 +467,13 @@ void TMainWindow::WireMap() {
         }
     };
     k.OnMouseWheel = [this](QWheelEvent* e) {
+        // Every notch zooms, by one factor either way so that a notch back
+        // undoes it; a fine-grained wheel adds its parts up to a notch.
+        constexpr int kNotch = 120;
+        constexpr double kWheelFactor = 1.2;
         m_wheelSum += e->angleDelta().y();
-        if (m_wheelSum < -200) ZoomStep(0.6, true), m_wheelSum = 0;
-        else if (m_wheelSum > 200) ZoomStep(1.4, false), m_wheelSum = 0;
+        for (; m_wheelSum >= kNotch; m_wheelSum -= kNotch) ZoomStep(kWheelFactor, false);
+        for (; m_wheelSum <= -kNotch; m_wheelSum += kNotch) ZoomStep(1 / kWheelFactor, true);
     };
     k.OnPick = [this](int32_t index) { KartaAfterLocate(index); };
     k.OnMouseMove = [this](QMouseEvent* e) {
@@ -477,7 +481,7 @@ void TMainWindow::WireMap() {
         if (!m_cardShown) return;
         const TMapPoint at = m_karta->ToMap(e->position());
         if (!m_karta->Search().FindAt(at.X, at.Y) ||
-            m_karta->Map().Object(m_karta->Map().FoundList().back()).ID != m_cardObjectID)
+            m_karta->Map().Object(m_karta->Search().FoundList().back()).ID != m_cardObjectID)
             HideBuildingCard();
     };
 
@@ -501,15 +505,20 @@ void TMainWindow::ZoomAtMouse(double factor) {
 }
 
 void TMainWindow::ZoomStep(double factor, bool out) {
+    // A step that comes while another one runs (from a loop a redraw or a
+    // dialog runs) waits its turn: no key press or wheel notch is lost.
+    m_zoomSteps.emplace_back(factor, out);
     if (m_zoomBusy) return;
     m_zoomBusy = true;
-    const double scale = m_karta->View().Scale();
-    if (out) {
-        if (scale * 0.7 >= MinScaleBound()) ZoomAtMouse(factor);
-        else m_karta->View().SetScale(MinScaleBound()), m_karta->RequestRedraw();
-    } else {
-        if (scale * 1.3 > MaxScaleBound()) m_karta->View().SetScale(MaxScaleBound()), m_karta->RequestRedraw();
-        else ZoomAtMouse(factor);
+    while (!m_zoomSteps.empty()) {
+        const auto [stepFactor, stepOut] = m_zoomSteps.front();
+        m_zoomSteps.erase(m_zoomSteps.begin());
+        // A step that would pass a bound lands on it; the redraws merge.
+        const double scale = m_karta->View().Scale();
+        double to = scale * stepFactor;
+        if (stepOut) to = std::max(to, MinScaleBound());
+        else to = std::min(to, MaxScaleBound());
+        if (scale > 0) ZoomAtMouse(to / scale);
     }
     m_zoomBusy = false;
 }

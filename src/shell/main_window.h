@@ -240,6 +240,7 @@ private:
     TCityStyle m_city;
     bool m_zoomBusy = false;
     int m_wheelSum = 0;
+    std::vector<std::pair<double, bool>> m_zoomSteps;  // steps that came while one ran: factor, out
     bool m_tempDrag = false, m_smoothWanted = false;
     QPoint m_pressPoint;
 

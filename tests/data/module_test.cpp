@@ -1,5 +1,7 @@
 // The opening sequence on real files: first starts, damaged and missing files,
 // schema upkeep, the firm cache, map categories, project settings, banners.
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -250,6 +252,45 @@ TEST_F(Opening, AMainFileThatIsNotTheCitysIsRefusedAndLeftUntouched) {
     }
 }
 
+// An older city: its project record and map, but tables of this version's
+// catalogue missing. It opens, with the missing tables made in its own file
+// when that can be written, else in the user's database beside it.
+TEST_F(Opening, AnOlderCityLackingCatalogueTablesOpens) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        if (readOnly && geteuid() == 0) continue;  // rights do not hold for root
+        QFile::setPermissions(Base(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char* f : {"data.dat", "user.dat", "photo.dat", "data.dat.bak"}) QFile::remove(Base() + "/" + f);
+        MakeMain();
+        {
+            TDM photo;  // the photo database made while the folder is writable
+            ASSERT_TRUE(Open(photo)) << photo.LastError().toStdString();
+        }
+        QFile::remove(UserPath());
+        Sql(MainPath(), {"DROP TABLE Type_Balkon", "DROP TABLE Type_House"});
+        const QByteArray before = FileBytes(MainPath());
+        if (readOnly) {
+            QFile::setPermissions(MainPath(), QFileDevice::ReadOwner);
+            QFile::setPermissions(Base(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        ASSERT_NE(dm.View("Nedvig_Balkon"), nullptr);
+        const QString holder = dm.View("Nedvig_Balkon")->Database().Path();
+        if (readOnly) {
+            EXPECT_EQ(FileBytes(MainPath()), before);
+            EXPECT_EQ(dm.View("Nedvig_Balkon")->Database().Id(), TDatabaseId::User);
+        } else {
+            EXPECT_EQ(holder, MainPath());
+            EXPECT_TRUE(Structure(MainPath(), TDatabaseId::Main, "Type_Balkon"));
+            EXPECT_TRUE(Structure(MainPath(), TDatabaseId::Main, "Type_House"));
+        }
+        EXPECT_TRUE(dm.View("Nedvig_Balkon")->Active());
+        QFile::setPermissions(Base(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(MainPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
 // The user's notes are theirs alone, also in a file left readable by others.
 TEST_F(Opening, AnExistingUserDatabaseBecomesOwnerOnly) {
     MakeMain();
@@ -408,6 +449,40 @@ TEST_F(Upkeep, AFailedRestructureChangesNothing) {
     ASSERT_TRUE(s);
     EXPECT_EQ(StoredField(*s, "NAME")->Size, 20);
     EXPECT_EQ(SqlValue(UserPath(), "SELECT count(*) FROM Tabs").toInt(), 2);
+    // The files are as they were: no copy of them is left behind.
+    for (const QString& path : {MainPath(), UserPath()}) EXPECT_FALSE(QFileInfo::exists(path + ".bak")) << path.toStdString();
+}
+
+// A damaged user database is told as damaged, naming the file, and left as
+// it is: never opened as if it held no notes.
+TEST_F(Upkeep, ADamagedUserDatabaseIsToldAndLeftAlone) {
+    MakeMain();
+    {
+        TDM first;
+        ASSERT_TRUE(Open(first));
+    }
+    // Enough notes for their table to take pages of its own, past the catalogue.
+    Sql(UserPath(), {"PRAGMA journal_mode=DELETE", "INSERT INTO MainZamet (NAME) VALUES ('группа')"});
+    for (int i = 0; i < 40; ++i)
+        Sql(UserPath(), {"INSERT INTO Zamet (Link, NAME, TEXT) SELECT 1, 'заметка', hex(randomblob(400))"});
+    QFile file(UserPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = SqlValue(UserPath(), "PRAGMA page_size").toLongLong();
+    ASSERT_GT(file.size(), pageSize * 6);
+    // The last page but one zeroed, as a failing disk leaves it.
+    file.seek(file.size() - 2 * pageSize);
+    file.write(QByteArray(pageSize, '\0'));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    TDM dm;
+    EXPECT_FALSE(Open(dm));
+    EXPECT_TRUE(dm.LastError().contains(QDir::toNativeSeparators(UserPath()))) << dm.LastError().toStdString();
+    EXPECT_TRUE(dm.LastError().contains("повреждён")) << dm.LastError().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 class Caches : public DataFolder {

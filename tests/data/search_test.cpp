@@ -249,6 +249,39 @@ TEST_F(Search, ForgivingWordsFindTheFirmMeant) {
     }
 }
 
+// A firm is found by what its categories are called: their names, synonyms
+// and the readers' terms where the city has them, one typo off too.
+TEST_F(Search, WordsFindFirmsByTheirCategoriesNamesAndTerms) {
+    Firm(1, "Europharma");
+    Firm(2, "Гудвин");
+    Firm(3, "Береке");
+    Category(1, 10);
+    Category(2, 11);
+    Exec("INSERT INTO Kateg (ID, Link, NAME, Synonym) VALUES (10, 0, 'Аптека', 'лекарства'), (11, 0, 'Кафе', 'кофейня')");
+    Exec("CREATE TABLE KategTerm (Link INTEGER NOT NULL, Lang TEXT NOT NULL, Term TEXT NOT NULL)");
+    Exec("INSERT INTO KategTerm VALUES (10, 'en', 'pharmacy'), (10, 'en', 'chemist'), (11, 'en', 'cafe')");
+    TDM& dm = Module();
+    const std::pair<const char*, Ids> cases[] = {
+        {"аптека", {1}}, {"pharmacy", {1}}, {"лекарства", {1}}, {"cafe", {2}}, {"кофейня", {2}},
+        {"farmacy", {1}},  // forgiven
+        {"кафе береке", {}},
+    };
+    for (const auto& [typed, found] : cases) EXPECT_EQ(Words(typed), found) << typed;
+    Words("farmacy");
+    EXPECT_TRUE(dm.LastWordSearchForgiving());
+    Words("pharmacy");
+    EXPECT_FALSE(dm.LastWordSearchForgiving()) << "a term is found exactly";
+}
+
+TEST_F(Search, WithoutATermTableCategoriesNamesStillCount) {
+    Firm(1, "Europharma");
+    Category(1, 10);
+    Exec("INSERT INTO Kateg (ID, Link, NAME, Synonym) VALUES (10, 0, 'Аптека', NULL)");
+    Module();
+    EXPECT_EQ(Words("аптека"), (Ids{1}));
+    EXPECT_EQ(Words("pharmacy"), Ids{});
+}
+
 TEST(WordReadings, TheOtherLayoutAndTheOtherAlphabet) {
     const std::pair<const char16_t*, const char16_t*> latinToCyrillic[] = {
         {u"HALYK", u"ХАЛЫК"}, {u"SHKOLA", u"ШКОЛА"}, {u"CAFE", u"КАФЕ"}, {u"CENTR", u"ЦЕНТР"},

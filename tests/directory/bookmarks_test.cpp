@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <set>
 
 #include "directory/notebook.h"
 #include "directory/zaklad.h"
@@ -198,6 +201,51 @@ TEST_F(Bookmarks, TheCommandLineListsAndAddsNotesAndBookmarks) {
     ASSERT_EQ(bookmarks.size(), 1);
     EXPECT_EQ(bookmarks[0]["name"].toString(), "Вид");
     EXPECT_EQ(bookmarks[0]["rect"].toArray().size(), 4);
+}
+
+}  // namespace
+}  // namespace urbis::directory
+
+namespace urbis::directory {
+namespace {
+
+// Writers in several processes at once: each waits for the others, none
+// decides the data folder is read-only because another one is writing, and
+// every note answered is in the data folder's own user database.
+TEST_F(Bookmarks, ParallelNoteWritersLoseNothing) {
+    panel.reset();
+    host.reset();
+    dm.reset();
+    QTemporaryDir elsewhere;  // the user's own folder, where no note may go
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", elsewhere.path());
+    // The first round also makes the user database: its tables are made once.
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(UserPath() + suffix);
+    constexpr int kRounds = 2, kWriters = 16;
+    std::set<int> answered;
+    QStringList failures;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            auto& p = writers.emplace_back(std::make_unique<QProcess>());
+            p->setProcessEnvironment(environment);
+            p->start(URBIS_CLI, {"note-add", Folder(), "--group", "Гонка", "--x", QString::number(i), "--y", "0",
+                                 "--name", QString("%1-%2").arg(round).arg(i)});
+        }
+        for (auto& p : writers) {
+            EXPECT_TRUE(p->waitForFinished(60000));
+            const QJsonObject answer = QJsonDocument::fromJson(p->readAllStandardOutput()).object();
+            if (p->exitCode() == 0 && answer.contains("id")) answered.insert(answer["id"].toInt());
+            else failures << QString::fromUtf8(p->readAllStandardError());
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+    EXPECT_EQ(answered.size(), static_cast<size_t>(kRounds * kWriters));
+    const int stored = data::testing::SqlValue(UserPath(), "SELECT count(*) FROM Zamet").toInt();
+    EXPECT_EQ(stored, kRounds * kWriters);
+    for (int id : answered)
+        EXPECT_EQ(data::testing::SqlValue(UserPath(), QString("SELECT count(*) FROM Zamet WHERE ID=%1").arg(id).toUtf8().constData()).toInt(), 1) << id;
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("urbis/user.dat")));
 }
 
 }  // namespace

@@ -143,6 +143,58 @@ TEST_F(CategoryTreeData, BuildsFromTableKateg) {
     EXPECT_EQ(Dump(tree.Nodes()), QStringLiteral("Медицина{Аптеки} | Питание{Кафе | Рестораны}"));
     tree.FilterTree(QStringLiteral("КАФЕ"));
     EXPECT_EQ(Dump(tree.Nodes()), QStringLiteral("Питание{" RED("Кафе") " | Рестораны (" RED("кафе") "-бары)}"));
+    EXPECT_FALSE(tree.FullTree()[1].Data.HasOwnFirms) << "no firms at all";
+
+    // With the readers' terms of a city built from OpenStreetMap, and firms on
+    // a parent of their own (data built so) and on a parent for a child's sake.
+    data::testing::Sql(MainPath(), {
+        "CREATE TABLE KategTerm (Link INTEGER NOT NULL, Lang TEXT NOT NULL, Term TEXT NOT NULL)",
+        "INSERT INTO KategTerm VALUES (20, 'en', 'pharmacy'), (20, 'en', 'chemist'), (20, 'en', 'Pharmacy'),"
+        " (11, 'en', 'cafe'), (11, 'ru', 'кофейня')",
+        "INSERT INTO Tovar(ID, Link, KATEG, Child) VALUES (1, 100, 1, 0), (2, 101, 11, 0), (3, 101, 1, 1)",
+    });
+    data::TDM withTerms;
+    ASSERT_TRUE(Open(withTerms));
+    ASSERT_TRUE(tree.BuildTree(withTerms));
+    const TCategoryNode& food = tree.FullTree()[1];
+    EXPECT_TRUE(food.Data.HasOwnFirms);
+    EXPECT_TRUE(food.Children[0].Data.HasOwnFirms);
+    EXPECT_FALSE(food.Children[1].Data.HasOwnFirms);
+    EXPECT_FALSE(tree.FullTree()[0].Data.HasOwnFirms) << "only linked for a child's sake";
+    EXPECT_EQ(tree.FullTree()[0].Children[0].Data.Terms, (QStringList{"pharmacy", "chemist"})) << "each term once";
+    tree.FilterTree(QStringLiteral("pharmacy"));
+    EXPECT_EQ(Dump(tree.Nodes()), QStringLiteral("Медицина{Аптеки (" RED("pharmacy") ")}"));
+    tree.FilterTree(QStringLiteral("кофейн"));
+    EXPECT_EQ(Dump(tree.Nodes()), QStringLiteral("Питание{Кафе (" RED("кофейн") "я)}"));
+}
+
+// What matches nowhere as typed: the categories with a word one typo off
+// each typed word (from four letters on), or begun by it on the other
+// layout or in the other alphabet.
+TEST(CategoryTree, AFilterThatMatchesNothingForgivesOneTypo) {
+    std::vector<TCategoryRow> rows = Rows();
+    rows[6].Terms = {QStringLiteral("pharmacy"), QStringLiteral("chemist")};  // Аптеки
+    rows[2].Terms = {QStringLiteral("cafe"), QStringLiteral("coffee shop")};  // Кафе
+    TCategoryTree tree;
+    tree.BuildTree(rows);
+    const QString whole = Dump(tree.FullTree());
+    const std::pair<const char*, const char*> cases[] = {
+        {"аптеко", "Медицина{Аптеки}"},
+        {"рестаран", "Питание{Рестораны}"},
+        {"pharmasy", "Медицина{Аптеки}"},
+        {"coffe shop", "Питание{Кафе}"},
+        {"rfat", "Кафельные работы | Питание{Кафе | Рестораны}"},  // «кафе» on the Latin layout (and «кафе-бары»)
+        {"stomatologiya", "Медицина{Стоматология{Детская стоматология}}"},  // in Latin letters
+        {"cafe", "Питание{Кафе (" RED("cafe") ")}"},  // a term as typed: marked
+        {"апткеи", "Медицина{Аптеки}"},
+        {"бнк", ""},      // short words are not forgiven
+        {"FONT", ""},     // the other layout, and a typo too, is too far
+        {"аптекиии", ""}, // two typos
+    };
+    for (const auto& [typed, shown] : cases) {
+        tree.FilterTree(QString::fromUtf8(typed));
+        EXPECT_EQ(Dump(tree.Nodes()).toStdString(), (*shown ? QString::fromUtf8(shown) : whole).toStdString()) << typed;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "directory/address_markers.h"
 #include "directory/card_print.h"
 #include "directory/firm_list.h"
 #include "directory/html_text.h"
@@ -209,22 +210,93 @@ TEST_F(FirmList, MarkersStandOnTheListedBuildingsAndGoAlthoughTheMapIsLocked) {
     // Firm 1 at MIRA 1, firm 3 at LENINA 5 and MIRA 1: MIRA 1 takes one marker,
     // its second address has no building left.
     EXPECT_EQ(Markers(), 2);
-    EXPECT_EQ(host->flown.size(), 2u);
     EXPECT_TRUE(panel->MarkersShown());
     const TMpxMapObjectMem& marker = host->karta.Map().Object(objects);
     EXPECT_EQ(marker.Kind, cZametka);
     EXPECT_TRUE(marker.Locked);
+    // Every marker in sight.
+    auto inSight = [&] {
+        for (int32_t m : panel->MarkerObjects()) {
+            const QPointF at = host->karta.ToClient({host->karta.Map().Object(m).Bounds[0].X, host->karta.Map().Object(m).Bounds[0].Y});
+            if (at.x() < 0 || at.y() < 0 || at.x() > host->karta.width() || at.y() > host->karta.height()) return false;
+        }
+        return !panel->MarkerObjects().empty();
+    };
+    EXPECT_TRUE(inSight());
+    EXPECT_LE(host->broughtTo.scale, host->findScale);
     // A new list from a category link renews them, without a flight: its
     // first-show firms 1 and 3 again.
-    host->flown.clear();
+    host->karta.View().MoveTo(400, 5000, 5000);
+    ASSERT_FALSE(inSight());
     panel->AnchorClick(QStringLiteral("#K_11"));
     EXPECT_TRUE(host->flights);
     EXPECT_EQ(Markers(), 2);
-    EXPECT_EQ(host->flown.size(), 2u);
+    EXPECT_TRUE(inSight());
     panel->ShowAddressMarkers(false);
     EXPECT_EQ(Markers(), 0);
     EXPECT_EQ(host->karta.Map().ObjectCount(), objects);
     EXPECT_FALSE(panel->MarkersShown());
+}
+
+// Far out, markers that would cover one another are one disc with their
+// count; a click on it zooms in until they stand apart.
+TEST_F(FirmList, MarkersThatWouldCoverOneAnotherAreGroupedAndAClickOpensTheGroup) {
+    List({1, 3});
+    panel->ShowAddressMarkers(true);
+    ASSERT_EQ(panel->MarkerObjects().size(), 2u);
+    auto sizes = [&] {
+        std::vector<size_t> n;
+        for (const auto& g : panel->MarkerGroups()) n.push_back(g.Markers.size());
+        return n;
+    };
+    EXPECT_EQ(sizes(), (std::vector<size_t>{1, 1})) << "apart at the scale that fits them";
+    host->karta.View().MoveTo(5, 125, 25);  // 200 map units: 10 pixels
+    ASSERT_EQ(sizes(), (std::vector<size_t>{2}));
+    const auto group = panel->MarkerGroups().front();
+    EXPECT_FALSE(panel->OpenMarkerGroupAt(group.Centre + QPointF(group.Radius + 5, 0)));
+    EXPECT_DOUBLE_EQ(host->karta.View().Scale(), 5);
+    // A real press on the map.
+    QTest::mouseClick(&host->karta, Qt::LeftButton, {}, group.Centre.toPoint());
+    EXPECT_GE(host->karta.View().Scale(), 10);
+    EXPECT_EQ(sizes(), (std::vector<size_t>{1, 1}));
+    // A marker alone opens only while the map hides its picture.
+    TDataMap& map = host->karta.Map();
+    const QPointF alone = panel->MarkerGroups().front().Centre;
+    map.SetCategoryVisible(category::kFirmBuilding, true);
+    EXPECT_FALSE(panel->OpenMarkerGroupAt(alone));
+    map.SetCategoryVisible(category::kFirmBuilding, false);
+    const double before = host->karta.View().Scale();
+    EXPECT_TRUE(panel->OpenMarkerGroupAt(alone));
+    EXPECT_GE(host->karta.View().Scale(), 2 * before);
+    panel->ShowAddressMarkers(false);
+    EXPECT_TRUE(panel->MarkerGroups().empty());
+}
+
+TEST_F(FirmList, MarkersFitTheViewNoNearerThanTheScaleForFoundObjects) {
+    const TDataMap& map = host->karta.Map();
+    // Buildings of 50 units at x 0 and 200: one alone is seen at the scale
+    // for found objects; both fill 0.9 of a 400 × 300 view.
+    const TMarkersFit one = FitMarkers(map, 400, 300, {0}, 500);
+    EXPECT_FLOAT_EQ(one.X, 25);
+    EXPECT_DOUBLE_EQ(one.Scale, 500);
+    const TMarkersFit both = FitMarkers(map, 400, 300, {0, 2}, 500);
+    EXPECT_FLOAT_EQ(both.X, 125);
+    EXPECT_NEAR(both.Scale, 0.9 * 400 * 100 / 250, 1e-9);
+    EXPECT_DOUBLE_EQ(FitMarkers(map, 400, 300, {0, 2}, 100).Scale, 100);
+    EXPECT_DOUBLE_EQ(FitMarkers(map, 400, 300, {}, 100).Scale, 100);
+}
+
+TEST(AddressMarkers, PointsNearerThanTheDistanceToAGroupsFirstJoinIt) {
+    const std::vector<std::pair<float, float>> points = {{0, 0}, {10, 0}, {100, 100}, {105, 95}, {300, 0}, {20, 0}, {40, 0}};
+    const std::vector<TMarkerCluster> groups = ClusterMarkers(points, 26);
+    std::vector<std::vector<size_t>> members;
+    for (const auto& g : groups) members.push_back(g.Members);
+    // 40 is past 26 from the first of the group of 0, although 20 is near it.
+    EXPECT_EQ(members, (std::vector<std::vector<size_t>>{{0, 1, 5}, {2, 3}, {4}, {6}}));
+    EXPECT_FLOAT_EQ(groups[0].X, 10);
+    EXPECT_FLOAT_EQ(groups[1].Y, 97.5f);
+    EXPECT_EQ(ClusterMarkers(points, 0).size(), points.size());
+    EXPECT_TRUE(ClusterMarkers({}, 26).empty());
 }
 
 TEST_F(FirmList, HistoryGoesBackAndForthAndFavouritesHaveNone) {

@@ -284,3 +284,25 @@ TEST_F(FirmTexts, CommandLineTreeSearchAndCategoryAgreeWithThePanels) {
 
 }  // namespace
 }  // namespace urbis::directory
+
+namespace urbis::directory {
+namespace {
+
+// Lines that only list a category's words leave the card; the firm's own
+// details, and a line that merely starts with a category's name, stay.
+TEST(FirmCardMemo, LinesListingTheFirmsCategoryWordsAreLeftOut) {
+    const QStringList categories = {QStringLiteral("Кафе"), QStringLiteral("Бильярд")};
+    const std::pair<const char*, const char*> cases[] = {
+        {"Кафе: кафе\r\n", ""},
+        {"Кафе: кафе, кофейня\r\nСвежая выпечка\r\n", "Свежая выпечка\r\n"},
+        {"бильярд\r\nЛучший кофе\r\n", "Лучший кофе\r\n"},
+        {"Кафе у дома: кофе навынос\r\n", "Кафе у дома: кофе навынос\r\n"},
+        {"Ресторан: ресторан\r\n", "Ресторан: ресторан\r\n"},  // not a category of this firm
+        {"", ""},
+    };
+    for (const auto& [memo, shown] : cases)
+        EXPECT_EQ(WithoutCategoryWords(QString::fromUtf8(memo), categories).toStdString(), std::string(shown)) << memo;
+}
+
+}  // namespace
+}  // namespace urbis::directory

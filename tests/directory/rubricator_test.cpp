@@ -149,6 +149,24 @@ TEST_F(Rubricator, LeafCallsTheHostOnceAfterTheDelayAndLaterChoicesRestartIt) {
     EXPECT_FALSE(panel.CategorySearchBusy());
 }
 
+// Data built with firms on a category that has sub-categories: choosing it
+// lists its own firms (and opens it), where one without firms only opens.
+TEST_F(Rubricator, AParentWithFirmsOfItsOwnListsThem) {
+    std::vector<TCategoryRow> rows = Rows();
+    rows[3].HasOwnFirms = true;  // Питание
+    panel.SetTreeEnabled(false);
+    panel.BuildTree(rows);
+    panel.SetTreeEnabled(true);
+    Start();
+    Choose(Node(0));  // Медицина: nothing of its own
+    QTest::qWait(400);
+    EXPECT_TRUE(calls.isEmpty());
+    Choose(Node(1));  // Питание
+    EXPECT_EQ(current, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 3000));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("show 2"), QStringLiteral("markers")}));
+}
+
 TEST_F(Rubricator, LockedTreeHoldsTheChoiceUntilAClick) {
     Start();
     panel.SetTreeLocked(true);

@@ -22,7 +22,10 @@ for page in "$src"/man/*.1; do
   out=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "$(basename "$page"): man -l failed"
   grep -q '^NAME' <<<"$out" || fail "$(basename "$page"): no NAME section"
 done
-for tool in urbis urbis-cli urbis-citybuild urbis-mvt2osm urbis-report-server urbis-mapedit; do
+# Every program the package installs has its page.
+programs=$(sed -n 's/^install(TARGETS \(.*\)$/\1/p' "$src/CMakeLists.txt" | tr ' ' '\n' | grep '^urbis')
+[ -n "$programs" ] || fail "no programs found in the package's install rule"
+for tool in $programs; do
   [ -f "$src/man/$tool.1" ] || fail "no manual page for $tool"
 done
 

@@ -61,7 +61,7 @@ TEST_F(Found, AnAddressTheMapLacksIsApologisedForAndTheMapStays) {
         EXPECT_EQ(m_messages, QStringList{kApology}) << street << " " << house;
         EXPECT_EQ(Centre().X, before.X);
         EXPECT_EQ(Scale(), scale);
-        EXPECT_TRUE(Karta().Map().BlinkList().empty());
+        EXPECT_TRUE(Karta().Search().BlinkList().empty());
     }
 }
 
@@ -78,19 +78,19 @@ TEST_F(Found, ShownAddressComesIntoSightSelectedAndBlinksForTheBlinkTime) {
         // A flight is under way when ShowAddress returns; it lands once its time has passed.
         EXPECT_EQ(m_window->Flying(), fly);
         EXPECT_EQ(m_window->CityStyle().State.Flying, fly) << "texts wait while it flies";
-        EXPECT_EQ(Karta().Map().BlinkList().empty(), fly) << "the blink starts on arrival";
+        EXPECT_EQ(Karta().Search().BlinkList().empty(), fly) << "the blink starts on arrival";
         Land();
         EXPECT_TRUE(InSight(house));
         EXPECT_FALSE(m_window->Flying());
         EXPECT_TRUE(Karta().Map().BufferValid());
         EXPECT_EQ(Karta().Map().CurrentIndex(), house);
-        EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house});
+        EXPECT_EQ(Karta().Search().BlinkList(), std::vector<int32_t>{house});
         EXPECT_FALSE(m_window->CityStyle().State.Flying);
         if (fly) { EXPECT_NEAR(Scale(), std::max(m_window->Project().FindScale, 2.0), 1e-6); }
         Pass(500);
-        EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house}) << "half the blink time";
+        EXPECT_EQ(Karta().Search().BlinkList(), std::vector<int32_t>{house}) << "half the blink time";
         Pass(501);
-        EXPECT_TRUE(Karta().Map().BlinkList().empty()) << "the blink time is up";
+        EXPECT_TRUE(Karta().Search().BlinkList().empty()) << "the blink time is up";
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(Found, PickingABuildingShowsItsCardUntilTheMouseLeavesIt) {
     // Its address link shows the building.
     emit m_window->BuildingCard().linkActivated(QStringLiteral("#A_:УЛИЦА%20МИРА:6"));
     EXPECT_FALSE(m_window->CardShown());
-    EXPECT_EQ(Karta().Map().BlinkList(), std::vector<int32_t>{house});
+    EXPECT_EQ(Karta().Search().BlinkList(), std::vector<int32_t>{house});
 
     QTest::mousePress(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(&Karta(), Qt::LeftButton, Qt::NoModifier, at);

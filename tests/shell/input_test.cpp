@@ -137,3 +137,50 @@ TEST_F(Program, AFailedCorrectionLeavesTheMainWindowTakingInput) {
 
 }  // namespace
 }  // namespace urbis::shell
+
+namespace urbis::shell {
+namespace {
+
+using testing::Program;
+
+TEST_F(Program, EveryKeyPressZoomsHoweverTheyCome) {
+    ASSERT_TRUE(Start().DatabasesOpen);
+    m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    Karta().setFocus();
+    ASSERT_TRUE(Karta().hasFocus());
+    QWindow* window = m_window->windowHandle();
+    const data::TProjectRecord& p = m_window->Project();
+    Karta().CentreOn(Centre().X, Centre().Y, p.MaxScale);
+    ASSERT_NEAR(Scale(), p.MaxScale, 1e-9);
+    const int steps = std::min(10, static_cast<int>(std::log(p.MinScale / p.MaxScale) / std::log(0.7)));
+    ASSERT_GE(steps, 5);
+
+    // Ten presses as the window system brings them, the window drawing in between.
+    double scale = Scale();
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(window, Qt::Key_PageUp);
+        QTest::qWait(5);
+        EXPECT_NEAR(Scale(), scale * 0.7, scale * 1e-9) << "press " << i;
+        scale = Scale();
+    }
+
+    // A press that comes while a step is running (from a loop that a redraw
+    // runs) is taken after it, not dropped.
+    Karta().CentreOn(Centre().X, Centre().Y, p.MaxScale);
+    scale = Scale();
+    auto followScale = Karta().View().OnChangeScale;
+    bool sent = false;
+    Karta().View().OnChangeScale = [&] {
+        if (followScale) followScale();
+        if (!std::exchange(sent, true)) QTest::keyClick(window, Qt::Key_PageUp);
+    };
+    QTest::keyClick(window, Qt::Key_PageUp);
+    Karta().View().OnChangeScale = followScale;
+    EXPECT_TRUE(sent);
+    EXPECT_NEAR(Scale(), scale * 0.7 * 0.7, scale * 1e-9);
+}
+
+}  // namespace
+}  // namespace urbis::shell

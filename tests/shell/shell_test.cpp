@@ -298,7 +298,8 @@ TEST_F(Program, KeysAndWheelZoomWithinTheScaleBounds) {
     EXPECT_NEAR(Scale(), p.MaxScale, 1e-9);
     for (int i = 0; i < 60; ++i) QTest::keyClick(m_window.get(), Qt::Key_PageUp);
     EXPECT_NEAR(Scale(), p.MinScale, 1e-9);
-    // One wheel notch does nothing; the second zooms in by 1.4.
+    // Every wheel notch zooms in by 1.2, and a notch back undoes it; a
+    // fine-grained wheel's parts add up to a notch.
     const QPoint at(300, 300);
     auto wheel = [&](int delta) {
         QWheelEvent e(at, map->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -307,9 +308,15 @@ TEST_F(Program, KeysAndWheelZoomWithinTheScaleBounds) {
     };
     const double before = Scale();
     wheel(120);
+    EXPECT_NEAR(Scale(), before * 1.2, 1e-9);
+    wheel(-120);
+    EXPECT_NEAR(Scale(), before, 1e-9);
+    wheel(60);
     EXPECT_EQ(Scale(), before);
-    wheel(120);
-    EXPECT_NEAR(Scale(), before * 1.4, 1e-9);
+    wheel(60);
+    EXPECT_NEAR(Scale(), before * 1.2, 1e-9);
+    wheel(240);
+    EXPECT_NEAR(Scale(), before * 1.2 * 1.2 * 1.2, 1e-9);
     // The map point under the mouse stays put.
     QTest::mouseMove(map, at);
     const TMapPoint under = Karta().ToMap(at);
@@ -332,15 +339,15 @@ TEST_F(Program, InstrumentsActOnPressMoveRelease) {
     EXPECT_NEAR(Centre().X, c0.X - 100 * k, 1.5);
     EXPECT_NEAR(Centre().Y, c0.Y - 40 * k, 1.5);
 
-    // The lens: a click zooms in by half again at the point, a right click out,
-    // a rectangle fits the view to it.
+    // The lens: a click zooms in by half again at the point, a right click out
+    // by as much, back to the scale it started from; a rectangle fits the view to it.
     m_window->ChooseInstrument(iLinza);
-    double s0 = Scale();
+    const double s0 = Scale();
+    ASSERT_LT(s0 * 1.5, m_window->Project().MaxScale);
     QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
-    EXPECT_NEAR(Scale(), std::min(s0 * 1.5, m_window->Project().MaxScale), 1e-6);
-    s0 = Scale();
+    EXPECT_NEAR(Scale(), s0 * 1.5, 1e-6);
     QTest::mouseClick(map, Qt::RightButton, Qt::NoModifier, QPoint(400, 300));
-    EXPECT_NEAR(Scale(), std::max(s0 * 0.5, m_window->Project().MinScale), 1e-6);
+    EXPECT_NEAR(Scale(), s0, 1e-6);
     const TMapPoint a = Karta().ToMap(QPoint(300, 200)), b = Karta().ToMap(QPoint(500, 400));
     Drag(map, QPoint(300, 200), QPoint(500, 400));
     EXPECT_NEAR(Centre().X, (a.X + b.X) / 2, 2.0);
@@ -464,15 +471,13 @@ TEST_F(Program, TheMiniMapFrameFollowsFittingAndZoomsAtABound) {
     EXPECT_GT(counter.paints, paints);
     // Zooming in past the largest scale lands on it, and the frame shrinks to it.
     const double maxScale = m_window->Project().MaxScale;
-    auto zoomIn = [this] {  // two wheel notches: one zoom step in
-        for (int notch = 0; notch < 2; ++notch) {
-            QWheelEvent e(QPointF(300, 300), Karta().mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(&Karta(), &e);
-        }
+    auto zoomIn = [this] {  // a wheel notch: one zoom step in, by 1.2
+        QWheelEvent e(QPointF(300, 300), Karta().mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Karta(), &e);
     };
-    for (int i = 0; i < 40 && Scale() * 1.3 <= maxScale; ++i) zoomIn();
-    ASSERT_GT(Scale() * 1.3, maxScale);
+    for (int i = 0; i < 80 && Scale() * 1.2 < maxScale; ++i) zoomIn();
+    ASSERT_GT(Scale() * 1.2, maxScale);
     ASSERT_LT(Scale(), maxScale);
     QApplication::processEvents();
     const int paintsBelow = counter.paints;

@@ -2,11 +2,14 @@
 // option it does not know with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QString>
+
+#include <map>
 
 namespace {
 
@@ -15,49 +18,204 @@ struct TRun {
     QString out, err;
 };
 
-TRun RunTool(const char* program, const QStringList& args) {
+// Runs a tool offscreen in `language` ("en_US.UTF-8" reads English, any
+// other the program's own Russian), from `folder` when one is given.
+TRun RunTool(const char* program, const QStringList& args, const char* language = "en_US.UTF-8",
+             const QString& folder = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(language));
     p.setProcessEnvironment(env);
+    if (!folder.isEmpty()) p.setWorkingDirectory(folder);
     p.start(QString::fromUtf8(program), args);
     if (!p.waitForFinished(60000)) return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The lines a tool says on standard error, without Qt's own notes about the environment.
+QStringList Said(const TRun& run) {
+    QStringList lines;
+    for (const QString& line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QStringLiteral("QStandardPaths:"))) lines << line;
+    return lines;
+}
+
 struct TTool {
     const char* name;
     const char* path;
-    bool refusesUnknown;  // the program itself takes Qt's own options
+    QStringList badNumber;  // a command line with a value that is no number; empty: the tool takes none
 };
 
 const TTool kTools[] = {
-    {"urbis", URBIS_PROGRAM, false},
-    {"urbis-cli", URBIS_CLI, true},
-    {"urbis-citybuild", URBIS_CITYBUILD, true},
-    {"urbis-mvt2osm", URBIS_MVT2OSM, true},
-    {"urbis-report-server", URBIS_REPORT_SERVER, true},
-    {"urbis-mapedit", URBIS_MAPEDIT, true},
+    {"urbis", URBIS_PROGRAM, {}},
+    {"urbis-cli", URBIS_CLI, {"render", "--blob", "city.blob", "--scale", "abc", "-o", "out.png"}},
+    {"urbis-citybuild", URBIS_CITYBUILD, {"--sample-transport", "abc", "in.osm", "out"}},
+    {"urbis-mvt2osm", URBIS_MVT2OSM, {}},
+    {"urbis-report-server", URBIS_REPORT_SERVER, {"--db", "reports.db", "--listen", "127.0.0.1:abc"}},
+    {"urbis-mapedit", URBIS_MAPEDIT, {"--stream", "city.stream", "--raster", "plan.png,0,0,ten,10"}},
+    {"urbis-screenshot", URBIS_SCREENSHOT, {}},
+    {"urbis-samplephotos", URBIS_SAMPLEPHOTOS, {}},
 };
 
-TEST(CommandLine, HelpVersionAndUnknownOptions) {
-    for (const TTool& tool : kTools) {
-        SCOPED_TRACE(tool.name);
-        const TRun help = RunTool(tool.path, {QStringLiteral("--help")});
-        EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: ") + QString::fromUtf8(tool.name))) << help.out.toStdString();
+// --help (usage on standard output, status 0), --version ("NAME VERSION"),
+// an unknown option and a value that is no number (one line naming it on
+// standard error, status 2, nothing done), for `program` as the user types it.
+void CheckCommandLine(const char* path, const QString& program, const QStringList& head, const QStringList& badNumber) {
+    SCOPED_TRACE(program.toStdString());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun help = RunTool(path, head + QStringList{"--help"}, "en_US.UTF-8", dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: ") + program + QLatin1Char(' '))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--version"))) << help.out.toStdString();
 
-        const TRun version = RunTool(tool.path, {QStringLiteral("--version")});
-        EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, QStringLiteral("%1 %2\n").arg(QString::fromUtf8(tool.name), QStringLiteral(URBIS_VERSION)));
+    const TRun version = RunTool(path, head + QStringList{"--version"}, "en_US.UTF-8", dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QStringLiteral("%1 %2\n").arg(program.section(QLatin1Char(' '), 0, 0), QStringLiteral(URBIS_VERSION)));
 
-        if (!tool.refusesUnknown) continue;
-        const TRun unknown = RunTool(tool.path, {QStringLiteral("--no-such-option")});
-        EXPECT_EQ(unknown.status, 2);
-        EXPECT_EQ(unknown.err.count(QLatin1Char('\n')), 1) << unknown.err.toStdString();
-        EXPECT_TRUE(unknown.err.contains(QStringLiteral("--no-such-option")));
-        EXPECT_TRUE(unknown.out.isEmpty());
+    const TRun unknown = RunTool(path, head + QStringList{"--no-such-option"}, "en_US.UTF-8", dir.path());
+    EXPECT_EQ(unknown.status, 2);
+    ASSERT_EQ(Said(unknown).size(), 1) << unknown.err.toStdString();
+    EXPECT_TRUE(Said(unknown)[0].startsWith(program + QStringLiteral(": unknown option '--no-such-option'")))
+        << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.out.isEmpty());
+
+    if (!badNumber.isEmpty()) {
+        const TRun bad = RunTool(path, head + badNumber, "en_US.UTF-8", dir.path());
+        EXPECT_EQ(bad.status, 2);
+        ASSERT_EQ(Said(bad).size(), 1) << bad.err.toStdString();
+        EXPECT_TRUE(Said(bad)[0].contains(QStringLiteral("not a"))) << bad.err.toStdString();
+        EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) << "nothing is made";
+    }
+}
+
+TEST(CommandLine, EveryToolAnswersHelpVersionAndMistakes) {
+    for (const TTool& tool : kTools) CheckCommandLine(tool.path, QString::fromUtf8(tool.name), {}, tool.badNumber);
+}
+
+// A value that is no number, for each subcommand that takes numbers; the
+// data folders and maps named need not exist: the command line is read first.
+const std::map<QString, QStringList> kSubcommandBadNumbers = {
+    {"map-info", {}},
+    {"map-find-at", {"--stream", "m", "--scale", "abc", "1", "2"}},
+    {"map-find-address", {"--stream", "m", "--category", "x", "T", "S", "H"}},
+    {"render", {"--stream", "m", "--size", "100xabc", "-o", "out.png"}},
+    {"print-map", {"--data", "d", "--view-scale", "abc", "-o", "out.pdf"}},
+    {"print-cards", {"d", "12", "abc", "-o", "out.pdf"}},
+    {"db-open", {}},
+    {"firm-card", {"d", "abc"}},
+    {"search", {"d", "--address", "S", "1", "--category", "abc"}},
+    {"category-firms", {"d", "1.5"}},
+    {"rubricator", {}},
+    {"trips", {"d", "1", "abc"}},
+    {"stop-routes", {"d", "abc"}},
+    {"nearest-stop", {}},
+    {"notes", {}},
+    {"note-add", {"d", "--group", "g", "--x", "abc", "--y", "1", "--name", "n"}},
+    {"bookmarks", {}},
+    {"offers", {"d", "--kind", "abc"}},
+    {"photos", {"d", "--building", "abc"}},
+    {"send-report", {"--host", "127.0.0.1", "--port", "abc", "--firm", "f"}},
+    {"help-pages", {}},
+    {"article", {"d", "abc"}},
+    {"map-edit", {"--stream", "m", "--undo-levels", "abc", "script.txt", "-o", "out"}},
+    {"map-sample", {"--objects", "abc", "--stream", "out.stream"}},
+};
+
+// Every subcommand urbis-cli lists (those added later too) reads its
+// command line the same way.
+TEST(CommandLine, EveryCliSubcommandAnswersHelpVersionAndMistakes) {
+    const TRun list = RunTool(URBIS_CLI, {"--help"});
+    ASSERT_EQ(list.status, 0);
+    QStringList commands;
+    for (const QString& line : list.out.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("  ")) && !line.startsWith(QStringLiteral("   ")) && !line.trimmed().startsWith('-'))
+            commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
+    ASSERT_GE(commands.size(), static_cast<int>(kSubcommandBadNumbers.size())) << list.out.toStdString();
+    for (const QString& command : commands) {
+        const auto known = kSubcommandBadNumbers.find(command);
+        CheckCommandLine(URBIS_CLI, QStringLiteral("urbis-cli ") + command, {command},
+                         known == kSubcommandBadNumbers.end() ? QStringList() : known->second);
+    }
+    const TRun unknown = RunTool(URBIS_CLI, {"no-such-command"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("no-such-command")));
+}
+
+// Messages are in the user's language: English under an English locale,
+// the program's own Russian under any other.
+TEST(CommandLine, MessagesInTheUsersLanguage) {
+    const QStringList bad = {"render", "--stream", "m", "--scale", "abc", "-o", "out.png"};
+    const TRun english = RunTool(URBIS_CLI, bad, "en_US.UTF-8");
+    EXPECT_TRUE(english.err.contains(QStringLiteral("urbis-cli render: --scale: 'abc' is not a number"))) << english.err.toStdString();
+    const TRun russian = RunTool(URBIS_CLI, bad, "ru_RU.UTF-8");
+    EXPECT_TRUE(russian.err.contains(QStringLiteral("urbis-cli render: --scale: «abc» — не число"))) << russian.err.toStdString();
+    const TRun help = RunTool(URBIS_CITYBUILD, {"--help"}, "de_DE.UTF-8");
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("использование: urbis-citybuild"))) << help.out.toStdString();
+    EXPECT_EQ(RunTool(URBIS_CITYBUILD, {"--help"}, "en_GB.UTF-8").out.section('\n', 0, 0),
+              QStringLiteral("usage: urbis-citybuild [OPTIONS] INPUT OUTDIR"));
+}
+
+// "-o -" writes the stream to standard output (no file named "-"), and the
+// account of what was made goes to standard error then.
+TEST(CommandLine, DashIsStandardOutput) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath("city.stream");
+    ASSERT_EQ(RunTool(URBIS_CLI, {"map-sample", "--objects", "100", "--stream", map}).status, 0);
+    const TRun png = RunTool(URBIS_CLI, {"render", "--stream", map, "--size", "64x48", "-o", "-"}, "en_US.UTF-8", dir.path());
+    ASSERT_EQ(png.status, 0) << png.err.toStdString();
+    QProcess p;  // the bytes themselves: QString would mangle them
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(URBIS_CLI), {"render", "--stream", map, "--size", "64x48", "-o", "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QImage picture = QImage::fromData(p.readAllStandardOutput(), "PNG");
+    EXPECT_EQ(picture.size(), QSize(64, 48));
+    EXPECT_TRUE(png.err.contains(QStringLiteral("64x48"))) << "the account on standard error";
+    EXPECT_FALSE(QFile::exists(dir.filePath("-")));
+
+    const TRun stream = RunTool(URBIS_CLI, {"map-sample", "--objects", "10", "--stream", "-"}, "en_US.UTF-8", dir.path());
+    EXPECT_EQ(stream.status, 0);
+    EXPECT_FALSE(stream.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("-")));
+}
+
+// The builder's progress: percentages up to 100 on standard error, one line
+// each when asked for off a terminal (no carriage return into a file), none
+// by default there or with --no-progress.
+TEST(CommandLine, BuilderProgressOffATerminal) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile osm(dir.filePath("town.osm"));
+    ASSERT_TRUE(osm.open(QIODevice::WriteOnly));
+    osm.write("<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
+              "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
+              "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/>"
+              "<tag k='building' v='yes'/><tag k='addr:street' v='Main Street'/><tag k='addr:housenumber' v='1'/></way>\n"
+              "<way id='11'><nd ref='1'/><nd ref='3'/><tag k='highway' v='residential'/><tag k='name' v='Main Street'/></way>\n"
+              "</osm>\n");
+    osm.close();
+    const TRun shown = RunTool(URBIS_CITYBUILD, {"--progress", osm.fileName(), dir.filePath("shown")});
+    ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+    EXPECT_FALSE(shown.err.contains(QLatin1Char('\r')));
+    const QStringList steps = Said(shown).filter(QStringLiteral(" % "));
+    ASSERT_GE(steps.size(), 5) << shown.err.toStdString();
+    EXPECT_TRUE(steps.first().startsWith(QStringLiteral("urbis-citybuild:   0 % "))) << steps.first().toStdString();
+    EXPECT_TRUE(steps.last().startsWith(QStringLiteral("urbis-citybuild: 100 % "))) << steps.last().toStdString();
+    EXPECT_TRUE(steps.last().endsWith(QStringLiteral("done"))) << "in the user's language";
+    for (const QStringList& args : {QStringList{osm.fileName(), dir.filePath("quiet")},
+                                    QStringList{"--no-progress", osm.fileName(), dir.filePath("silent")}}) {
+        const TRun quiet = RunTool(URBIS_CITYBUILD, args);
+        ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
+        EXPECT_TRUE(Said(quiet).filter(QStringLiteral(" % ")).isEmpty()) << quiet.err.toStdString();
     }
 }
 
@@ -123,7 +281,7 @@ TEST(CommandLine, MapEditorRefusesWhatItCannotOpen) {
     };
     const Case cases[] = {
         {{}, 2, "--data"},
-        {{"--data"}, 2, "path"},
+        {{"--data"}, 2, "--data"},
         {{"--blob", map, "--stream", map}, 2, "one map"},
         {{"--stream", map, "--raster", "plan.png,0,0,10"}, 2, "--raster"},
         {{"--stream", map, "--raster", "plan.png,0,0,0,10"}, 2, "--raster"},

@@ -188,28 +188,29 @@ public:
         m_report.RingsKeptAsDrawn = m_data.RingsKeptAsDrawn;
         Prepare();
         if (!m_options.GtfsPath.empty()) {
-            Step("расписание транспорта (GTFS)");
+            Step(QT_TRANSLATE_NOOP("CityBuild", "расписание транспорта (GTFS)"), 0.05);
             m_gtfs = ReadGtfs(m_options.GtfsPath);
         }
-        Step("здания и адреса");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "здания и адреса"), 0.1);
         CollectBuildings();
-        Step("организации");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "организации"), 0.3);
         CollectFirms();
         FindHome();
-        Step("транспорт");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "транспорт"), 0.4);
         CollectTransport();
-        Step("карта");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "карта"), 0.5);
         DrawMap();
-        Step("база данных");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "база данных"), 0.8);
         WriteDatabase();
-        Step("библиотеки значков");
+        Step(QT_TRANSLATE_NOOP("CityBuild", "библиотеки значков"), 0.95);
         WriteIconLibraries(QString::fromStdString(m_options.OutDir), m_options.MakiDir);
         return m_report;
     }
 
 private:
-    void Step(const char* what) {
-        if (m_options.Progress) m_options.Progress(what);
+    // `done`: the share of the building (after reading) done when the step begins.
+    void Step(const char* what, double done) {
+        if (m_options.Progress) m_options.Progress(what, done);
     }
 
     void Prepare() {
@@ -1393,11 +1394,14 @@ private:
             q.addBindValue(article.isNull() ? 0 : 1);
             if (!q.exec()) throw std::runtime_error("cannot write Reklama: " + q.lastError().text().toStdString());
         }
-        // Two free places on the map a kilometre off the city's point, so
-        // that they stand clear of the city's name at every scale: an icon
-        // and a picture stretched over its rectangle (map units are metres).
+        // Two free places on the map north-east of the city's point, an
+        // eighth of the city's width away (at most 4 km): an icon, which is
+        // drawn at its own size in pixels, stands clear of the city's name
+        // even in the whole-city view; and a picture stretched over its
+        // rectangle (map units are metres).
         if (!m_options.SampleMapBanners) return;
-        const float x = m_home.X + 900, y = m_home.Y + 700;
+        const float off = static_cast<float>(std::clamp(m_extent / 8, 300.0, 4000.0));
+        const float x = m_home.X + off, y = m_home.Y - off * 0.8f;
         Insert("MapBanners", {{"ID", 1}, {"Link", kBannerFirm}, {"Typ", 1}, {"X", x - 180}, {"Y", y + 60},
                               {"X1", x - 140}, {"Y1", y + 100}, {"Picture", FreeBanner(96, 64)},
                               {"NAME", QStringLiteral("Значок")}});
@@ -1535,7 +1539,7 @@ TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
     TBuildReport report = Builder(data, inside).Run();
-    if (options.Progress) options.Progress("проверка: карта открывается программой");
+    if (options.Progress) options.Progress(QT_TRANSLATE_NOOP("CityBuild", "проверка: карта открывается программой"), 0.98);
     CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;

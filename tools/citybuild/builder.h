@@ -23,7 +23,9 @@ struct TBuildOptions {
     bool SampleMapBanners = false;  // two free advertising places on the map near the city's point
     std::string HelpFile;    // a compiled help file (CHM) stored as the project's help; none when empty
     std::string ArticleFile; // a compiled help file stored as the banner firm's sample article
-    std::function<void(const char* step)> Progress;
+    // Each step as it begins, with the share of the whole build done (0…1);
+    // the step's name is Russian, translated in the context "CityBuild".
+    std::function<void(const char* step, double done)> Progress;
     // The memory the check of the built map may take (0: what the machine has
     // free), as the program's own load would.
     uint64_t CheckMemory = 0;

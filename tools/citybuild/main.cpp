@@ -1,86 +1,83 @@
 // urbis-citybuild: a city's data folder from OpenStreetMap data.
-//
-// Usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]
-//                        [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include "command_line.h"
-
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "builder.h"
 #include "regular_file.h"
+#include "common/command_line.h"
+#include "common/progress.h"
 #include "map/render/text_measurer.h"
 #include "osm_input.h"
 
 namespace {
 
-const char kUsage[] =
-                 "usage: urbis-citybuild [--sample-transport N] [--sample-offers N] [--sample-map-banners] [--photos DIR]\n"
-                 "                       [--offer-photos DIR] [--help-file FILE] [--article FILE]\n"
-                 "                       [--schema DIR] [--maki DIR] [--town NAME] [--gtfs PATH] INPUT OUTDIR\n"
-                 "  INPUT   an OpenStreetMap file (.osm, .osm.bz2, .osm.pbf)\n"
-                 "  OUTDIR  receives BASE/ (data.dat, user.dat, photo.dat), Default.lib and Znaki.lib\n"
-                 "  --schema  the dist folder of @openstreetmap/id-tagging-schema (category names)\n"
-                 "  --maki    the icons folder of @mapbox/maki (icon libraries)\n"
-                 "  --gtfs    a GTFS feed (folder or .zip) whose stops and routes on the map are added\n"
-                 "  --sample-map-banners  two free advertising places on the map near the city's point\n"
-                 "  --help-file FILE  a compiled help file (.chm) stored as the program's help\n"
-                 "  --article FILE    a compiled help file (.chm) stored as the banner firm's sample article\n";
-
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
+QString T(const char* text) { return QCoreApplication::translate("CityBuild", text); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = urbis::tools::StandardOptions(argc, argv, "urbis-citybuild", kUsage); status >= 0) return status;
-    urbis::citybuild::TBuildOptions options;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--sample-transport") options.SampleTransport = std::atoi(value().c_str());
-        else if (a == "--sample-offers") options.SampleOffers = std::atoi(value().c_str());
-        else if (a == "--sample-map-banners") options.SampleMapBanners = true;
-        else if (a == "--photos") options.PhotosDir = value();
-        else if (a == "--offer-photos") options.OfferPhotosDir = value();
-        else if (a == "--schema") options.SchemaDir = value();
-        else if (a == "--maki") options.MakiDir = value();
-        else if (a == "--town") options.Town = value();
-        else if (a == "--gtfs") options.GtfsPath = value();
-        else if (a == "--help-file") options.HelpFile = value();
-        else if (a == "--article") options.ArticleFile = value();
-        else if (!a.empty() && a[0] == '-') return urbis::tools::UnknownOption("urbis-citybuild", argv[i]);
-        else positional.push_back(a);
-    }
-    if (positional.size() != 2) return Usage();
-    // Qt comes up once the command line is known good: a refusal says one line only.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     urbis::InstallFontSubstitutions();
-    options.OutDir = positional[1];
+    urbis::InstallToolLanguage();
+    urbis::TCommandLine commandLine(
+        QStringLiteral("urbis-citybuild"), QStringLiteral("[OPTIONS] INPUT OUTDIR"),
+        QCoreApplication::translate("CityBuild", "Собирает папку данных города из файла OpenStreetMap.\n"
+          "  INPUT   файл OpenStreetMap (.osm, .osm.bz2, .osm.pbf)\n"
+          "  OUTDIR  получает BASE/ (data.dat, user.dat, photo.dat), Default.lib и Znaki.lib"));
+    const QString n = QStringLiteral("N"), dir = QStringLiteral("DIR"), file = QStringLiteral("FILE");
+    commandLine.Value({QStringLiteral("sample-transport")}, n, QCoreApplication::translate("CityBuild", "N маршрутов-примеров по настоящим улицам, когда в данных их нет"))
+        .Value({QStringLiteral("sample-offers")}, n, QCoreApplication::translate("CityBuild", "N предложений недвижимости, отмеченных как примеры"))
+        .Flag({QStringLiteral("sample-map-banners")}, QCoreApplication::translate("CityBuild", "два свободных рекламных места на карте у центра города"))
+        .Value({QStringLiteral("photos")}, dir, QCoreApplication::translate("CityBuild", "фотографии зданий, файлы названы по ID объекта карты"))
+        .Value({QStringLiteral("offer-photos")}, dir, QCoreApplication::translate("CityBuild", "фотографии для примеров предложений (urbis-samplephotos DIR)"))
+        .Value({QStringLiteral("help-file")}, file, QCoreApplication::translate("CityBuild", "файл справки (.chm) программы"))
+        .Value({QStringLiteral("article")}, file, QCoreApplication::translate("CityBuild", "файл справки (.chm) — пример статьи фирмы с баннера"))
+        .Value({QStringLiteral("schema")}, dir, QCoreApplication::translate("CityBuild", "папка dist пакета @openstreetmap/id-tagging-schema (названия рубрик)"))
+        .Value({QStringLiteral("maki")}, dir, QCoreApplication::translate("CityBuild", "папка icons пакета @mapbox/maki (библиотеки значков)"))
+        .Value({QStringLiteral("town")}, QStringLiteral("NAME"), QCoreApplication::translate("CityBuild", "название города"))
+        .Value({QStringLiteral("gtfs")}, QStringLiteral("PATH"), QCoreApplication::translate("CityBuild", "расписание GTFS (папка или .zip): его остановки и маршруты на карте"));
+    urbis::TProgress::AddOptions(commandLine);
+    if (const int status = commandLine.Parse(argc, argv); status != urbis::kGoOn) return status;
+    urbis::citybuild::TBuildOptions options;
+    if (!commandLine.Integer(QStringLiteral("sample-transport"), options.SampleTransport, 0, 1000) ||
+        !commandLine.Integer(QStringLiteral("sample-offers"), options.SampleOffers, 0, 100000))
+        return commandLine.Mistaken();
+    options.SampleMapBanners = commandLine.Has(QStringLiteral("sample-map-banners"));
+    options.PhotosDir = commandLine.Utf8(QStringLiteral("photos"));
+    options.OfferPhotosDir = commandLine.Utf8(QStringLiteral("offer-photos"));
+    options.SchemaDir = commandLine.Utf8(QStringLiteral("schema"));
+    options.MakiDir = commandLine.Utf8(QStringLiteral("maki"));
+    options.Town = commandLine.Utf8(QStringLiteral("town"));
+    options.GtfsPath = commandLine.Utf8(QStringLiteral("gtfs"));
+    options.HelpFile = commandLine.Utf8(QStringLiteral("help-file"));
+    options.ArticleFile = commandLine.Utf8(QStringLiteral("article"));
+    const QStringList positional = commandLine.Positional();
+    if (positional.size() != 2) return commandLine.UsageMistake();
+    options.OutDir = positional[1].toStdString();
     const auto start = std::chrono::steady_clock::now();
-    auto progress = [&](const char* step) {
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "urbis-citybuild: [%6.1f s] %s\n", s, step);
-    };
-    options.Progress = progress;
+    urbis::TProgress progress(QStringLiteral("urbis-citybuild"), urbis::TProgress::ModeOf(commandLine));
+    // Reading the file is the first part of the whole; building the rest.
+    constexpr double kReading = 0.45;
+    options.Progress = [&](const char* step, double done) { progress.Step(T(step), kReading + (1 - kReading) * done); };
     try {
         // Refused before anything is made: a FIFO would wait for ever.
-        urbis::citybuild::RequireRegularFile(positional[0]);
+        urbis::citybuild::RequireRegularFile(positional[0].toStdString());
         if (!options.GtfsPath.empty() && !QFileInfo(QString::fromStdString(options.GtfsPath)).isDir())
             urbis::citybuild::RequireRegularFile(options.GtfsPath);
-        const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(positional[0], progress);
+        const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(
+            positional[0].toStdString(), [&](const char* step, double done) { progress.Step(T(step), kReading * done); });
+        const auto r = urbis::citybuild::BuildCity(data, options);
+        progress.Step(QCoreApplication::translate("CityBuild", "готово"), 1);
+        progress.Finish();
         if (data.DroppedForBrokenTags > 0)
-            std::fprintf(stderr, "urbis-citybuild: %zu objects left out: their tags hold a zero byte\n",
-                         data.DroppedForBrokenTags);
+            urbis::PrintError(QCoreApplication::translate("CityBuild", "urbis-citybuild: пропущено объектов с нулевым байтом в тегах: %1")
+                                  .arg(data.DroppedForBrokenTags) + QLatin1Char('\n'));
         const urbis::citybuild::TInputOrder& order = data.Order;
         if (order.Sorted > 0)
             std::printf("input out of order: %zu of %zu objects out of place, %zu sorted, %zu listed twice\n",
@@ -88,8 +85,6 @@ int main(int argc, char** argv) {
         if (order.SplitWays > 0)
             std::printf("ways longer than %zu nodes, split into pieces: %zu\n", urbis::citybuild::kMaxWayNodes,
                         order.SplitWays);
-        const auto r = urbis::citybuild::BuildCity(data, options);
-        progress("готово");
         std::printf("objects: %d polygons, %d lines, %d texts, %d points, %d notes\n", r.Polygons, r.Lines, r.Texts,
                     r.Points, r.Notes);
         std::printf("buildings: %d, with addresses: %d\n", r.Buildings, r.BuildingsWithAddress);
@@ -121,6 +116,7 @@ int main(int argc, char** argv) {
         std::printf("build time: %.1f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     } catch (const std::exception& e) {
+        progress.Finish();
         std::fprintf(stderr, "urbis-citybuild: %s\n", e.what());
         return 1;
     }

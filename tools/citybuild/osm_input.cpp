@@ -1,3 +1,4 @@
+#include <QtGlobal>
 #include "osm_input.h"
 
 #include "pbf_check.h"
@@ -259,8 +260,8 @@ bool InOrder(osmium::item_type typeA, osmium::object_id_type idA, osmium::item_t
 // The input in libosmium's order, written to a file in `work`: all of it
 // read into memory, sorted, each object kept once in its newest version.
 std::string SortedCopy(const osmium::io::File& file, const TWorkFolder& work, TInputOrder& order,
-                       const std::function<void(const char*)>& progress) {
-    progress("сортировка: данные идут не по порядку");
+                       const std::function<void(const char*, double)>& progress) {
+    progress(QT_TRANSLATE_NOOP("CityBuild", "сортировка: данные идут не по порядку"), 0);
     osmium::io::Reader reader(file);
     osmium::io::Header header = reader.header();
     std::vector<osmium::memory::Buffer> buffers;
@@ -310,12 +311,12 @@ std::unique_ptr<TLocationIndex> NewLocationIndex(uintmax_t inputSize, const TWor
 // Reads a file in libosmium's order; returns false, having read nothing but
 // its order into `order`, when it is out of order.
 bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& work,
-                 const std::function<void(const char*)>& progress) {
+                 const std::function<void(const char*, double)>& progress) {
     const osmium::io::File file(path);
     if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
-    progress("чтение отношений");
+    progress(QT_TRANSLATE_NOOP("CityBuild", "чтение отношений"), 0);
     {
         // Every object's place is looked at on the way: libosmium's passes
         // below need the order.
@@ -344,7 +345,8 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
     osmium::handler::NodeLocationsForWays<TLocationIndex, TLocationIndex> locations(*positive, *negative);
     locations.ignore_errors();
     Collector collector(data);
-    progress("чтение точек, линий и площадей");
+    const char* reading = QT_TRANSLATE_NOOP("CityBuild", "чтение точек, линий и площадей");
+    progress(reading, 0);
     osmium::io::Reader reader(file);
     data.Timestamp = reader.header().get("osmosis_replication_timestamp");
     auto areaHandler = areas.handler([&collector](osmium::memory::Buffer&& buffer) {
@@ -361,6 +363,8 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
             if (way.nodes().size() > kMaxWayNodes) way.set_removed(true), removed = true;
         if (removed) buffer.purge_removed();
         osmium::apply(buffer, areaHandler);
+        if (reader.file_size() > 0)
+            progress(reading, static_cast<double>(reader.offset()) / static_cast<double>(reader.file_size()));
     }
     reader.close();
     collector.AddRefusedRings();
@@ -370,6 +374,10 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
 }  // namespace
 
 TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress) {
+    return ReadOsm(path, [&](const char* step, double) { progress(step); });
+}
+
+TOsmData ReadOsm(const std::string& path, const std::function<void(const char* step, double done)>& progress) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
     TOsmData data;

@@ -87,5 +87,7 @@ struct TOsmData {
 
 // Throws std::runtime_error with a readable message for a missing or unreadable file.
 TOsmData ReadOsm(const std::string& path, const std::function<void(const char*)>& progress);
+// The same, telling the share of the file read so far (0…1) as it goes.
+TOsmData ReadOsm(const std::string& path, const std::function<void(const char* step, double done)>& progress);
 
 }  // namespace urbis::citybuild

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/command_line.h"
 #include "map/render/city_style.h"
 #include "map/render/icon_library.h"
 #include "map/render/text_measurer.h"
@@ -47,6 +48,10 @@ TQtTextMeasurer& QtTextMeasurer();
 // "A,B" or "AxB" into two numbers.
 bool ParsePair(const std::string& text, char sep, double& a, double& b);
 
+// The folder of a city's icon libraries (Default.lib, Znaki.lib) beside the
+// map's data folder or file; empty when there is none.
+QString FindIconFolder(const MapSourceArgs& src);
+
 // A map opened to be drawn as the program draws it: the city's options and
 // rules, and for a data folder its project settings, categories by scale,
 // background and icon libraries.
@@ -68,8 +73,36 @@ struct TCliCity {
     TMapRenderSettings Settings(QSize size, double scale, float xWind, float yWind);
 };
 
-// Reads --blob/--stream FILE; other options are handed to `other`, which
-// returns how many arguments it took (0: unknown).
+// The command line of the subcommand that runs ("urbis-cli NAME"), its
+// synopsis and summary from the command table; every subcommand reads its
+// arguments through one, so that each answers --help and --version and
+// refuses an unknown option or a bad number alike (status 2).
+void SetRunningCommand(const std::string& name, const std::string& usage);
+TCommandLine CommandLine();
+// Parses and checks the count of positional arguments (max -1: any); kGoOn
+// or the status to end with.
+int ParseCommand(TCommandLine& commandLine, const Args& args, int minPositional, int maxPositional);
+// A positional argument as UTF-8.
+std::string PositionalArg(const TCommandLine& commandLine, int i);
+// A 32-bit whole number, named `what` in the message; false after saying why.
+bool Int32Of(TCommandLine& commandLine, const QString& what, const std::string& text, int32_t& value,
+             int32_t min = INT32_MIN, int32_t max = INT32_MAX);
+
+// --blob FILE, --stream FILE and --data DIR (and --check-log DIR), exactly
+// one of the first three.
+void AddMapSource(TCommandLine& commandLine, bool data = true, bool checkLog = false);
+bool ReadMapSource(TCommandLine& commandLine, MapSourceArgs& src);
+
+// Bytes to the file `path` (a new file renamed over it when whole), or to
+// standard output for "-"; false with *error set.
+bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// Where a command's one-line account goes: standard error when standard
+// output carries the command's result.
+FILE* AccountStream(const std::string& out);
+
+// The older form of reading --blob/--stream/--data FILE, other options
+// handed to `other` (which returns how many arguments it took, 0: unknown).
+// Kept for subcommands not yet reading through CommandLine().
 template <class Other> bool ParseArgs(const Args& args, MapSourceArgs& src, Other&& other) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -59,9 +59,10 @@ bool OpenDataFolder(data::TDM& dm, const std::string& folder) {
 }
 
 int DbOpen(const Args& args) {
-    if (args.size() != 1) return Fail("usage: urbis-cli db-open DIR", 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
 
     JsonWriter j;
     j.BeginObject().Key("tables").BeginObject();

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "cli.h"
 #include "data/data_module.h"
 #include "directory/firm_texts.h"
@@ -12,18 +14,21 @@ namespace urbis::cli {
 
 
 int FirmCard(const Args& args) {
-    if (args.size() != 2) return Fail("usage: urbis-cli firm-card DIR ID", 2);
-    const std::optional<int32_t> id = ParseInt32(args[1]);
-    if (!id) return Fail("not a firm ID: " + args[1], 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 2, 2); status != kGoOn) return status;
+    const Args positional = {PositionalArg(commandLine, 0), PositionalArg(commandLine, 1)};
+    int32_t number = 0;
+    if (!Int32Of(commandLine, QStringLiteral("ID"), positional[1], number)) return commandLine.Mistaken();
+    const std::optional<int32_t> id = number;
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, positional[0])) return 1;
     // The list of this one firm, as a search that found only it shows it.
     dm.ResultIDs.Assign({*id});
     data::TTableView& firms = dm[QStringLiteral("MainTable")];
     firms.SetFilter(QString());
     firms.SetFiltered(true);
     const std::vector<directory::TFirmSummary> rows = directory::ReadFirmSummaries(dm, QStringLiteral("MainTable"));
-    if (rows.empty()) return Fail("no firm " + args[1]);
+    if (rows.empty()) return Fail("no firm " + positional[1]);
     const QStringList card = directory::FirmCard(dm, *id);
 
     JsonWriter j;
@@ -57,23 +62,26 @@ int PrintHelpPages(const QByteArray& bytes, const std::string& what) {
 }  // namespace
 
 int HelpPages(const Args& args) {
-    if (args.size() != 1) return Fail("usage: urbis-cli help-pages DIR", 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
     const QByteArray bytes = directory::ProjectHelpBlob(dm);
     if (bytes.isEmpty()) return Fail("the project has no help file");
     return PrintHelpPages(bytes, "help file");
 }
 
 int Article(const Args& args) {
-    if (args.size() != 2) return Fail("usage: urbis-cli article DIR FIRM_ID", 2);
-    const std::optional<int32_t> id = ParseInt32(args[1]);
-    if (!id) return Fail("not a firm ID: " + args[1], 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 2, 2); status != kGoOn) return status;
+    const std::string folder = PositionalArg(commandLine, 0), idText = PositionalArg(commandLine, 1);
+    int32_t id = 0;
+    if (!Int32Of(commandLine, QStringLiteral("FIRM_ID"), idText, id)) return commandLine.Mistaken();
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
-    const QByteArray bytes = directory::FirmArticleBlob(dm, *id);
-    if (bytes.isEmpty()) return Fail("firm " + args[1] + " has no article");
-    return PrintHelpPages(bytes, "article of firm " + args[1]);
+    if (!OpenDataFolder(dm, folder)) return 1;
+    const QByteArray bytes = directory::FirmArticleBlob(dm, id);
+    if (bytes.isEmpty()) return Fail("firm " + idText + " has no article");
+    return PrintHelpPages(bytes, "article of firm " + idText);
 }
 
 }  // namespace urbis::cli

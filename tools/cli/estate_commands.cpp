@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "cli.h"
 #include "data/data_module.h"
 #include "directory/estate.h"
@@ -13,50 +15,45 @@ namespace urbis::cli {
 
 int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map);
 
-namespace {
-
-const char* const kOffersUsage =
-    "usage: urbis-cli offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]\n"
-    "       [--price-to N] [--area-from N] [--area-to N] [--new] [--sort 0..4]";
-
-}  // namespace
-
 int Offers(const Args& args) {
-    if (args.empty()) return Fail(kOffersUsage, 2);
+    TCommandLine commandLine = CommandLine();
+    const QString n = QStringLiteral("N");
+    commandLine.Value({QStringLiteral("kind")}, n, QCoreApplication::translate("Cli", "вид недвижимости"))
+        .Value({QStringLiteral("district")}, n, QCoreApplication::translate("Cli", "район"))
+        .Value({QStringLiteral("street")}, QStringLiteral("TEXT"), QCoreApplication::translate("Cli", "улица, как её набирают в панели"))
+        .Value({QStringLiteral("rooms")}, QStringLiteral("N|more4"), QCoreApplication::translate("Cli", "комнат"))
+        .Value({QStringLiteral("price-from")}, n, QCoreApplication::translate("Cli", "цена от"))
+        .Value({QStringLiteral("price-to")}, n, QCoreApplication::translate("Cli", "цена до"))
+        .Value({QStringLiteral("area-from")}, n, QCoreApplication::translate("Cli", "площадь от"))
+        .Value({QStringLiteral("area-to")}, n, QCoreApplication::translate("Cli", "площадь до"))
+        .Flag({QStringLiteral("new")}, QCoreApplication::translate("Cli", "только новые"))
+        .Value({QStringLiteral("sort")}, QStringLiteral("0..4"), QCoreApplication::translate("Cli", "порядок списка"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
     directory::TEstateFilter filter;
-    std::string street;
-    bool streetGiven = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--new") {
-            filter.NewOnly = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) return Fail(kOffersUsage, 2);
-        const std::string& v = args[++i];
-        if (a == "--street") {
-            street = v;
-            streetGiven = true;
-            continue;
-        }
-        if (a == "--rooms" && (v == "more4" || QString::fromStdString(v) == directory::MoreThanFourText())) {
-            filter.Rooms = directory::kMoreThanFourRooms;
-            continue;
-        }
-        const std::optional<int32_t> n = ParseInt32(v);
-        if (!n || *n < 0) return Fail("not a number: " + v, 2);
-        if (a == "--kind") filter.Kind = *n;
-        else if (a == "--district") filter.District = *n;
-        else if (a == "--rooms") filter.Rooms = *n;
-        else if (a == "--price-from") filter.PriceFrom = *n;
-        else if (a == "--price-to") filter.PriceTo = *n;
-        else if (a == "--area-from") filter.AreaFrom = *n;
-        else if (a == "--area-to") filter.AreaTo = *n;
-        else if (a == "--sort" && *n < directory::kEstateSortCount) filter.Sort = *n;
-        else return Fail(kOffersUsage, 2);
-    }
+    filter.NewOnly = commandLine.Has(QStringLiteral("new"));
+    const bool streetGiven = commandLine.Has(QStringLiteral("street"));
+    const std::string street = commandLine.Utf8(QStringLiteral("street"));
+    const QString rooms = commandLine.Text(QStringLiteral("rooms"));
+    if (rooms == QLatin1String("more4") || (!rooms.isEmpty() && rooms == directory::MoreThanFourText()))
+        filter.Rooms = directory::kMoreThanFourRooms;
+    else if (!commandLine.Integer(QStringLiteral("rooms"), filter.Rooms, 0))
+        return commandLine.Mistaken();
+    int priceFrom = 0, priceTo = 0, areaFrom = 0, areaTo = 0;
+    if (!commandLine.Integer(QStringLiteral("kind"), filter.Kind, 0) ||
+        !commandLine.Integer(QStringLiteral("district"), filter.District, 0) ||
+        !commandLine.Integer(QStringLiteral("price-from"), priceFrom, 0) ||
+        !commandLine.Integer(QStringLiteral("price-to"), priceTo, 0) ||
+        !commandLine.Integer(QStringLiteral("area-from"), areaFrom, 0) ||
+        !commandLine.Integer(QStringLiteral("area-to"), areaTo, 0) ||
+        !commandLine.Integer(QStringLiteral("sort"), filter.Sort, 0, directory::kEstateSortCount - 1))
+        return commandLine.Mistaken();
+    filter.PriceFrom = priceFrom;
+    filter.PriceTo = priceTo;
+    filter.AreaFrom = areaFrom;
+    filter.AreaTo = areaTo;
+    const Args positional = {PositionalArg(commandLine, 0)};
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, positional[0])) return 1;
     if (streetGiven) {
         // The typed street, as the panel reads it: the first street holding the text.
         const auto streets = directory::StreetChoices(dm, filter.District);
@@ -66,7 +63,7 @@ int Offers(const Args& args) {
     const std::vector<directory::TOfferSummary> offers = directory::SearchOffers(dm, filter);
     TDataMap map;
     MapSourceArgs src;
-    src.data = args[0];
+    src.data = positional[0];
     if (const int status = LoadMapFromArgs(src, map); status != 0) return status;
     std::vector<directory::TMarkerAddress> addresses = directory::OfferMarkerAddresses(offers);
     const std::vector<int32_t> markers = directory::RenewEstateMarkers(map, addresses, map.ObjectCount(), true);
@@ -79,13 +76,18 @@ int Offers(const Args& args) {
 }
 
 int Photos(const Args& args) {
-    const char* usage = "usage: urbis-cli photos DIR (--building OBJECT_ID | --offer ID)";
-    if (args.size() != 3 || (args[1] != "--building" && args[1] != "--offer")) return Fail(usage, 2);
-    const std::optional<int32_t> id = ParseInt32(args[2]);
-    if (!id) return Fail("not an ID: " + args[2], 2);
+    TCommandLine commandLine = CommandLine();
+    commandLine.Value({QStringLiteral("building")}, QStringLiteral("OBJECT_ID"), QCoreApplication::translate("Cli", "фотографии здания"))
+        .Value({QStringLiteral("offer")}, QStringLiteral("ID"), QCoreApplication::translate("Cli", "фотографии предложения"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    const bool building = commandLine.Has(QStringLiteral("building"));
+    if (building == commandLine.Has(QStringLiteral("offer")))
+        return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен --building OBJECT_ID или --offer ID"));
+    int number = 0;
+    if (!commandLine.Integer(building ? QStringLiteral("building") : QStringLiteral("offer"), number)) return commandLine.Mistaken();
+    const std::optional<int32_t> id = number;
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
-    const bool building = args[1] == "--building";
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
     data::TTableView& photos = dm[building ? QStringLiteral("PhotoTable") : QStringLiteral("KvartPhoto1")];
     photos.SetFilter(building ? QStringLiteral("ID=?") : QStringLiteral("Link=?"), {*id});
     photos.SetFiltered(true);

@@ -1,4 +1,6 @@
 // urbis-cli: command-line access to the program's data, for people and scripts.
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -6,7 +8,7 @@
 #include <string>
 
 #include "cli.h"
-#include "command_line.h"
+#include "common/command_line.h"
 
 namespace {
 
@@ -93,28 +95,32 @@ const std::map<std::string, Command>& Commands() {
     return commands;
 }
 
-void Usage(FILE* out) {
-    std::fprintf(out, "usage: urbis-cli COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& [name, command] : Commands()) std::fprintf(out, "  %s\n", command.usage);
+QString CommandList() {
+    QString text = QCoreApplication::translate("Cli", "команды:") + QLatin1Char('\n');
+    for (const auto& [name, command] : Commands()) text += QStringLiteral("  %1\n").arg(QString::fromUtf8(command.usage));
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        Usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    // A plain application first, for the texts' translation; a subcommand
+    // that draws or opens data replaces it with Qt's offscreen one.
+    new QCoreApplication(argc, argv);  // lives until then, or as long as the process
+    urbis::InstallToolLanguage();
+    urbis::TCommandLine commandLine(QStringLiteral("urbis-cli"), QStringLiteral("COMMAND [ARGS]"),
+                                    QCoreApplication::translate("Cli", "Данные программы из командной строки; "
+                                                                       "«urbis-cli COMMAND --help» — о команде.") +
+                                        QStringLiteral("\n\n") + CommandList().trimmed());
+    if (argc < 2) return commandLine.UsageMistake();
+    if (argv[1][0] == '-') {
+        // Only the program's own options stand before the command.
+        const int status = commandLine.Parse(std::vector<std::string>{argv[1]});
+        return status != urbis::kGoOn ? status : commandLine.UsageMistake();
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("urbis-cli %s\n", urbis::tools::kVersion);
-        return 0;
-    }
-    if (argv[1][0] == '-') return urbis::tools::UnknownOption("urbis-cli", argv[1]);
     auto it = Commands().find(argv[1]);
-    if (it == Commands().end()) {
-        std::fprintf(stderr, "urbis-cli: unknown command '%s'\n", argv[1]);
-        Usage(stderr);
-        return 2;
-    }
+    if (it == Commands().end())
+        return commandLine.Mistake(QCoreApplication::translate("Cli", "неизвестная команда «%1»").arg(QString::fromLocal8Bit(argv[1])));
+    urbis::cli::SetRunningCommand(it->first, it->second.usage);
     return it->second.run(urbis::cli::Args(argv + 2, argv + argc));
 }

@@ -1,4 +1,6 @@
 // Map subcommands: map-info and map-sample.
+#include <QCoreApplication>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -13,7 +15,6 @@
 #include "json_writer.h"
 #include "map/model/cp1251.h"
 #include "map/model/map_stream.h"
-#include "new_file.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "sample_city.h"
@@ -27,11 +28,6 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string error;
-    return tools::WriteNewFile(path, bytes, error);
 }
 
 void WriteObject(JsonWriter& j, const TDataMap& map, const TMpxMapObjectMem& rec) {
@@ -199,9 +195,7 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         const std::filesystem::path logFile = std::filesystem::path(src.checkLog) / "errors.log";
         const std::string text = CheckLogText(report.CheckDropped, std::time(nullptr));
         std::string error;
-        if (!tools::WriteNewFile(logFile.string(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                                 error))
-            return Fail(error);
+        if (!WriteOutput(logFile.string(), std::vector<uint8_t>(text.begin(), text.end()), error)) return Fail(error);
         if (!report.CheckDropped.empty())
             std::fprintf(stderr, "urbis-cli: warning: the check took out %zu objects (see %s)\n",
                          report.CheckDropped.size(), logFile.string().c_str());
@@ -210,10 +204,13 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
 }
 
 int MapInfo(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    AddMapSource(commandLine, true, true);
+    commandLine.Flag({QStringLiteral("json")}, QCoreApplication::translate("Cli", "всё о карте в JSON"));
     MapSourceArgs src;
-    bool json = false;
-    if (!ParseArgs(args, src, [&](const Args& a, size_t i) -> size_t { return a[i] == "--json" ? (json = true, 1) : 0; }))
-        return Fail("usage: urbis-cli map-info (--blob FILE | --stream FILE | --data DIR) [--json] [--check-log DIR]", 2);
+    if (const int status = ParseCommand(commandLine, args, 0, 0); status != kGoOn) return status;
+    if (!ReadMapSource(commandLine, src)) return commandLine.Mistaken();
+    const bool json = commandLine.Has(QStringLiteral("json"));
     TDataMap map;
     TMapView view(map);
     if (int status = LoadMapFromArgs(src, map)) return status;
@@ -242,25 +239,21 @@ void PrintIndexList(JsonWriter& j, const std::vector<int32_t>& list) {
 }  // namespace
 
 int MapFindAt(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    AddMapSource(commandLine);
+    commandLine.Value({QStringLiteral("scale")}, QStringLiteral("S"), QCoreApplication::translate("Cli", "масштаб вида"))
+        .Value({QStringLiteral("index")}, QStringLiteral("N"), QCoreApplication::translate("Cli", "искать по сетке с ячейками N единиц карты"))
+        .Flag({QStringLiteral("filter")}, QCoreApplication::translate("Cli", "с фильтром показа"));
     MapSourceArgs src;
     double scale = 0, x = 0, y = 0;
-    int32_t indexSize = 0;
-    bool filter = false;
-    std::vector<double> point;
-    auto other = [&](const Args& a, size_t i) -> size_t {
-        double v;
-        if (a[i] == "--filter") return filter = true, 1;
-        if ((a[i] == "--scale" || a[i] == "--index") && i + 1 < a.size() && ParseNumber(a[i + 1], v)) {
-            (a[i] == "--scale" ? scale = v : indexSize = static_cast<int32_t>(v));
-            return 2;
-        }
-        if (ParseNumber(a[i], v) && point.size() < 2) return point.push_back(v), 1;
-        return 0;
-    };
-    if (!ParseArgs(args, src, other) || point.size() != 2 || (scale != 0 && scale <= 0) || indexSize < 0)
-        return Fail("usage: urbis-cli map-find-at (--blob F | --stream F) [--scale S] [--index N] [--filter] X Y", 2);
-    x = point[0];
-    y = point[1];
+    int indexSize = 0;
+    if (const int status = ParseCommand(commandLine, args, 2, 2); status != kGoOn) return status;
+    if (!ReadMapSource(commandLine, src) || !commandLine.Number(QStringLiteral("scale"), scale, 1e-9) ||
+        !commandLine.Integer(QStringLiteral("index"), indexSize, 0) ||
+        !commandLine.NumberOf(QStringLiteral("X"), commandLine.Positional()[0], x) ||
+        !commandLine.NumberOf(QStringLiteral("Y"), commandLine.Positional()[1], y))
+        return commandLine.Mistaken();
+    const bool filter = commandLine.Has(QStringLiteral("filter"));
     TDataMap map;
     TMapView view(map);
     TMapSearch search(map, view);
@@ -274,29 +267,25 @@ int MapFindAt(const Args& args) {
     search.FindAt(static_cast<float>(x), static_cast<float>(y));
     JsonWriter j;
     j.BeginObject().Key("found");
-    PrintIndexList(j, map.FoundList());
-    j.Key("topmost").Int(map.FoundList().empty() ? -1 : map.FoundList().back()).EndObject();
+    PrintIndexList(j, search.FoundList());
+    j.Key("topmost").Int(search.FoundList().empty() ? -1 : search.FoundList().back()).EndObject();
     std::puts(j.Text().c_str());
     return 0;
 }
 
 int MapFindAddress(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    AddMapSource(commandLine);
+    commandLine.Flag({QStringLiteral("words")}, QCoreApplication::translate("Cli", "город и улица по словам"))
+        .Value({QStringLiteral("category")}, QStringLiteral("C"), QCoreApplication::translate("Cli", "только объекты рубрики C"));
     MapSourceArgs src;
-    bool words = false;
-    int32_t category = -1;
-    std::vector<std::string> parts;
-    auto other = [&](const Args& a, size_t i) -> size_t {
-        double v;
-        if (a[i] == "--words") return words = true, 1;
-        if (a[i] == "--category" && i + 1 < a.size() && ParseNumber(a[i + 1], v)) {
-            category = static_cast<int32_t>(v);
-            return 2;
-        }
-        if ((a[i].rfind("--", 0) != 0 || a[i].size() == 2) && parts.size() < 3) return parts.push_back(a[i]), 1;
-        return 0;
-    };
-    if (!ParseArgs(args, src, other) || parts.size() != 3)
-        return Fail("usage: urbis-cli map-find-address (--blob F | --stream F) [--words] [--category C] TOWN STREET HOUSE", 2);
+    int category = -1;
+    if (const int status = ParseCommand(commandLine, args, 3, 3); status != kGoOn) return status;
+    if (!ReadMapSource(commandLine, src) || !commandLine.Integer(QStringLiteral("category"), category))
+        return commandLine.Mistaken();
+    const bool words = commandLine.Has(QStringLiteral("words"));
+    const std::vector<std::string> parts = {PositionalArg(commandLine, 0), PositionalArg(commandLine, 1),
+                                            PositionalArg(commandLine, 2)};
     TDataMap map;
     TMapView view(map);
     TMapSearch search(map, view);
@@ -307,33 +296,33 @@ int MapFindAddress(const Args& args) {
                           : search.FindAddress(category, town, street, house);
     JsonWriter j;
     j.BeginObject().Key("first").Int(first).Key("found");
-    PrintIndexList(j, map.FoundList());
+    PrintIndexList(j, search.FoundList());
     j.EndObject();
     std::puts(j.Text().c_str());
     return 0;
 }
 
 int MapSample(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    AddMapSource(commandLine, false);
+    commandLine.Value({QStringLiteral("objects")}, QStringLiteral("N"), QCoreApplication::translate("Cli", "число объектов"))
+        .Value({QStringLiteral("seed")}, QStringLiteral("S"), QCoreApplication::translate("Cli", "начало случайной последовательности"));
     MapSourceArgs src;
     TSampleCityOptions options;
-    auto other = [&](const Args& a, size_t i) -> size_t {
-        if (i + 1 >= a.size()) return 0;
-        try {
-            if (a[i] == "--objects") options.ObjectCount = std::stoi(a[i + 1]);
-            else if (a[i] == "--seed") options.Seed = static_cast<uint32_t>(std::stoul(a[i + 1]));
-            else return 0;
-        } catch (const std::exception&) {
-            return 0;
-        }
-        return 2;
-    };
-    if (!ParseArgs(args, src, other) || options.ObjectCount < 0)
-        return Fail("usage: urbis-cli map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)", 2);
+    int objects = options.ObjectCount;
+    double seed = options.Seed;
+    if (const int status = ParseCommand(commandLine, args, 0, 0); status != kGoOn) return status;
+    if (!ReadMapSource(commandLine, src) || !commandLine.Integer(QStringLiteral("objects"), objects, 0, 10000000) ||
+        !commandLine.Number(QStringLiteral("seed"), seed, 0, 4294967295.0))
+        return commandLine.Mistaken();
+    options.ObjectCount = objects;
+    options.Seed = static_cast<uint32_t>(seed);
     TDataMap map;
     BuildSampleCity(map, options);
     std::vector<uint8_t> stream = WriteMapStream(map);
-    bool ok = src.blob.empty() ? WriteFile(src.stream, stream) : WriteFile(src.blob, DeflateRaw(stream));
-    if (!ok) return Fail("cannot write " + (src.blob.empty() ? src.stream : src.blob));
+    std::string error;
+    if (!WriteOutput(src.blob.empty() ? src.stream : src.blob, src.blob.empty() ? stream : DeflateRaw(stream), error))
+        return Fail(error);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 // map-edit: a script of editing commands applied to a map, through the same
 // command objects the map control's popup menus run.
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,6 @@
 #include "map/interact/edit_commands.h"
 #include "map/model/cp1251.h"
 #include "map/model/map_stream.h"
-#include "new_file.h"
 
 namespace urbis::cli {
 
@@ -65,24 +66,20 @@ const std::map<std::string, std::string, std::less<>>& Verbs() {
 }  // namespace
 
 int MapEdit(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    AddMapSource(commandLine, false);
+    commandLine.Value({QStringLiteral("scale")}, QStringLiteral("S"), QCoreApplication::translate("Cli", "масштаб вида"))
+        .Value({QStringLiteral("undo-levels")}, QStringLiteral("N"), QCoreApplication::translate("Cli", "глубина истории отмены"))
+        .Value({QStringLiteral("o")}, QStringLiteral("OUT"), QCoreApplication::translate("Cli", "карта в виде исходной («-»: стандартный вывод)"));
     MapSourceArgs src;
-    std::string script, output;
     double scale = 0;
-    int32_t undoLevels = 20;
-    auto other = [&](const Args& a, size_t i) -> size_t {
-        double v = 0;
-        if (a[i] == "-o" && i + 1 < a.size()) return output = a[i + 1], 2;
-        if (a[i] == "--scale" && i + 1 < a.size() && ParseNumber(a[i + 1], v) && v > 0) return scale = v, 2;
-        if (a[i] == "--undo-levels" && i + 1 < a.size()) {
-            if (auto n = ParseInt32(a[i + 1]); n && *n >= 0) return undoLevels = *n, 2;
-            return 0;
-        }
-        if (script.empty() && (a[i].rfind("--", 0) != 0)) return script = a[i], 1;
-        return 0;
-    };
-    const char* usage =
-        "usage: urbis-cli map-edit (--blob F | --stream F) [--scale S] [--undo-levels N] SCRIPT -o OUT";
-    if (!ParseArgs(args, src, other) || !src.data.empty() || script.empty() || output.empty()) return Fail(usage, 2);
+    int undoLevels = 20;
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    if (!ReadMapSource(commandLine, src) || !commandLine.Number(QStringLiteral("scale"), scale, 1e-9) ||
+        !commandLine.Integer(QStringLiteral("undo-levels"), undoLevels, 0))
+        return commandLine.Mistaken();
+    const std::string script = PositionalArg(commandLine, 0), output = commandLine.Utf8(QStringLiteral("o"));
+    if (output.empty()) return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен -o OUT"));
 
     std::ifstream in(script, std::ios::binary);
     if (!in) return Fail("cannot read " + script);
@@ -169,14 +166,14 @@ int MapEdit(const Args& args) {
 
     std::vector<uint8_t> stream = WriteMapStream(map);
     std::string error;
-    if (!tools::WriteNewFile(output, src.blob.empty() ? stream : DeflateRaw(stream), error)) return Fail(error);
+    if (!WriteOutput(output, src.blob.empty() ? stream : DeflateRaw(stream), error)) return Fail(error);
     JsonWriter j;
     j.BeginObject();
     j.Key("objects").Int(map.ObjectCount());
     j.Key("undo").Int(static_cast<int64_t>(editor.History().UndoCount()));
     j.Key("redo").Int(static_cast<int64_t>(editor.History().RedoCount()));
     j.EndObject();
-    std::puts(j.Text().c_str());
+    std::fprintf(AccountStream(output), "%s\n", j.Text().c_str());
     return 0;
 }
 

@@ -1,9 +1,13 @@
 // The user's notes and bookmarks as a script reads and adds them, through
 // the same notebook the panels use.
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+
+#include <QCoreApplication>
 
 #include "cli.h"
 #include "data/data_module.h"
@@ -16,24 +20,13 @@ namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-std::optional<double> ParseNumber(const std::string& text) {
-    try {
-        size_t used = 0;
-        const double v = std::stod(text, &used);
-        // A map point is 32-bit: a value beyond that is no place on any map.
-        if (used != text.size() || !std::isfinite(v) || std::abs(v) > std::numeric_limits<float>::max()) return std::nullopt;
-        return v;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 int Notes(const Args& args) {
-    if (args.size() != 1) return Fail("usage: urbis-cli notes DIR", 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
     directory::TNotebook notebook(dm);
     JsonWriter j;
     j.BeginObject().Key("groups").BeginArray();
@@ -58,39 +51,54 @@ int Notes(const Args& args) {
 }
 
 int NoteAdd(const Args& args) {
-    static const char* kUsage =
-        "usage: urbis-cli note-add DIR --group NAME --x X --y Y --name N [--lib L --pic P] [--text T]";
-    if (args.empty()) return Fail(kUsage, 2);
-    std::optional<std::string> group, x, y, name;
-    std::string lib = "DEFAULT", pic, text;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) return Fail(kUsage, 2);
-        const std::string& v = args[++i];
-        if (a == "--group") group = v;
-        else if (a == "--x") x = v;
-        else if (a == "--y") y = v;
-        else if (a == "--name") name = v;
-        else if (a == "--lib") lib = v;
-        else if (a == "--pic") pic = v;
-        else if (a == "--text") text = v;
-        else return Fail(kUsage, 2);
-    }
-    if (!group || !x || !y || !name) return Fail(kUsage, 2);
-    const std::optional<double> px = ParseNumber(*x), py = ParseNumber(*y);
-    if (!px || !py) return Fail("not a map point: " + *x + " " + *y, 2);
+    TCommandLine commandLine = CommandLine();
+    commandLine.Value({QStringLiteral("group")}, QStringLiteral("NAME"), QCoreApplication::translate("Cli", "группа заметок (создаётся, если её нет)"))
+        .Value({QStringLiteral("x")}, QStringLiteral("X"), QCoreApplication::translate("Cli", "точка карты"))
+        .Value({QStringLiteral("y")}, QStringLiteral("Y"), QCoreApplication::translate("Cli", "точка карты"))
+        .Value({QStringLiteral("name")}, QStringLiteral("N"), QCoreApplication::translate("Cli", "название заметки"))
+        .Value({QStringLiteral("lib")}, QStringLiteral("L"), QCoreApplication::translate("Cli", "библиотека значков"))
+        .Value({QStringLiteral("pic")}, QStringLiteral("P"), QCoreApplication::translate("Cli", "значок"))
+        .Value({QStringLiteral("text")}, QStringLiteral("T"), QCoreApplication::translate("Cli", "текст заметки"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    for (const char* needed : {"group", "x", "y", "name"})
+        if (!commandLine.Has(QString::fromLatin1(needed)))
+            return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен --%1").arg(QString::fromLatin1(needed)));
+    // A map point is 32-bit: a value beyond that is no place on any map.
+    const double limit = std::numeric_limits<float>::max();
+    double px = 0, py = 0;
+    if (!commandLine.Number(QStringLiteral("x"), px, -limit, limit) || !commandLine.Number(QStringLiteral("y"), py, -limit, limit))
+        return commandLine.Mistaken();
+    const std::optional<std::string> group = commandLine.Utf8(QStringLiteral("group")), name = commandLine.Utf8(QStringLiteral("name"));
+    const std::string lib = commandLine.Utf8(QStringLiteral("lib"), "DEFAULT"), pic = commandLine.Utf8(QStringLiteral("pic")),
+                      text = commandLine.Utf8(QStringLiteral("text"));
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
     directory::TNotebook notebook(dm);
     directory::TNote note;
-    note.X = *px;
-    note.Y = *py;
+    note.X = px;
+    note.Y = py;
     note.Name = QString::fromStdString(*name);
     note.NameLib = QString::fromStdString(lib);
     note.NamePic = QString::fromStdString(pic);
     note.Text = QString::fromStdString(text);
     const std::optional<int32_t> id = notebook.AddNoteToGroup(QString::fromStdString(*group), note);
     if (!id) return Fail(Utf8(notebook.LastError()));
+    // Answered only once the note is read back from the user database that
+    // the data folder names now: never one saved in some other file.
+    const QString named = dm.DatabasePath(data::TDatabaseId::User);
+    const QString used = dm.Database(data::TDatabaseId::User)->Path();
+    if (QFileInfo(named) != QFileInfo(used))
+        return Fail("the note went to " + Utf8(used) + ", not to the data folder's " + Utf8(named));
+    {
+        data::TDatabase check(data::TDatabaseId::User, named);
+        QString why;
+        if (!check.Open(false, &why)) return Fail(Utf8(why));
+        QSqlQuery q(check.Sql());
+        q.prepare(QStringLiteral("SELECT count(*) FROM Zamet WHERE ID=?"));
+        q.addBindValue(*id);
+        if (!q.exec() || !q.next() || q.value(0).toInt() != 1)
+            return Fail("the note " + std::to_string(*id) + " is not in " + Utf8(named));
+    }
     JsonWriter j;
     j.BeginObject().Key("id").Int(*id).EndObject();
     std::printf("%s\n", j.Text().c_str());
@@ -98,9 +106,10 @@ int NoteAdd(const Args& args) {
 }
 
 int Bookmarks(const Args& args) {
-    if (args.size() != 1) return Fail("usage: urbis-cli bookmarks DIR", 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
     data::TDM dm;
-    if (!OpenDataFolder(dm, args[0])) return 1;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
     directory::TNotebook notebook(dm);
     JsonWriter j;
     j.BeginObject().Key("bookmarks").BeginArray();

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -16,7 +17,6 @@
 #include <string>
 
 #include "cli.h"
-#include "new_file.h"
 #include "data/data_module.h"
 #include "map/render/city_style.h"
 #include "map/render/huge_bitmap.h"
@@ -35,8 +35,11 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The plain application the command line was read in gives way.
+        delete QCoreApplication::instance();
         auto* a = new QGuiApplication(argc, argv);  // lives as long as the process
         InstallFontSubstitutions();
+        InstallToolLanguage();
         return a;
     }();
     (void)app;
@@ -61,6 +64,22 @@ bool ParsePair(const std::string& text, char sep, double& a, double& b) {
     }
 }
 
+QString FindIconFolder(const MapSourceArgs& src) {
+    // A city's libraries lie beside its BASE folder: the data folder itself,
+    // or the folder above BASE, or above a blob or stream kept in BASE.
+    const QString folder = !src.data.empty()
+                               ? QFileInfo(QString::fromStdString(src.data)).absoluteFilePath()
+                               : QFileInfo(QString::fromStdString(src.blob.empty() ? src.stream : src.blob)).absolutePath();
+    QStringList candidates{folder};
+    if (QFileInfo(folder).fileName().compare(QLatin1String("BASE"), Qt::CaseInsensitive) == 0)
+        candidates << QFileInfo(folder).absolutePath();
+    for (const QString& candidate : candidates)
+        for (const QString& file : QDir(candidate).entryList(QDir::Files))
+            if (file.toLower() == QLatin1String("default.lib") || file.toLower() == QLatin1String("znaki.lib"))
+                return candidate;
+    return {};
+}
+
 TCliCity::TCliCity() = default;
 TCliCity::~TCliCity() = default;
 
@@ -83,8 +102,8 @@ int TCliCity::Open(const MapSourceArgs& src, std::string iconsDir) {
         city.State.ColorSearch = p.ColorSearch;
         home = std::pair{p.PointX, p.PointY};
         homeScale = p.Scale;
-        if (iconsDir.empty()) iconsDir = src.data;
     }
+    if (iconsDir.empty()) iconsDir = FindIconFolder(src).toStdString();
     if (!iconsDir.empty()) {
         // Library files are matched without regard to case.
         const QDir dir(QString::fromStdString(iconsDir));
@@ -136,53 +155,37 @@ bool ParseRaster(const std::string& text, std::string& file, double (&corners)[4
 }  // namespace
 
 int Render(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    AddMapSource(commandLine);
+    commandLine.Value({QStringLiteral("center")}, QStringLiteral("X,Y"), QCoreApplication::translate("Cli", "середина вида в единицах карты"))
+        .Value({QStringLiteral("scale")}, QStringLiteral("S"), QCoreApplication::translate("Cli", "масштаб вида"))
+        .Value({QStringLiteral("size")}, QStringLiteral("WxH"), QCoreApplication::translate("Cli", "размер рисунка в точках (по умолчанию 1024x768)"))
+        .Flag({QStringLiteral("quality")}, QCoreApplication::translate("Cli", "со сглаживанием"))
+        .Flag({QStringLiteral("3d")}, QCoreApplication::translate("Cli", "объёмные здания"))
+        .Value({QStringLiteral("icons")}, QStringLiteral("DIR"), QCoreApplication::translate("Cli", "папка с Default.lib и Znaki.lib"))
+        .Value({QStringLiteral("raster")}, QStringLiteral("FILE,X0,Y0,X1,Y1"), QCoreApplication::translate("Cli", "рисунок на прямоугольнике карты между углами"))
+        .Flag({QStringLiteral("raster-front")}, QCoreApplication::translate("Cli", "рисунки поверх объектов"))
+        .Value({QStringLiteral("raster-alpha")}, QStringLiteral("A"), QCoreApplication::translate("Cli", "непрозрачность рисунков, 0…255"))
+        .Value({QStringLiteral("o")}, QStringLiteral("OUT.png"), QCoreApplication::translate("Cli", "файл PNG («-»: стандартный вывод)"));
     MapSourceArgs src;
-    std::vector<std::string> rasters;
-    bool rasterFront = false;
     int rasterAlpha = 255;
     std::optional<std::pair<double, double>> centre;
-    double scale = 0, width = 1024, height = 768;
-    bool quality = false, view3d = false;
-    std::string icons, out;
-    auto other = [&](const Args& a, size_t i) -> size_t {
-        const bool hasValue = i + 1 < a.size();
-        double x, y;
-        if (a[i] == "--quality") return quality = true, 1;
-        if (a[i] == "--3d") return view3d = true, 1;
-        if (a[i] == "--raster-front") return rasterFront = true, 1;
-        if (!hasValue) return 0;
-        const std::string& v = a[i + 1];
-        if (a[i] == "--raster") return rasters.push_back(v), 2;
-        if (a[i] == "--raster-alpha") {
-            try {
-                size_t used = 0;
-                rasterAlpha = std::stoi(v, &used);
-                if (used != v.size() || rasterAlpha < 0 || rasterAlpha > 255) return 0;
-            } catch (const std::exception&) {
-                return 0;
-            }
-            return 2;
-        }
-        if (a[i] == "--center" && ParsePair(v, ',', x, y)) return centre = std::make_pair(x, y), 2;
-        if (a[i] == "--size" && ParsePair(v, 'x', width, height)) return 2;
-        if (a[i] == "--scale") {
-            try {
-                scale = std::stod(v);
-            } catch (const std::exception&) {
-                return 0;
-            }
-            return 2;
-        }
-        if (a[i] == "--icons") return icons = v, 2;
-        if (a[i] == "-o") return out = v, 2;
-        return 0;
-    };
-    if (!ParseArgs(args, src, other) || out.empty() || width < 1 || height < 1 || width > 20000 || height > 20000 ||
-        scale < 0)
-        return Fail("usage: urbis-cli render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] "
-                    "[--quality] [--3d] [--icons DIR] [--raster FILE,X0,Y0,X1,Y1]... [--raster-front] "
-                    "[--raster-alpha 0..255] -o OUT.png",
-                    2);
+    double scale = 0, width = 1024, height = 768, cx = 0, cy = 0;
+    if (const int status = ParseCommand(commandLine, args, 0, 0); status != kGoOn) return status;
+    if (!ReadMapSource(commandLine, src) || !commandLine.Integer(QStringLiteral("raster-alpha"), rasterAlpha, 0, 255) ||
+        !commandLine.Pair(QStringLiteral("center"), QLatin1Char(','), cx, cy) ||
+        !commandLine.Pair(QStringLiteral("size"), QLatin1Char('x'), width, height) ||
+        !commandLine.Number(QStringLiteral("scale"), scale, 1e-9))
+        return commandLine.Mistaken();
+    if (width < 1 || height < 1 || width > 20000 || height > 20000)
+        return commandLine.Mistake(QCoreApplication::translate("Cli", "--size: от 1x1 до 20000x20000 точек"));
+    if (commandLine.Has(QStringLiteral("center"))) centre = std::make_pair(cx, cy);
+    const std::string out = commandLine.Utf8(QStringLiteral("o")), icons = commandLine.Utf8(QStringLiteral("icons"));
+    if (out.empty()) return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен -o OUT.png"));
+    std::vector<std::string> rasters;
+    for (const QString& r : commandLine.Texts(QStringLiteral("raster"))) rasters.push_back(r.toStdString());
+    const bool rasterFront = commandLine.Has(QStringLiteral("raster-front")), quality = commandLine.Has(QStringLiteral("quality")),
+               view3d = commandLine.Has(QStringLiteral("3d"));
 
     TCliCity c;
     if (int status = c.Open(src, icons)) return status;
@@ -206,7 +209,8 @@ int Render(const Args& args) {
     for (const std::string& r : rasters) {
         std::string file;
         double corners[4];
-        if (!ParseRaster(r, file, corners)) return Fail("--raster wants FILE,X0,Y0,X1,Y1: " + r, 2);
+        if (!ParseRaster(r, file, corners))
+            return commandLine.Mistake(QCoreApplication::translate("Cli", "--raster: нужно FILE,X0,Y0,X1,Y1: %1").arg(QString::fromStdString(r)));
         QString error;
         if (raster.AddTileFile(QString::fromStdString(file), QRectF(QPointF(corners[0], corners[1]),
                                                                      QPointF(corners[2], corners[3])),
@@ -232,13 +236,11 @@ int Render(const Args& args) {
                      raster.Tile(i).Error.toStdString().c_str());
     QByteArray png;
     QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
     std::string error;
-    if (!picture.save(&buffer, "PNG") ||
-        !tools::WriteNewFile(out, std::span(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size())),
-                             error))
-        return Fail("cannot write " + out + (error.empty() ? "" : ": " + error));
-    std::printf("%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
+        !WriteOutput(out, std::vector<uint8_t>(png.begin(), png.end()), error))
+        return Fail(error.empty() ? "cannot write " + out : error);
+    std::fprintf(AccountStream(out), "%s: %dx%d at scale %g, window (%g, %g)\n", out.c_str(), static_cast<int>(width),
                 static_cast<int>(height), settings.Scale, static_cast<double>(settings.XWind),
                 static_cast<double>(settings.YWind));
     // The picture is there, but not whole: the status says so.

@@ -30,20 +30,12 @@ void WriteNodes(JsonWriter& j, const std::vector<directory::TCategoryNode>& node
 }  // namespace
 
 int Rubricator(const Args& args) {
-    const char* usage = "usage: urbis-cli rubricator DIR [--filter TEXT]";
-    std::string folder, filter;
-    bool filtered = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--filter" && i + 1 < args.size()) {
-            filter = args[++i];
-            filtered = true;
-        } else if (folder.empty()) {
-            folder = args[i];
-        } else {
-            return Fail(usage, 2);
-        }
-    }
-    if (folder.empty()) return Fail(usage, 2);
+    TCommandLine commandLine = CommandLine();
+    commandLine.Value({QStringLiteral("filter")}, QStringLiteral("TEXT"),
+                      QCoreApplication::translate("Cli", "только рубрики с этим текстом"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    const std::string folder = PositionalArg(commandLine, 0), filter = commandLine.Utf8(QStringLiteral("filter"));
+    const bool filtered = commandLine.Has(QStringLiteral("filter"));
 
     data::TDM dm;
     if (!OpenDataFolder(dm, folder)) return 1;

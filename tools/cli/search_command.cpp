@@ -36,46 +36,47 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 int Search(const Args& args) {
-    if (args.empty()) return Fail(kSearchUsage, 2);
-    std::optional<std::string> words, street, house, phone, email, category;
+    TCommandLine commandLine = CommandLine();
+    commandLine.Value({QStringLiteral("words")}, QStringLiteral("TEXT"), QCoreApplication::translate("Cli", "поиск по словам"))
+        .Value({QStringLiteral("street")}, QStringLiteral("S"), QCoreApplication::translate("Cli", "улица"))
+        .Value({QStringLiteral("house")}, QStringLiteral("H"), QCoreApplication::translate("Cli", "дом"))
+        .Value({QStringLiteral("phone")}, QStringLiteral("P"), QCoreApplication::translate("Cli", "телефон"))
+        .Value({QStringLiteral("email")}, QStringLiteral("E"), QCoreApplication::translate("Cli", "электронная почта"))
+        .Value({QStringLiteral("address")}, QStringLiteral("S1 H1 [S2 H2]"),
+               QCoreApplication::translate("Cli", "поиск по адресу: улица и дом (и второй адрес угла)"))
+        .Value({QStringLiteral("category")}, QStringLiteral("C"), QCoreApplication::translate("Cli", "рубрика поиска по адресу"));
+    // --address takes its street; its house (and the second pair) follow as arguments after DIR.
+    if (const int status = ParseCommand(commandLine, args, 1, 5); status != kGoOn) return status;
+    auto given = [&](const char* name) {
+        return commandLine.Has(QString::fromLatin1(name)) ? std::optional<std::string>(commandLine.Utf8(QString::fromLatin1(name)))
+                                                          : std::nullopt;
+    };
+    const std::optional<std::string> words = given("words"), street = given("street"), house = given("house"),
+                                     phone = given("phone"), email = given("email"), category = given("category");
     std::vector<std::string> address;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::optional<std::string>& out) {
-            if (i + 1 >= args.size() || out) return false;
-            out = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == "--words") ok = value(words);
-        else if (a == "--street") ok = value(street);
-        else if (a == "--house") ok = value(house);
-        else if (a == "--phone") ok = value(phone);
-        else if (a == "--email") ok = value(email);
-        else if (a == "--category") ok = value(category);
-        else if (a == "--address" && address.empty()) {
-            // S1 H1, and S2 H2 when two more values follow that are not options.
-            auto isValue = [&](size_t k) { return k < args.size() && args[k].rfind("--", 0) != 0; };
-            const size_t take = isValue(i + 3) && isValue(i + 4) ? 4 : 2;
-            ok = i + 2 < args.size();
-            for (size_t k = 1; ok && k <= take; ++k) address.push_back(args[i + k]);
-            if (ok) i += take;
-        } else ok = false;
-        if (!ok) return Fail("unexpected argument '" + a + "'; " + kSearchUsage, 2);
+    const int extra = static_cast<int>(commandLine.Positional().size()) - 1;
+    if (commandLine.Has(QStringLiteral("address"))) {
+        if (extra != 1 && extra != 3) return commandLine.Mistake(QCoreApplication::translate("Cli", "--address: нужно S1 H1 или S1 H1 S2 H2"));
+        address.push_back(commandLine.Utf8(QStringLiteral("address")));
+        for (int i = 1; i <= extra; ++i) address.push_back(PositionalArg(commandLine, i));
+    } else if (extra > 0) {
+        return commandLine.Mistake(QCoreApplication::translate("Cli", "лишний аргумент «%1»").arg(commandLine.Positional()[1]));
     }
+    const Args folder = {PositionalArg(commandLine, 0)};
     const bool extended = street || house || phone || email;
     if ((words ? 1 : 0) + (extended ? 1 : 0) + (address.empty() ? 0 : 1) != 1)
         return Fail(std::string("give one kind of search; ") + kSearchUsage, 2);
     if (category && address.empty()) return Fail(std::string("--category goes with --address; ") + kSearchUsage, 2);
-    const std::optional<int32_t> categoryId = category ? ParseInt32(*category) : std::optional<int32_t>(-1);
-    if (!categoryId) return Fail("the category is not a number: " + *category, 2);
+    int32_t category32 = -1;
+    if (category && !Int32Of(commandLine, QStringLiteral("--category"), *category, category32)) return commandLine.Mistaken();
+    const std::optional<int32_t> categoryId = category32;
     if (words && Q(*words).trimmed().isEmpty()) return Fail("no words to search for", 2);
     if (extended && Q(street.value_or("")).trimmed().isEmpty() && Q(phone.value_or("")).trimmed().isEmpty() &&
         Q(email.value_or("")).trimmed().isEmpty())
         return Fail("give a street, a phone or an e-mail", 2);
 
     auto dm = std::make_unique<data::TDM>();
-    if (!OpenDataFolder(*dm, args[0])) return 1;
+    if (!OpenDataFolder(*dm, folder[0])) return 1;
     if (words) dm->SearchByWords(Q(*words));
     else if (extended)
         dm->SearchExtended(Q(street.value_or("")), Q(house.value_or("")), Q(phone.value_or("")), Q(email.value_or("")));
@@ -86,12 +87,13 @@ int Search(const Args& args) {
 }
 
 int CategoryFirms(const Args& args) {
-    if (args.size() != 2) return Fail("usage: urbis-cli category-firms DIR ID", 2);
-    const std::optional<int32_t> id = ParseInt32(args[1]);
-    if (!id) return Fail("the category is not a number: " + args[1], 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 2, 2); status != kGoOn) return status;
+    int32_t id = 0;
+    if (!Int32Of(commandLine, QStringLiteral("ID"), PositionalArg(commandLine, 1), id)) return commandLine.Mistaken();
     auto dm = std::make_unique<data::TDM>();
-    if (!OpenDataFolder(*dm, args[0])) return 1;
-    dm->FillCategoryFirms(*id);
+    if (!OpenDataFolder(*dm, PositionalArg(commandLine, 0))) return 1;
+    dm->FillCategoryFirms(id);
     return PrintFirms(dm->ListedFirmIds());
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <QCoreApplication>
+
 #include "cli.h"
 #include "data/data_module.h"
 #include "directory/transport_trips.h"
@@ -40,13 +42,16 @@ void PrintIds(JsonWriter& j, const std::vector<int32_t>& ids) {
 }  // namespace
 
 int Trips(const Args& args) {
-    if (args.size() != 3) return Fail("usage: urbis-cli trips DIR FROM_STOP_ID TO_STOP_ID", 2);
-    const std::optional<int32_t> from = ParseInt32(args[1]), to = ParseInt32(args[2]);
-    if (!from || !to) return Fail("not a stop ID: " + (from ? args[2] : args[1]), 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 3, 3); status != kGoOn) return status;
+    int32_t from = 0, to = 0;
+    if (!Int32Of(commandLine, QStringLiteral("FROM_STOP_ID"), PositionalArg(commandLine, 1), from) ||
+        !Int32Of(commandLine, QStringLiteral("TO_STOP_ID"), PositionalArg(commandLine, 2), to))
+        return commandLine.Mistaken();
     data::TDM dm;
     directory::TRouteIndex index;
-    if (!LoadIndex(dm, args[0], index)) return 1;
-    const directory::TTrips trips = index.FindTrips(*from, *to);
+    if (!LoadIndex(dm, PositionalArg(commandLine, 0), index)) return 1;
+    const directory::TTrips trips = index.FindTrips(from, to);
     JsonWriter j;
     j.BeginObject().Key("direct");
     PrintIds(j, trips.DirectRoutes);
@@ -58,14 +63,17 @@ int Trips(const Args& args) {
 }
 
 int StopRoutes(const Args& args) {
-    if (args.size() != 2) return Fail("usage: urbis-cli stop-routes DIR STOP_ID", 2);
-    const std::optional<int32_t> stop = ParseInt32(args[1]);
-    if (!stop) return Fail("not a stop ID: " + args[1], 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 2, 2); status != kGoOn) return status;
+    const std::string idText = PositionalArg(commandLine, 1);
+    int32_t stopId = 0;
+    if (!Int32Of(commandLine, QStringLiteral("STOP_ID"), idText, stopId)) return commandLine.Mistaken();
+    const std::optional<int32_t> stop = stopId;
     data::TDM dm;
     directory::TRouteIndex index;
-    if (!LoadIndex(dm, args[0], index)) return 1;
+    if (!LoadIndex(dm, PositionalArg(commandLine, 0), index)) return 1;
     const int32_t place = index.StopPlace(*stop);
-    if (place < 0) return Fail("no stop " + args[1]);
+    if (place < 0) return Fail("no stop " + idText);
     QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
     q.prepare(QStringLiteral("SELECT \"Name\" FROM \"Stop\" WHERE \"ID\" = ?"));
     q.addBindValue(*stop);
@@ -79,12 +87,14 @@ int StopRoutes(const Args& args) {
 }
 
 int NearestStop(const Args& args) {
-    if (args.size() != 3) return Fail("usage: urbis-cli nearest-stop DIR STREET HOUSE", 2);
+    TCommandLine commandLine = CommandLine();
+    if (const int status = ParseCommand(commandLine, args, 3, 3); status != kGoOn) return status;
+    const Args positional = {PositionalArg(commandLine, 0), PositionalArg(commandLine, 1), PositionalArg(commandLine, 2)};
     data::TDM dm;
     directory::TRouteIndex index;
-    if (!LoadIndex(dm, args[0], index)) return 1;
+    if (!LoadIndex(dm, positional[0], index)) return 1;
     MapSourceArgs src;
-    src.data = args[0];
+    src.data = positional[0];
     TDataMap map;
     TMapView view(map);
     TMapSearch search(map, view);
@@ -92,7 +102,7 @@ int NearestStop(const Args& args) {
     // Only the stops of the stop table, as the address buttons choose.
     std::vector<int32_t> known;
     for (const auto& s : index.Stops()) known.push_back(s.ID);
-    const auto near = directory::NearestStopToAddress(search, cp1251::FromUtf8(args[1]), cp1251::FromUtf8(args[2]), &known);
+    const auto near = directory::NearestStopToAddress(search, cp1251::FromUtf8(positional[1]), cp1251::FromUtf8(positional[2]), &known);
     JsonWriter j;
     j.BeginObject().Key("stop").Int(near.Stop < 0 ? -1 : map.Object(near.Stop).ID).EndObject();
     std::printf("%s\n", j.Text().c_str());

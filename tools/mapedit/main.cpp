@@ -2,61 +2,56 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "command_line.h"
+#include "common/command_line.h"
 #include "editor_window.h"
 #include "shell/language.h"
 
 namespace {
 
-constexpr char kName[] = "urbis-mapedit";
-constexpr char kUsage[] =
-    "usage: urbis-mapedit (--data DIR | --blob FILE | --stream FILE) [--raster FILE,X0,Y0,X1,Y1]...\n"
-    "  --data DIR     the map of the project record in DIR/BASE/data.dat\n"
-    "  --blob FILE    a map blob (raw deflate, as the project record keeps it)\n"
-    "  --stream FILE  an uncompressed map stream\n"
-    "  --raster ...   a picture file laid under the map between its corners (X0, Y0) and (X1, Y1)\n";
-
-int Refuse(const char* why) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", kName, why, kName);
-    return 2;
-}
 
 struct TOptions {
     std::vector<urbis::mapedit::TMapSource> Sources;
     std::vector<urbis::mapedit::TRasterPlacement> Rasters;
 };
 
-// -1 when the options are good, else the status to end with. Before Qt has
-// taken its own options out (`qtLeft`), a word with one dash and the word
-// after it are Qt's and left alone, so that a wrong option is refused even
-// where no display could be opened.
-int Parse(int argc, char** argv, bool qtLeft, TOptions& o) {
+// kGoOn when the command line is good, else the status to end with (said).
+int Parse(int argc, char** argv, TOptions& o) {
     using namespace urbis::mapedit;
+    urbis::TCommandLine commandLine(QStringLiteral("urbis-mapedit"),
+                                    QStringLiteral("(--data DIR | --blob FILE | --stream FILE) [--raster FILE,X0,Y0,X1,Y1]..."),
+                                    QCoreApplication::translate("MapEditorMain", "Редактор карты издателя."));
+    commandLine.Value({QStringLiteral("data")}, QStringLiteral("DIR"), QCoreApplication::translate("MapEditorMain", "карта из записи проекта в DIR/BASE/data.dat"))
+        .Value({QStringLiteral("blob")}, QStringLiteral("FILE"), QCoreApplication::translate("MapEditorMain", "блок карты (raw deflate, как в записи проекта)"))
+        .Value({QStringLiteral("stream")}, QStringLiteral("FILE"), QCoreApplication::translate("MapEditorMain", "несжатый поток карты"))
+        .Value({QStringLiteral("raster")}, QStringLiteral("FILE,X0,Y0,X1,Y1"),
+               QCoreApplication::translate("MapEditorMain", "рисунок под картой между углами (X0, Y0) и (X1, Y1)"))
+        .AcceptQtOptions();
+    if (const int status = commandLine.Parse(argc, argv); status != urbis::kGoOn) return status;
+    if (!commandLine.Positional().isEmpty())
+        return commandLine.Mistake(QCoreApplication::translate("MapEditorMain", "лишний аргумент «%1»").arg(commandLine.Positional().first()));
     o = {};
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--blob") == 0 || std::strcmp(a, "--stream") == 0) {
-            if (!hasValue) return Refuse("a map option wants its path");
-            const TMapForm form = a[2] == 'd' ? TMapForm::Data : a[2] == 'b' ? TMapForm::Blob : TMapForm::Stream;
-            o.Sources.push_back({form, QString::fromLocal8Bit(argv[++i])});
-        } else if (std::strcmp(a, "--raster") == 0) {
-            TRasterPlacement placement;
-            if (!hasValue || !ParseRasterPlacement(QString::fromLocal8Bit(argv[++i]), placement))
-                return Refuse("--raster wants FILE,X0,Y0,X1,Y1 with corners of a rectangle");
-            o.Rasters.push_back(placement);
-        } else if (qtLeft && a[0] == '-' && a[1] != '-' && a[1] != 0) {
-            if (hasValue && argv[i + 1][0] != '-') ++i;
-        } else {
-            return urbis::tools::UnknownOption(kName, a);
+    for (const auto& [name, form] : {std::pair{"data", TMapForm::Data}, std::pair{"blob", TMapForm::Blob},
+                                     std::pair{"stream", TMapForm::Stream}})
+        for (const QString& path : commandLine.Texts(QString::fromLatin1(name))) o.Sources.push_back({form, path});
+    for (const QString& text : commandLine.Texts(QStringLiteral("raster"))) {
+        // The corners are the last four parts (the file's name may hold commas).
+        const QStringList parts = text.split(QLatin1Char(','));
+        for (int i = std::max(1, static_cast<int>(parts.size()) - 4); i < parts.size(); ++i) {
+            double corner = 0;
+            if (!commandLine.NumberOf(QStringLiteral("--raster"), parts[i], corner)) return commandLine.Mistaken();
         }
+        TRasterPlacement placement;
+        if (!ParseRasterPlacement(text, placement))
+            return commandLine.Mistake(QCoreApplication::translate("MapEditorMain", "--raster: нужно FILE,X0,Y0,X1,Y1 с углами прямоугольника"));
+        o.Rasters.push_back(placement);
     }
-    if (o.Sources.size() != 1) return Refuse("give one map: --data DIR, --blob FILE or --stream FILE");
-    return -1;
+    if (o.Sources.size() != 1) return commandLine.Mistake(QCoreApplication::translate("MapEditorMain", "нужна одна карта: --data DIR, --blob FILE или --stream FILE"));
+    return urbis::kGoOn;
 }
 
 }  // namespace
@@ -64,24 +59,27 @@ int Parse(int argc, char** argv, bool qtLeft, TOptions& o) {
 int main(int argc, char** argv) {
     using namespace urbis;
     using namespace urbis::mapedit;
-    if (int status = tools::StandardOptions(argc, argv, kName, kUsage); status >= 0) return status;
     TOptions options;
-    if (int status = Parse(argc, argv, true, options); status >= 0) return status;
+    {
+        // The command line is refused before any display is opened.
+        QCoreApplication early(argc, argv);
+        InstallToolLanguage();
+        if (int status = Parse(argc, argv, options); status != kGoOn) return status;
+    }
     // Qt takes its own options (-platform, -style ...) out of argv here.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urbis-mapedit"));
     shell::InstallLanguage(shell::ResolveLanguage(shell::TLanguageChoice::System, QLocale::system()));
-    if (int status = Parse(argc, argv, false, options); status >= 0) return status;
 
     TEditorWindow window;
     QString error;
     if (!window.Open(options.Sources.front(), &error)) {
-        std::fprintf(stderr, "%s: %s\n", kName, error.toLocal8Bit().constData());
+        std::fprintf(stderr, "urbis-mapedit: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
     for (const TRasterPlacement& r : options.Rasters) {
         if (!window.AddRaster(r, &error)) {
-            std::fprintf(stderr, "%s: %s\n", kName, error.toLocal8Bit().constData());
+            std::fprintf(stderr, "urbis-mapedit: %s\n", error.toLocal8Bit().constData());
             return 1;
         }
     }

@@ -136,6 +136,12 @@ TWriteReport TOsmConverter::Write(const std::string& path) {
     return report;
 }
 
+TWriteReport TOsmConverter::WriteStandardOutput(const std::string& format) {
+    TWriteReport report;
+    WriteTo("-", format, report);  // libosmium's name for standard output
+    return report;
+}
+
 void TOsmConverter::WriteTo(const std::string& path, const std::string& format, TWriteReport& report) {
     struct Way {
         int64_t id;

@@ -37,6 +37,8 @@ public:
     // appears whole or not at all: it is written beside the target under
     // another name and renamed when complete.
     TWriteReport Write(const std::string& path);
+    // The same to standard output, in `format` ("osm.pbf", "osm", "opl", ...).
+    TWriteReport WriteStandardOutput(const std::string& format);
 
 private:
     using Tags = std::vector<std::pair<std::string, std::string>>;

@@ -1,5 +1,7 @@
 // urbis-report-server: receives the program's error reports and shows them
 // to the publisher.
+#include <QCoreApplication>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -7,48 +9,37 @@
 #include <string>
 #include <thread>
 
-#include "command_line.h"
 #include "bounded_server.h"
+#include "common/command_line.h"
 #include "report_server.h"
 
-namespace {
-
-const char kUsage[] =
-    "usage: urbis-report-server --db FILE|postgresql://[USER@][HOST][:PORT]/DBNAME [--listen ADDR:PORT]\n"
-    "                           [--password-file F]\n"
-    "  Without --password-file the server listens on 127.0.0.1 only.\n"
-    "  The PostgreSQL password comes from PGPASSWORD, PGPASSFILE or ~/.pgpass.\n";
-
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = urbis::tools::StandardOptions(argc, argv, "urbis-report-server", kUsage); status >= 0) return status;
-    std::string db, listen = "127.0.0.1:8080", passwordFile;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a != "--db" && a != "--listen" && a != "--password-file") return urbis::tools::UnknownOption("urbis-report-server", argv[i]);
-        if (i + 1 >= argc) return Usage();
-        if (a == "--db") db = argv[++i];
-        else if (a == "--listen") listen = argv[++i];
-        else passwordFile = argv[++i];
-    }
-    if (db.empty()) return Usage();
+    QCoreApplication app(argc, argv);
+    urbis::InstallToolLanguage();
+    urbis::TCommandLine commandLine(
+        QStringLiteral("urbis-report-server"),
+        QStringLiteral("--db FILE|postgresql://[USER@][HOST][:PORT]/DBNAME [--listen ADDR:PORT] [--password-file F]"),
+        QCoreApplication::translate("ReportServer", "Принимает сообщения программы об ошибках и показывает их издателю.\n"
+          "Без --password-file слушает только 127.0.0.1. Пароль PostgreSQL берётся из PGPASSWORD,\n"
+          "PGPASSFILE или ~/.pgpass."));
+    commandLine.Value({QStringLiteral("db")}, QStringLiteral("FILE|URL"), QCoreApplication::translate("ReportServer", "файл SQLite или адрес базы PostgreSQL"))
+        .Value({QStringLiteral("listen")}, QStringLiteral("ADDR:PORT"), QCoreApplication::translate("ReportServer", "адрес и порт (по умолчанию 127.0.0.1:8080; порт 0 — любой свободный)"))
+        .Value({QStringLiteral("password-file")}, QStringLiteral("F"), QCoreApplication::translate("ReportServer", "файл с паролем издателя (HTTP Basic, пользователь publisher)"));
+    if (const int status = commandLine.Parse(argc, argv); status != urbis::kGoOn) return status;
+    if (!commandLine.Positional().isEmpty())
+        return commandLine.Mistake(QCoreApplication::translate("ReportServer", "лишний аргумент «%1»").arg(commandLine.Positional().first()));
+    const std::string db = commandLine.Utf8(QStringLiteral("db"));
+    const std::string listen = commandLine.Utf8(QStringLiteral("listen"), "127.0.0.1:8080");
+    const std::string passwordFile = commandLine.Utf8(QStringLiteral("password-file"));
+    if (db.empty()) return commandLine.Mistake(QCoreApplication::translate("ReportServer", "нужен --db"));
     size_t colon = listen.rfind(':');
-    if (colon == std::string::npos) return Usage();
+    if (colon == std::string::npos) return commandLine.Mistake(QCoreApplication::translate("ReportServer", "--listen: нужно ADDR:PORT"));
     std::string host = listen.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     int port = 0;
-    try {
-        port = std::stoi(listen.substr(colon + 1));
-    } catch (const std::exception&) {
-        return Usage();
-    }
-    if (port < 0 || port > 65535) return Usage();
+    if (!commandLine.IntegerOf(QStringLiteral("--listen"), QString::fromStdString(listen.substr(colon + 1)), port, 0, 65535))
+        return commandLine.Mistaken();
 
     std::optional<std::string> password;
     if (!passwordFile.empty()) {
@@ -72,11 +63,11 @@ int main(int argc, char** argv) {
 
         // SIGINT and SIGTERM end the server cleanly: a thread waits for
         // them, as stopping is no work for a signal handler.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
         int bound = server.Bind(host, port);
         if (bound < 0) {
             std::fprintf(stderr, "urbis-report-server: cannot listen on %s\n", listen.c_str());
@@ -86,7 +77,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::thread stopper([&] {
             int signal = 0;
-            sigwait(&signals, &signal);
+            sigwait(&stopSignals, &signal);
             server.Stop();
         });
         server.Run();

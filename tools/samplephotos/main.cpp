@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "common/command_line.h"
+
 namespace {
 
 void Label(QPainter& p, const QRect& area, const QString& caption) {
@@ -87,13 +89,18 @@ QImage FlatPlan(int variant) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: urbis-samplephotos OUTDIR\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    urbis::InstallToolLanguage();
+    urbis::TCommandLine commandLine(
+        QStringLiteral("urbis-samplephotos"), QStringLiteral("OUTDIR"),
+        QCoreApplication::translate("SamplePhotos",
+                                    "Рисует в OUTDIR фасады домов и планы квартир для примеров предложений\n"
+                                    "недвижимости (urbis-citybuild --offer-photos OUTDIR)."));
+    if (const int status = commandLine.Parse(argc, argv); status != urbis::kGoOn) return status;
+    if (commandLine.Positional().size() != 1) return commandLine.UsageMistake();
+    const QDir out(commandLine.Positional().first());
     if (!out.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "urbis-samplephotos: cannot make %s\n", argv[1]);
+        urbis::PrintError(QCoreApplication::translate("SamplePhotos", "urbis-samplephotos: не удалось создать %1")
+                              .arg(out.path()) + QLatin1Char('\n'));
         return 1;
     }
     // Houses ("house-…") and flats ("flat-…"), four of each; every third
@@ -107,7 +114,8 @@ int main(int argc, char** argv) {
                                               .arg(i / 2 + 1, 2, 10, QLatin1Char('0'))
                                               .arg(bmp ? "bmp" : "jpg"));
         if (!image.save(name, bmp ? "BMP" : "JPEG", bmp ? -1 : 85)) {
-            std::fprintf(stderr, "urbis-samplephotos: cannot write %s\n", qPrintable(name));
+            urbis::PrintError(QCoreApplication::translate("SamplePhotos", "urbis-samplephotos: не удалось записать %1")
+                                  .arg(name) + QLatin1Char('\n'));
             return 1;
         }
     }

@@ -28,7 +28,11 @@ std::string_view EditResultText(TEditResult result) {
 
 // ---- the editing context ------------------------------------------------------------------------
 
-TMapEditor::TMapEditor(TDataMap& map, TMapSearch& search) : m_map(map), m_search(search), m_history(map) {}
+TMapEditor::TMapEditor(TDataMap& map, TMapSearch& search) : m_map(map), m_search(search), m_history(map) {
+    m_map.AddPositionHooks(this);
+}
+
+TMapEditor::~TMapEditor() { m_map.RemovePositionHooks(this); }
 
 double TMapEditor::PixelsToMap(double pixels) const {
     return pixels * 100 / m_search.View().Scale();
@@ -56,7 +60,7 @@ int32_t TMapEditor::Pick(float x, float y, bool toggle) {
 bool TMapEditor::Select(int32_t index, bool toggle) {
     if (!m_map.InList(index)) return false;
     m_map.EditObject(index);
-    auto& selection = m_map.SelectionList();
+    auto& selection = m_selection;
     if (toggle) {
         if (auto it = std::find(selection.begin(), selection.end(), index); it != selection.end())
             selection.erase(it);
@@ -76,13 +80,13 @@ bool TMapEditor::Select(int32_t index, bool toggle) {
 void TMapEditor::Unselect() {
     m_map.InvalidateBuffer();
     m_map.SelectedObject = false;
-    m_map.SelectionList().clear();
+    m_selection.clear();
     TypeOperand = 0;
     CurrentNode = -1;
 }
 
 const std::vector<int32_t>& TMapEditor::SelectRegion(std::span<const TMapPoint> region, bool tell) {
-    std::vector<int32_t>& selection = m_map.SelectionList();
+    std::vector<int32_t>& selection = m_selection;
     selection.clear();
     if (!region.empty()) {
         float minX = region[0].X, minY = region[0].Y, maxX = minX, maxY = minY;
@@ -234,7 +238,7 @@ public:
         const uint8_t target = args.empty() ? !map.Buffer().Locked : args[0] == "1";
         const TMapBox box = BoundsBox(map.Buffer());
         std::vector<int32_t> selection;
-        for (int32_t i : map.SelectionList())
+        for (int32_t i : e.SelectionList())
             if (map.InList(i)) selection.push_back(i);
         std::sort(selection.begin(), selection.end());
         selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
@@ -246,7 +250,7 @@ public:
             map.PostObject();
         } else {
             const int32_t current = map.CurrentIndex();
-            const std::vector<int32_t> kept = map.SelectionList();
+            const std::vector<int32_t> kept = e.SelectionList();
             e.History().Record(TUndoKind::Change, selection);
             for (int32_t i : selection) {
                 map.EditObject(i);
@@ -254,7 +258,7 @@ public:
                 map.PostObject();
             }
             map.EditObject(current);
-            map.SelectionList() = kept;
+            e.SelectionList() = kept;
         }
         e.ChangedBox(box);
         return TEditResult::Done;
@@ -267,7 +271,7 @@ public:
     std::string_view Name() const override { return "Group"; }
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         TDataMap& map = e.Map();
-        std::vector<int32_t> indexes = map.SelectionList();
+        std::vector<int32_t> indexes = e.SelectionList();
         if (!args.empty()) {
             indexes.clear();
             for (const std::string& a : args) {
@@ -293,7 +297,7 @@ public:
         if (deepest + 1 > kMaxGroupLevels) return TEditResult::TooDeep;
         e.History().SetPending();
         map.Group(indexes);
-        map.SelectionList().clear();
+        e.SelectionList().clear();
         e.CurrentNode = -1;
         if (e.OnFullRedraw) e.OnFullRedraw();
         return TEditResult::Done;
@@ -750,7 +754,7 @@ public:
     static void Created(TMapEditor& e) {
         TDataMap& map = e.Map();
         map.SelectedObject = false;
-        map.SelectionList().clear();
+        e.SelectionList().clear();
         e.TypeOperand = 0;
         e.CurrentNode = -1;
         if (map.OnAfterCreateObject && map.InList(map.CurrentIndex()))

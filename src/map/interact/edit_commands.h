@@ -52,10 +52,11 @@ const TEditCommand* FindEditCommand(std::string_view name);
 // Every command, in no particular order.
 std::vector<const TEditCommand*> EditCommands();
 
-class TMapEditor {
+class TMapEditor : private TMapPositionHooks {
 public:
     // Keeps an undo history of its own, attached to the map.
     TMapEditor(TDataMap& map, TMapSearch& search);
+    ~TMapEditor() override;
     TMapEditor(const TMapEditor&) = delete;
     TMapEditor& operator=(const TMapEditor&) = delete;
 
@@ -83,6 +84,11 @@ public:
     // come from the grid index when it is on. The edit buffer is left as it
     // is. Fires OnRegion with the list when `tell` is on.
     const std::vector<int32_t>& SelectRegion(std::span<const TMapPoint> region, bool tell = true);
+
+    // The selected objects by their places in the map's list; any deletion,
+    // grouping or step of the undo history ends the selection.
+    std::vector<int32_t>& SelectionList() { return m_selection; }
+    const std::vector<int32_t>& SelectionList() const { return m_selection; }
 
     // Runs the command of that name; BadArguments for an unknown name.
     TEditResult Run(std::string_view name, std::span<const std::string> args = {});
@@ -124,9 +130,17 @@ public:
     std::function<void(const std::vector<int32_t>& selection)> OnAfterRegion;
 
 private:
+    // TMapPositionHooks: what the selection does when the list changes.
+    void Removed(int32_t) override {}
+    void Inserted(int32_t) override {}
+    void Moved(int32_t, int32_t) override {}
+    void ListEdited() override { m_selection.clear(); }
+    void Cleared() override { m_selection.clear(); }
+
     TDataMap& m_map;
     TMapSearch& m_search;
     TUndoHistory m_history;
+    std::vector<int32_t> m_selection;
     bool m_gesture = false, m_gestureRecorded = false;
 };
 

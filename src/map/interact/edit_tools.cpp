@@ -261,7 +261,7 @@ void TDrawTool::Start(TMapPoint at) {
     map.NewObjectKind = kindBefore;
     const int points = Curve() || Boxed() ? 4 : 2;
     for (int32_t i = 0; i < points; ++i) map.SetPoint(i, at.X, at.Y);
-    map.SelectionList().clear();
+    editor.SelectionList().clear();
     // Posting the new object records its making.
     editor.History().SetPending();
     map.PostObject();
@@ -348,7 +348,7 @@ void TDrawTool::Finish(const TMapToolEvent& e) {
         map.PostObject();
     }
     map.SelectedObject = false;
-    map.SelectionList().clear();
+    editor.SelectionList().clear();
     editor.TypeOperand = 0;
     editor.CurrentNode = -1;
     FullRedraw(editor);
@@ -468,7 +468,7 @@ void TTextTool::Press(const TMapToolEvent& e) {
     text.Y = at.Y;
     text.Size = 10;
     map.SetText(text);
-    map.SelectionList().clear();
+    editor.SelectionList().clear();
     map.SelectedObject = true;
     // An empty text is not stored yet; its first text records its making.
     editor.History().SetPending();
@@ -539,7 +539,7 @@ void TBitmapTool::Press(const TMapToolEvent& e) {
     data->Corners = {TMapPoint{at.X, at.Y}, TMapPoint{at.X + w, at.Y}, TMapPoint{at.X + w, at.Y + h},
                      TMapPoint{at.X, at.Y + h}};
     data->Image.assign(bytes.begin(), bytes.end());
-    map.SelectionList().clear();
+    editor.SelectionList().clear();
     map.SelectedObject = true;
     editor.History().SetPending();
     map.PostObject();
@@ -735,7 +735,7 @@ void TNoteTool::Press(const TMapToolEvent& e) {
     map.AppendObject();
     map.NewObjectKind = kindBefore;
     map.SetZametka(note);
-    map.SelectionList().clear();
+    editor.SelectionList().clear();
     map.SelectedObject = true;
     editor.TypeOperand = 1;
     // The note shows on the map while the form is open; its making is one

@@ -65,7 +65,7 @@ bool TMapFocus::ShowAddress(const QString& street, const QString& house) {
     TDataMap& map = m_karta.Map();
     const int32_t first = m_karta.Search().FindAddress(-1, {}, MapText(street), MapText(house));
     if (first < 0) return false;
-    const std::vector<int32_t> found = map.FoundList();
+    const std::vector<int32_t> found = m_karta.Search().FoundList();
     const double targetScale = std::max(FindScale, 2.0);
     if (m_flightsOn) {
         FlyToFound(found, targetScale);
@@ -156,7 +156,7 @@ void TMapFocus::StopBlink() {
     m_karta.Search().ClearBlink();
 }
 
-bool TMapFocus::Blinking() const { return !m_karta.Map().BlinkList().empty(); }
+bool TMapFocus::Blinking() const { return !m_karta.Search().BlinkList().empty(); }
 
 void TMapFocus::BlinkTick() {
     if (Now() >= m_blinkEnds) return StopBlink();

@@ -50,7 +50,7 @@ QMenu* TMapMenus::BuildObjectMenu() {
     // Without editing only what changes nothing of the drawing stays: the
     // lock toggle and the host's own items.
     const bool editing = map.Options.mpEdit && !locked;
-    const size_t selected = map.SelectionList().size();
+    const size_t selected = m_editor.SelectionList().size();
     const bool isGroup = m_editor.HasObject() && map.Buffer().Kind == cGroup;
 
     if (m_object) m_object.release()->deleteLater();  // a menu may still be closing

@@ -1,10 +1,13 @@
 #include "map/interact/map_print.h"
+#include "map/render/round_figure.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLocale>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -132,8 +135,9 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
         }
     }
     if (one && plan.Sheets.empty())
-        plan.Error = QCoreApplication::translate("urbis::TMapPrinter", "Листа %1 на карте нет: в этом масштабе она занимает %2 × %3 листов.")
-                         .arg(SheetNumberText(s.PageX, s.PageY))
+        plan.Error = QCoreApplication::translate("urbis::TMapPrinter", "Листа %1–%2 на карте нет: в этом масштабе она занимает %3 × %4 листов.")
+                         .arg(s.PageX)
+                         .arg(s.PageY)
                          .arg(plan.Columns)
                          .arg(plan.Rows);
     return plan;
@@ -143,12 +147,30 @@ QString ScaleText(int32_t mapMashtab, double f) {
     return QStringLiteral("1:") + QString::number(static_cast<qlonglong>(std::llround(mapMashtab / f / 100)) * 100);
 }
 
-QString ScaleBarLabel(int block, int32_t mapMashtab, double f) {
-    const long long step = std::llround(mapMashtab / 1000.0 * 10 / f);
-    return QString::number(block * step) + QStringLiteral("  m");
+double ScaleBarBlockMetres(int32_t mapMashtab, double f) {
+    // A sheet's scale is rarely exact (1:4950 prints as "1:5000"): a block may
+    // grow to 10.5 mm to take the round figure just above.
+    return RoundFigure(mapMashtab / 1000.0 * 10 / f * 1.05);
 }
 
-QString SheetNumberText(int column, int row) { return QString::number(column) + ':' + QString::number(row); }
+QString ScaleBarLabel(int block, int32_t mapMashtab, double f) {
+    const double step = ScaleBarBlockMetres(mapMashtab, f), metres = block * step;
+    const QLocale locale;
+    // One unit along the bar: kilometres once its last label (6 blocks) reaches one.
+    if (6 * step >= 1000)
+        return QCoreApplication::translate("ScaleBar", "%1 км").arg(locale.toString(metres / 1000, 'g', 6));
+    return QCoreApplication::translate("ScaleBar", "%1 м").arg(locale.toString(metres, 'g', 6));
+}
+
+QString SheetNumberText(int column, int row) {
+    return QCoreApplication::translate("urbis::TMapPrinter", "лист %1–%2").arg(column).arg(row);
+}
+
+bool LandscapeSheet(const tMpxMapPrinterSettings& s, const TPrintView& view, const QRectF& extents) {
+    if (s.Orientation != SheetByView) return s.Orientation == SheetLandscape;
+    if (s.PrintRegion == AllMap) return extents.width() > extents.height();
+    return view.ClientWidth > view.ClientHeight;
+}
 
 QString LayoutCaption(int32_t mapMashtab, double fs) {
     return QCoreApplication::translate("urbis::TMapPrinter", "Макет распечатки карты масштаба ") + ScaleText(mapMashtab, fs);
@@ -213,9 +235,10 @@ void TMapPrinter::DrawDecorations(QPainter& p, const TPrintMetrics& m, double f,
         }
     }
     const int32_t mashtab = m_map.Mashtab();
-    if (s.ScaleBar && mashtab != 0) {
-        const int d = Round(ppm * 10), c = Round(ppm * 2);
-        const int x0 = W + Round(ppm) - m.MR - Round(ppm * 80);
+    if (s.ScaleBar && mashtab != 0 && ScaleBarBlockMetres(mashtab, f) > 0) {
+        // Blocks of a round figure of metres: up to 10 mm of paper each.
+        const int d = Round(ppm * 10 * ScaleBarBlockMetres(mashtab, f) / (mashtab / 1000.0 * 10 / f)), c = Round(ppm * 2);
+        const int x0 = W + Round(ppm) - m.MR - 8 * d;  // the bar ends at the frame's corner
         const int y1 = H + Round(ppm) - m.MB;
         const QFont font = PrintFont(QString::fromStdString(m_drawing.Options.FontSystem), 8);
         const QFontMetrics fm(font, p.device());
@@ -377,6 +400,8 @@ bool TMapPrinter::PrintTo(QPainter& painter, int dpiX, const std::function<bool(
 }
 
 bool TMapPrinter::Print(QPrinter& printer, bool layout, QString* error) {
+    const QRectF extents(QPointF(m_map.MinX(), m_map.MinY()), QPointF(m_map.MaxX(), m_map.MaxY()));
+    printer.setPageOrientation(LandscapeSheet(Settings, View, extents) ? QPageLayout::Landscape : QPageLayout::Portrait);
     return PrintSafely(
         printer,
         [&](QString* why) {

@@ -28,6 +28,9 @@ namespace urbis {
 
 enum TPrintRegion : uint8_t { CurrentEkran = 0, AllMap = 1 };
 enum tScalePrint : uint8_t { S_x1 = 0, S_Current = 1, S_Custom = 2 };
+// The sheet's orientation: the printed view's (wider than tall: landscape),
+// or the user's own choice.
+enum TSheetOrientation : uint8_t { SheetByView = 0, SheetPortrait = 1, SheetLandscape = 2 };
 
 // A font with its colour, as a print setting keeps it.
 struct TPrintFont {
@@ -59,6 +62,7 @@ public:
     bool NumberDom = false;
     bool ConturOnly = false;
     bool ShowDialogPrint = true;
+    TSheetOrientation Orientation = SheetByView;
     double PixelSize = 0.2;  // printed millimetres per pixel of a note's picture
 
     // The chosen scale's denominator; a negative one is refused.
@@ -127,8 +131,16 @@ TPrintPlan PlanSheets(const tMpxMapPrinterSettings& s, const TPrintMetrics& m, c
 
 // The texts printed round a sheet.
 QString ScaleText(int32_t mapMashtab, double paperMmPerUnit);  // "1:" + denominator rounded to hundreds
+// The ground metres of one block of the sheet's scale bar: the longest round
+// figure (1, 2 or 5 × 10ⁿ) that 10.5 mm of paper hold.
+double ScaleBarBlockMetres(int32_t mapMashtab, double paperMmPerUnit);
+// The label under block `block` (0, 2, 4, 6): its distance from the bar's
+// start, in metres, or in kilometres when the bar's labels reach one.
 QString ScaleBarLabel(int block, int32_t mapMashtab, double paperMmPerUnit);
+// "лист 2–1": a sheet's column and row, in a form no reader takes for a scale.
 QString SheetNumberText(int column, int row);
+// Landscape when the printed region (the view, or the whole map) is wider than tall.
+bool LandscapeSheet(const tMpxMapPrinterSettings& s, const TPrintView& view, const QRectF& extents);
 QString LayoutCaption(int32_t mapMashtab, double sheetMmPerUnit);
 
 // Prints a map: sheets, the layout sheet. The settings for drawing come

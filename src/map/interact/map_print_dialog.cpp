@@ -218,6 +218,12 @@ TMpxMapPrint::TMpxMapPrint(tMpxMapPrinterSettings& settings, const QString& titl
     auto* textureButtons = new QHBoxLayout;
     for (QPushButton* b : {fromFile, fromClipboard, clearTexture}) textureButtons->addWidget(b);
     paperGrid->addLayout(textureButtons, 1, 0, 1, 2);
+    paperGrid->addWidget(new QLabel(tr("Положение листа")), 2, 0);
+    m_orientation = new QComboBox;
+    m_orientation->setObjectName(QStringLiteral("Orientation"));
+    // In the order of TSheetOrientation.
+    m_orientation->addItems({tr("по печатаемому виду"), tr("книжное"), tr("альбомное")});
+    paperGrid->addWidget(m_orientation, 2, 1, 1, 2);
     pageGrid->addWidget(paper, 2, 0, 1, 2);
     tabs->addTab(page, tr("Параметры страницы"));
 
@@ -317,6 +323,7 @@ void TMpxMapPrint::ReadSettings() {
     m_top->setValue(m_s.TopMargin);
     m_bottom->setValue(m_s.BottomMargin);
     m_borderWidth->setValue(m_s.BorderWidth);
+    m_orientation->setCurrentIndex(m_s.Orientation);
     ShowFonts();
     ShowColours();
     UpdateVisibility();
@@ -340,6 +347,7 @@ void TMpxMapPrint::WriteSettings() {
     m_s.TopMargin = m_top->value();
     m_s.BottomMargin = m_bottom->value();
     m_s.BorderWidth = static_cast<float>(m_borderWidth->value());
+    m_s.Orientation = static_cast<TSheetOrientation>(std::clamp(m_orientation->currentIndex(), 0, 2));
     m_preview->update();
 }
 

@@ -94,6 +94,7 @@ private:
     QPushButton* m_borderColour = nullptr;
     QDoubleSpinBox* m_borderWidth = nullptr;
     QPushButton* m_paperColour = nullptr;
+    QComboBox* m_orientation = nullptr;  // tMpxMapPrinterSettings::Orientation
     QLabel* m_texture = nullptr;
     QComboBox* m_destination = nullptr;
     QPushButton* m_printLayout = nullptr;

@@ -206,9 +206,11 @@ void TLensTool::Press(const TMapToolEvent& e) {
         Repaint();
         return;
     }
+    // Out by the factor a click zooms in by, so that a left click and then
+    // a right one come back to the scale they started from.
     const double scale = View().Scale();
-    const double step = Options().LinzaDouble ? scale / 2 : scale * Options().StepLinza / 100;
-    if (scale - step > 0) Widget().CentreOn(e.At.X, e.At.Y, scale - step);
+    const double factor = Options().LinzaDouble ? 2 : 1 + Options().StepLinza / 100;
+    if (factor > 1 && scale / factor > 0) Widget().CentreOn(e.At.X, e.At.Y, scale / factor);
 }
 
 void TLensTool::Move(const TMapToolEvent& e) {

@@ -169,7 +169,7 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
 }
 
 void TMapWidget::ShowRect(const QRect& client) {
-    if (m_map.SelectionList().size() > 1) update();
+    if (m_editor->SelectionList().size() > 1) update();
     else update(client.intersected(rect()));
 }
 
@@ -247,6 +247,11 @@ void TMapWidget::DrawOverlays(QPainter& p) {
     if (MiddleScrolling()) {
         static QSvgRenderer glyph(QStringLiteral(":/urbis/cursors/scrollm.svg"));
         glyph.render(&p, QRectF(m_anchor.x() - 16, m_anchor.y() - 16, 32, 32));
+    }
+    if (OnPaintOverlay) {
+        p.save();
+        OnPaintOverlay(p);
+        p.restore();
     }
 }
 

@@ -141,6 +141,8 @@ public:
     std::function<void(int& cursor, bool& active)> OnCursorChange;
     std::function<void(double length, double lastSegment, QString& text)> OnMeasure;
     std::function<void(int32_t index)> OnPick;  // after a pick press; -1: nothing there
+    // Paints over the picture and the widget's own overlays, in client coordinates.
+    std::function<void(QPainter&)> OnPaintOverlay;
     // Around edge scrolling, middle-button scrolling and map dragging.
     std::function<void()> OnBeforeScroll, OnAfterScroll;
     // During a move drag of the selected object: map units from the drag origin to the mouse.

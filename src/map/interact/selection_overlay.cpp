@@ -49,7 +49,7 @@ void PaintSelectionOverlay(QPainter& p, const TMapEditor& editor,
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
 
-    const auto& selection = map.SelectionList();
+    const auto& selection = editor.SelectionList();
     if (map.Options.ShowRegion && selection.size() >= 2) {
         float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
         for (int32_t i : selection) {

@@ -86,14 +86,17 @@ bool TDataMap::GetObjectRecord(int32_t index, TMpxMapObjectMem& rec) const {
     return true;
 }
 
+void TDataMap::AddPositionHooks(TMapPositionHooks* hooks) {
+    if (hooks && std::find(m_positions.begin(), m_positions.end(), hooks) == m_positions.end()) m_positions.push_back(hooks);
+}
+
 int32_t TDataMap::FindByID(int32_t id, bool fromEnd) {
-    m_found.clear();
-    int32_t n = ObjectCount();
+    int32_t result = -1;
+    const int32_t n = ObjectCount();
     for (int32_t k = 0; k < n; ++k) {
-        int32_t i = fromEnd ? n - 1 - k : k;
-        if (Object(i).ID == id) m_found.push_back(i);
+        const int32_t i = fromEnd ? n - 1 - k : k;
+        if (Object(i).ID == id) result = i;
     }
-    int32_t result = m_found.empty() ? -1 : m_found.back();
     if (OnAfterFind) OnAfterFind(result >= 0);
     return result;
 }
@@ -318,7 +321,7 @@ void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
     EraseFromList(index);
     m_header.ObjectCount = ObjectCount();
     SelectedObject = false;
-    m_selection.clear();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
     RenumberRemoved(index);
     if (recalcExtents) RecalcExtents();
     m_currentIndex = std::min(m_currentIndex, ObjectCount() - 1);
@@ -363,20 +366,14 @@ void TDataMap::MoveInList(int32_t from, int32_t to) {
     RenumberMoved(from, to);
 }
 
-// Found and blink lists hold positions; when the list changes under them they
-// must keep naming the same objects.
+// Lists of positions outside the map must keep naming the same objects when
+// the list changes under them.
 void TDataMap::RenumberRemoved(int32_t index) {
-    for (auto* list : {&m_found, &m_blink}) {
-        std::erase(*list, index);
-        for (auto& i : *list)
-            if (i > index) --i;
-    }
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Removed(index);
 }
 
 void TDataMap::RenumberInserted(int32_t index) {
-    for (auto* list : {&m_found, &m_blink})
-        for (auto& i : *list)
-            if (i >= index) ++i;
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Inserted(index);
 }
 
 void TDataMap::RenumberMoved(int32_t from, int32_t to) {
@@ -385,8 +382,7 @@ void TDataMap::RenumberMoved(int32_t from, int32_t to) {
         else if (from < to && i > from && i <= to) --i;
         else if (from > to && i >= to && i < from) ++i;
     };
-    for (auto* list : {&m_found, &m_blink})
-        for (auto& i : *list) move(i);
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Moved(from, to);
     if (m_currentIndex >= 0 && m_currentIndex < ObjectCount()) move(m_currentIndex);
 }
 
@@ -457,7 +453,7 @@ bool TDataMap::Group(std::vector<int32_t> indexes) {
     if (switchIndex) m_index->SetActive(false);
     for (auto it = unlocked.rbegin(); it != unlocked.rend(); ++it) DeleteObject(*it, false);
     if (switchIndex) m_index->SetActive(true);
-    m_selection.clear();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
     NotifyChanged();
     return true;
 }
@@ -495,7 +491,7 @@ void TDataMap::LetGoOfBuffer() {
 void TDataMap::ListEdited() {
     m_header.ObjectCount = ObjectCount();
     SelectedObject = false;
-    m_selection.clear();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
     NotifyChanged();
     Propagate();
 }
@@ -837,7 +833,7 @@ void TDataMap::SetMashtab(int32_t value) {
 }
 
 void TDataMap::ClearMap() {
-    m_blink.clear();
+    for (TMapPositionHooks* h : std::vector(m_positions)) h->Cleared();
     if (m_index) m_index->Clear();
     if (m_undo) m_undo->Clear();
     m_list->clear();
@@ -854,8 +850,6 @@ void TDataMap::ClearMap() {
     // Chunks go as soon as nothing placed in them is left.
     m_pool.Reset();
     SelectedObject = false;
-    m_selection.clear();
-    m_found.clear();
     if (m_view) m_view->LoadWindow(m_header);
     NotifyChanged();
     ForEachRedrawListener([](TMapRedrawHooks& l) { l.Repaint(); });

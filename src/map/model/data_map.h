@@ -98,6 +98,8 @@ public:
     void SetAllLocked(bool locked) {
         for (auto& rec : *m_list) rec.Locked = locked;
     }
+    // The place of the object with this ID: the last one met when walking
+    // from the start (or, fromEnd, from the end) of the list; -1 when none.
     int32_t FindByID(int32_t id, bool fromEnd);
 
     // ---- the edit buffer ----
@@ -115,8 +117,8 @@ public:
     void UnGroup();
 
     // ---- list edits for going back and forth through the undo history ----
-    // They keep the grid index, the found and blink lists and the header's
-    // object count in step, empty the selection and let go of the edit buffer
+    // They keep the grid index, the lists of positions outside the map and
+    // the header's object count in step, end the selection and let go of the edit buffer
     // (which may share the data moved). The lock rule does not hold here:
     // going back restores what was, locked or not.
     TMpxMapObjectMem TakeObject(int32_t index);
@@ -208,13 +210,7 @@ public:
 
     void ClearMap();
 
-    // ---- the other index lists ----
-    std::vector<int32_t>& FoundList() { return m_found; }
-    std::vector<int32_t>& SelectionList() { return m_selection; }
-    std::vector<int32_t>& BlinkList() { return m_blink; }
-    const std::vector<int32_t>& FoundList() const { return m_found; }
-    const std::vector<int32_t>& SelectionList() const { return m_selection; }
-    const std::vector<int32_t>& BlinkList() const { return m_blink; }
+    // Whether the edit buffer's object is selected (its outline and handles shown).
     bool SelectedObject = false;
 
     // ---- loading ----
@@ -264,6 +260,9 @@ public:
             if (std::find(m_redraw.begin(), m_redraw.end(), l) != m_redraw.end()) f(*l);
     }
     void SetViewHooks(TMapViewHooks* hooks) { m_view = hooks; }
+    // Lists of positions (found, blinking, selected objects) hear of the list's edits.
+    void AddPositionHooks(TMapPositionHooks* hooks);
+    void RemovePositionHooks(TMapPositionHooks* hooks) { std::erase(m_positions, hooks); }
     void SetTextMeasurer(TTextMeasurer* measurer) { m_measurer = measurer; }
 
     // Tells every picture of the map that its contents changed (ViewDirty):
@@ -309,7 +308,7 @@ private:
     void Propagate();
     void ShiftObject(TMpxMapObjectMem& rec, float dx, float dy);
     void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
-    // The list steps that keep the grid index and the found and blink lists
+    // The list steps that keep the grid index and the lists of positions
     // in step: taking an object out (the caller sees to the rest), and
     // moving one from one place to another.
     TMpxMapObjectMem EraseFromList(int32_t index);
@@ -337,7 +336,7 @@ private:
     bool m_bufferValid = false;
     int32_t m_currentIndex = -1;
 
-    std::vector<int32_t> m_found, m_selection, m_blink;
+    std::vector<TMapPositionHooks*> m_positions;
     bool m_filter = false;
 
     TMapIndexHooks* m_index = nullptr;

@@ -73,6 +73,25 @@ public:
     virtual void MashtabChanged(int32_t) {}
 };
 
+// Lists that name objects by their places in the map's list (the found and
+// blinking objects of a view, the selection of an editor) live outside the
+// map; they hear how places move under them, so that they keep naming the
+// same objects, and when the list changed as a whole.
+class TMapPositionHooks {
+public:
+    virtual ~TMapPositionHooks() = default;
+    // The object at index left; those after it moved up by one.
+    virtual void Removed(int32_t index) = 0;
+    // An object came in at index; those from it on moved down by one.
+    virtual void Inserted(int32_t index) = 0;
+    // The object at from went to to; those between moved one place towards from.
+    virtual void Moved(int32_t from, int32_t to) = 0;
+    // Objects were deleted, grouped or put back by the undo history: a selection ends.
+    virtual void ListEdited() {}
+    // The map was emptied or loaded.
+    virtual void Cleared() = 0;
+};
+
 struct TMapHeader;
 
 // The view window (scale and origin) belongs to a view, not to the map: a

@@ -93,7 +93,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.Texture = Grass;
     s.Filter = m_map.Filter();
     s.VisibleCategories = &m_map.VisibleCategories();
-    s.Blink = m_map.BlinkList();
+    s.Blink = m_search.BlinkList();
     s.BlinkOn = m_search.BlinkPhase();
     s.Rules = Rules;
     s.ScanMap = m_scanMap;
@@ -302,7 +302,7 @@ void TMapPainter::RedrawObjects(const std::vector<int32_t>& indexes) {
         std::vector<QRect> rects;
         rects.reserve(indexes.size());
         for (int32_t i : indexes)
-            if (QRect r = ObjectRedrawRect(i); !r.isEmpty()) rects.push_back(r);
+            if (QRect r = ObjectRedrawRect(i, false); !r.isEmpty()) rects.push_back(r);
         RedrawRects(rects);
     }
     Repaint();
@@ -319,7 +319,7 @@ bool TMapPainter::RedrawObject(int32_t index) {
     return true;
 }
 
-QRect TMapPainter::ObjectRedrawRect(int32_t index) {
+QRect TMapPainter::ObjectRedrawRect(int32_t index, bool withLabel) {
     if (!m_map.InList(index)) return {};
     const TMpxMapObjectMem& rec = m_map.Object(index);
     TMapBox box = BoundsBox(rec);
@@ -366,7 +366,7 @@ QRect TMapPainter::ObjectRedrawRect(int32_t index) {
     }
     const int grow = m_map.Options.SizeRect + 8;
     QRect out = r.normalized().toAlignedRect().adjusted(-grow, -grow, grow, grow);
-    if (rec.HasAddress) {
+    if (rec.HasAddress && withLabel) {
         // The house number is redrawn with its object.
         const QPoint centre = out.center();
         const int w = std::max(out.width(), m_labelBox.width()), h = std::max(out.height(), m_labelBox.height());

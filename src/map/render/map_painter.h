@@ -72,7 +72,10 @@ public:
     void RedrawRects(const std::vector<QRect>& rects);
     // The screen rectangle of one object, redrawn; false when not in view.
     bool RedrawObject(int32_t index);
-    QRect ObjectRedrawRect(int32_t index);
+    // The screen rectangle an object's redraw takes: its pixels, and unless
+    // `withLabel` is off the box its house number may take around its centre
+    // (a blink changes the object's colours only, never its label).
+    QRect ObjectRedrawRect(int32_t index, bool withLabel = true);
 
     void LockPainting() { m_paintingEnabled = false; }
     void UnlockPainting() { m_paintingEnabled = true; }

@@ -567,7 +567,12 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
     auto block = rec.BlockData();
     if (!block) return;
     const TMpxMapText t = DecodeText(block->Bytes);
-    const double size = t.Size * m_s.Scale / 100 * m_s.WidthMultiplier;
+    double size = t.Size * m_s.Scale / 100 * m_s.WidthMultiplier;
+    if (m_s.Print && t.Size * m_s.Print->ScreenScale / 100 > 4.5) {
+        // A name the screen shows is legible on paper too, however small the
+        // sheet's scale makes its own size (WidthMultiplier: device pixels a millimetre).
+        size = std::max(size, kPaperMinTextPoints * 25.4 / 72 * m_s.WidthMultiplier);
+    }
     if (!(size > 4.5) || size > 1e5) return;  // texts under five pixels are not drawn
     const int s = static_cast<int>(std::lround(size));
     if (s <= 4) return;
@@ -755,6 +760,8 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     int32_t fontColor = brightest >= 150 ? 0x000000 : 0xFFFFFF;
     int fontSize = o.mpNumberDomSizeFont;
     if (m_s.Rules.OnPaintAddress) m_s.Rules.OnPaintAddress(rec, visible, x, y, objectColor, fontColor, background, border, fontSize, label);
+    // On paper the size is points: the window's pixel sizes for the street level would tower over the names.
+    if (m_s.Print) fontSize = std::clamp(fontSize, kPaperMinHousePoints, kPaperMaxHousePoints);
     if (!visible || label.isEmpty()) return;
 
     m_renderer->SetBrush(background, o.mpNumberDomFill ? 0 : 1);

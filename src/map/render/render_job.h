@@ -51,6 +51,11 @@ struct TMapDrawRules {
 // the scale read the screen's (the sheet's own factor only sizes things),
 // no object is left out for being small, and the printer's settings decide
 // outlines, note pictures and house numbers.
+// Text sizes on paper, in points: names the screen shows are never smaller
+// than legible print, house numbers never larger than the names.
+inline constexpr double kPaperMinTextPoints = 6;
+inline constexpr int kPaperMinHousePoints = 4, kPaperMaxHousePoints = 5;
+
 struct TMapPrintDrawing {
     double ScreenScale = 100;  // the screen's Scale, for the 3-D view and the house numbers
     bool ConturOnly = false;   // polygons, curves and texts without their fill

@@ -10,9 +10,41 @@ namespace urbis {
 
 TMapSearch::TMapSearch(TDataMap& map, TMapView& view) : m_map(map), m_view(view), m_index(map) {
     m_map.SetIndexHooks(&m_index);
+    m_map.AddPositionHooks(this);
 }
 
-TMapSearch::~TMapSearch() { m_map.SetIndexHooks(nullptr); }
+TMapSearch::~TMapSearch() {
+    m_map.RemovePositionHooks(this);
+    m_map.SetIndexHooks(nullptr);
+}
+
+void TMapSearch::Removed(int32_t index) {
+    for (auto* list : {&m_found, &m_blink}) {
+        std::erase(*list, index);
+        for (auto& i : *list)
+            if (i > index) --i;
+    }
+}
+
+void TMapSearch::Inserted(int32_t index) {
+    for (auto* list : {&m_found, &m_blink})
+        for (auto& i : *list)
+            if (i >= index) ++i;
+}
+
+void TMapSearch::Moved(int32_t from, int32_t to) {
+    for (auto* list : {&m_found, &m_blink})
+        for (auto& i : *list) {
+            if (i == from) i = to;
+            else if (from < to && i > from && i <= to) --i;
+            else if (from > to && i >= to && i < from) ++i;
+        }
+}
+
+void TMapSearch::Cleared() {
+    m_found.clear();
+    m_blink.clear();
+}
 
 bool TMapSearch::View3DActive() const { return m_map.Options.View3D && m_view.Scale() >= m_map.Options.MinScale3D; }
 
@@ -127,7 +159,7 @@ int32_t TMapSearch::HitTest(float x, float y, int32_t i, const TMpxMapList& list
 }
 
 bool TMapSearch::FindAt(float x, float y) {
-    std::vector<int32_t>& found = m_map.FoundList();
+    std::vector<int32_t>& found = m_found;
     found.clear();
     const int32_t n = m_map.ObjectCount();
     if (n > 0) {
@@ -235,7 +267,7 @@ int32_t TMapSearch::FindAddressWords(int32_t category, std::string_view town, st
 
 int32_t TMapSearch::FindAddressWith(Lookup townLookup, Lookup streetLookup, int32_t category, std::string_view town,
                                     std::string_view street, std::string_view house) {
-    std::vector<int32_t>& found = m_map.FoundList();
+    std::vector<int32_t>& found = m_found;
     found.clear();
     int32_t t = -1;
     const bool byTown = !town.empty();
@@ -292,31 +324,31 @@ void TMapSearch::ShowFound(const std::vector<int32_t>& indexes, double newScale)
     m_view.SetScale(newScale >= 0 ? newScale : fit);
 }
 
-void TMapSearch::SetBlink(const std::vector<int32_t>& indexes) { m_map.BlinkList() = indexes; }
+void TMapSearch::SetBlink(const std::vector<int32_t>& indexes) { m_blink = indexes; }
 
 void TMapSearch::ClearBlink() {
-    if (m_map.BlinkList().empty()) return;
-    const std::vector<int32_t> was = std::move(m_map.BlinkList());
-    m_map.BlinkList().clear();
+    if (m_blink.empty()) return;
+    const std::vector<int32_t> was = std::move(m_blink);
+    m_blink.clear();
     m_map.ForEachRedrawListener([&was](TMapRedrawHooks& l) { l.RedrawObjects(was); });
 }
 
 void TMapSearch::BlinkTick() {
     if (m_map.ObjectCount() == 0) {
-        m_map.BlinkList().clear();
+        m_blink.clear();
         return;
     }
-    if (m_map.BlinkList().empty()) return;
+    if (m_blink.empty()) return;
     m_blinkPhase = !m_blinkPhase;
     // Only the blinking objects change: the pictures redraw their rectangles, not the map.
-    const std::vector<int32_t>& blink = m_map.BlinkList();
+    const std::vector<int32_t>& blink = m_blink;
     m_map.ForEachRedrawListener([&blink](TMapRedrawHooks& l) { l.RedrawObjects(blink); });
 }
 
 int32_t TMapSearch::Locate(float x, float y) {
     int32_t result = -1;
     if (FindAt(x, y)) {
-        const auto& found = m_map.FoundList();
+        const auto& found = m_found;
         if (!m_map.Filter()) {
             result = found.back();
         } else {

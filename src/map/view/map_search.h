@@ -20,7 +20,7 @@ struct TIconSize {
     int32_t Height = 32;
 };
 
-class TMapSearch {
+class TMapSearch : private TMapPositionHooks {
 public:
     // Attaches a grid index (inactive, cells of 1000 units) to the map.
     TMapSearch(TDataMap& map, TMapView& view);
@@ -56,6 +56,13 @@ public:
     int32_t FindAddress(int32_t category, std::string_view town, std::string_view street, std::string_view house);
     int32_t FindAddressWords(int32_t category, std::string_view town, std::string_view street, std::string_view house);
 
+    // ---- the view's lists of objects, by their places in the map's list ----
+    // What the last search found (FindAt, FindAddress...), topmost last.
+    std::vector<int32_t>& FoundList() { return m_found; }
+    const std::vector<int32_t>& FoundList() const { return m_found; }
+    // What blinks.
+    const std::vector<int32_t>& BlinkList() const { return m_blink; }
+
     // ---- showing and blinking ----
     int32_t ScaleFind = 800;
     // Centres the view on the objects; newScale < 0 picks the fit scale (at most ScaleFind).
@@ -87,9 +94,16 @@ private:
     float EffectiveHeight(const TMpxMapObjectMem& rec) const;
     TIconSize NoteIcon(const TMpxMapObjectMem& rec);
 
+    // TMapPositionHooks: the lists keep naming the same objects.
+    void Removed(int32_t index) override;
+    void Inserted(int32_t index) override;
+    void Moved(int32_t from, int32_t to) override;
+    void Cleared() override;
+
     TDataMap& m_map;
     TMapView& m_view;
     TMpxMapIndex m_index;
+    std::vector<int32_t> m_found, m_blink;
     TIconSize m_largestIcon;
     std::vector<uint32_t> m_seen;  // per object: the FindAt visit that met it last
     uint32_t m_visit = 0;

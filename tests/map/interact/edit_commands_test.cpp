@@ -388,30 +388,30 @@ TEST(EditCommands, FoundAndBlinkListsFollowDeleteReorderGroupAndUndo) {
         for (int32_t i : list) out.push_back(f.m_map.InList(i) ? f.m_map.Object(i).ID : -1);
         return out;
     };
-    f.m_map.FoundList() = {1, 3, 5};
-    f.m_map.BlinkList() = {3, 5};
-    const auto foundIds = ids(f.m_map.FoundList()), blinkIds = ids(f.m_map.BlinkList());
+    f.m_search.FoundList() = {1, 3, 5};
+    f.m_search.SetBlink({3, 5});
+    const auto foundIds = ids(f.m_search.FoundList()), blinkIds = ids(f.m_search.BlinkList());
     auto expectSame = [&](const char* step) {
         SCOPED_TRACE(step);
-        std::vector<int32_t> found = ids(f.m_map.FoundList()), blink = ids(f.m_map.BlinkList());
+        std::vector<int32_t> found = ids(f.m_search.FoundList()), blink = ids(f.m_search.BlinkList());
         for (int32_t id : found) EXPECT_NE(std::find(foundIds.begin(), foundIds.end(), id), foundIds.end());
         EXPECT_LE(found.size(), foundIds.size());
         for (int32_t id : blink) EXPECT_NE(std::find(blinkIds.begin(), blinkIds.end(), id), blinkIds.end());
     };
     ASSERT_TRUE(f.m_editor.Select(0, false));
     ASSERT_EQ(f.m_editor.Run("DeleteObject"), TEditResult::Done);
-    EXPECT_EQ(ids(f.m_map.FoundList()), foundIds);
+    EXPECT_EQ(ids(f.m_search.FoundList()), foundIds);
     ASSERT_TRUE(f.m_editor.Select(0, false));
     ASSERT_EQ(f.m_editor.Run("ToFront"), TEditResult::Done);
-    EXPECT_EQ(ids(f.m_map.FoundList()), foundIds);
-    EXPECT_EQ(ids(f.m_map.BlinkList()), blinkIds);
+    EXPECT_EQ(ids(f.m_search.FoundList()), foundIds);
+    EXPECT_EQ(ids(f.m_search.BlinkList()), blinkIds);
     ASSERT_TRUE(f.m_editor.Select(0, false));
     ASSERT_EQ(f.m_editor.Run("ToBack"), TEditResult::Done);
-    EXPECT_EQ(ids(f.m_map.FoundList()), foundIds);
+    EXPECT_EQ(ids(f.m_search.FoundList()), foundIds);
     ASSERT_EQ(f.m_editor.Run("Group", Words{std::to_string(f.m_map.Object(1).ID), std::to_string(f.m_map.Object(5).ID)}),
               TEditResult::Done);
     expectSame("grouping drops the grouped objects from the lists");
-    EXPECT_LT(f.m_map.FoundList().size(), foundIds.size());
+    EXPECT_LT(f.m_search.FoundList().size(), foundIds.size());
     for (int k = 0; k < 4; ++k) {
         ASSERT_EQ(f.m_editor.Run("Undo"), TEditResult::Done);
         expectSame("going back");

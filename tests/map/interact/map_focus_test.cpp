@@ -158,9 +158,9 @@ TEST_F(FocusTest, FoundObjectsBlinkForTheirTimeFromTheLanding) {
     focus.FlyToFound({4}, 400);
     ASSERT_TRUE(focus.Flying());
     focus.StartBlink({4});
-    EXPECT_TRUE(karta.Map().BlinkList().empty()) << "blinks where the user can see it";
+    EXPECT_TRUE(karta.Search().BlinkList().empty()) << "blinks where the user can see it";
     Land();
-    EXPECT_EQ(karta.Map().BlinkList(), std::vector<int32_t>{4});
+    EXPECT_EQ(karta.Search().BlinkList(), std::vector<int32_t>{4});
     const bool phase = karta.Search().BlinkPhase();
     now += 750;
     focus.BlinkTick();
@@ -175,7 +175,7 @@ TEST_F(FocusTest, FoundObjectsBlinkForTheirTimeFromTheLanding) {
     // Without flights the blink starts at once; an empty list stops it.
     focus.SetFlightsOn(false);
     focus.StartBlink({1, 2});
-    EXPECT_EQ(karta.Map().BlinkList(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(karta.Search().BlinkList(), (std::vector<int32_t>{1, 2}));
     focus.StartBlink({});
     EXPECT_FALSE(focus.Blinking());
 }

@@ -463,8 +463,8 @@ TEST_P(LensTest, ClicksZoomAndRectanglesFit) {
         EXPECT_NEAR(Distance(Centre(), b), 0, 0.5);
         break;
     case LensCase::ZoomOut:
-        // Centred where the button went down.
-        EXPECT_NEAR(Scale(), scale * (c.linzaDouble ? 0.5 : 1 - step), 1e-6);
+        // Centred where the button went down, out by the factor a left click zooms in by.
+        EXPECT_NEAR(Scale(), scale / (c.linzaDouble ? 2 : 1 + step), 1e-6);
         EXPECT_NEAR(Distance(Centre(), a), 0, 0.5);
         break;
     case LensCase::Fit: {
@@ -499,6 +499,23 @@ INSTANTIATE_TEST_SUITE_P(
                                LensCase::ZoomIn}),
     [](const ::testing::TestParamInfo<LensCase>& info) { return std::string(info.param.name); });
 
+TEST_F(MapToolTest, TheLenssLeftThenRightClickComesBackToTheScale) {
+    m_widget.SetInstrument(iLinza);
+    for (bool linzaDouble : {false, true}) {
+        SCOPED_TRACE(linzaDouble);
+        m_widget.Interact.LinzaDouble = linzaDouble;
+        const double scale = Scale();
+        Click(QPoint(400, 300));
+        EXPECT_GT(Scale(), scale * 1.1);
+        Click(QPoint(400, 300), Qt::RightButton);
+        EXPECT_NEAR(Scale(), scale, scale * 1e-9);
+        // And the other way round.
+        Click(QPoint(400, 300), Qt::RightButton);
+        Click(QPoint(400, 300));
+        EXPECT_NEAR(Scale(), scale, scale * 1e-9);
+    }
+}
+
 TEST_F(MapToolTest, TheLensRectangleShowsWhileItIsDrawn) {
     m_widget.SetInstrument(iLinza);
     const QImage clean = Picture();
@@ -514,7 +531,7 @@ TEST_F(MapToolTest, TheLensRectangleShowsWhileItIsDrawn) {
     const TMapPoint a = At(QPoint(300, 200)), b = At(QPoint(500, 400));
     const double scale = Scale();
     Press(QPoint(500, 400), Qt::RightButton);
-    EXPECT_NEAR(Scale(), scale * (1 - m_widget.Interact.StepLinza / 100), 1e-6);
+    EXPECT_NEAR(Scale(), scale / (1 + m_widget.Interact.StepLinza / 100), 1e-6);
     Move(QPoint(600, 500), Qt::LeftButton);
     Release(QPoint(600, 500));
     EXPECT_NEAR(Centre().X, (a.X + b.X) / 2, 0.5);

@@ -77,7 +77,7 @@ protected:
         QApplication::sendEvent(&m_widget, &e);
     }
     std::vector<int32_t> Selection() {
-        std::vector<int32_t> s = m_widget.Map().SelectionList();
+        std::vector<int32_t> s = m_widget.Editor().SelectionList();
         std::sort(s.begin(), s.end());
         return s;
     }
@@ -662,7 +662,7 @@ TEST_F(MouseTest, ShowRectRepaintsOneRectangleOrAllForASelectionOfSeveral) {
                           Case{{}, {780, 580, 100, 100}, {780, 580, 20, 20}},  // clipped to the control
                           Case{{m_a, m_b}, {10, 20, 50, 40}, all}}) {
         SCOPED_TRACE(testing::Message() << c.asked.x() << ',' << c.asked.y() << " selected " << c.selection.size());
-        m_widget.Map().SelectionList() = c.selection;
+        m_widget.Editor().SelectionList() = c.selection;
         spy.Painted.clear();
         m_widget.ShowRect(c.asked);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !spy.Painted.empty(); }, 1000));

@@ -4,6 +4,7 @@
 // a failed print that leaves nothing under the chosen name.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -192,10 +193,30 @@ TEST(PrintTexts, ScaleTextScaleBarAndSheetNumber) {
     EXPECT_EQ(ScaleText(500, 1.0), QStringLiteral("1:500"));        // a map unit a millimetre at 1:500
     EXPECT_EQ(ScaleText(1000, 0.1), QStringLiteral("1:10000"));     // a tenth of a millimetre a metre
     EXPECT_EQ(ScaleText(1000, 0.1 * 1.004), QStringLiteral("1:10000"));  // rounded to hundreds
-    EXPECT_EQ(ScaleBarLabel(0, 1000, 0.1), QStringLiteral("0  m"));
-    EXPECT_EQ(ScaleBarLabel(2, 1000, 0.1), QStringLiteral("200  m"));  // 10 mm of paper: 100 m
-    EXPECT_EQ(ScaleBarLabel(6, 1000, 0.1), QStringLiteral("600  m"));
-    EXPECT_EQ(SheetNumberText(2, 3), QStringLiteral("2:3"));
+    EXPECT_EQ(ScaleBarLabel(0, 1000, 0.1), QStringLiteral("0 м"));
+    EXPECT_EQ(ScaleBarLabel(2, 1000, 0.1), QStringLiteral("200 м"));  // 10 mm of paper: 100 m
+    EXPECT_EQ(ScaleBarLabel(6, 1000, 0.1), QStringLiteral("600 м"));
+    // Blocks of round figures (1, 2 or 5 × 10ⁿ) however odd the scale: 10 mm
+    // of paper that hold 383.6 m or 767.2 m make blocks of 200 m and 500 m; a
+    // scale a hair off a round one (96 m) still takes its figure.
+    struct {
+        double metresIn10mm, block;
+        const char* label2;
+        const char* label6;
+    } const odd[] = {{383.6, 200, "0,4 км", "1,2 км"}, {767.2, 500, "1 км", "3 км"}, {99.99, 100, "200 м", "600 м"}, {96, 100, "200 м", "600 м"}, {94, 50, "100 м", "300 м"},
+                     {100, 100, "200 м", "600 м"}, {2.5, 2, "4 м", "12 м"}};
+    for (const auto& c : odd) {
+        SCOPED_TRACE(c.metresIn10mm);
+        const double f = 10 / c.metresIn10mm;  // paper millimetres a map unit, a metre a map unit at 1:1000
+        EXPECT_DOUBLE_EQ(ScaleBarBlockMetres(1000, f), c.block);
+        const QLocale russian(QLocale::Russian);
+        QLocale::setDefault(russian);
+        EXPECT_EQ(ScaleBarLabel(2, 1000, f), QString::fromUtf8(c.label2));
+        EXPECT_EQ(ScaleBarLabel(6, 1000, f), QString::fromUtf8(c.label6));
+        QLocale::setDefault(QLocale::c());
+    }
+    // A sheet's number cannot be read as a scale.
+    EXPECT_EQ(SheetNumberText(2, 3), QStringLiteral("лист 2–3"));
     EXPECT_EQ(LayoutCaption(1000, 0.1), QStringLiteral("Макет распечатки карты масштаба 1:10000"));
 }
 
@@ -278,13 +299,17 @@ TEST_F(PrintTown, AllMapPrintsEverySheetWithTitleScaleAndSheetNumbers) {
     const QString text = Text(QStringLiteral("town.pdf"));
     EXPECT_EQ(text.count(QStringLiteral("Тестоград")), 4) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("1:5000")), 4);
-    for (const char* number : {"1:1", "2:1", "1:2", "2:2"}) EXPECT_TRUE(text.contains(QString::fromLatin1(number))) << number;
+    for (const char* number : {"лист 1–1", "лист 2–1", "лист 1–2", "лист 2–2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(number))) << number;
+    // The only "N:M" on the sheets is the scale.
+    const QRegularExpression ratio(QStringLiteral("\\d+:\\d+"));
+    for (auto it = ratio.globalMatch(text); it.hasNext();) EXPECT_EQ(it.next().captured(0), QStringLiteral("1:5000"));
     // House numbers and the street name are text, not pictures of text.
     EXPECT_TRUE(text.contains(QStringLiteral("45а")));
     EXPECT_TRUE(text.contains(QStringLiteral("67б")));
     EXPECT_TRUE(text.contains(QStringLiteral("Морская")));
     // 10 mm of paper is 50 m: the seventh block's label.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("300\\s+m")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("300\\s+м")))) << text.toStdString();
 }
 
 TEST_F(PrintTown, OneSheetCarriesItsOwnNumber) {
@@ -294,8 +319,8 @@ TEST_F(PrintTown, OneSheetCarriesItsOwnNumber) {
     ASSERT_TRUE(PrintPdf(printer, QStringLiteral("one.pdf"), false));
     EXPECT_TRUE(Info(QStringLiteral("one.pdf")).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     const QString text = Text(QStringLiteral("one.pdf"));
-    EXPECT_TRUE(text.contains(QStringLiteral("2:1")));
-    EXPECT_FALSE(text.contains(QStringLiteral("1:1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("лист 2–1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("лист 1–1")));
     // Without NumberDom no house number is printed, whatever the screen does.
     EXPECT_FALSE(text.contains(QStringLiteral("67б")));
 }
@@ -323,6 +348,67 @@ TEST_F(PrintTown, TheCurrentViewIsOneSheetWithoutASheetNumber) {
     EXPECT_FALSE(text.contains(QStringLiteral("1:1")));
     // "Печать макета" prints nothing in this mode, and writes no file.
     EXPECT_TRUE(PrintPdf(printer, QStringLiteral("nothing.pdf"), true));
+}
+
+// The sheet lies as the printed view does, unless the user chose.
+TEST_F(PrintTown, TheSheetFollowsTheViewsOrientationUnlessChosen) {
+    const struct {
+        TPrintRegion region;
+        int viewWidth, viewHeight;
+        TSheetOrientation chosen;
+        bool landscape;
+    } cases[] = {
+        {CurrentEkran, 1600, 900, SheetByView, true},   {CurrentEkran, 900, 1600, SheetByView, false},
+        {CurrentEkran, 1600, 900, SheetPortrait, false}, {CurrentEkran, 900, 1600, SheetLandscape, true},
+        {AllMap, 1600, 900, SheetByView, false},  // the whole town is square: as tall as wide
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        TMapPrinter printer = Printer();
+        printer.Settings.PrintRegion = c.region;
+        printer.Settings.Orientation = c.chosen;
+        printer.View = {0, 0, 100, c.viewWidth, c.viewHeight};
+        const QString name = QStringLiteral("sheet%1.pdf").arg(n++);
+        QString error;
+        ASSERT_TRUE(PrintPdf(printer, name, false, &error)) << error.toStdString();
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(Info(name));
+        ASSERT_TRUE(size.hasMatch());
+        EXPECT_EQ(size.captured(1).toDouble() > size.captured(2).toDouble(), c.landscape);
+    }
+}
+
+// On paper the street name stays legible where the sheet's scale would
+// shrink it (30 map units at 1:20000 are 1.5 mm, about 4 pt), and house
+// numbers stay below it, whatever size the screen gives them.
+TEST_F(PrintTown, StreetNamesAtLeastSixPointsAndHouseNumbersBelowThem) {
+    TMapPrinter printer = Printer();
+    printer.Settings.SetCustomMashtab(20000);
+    printer.Settings.NumberDom = true;
+    printer.Settings.PrintRegion = CurrentEkran;
+    map.Options.mpNumberDomSizeFont = 20;
+    TMapPrinter large(map, [&] {
+        TMapRenderSettings drawing;
+        drawing.Options = map.Options;
+        return drawing;
+    }());
+    large.Settings = printer.Settings;
+    large.View = printer.View;
+    ASSERT_TRUE(PrintPdf(large, QStringLiteral("small.pdf"), false));
+    const QString boxes = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), dir.filePath(QStringLiteral("small.pdf")),
+                                                            QStringLiteral("-")});
+    auto height = [&](const QString& word) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">") + word + "<")
+                .match(boxes);
+        return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : -1.0;
+    };
+    const double street = height(QStringLiteral("Морская")), house = height(QStringLiteral("45а"));
+    ASSERT_GT(street, 0) << boxes.toStdString();
+    ASSERT_GT(house, 0) << boxes.toStdString();
+    EXPECT_GE(street, 6.0) << "points";
+    EXPECT_LE(house, street);
 }
 
 struct ContourCase {

@@ -38,6 +38,16 @@ struct RecordingIndex : TMapIndexHooks {
     }
 };
 
+// Records what the map tells the lists of positions kept outside it.
+struct RecordingPositions : TMapPositionHooks {
+    std::vector<std::string> calls;
+    void Removed(int32_t i) override { calls.push_back("removed " + std::to_string(i)); }
+    void Inserted(int32_t i) override { calls.push_back("inserted " + std::to_string(i)); }
+    void Moved(int32_t from, int32_t to) override { calls.push_back("moved " + std::to_string(from) + " to " + std::to_string(to)); }
+    void ListEdited() override { calls.push_back("edited"); }
+    void Cleared() override { calls.push_back("cleared"); }
+};
+
 class MapTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -296,11 +306,11 @@ TEST_F(MapTest, EditingAnObjectSharesItsDataUntilPosted) {
     EXPECT_EQ(map.ObjectCount(), 1);
 }
 
-TEST_F(MapTest, DeletingKeepsTheOtherListsPointingAtTheirObjects) {
+TEST_F(MapTest, DeletingTellsTheListsOfPositionsOutsideTheMap) {
     for (int i = 0; i < 4; ++i) AddRect(10 + i, i * 10.f, 0, 5, 5);
-    map.BlinkList() = {1, 3};
-    map.FoundList() = {2, 3};
-    map.SelectionList() = {0};
+    RecordingPositions positions;
+    map.AddPositionHooks(&positions);
+    map.AddPositionHooks(&positions);  // once is enough
     map.SelectedObject = true;
     std::vector<int32_t> before, after;
     map.OnBeforeDelete = [&](const TMpxMapObjectMem& r) { before.push_back(r.ID); };
@@ -308,9 +318,7 @@ TEST_F(MapTest, DeletingKeepsTheOtherListsPointingAtTheirObjects) {
 
     map.DeleteObject(1, true);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{10, 12, 13}));
-    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{2}));
-    EXPECT_EQ(map.FoundList(), (std::vector<int32_t>{1, 2}));
-    EXPECT_TRUE(map.SelectionList().empty());
+    EXPECT_EQ(positions.calls, (std::vector<std::string>{"edited", "removed 1"}));
     EXPECT_FALSE(map.SelectedObject);
     EXPECT_FALSE(map.BufferValid());
     EXPECT_EQ(before, (std::vector<int32_t>{11}));
@@ -320,6 +328,13 @@ TEST_F(MapTest, DeletingKeepsTheOtherListsPointingAtTheirObjects) {
     map.DeleteObject(7, true);  // outside the list: nothing
     map.DeleteObject(-1, true);
     EXPECT_EQ(map.ObjectCount(), 3);
+    EXPECT_EQ(positions.calls.size(), 2u);
+    map.ClearMap();
+    EXPECT_EQ(positions.calls.back(), "cleared");
+    map.RemovePositionHooks(&positions);
+    AddRect(1, 0, 0, 5, 5);
+    map.DeleteObject(0, true);
+    EXPECT_EQ(positions.calls.size(), 3u) << "a list that left hears nothing";
 }
 
 TEST_F(MapTest, DeletingTheLastObjectsClampsTheCurrentIndex) {
@@ -346,18 +361,20 @@ TEST_F(MapTest, LockedObjectsResistChangeOnlyWhileLockingIsOn) {
 TEST_F(MapTest, ToFrontAndToBackReorderAndTheEditedObjectFollows) {
     for (int i = 0; i < 4; ++i) AddRect(i, i * 10.f, 0, 5, 5);
     map.EditObject(1);
-    map.BlinkList() = {1};
+    RecordingPositions positions;
+    map.AddPositionHooks(&positions);
     map.ToFront(1);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 3, 1}));
     EXPECT_EQ(map.CurrentIndex(), 3);
-    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(positions.calls, (std::vector<std::string>{"moved 1 to 3"}));
     // Posting the buffer now overwrites the object it was loaded from, not a neighbour.
     map.PostObject();
     EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 3, 1}));
 
     map.ToBack(2);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 0, 2, 1}));
-    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(positions.calls.back(), "moved 2 to 0");
+    map.RemovePositionHooks(&positions);
 }
 
 TEST_F(MapTest, GridIndexHearsOfEveryListChange) {
@@ -456,16 +473,15 @@ TEST_F(MapTest, MovingAndRotatingReachEveryPointOfTheObject) {
     EXPECT_NEAR(y, -1, 1e-6);
 }
 
-TEST_F(MapTest, FindByIdListsEveryMatchInScanOrder) {
+TEST_F(MapTest, FindByIdGivesTheLastMatchInScanOrder) {
     for (int id : {5, 6, 5, 7}) AddRect(id, 0, 0, 1, 1);
     std::vector<bool> found;
     map.OnAfterFind = [&](bool v) { found.push_back(v); };
     EXPECT_EQ(map.FindByID(5, false), 2);
-    EXPECT_EQ(map.FoundList(), (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(map.FindByID(5, true), 0);
-    EXPECT_EQ(map.FoundList(), (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(map.FindByID(7, true), 3);
     EXPECT_EQ(map.FindByID(9, false), -1);
-    EXPECT_EQ(found, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(found, (std::vector<bool>{true, true, true, false}));
 }
 
 TEST_F(MapTest, ClearMapEmptiesEverything) {

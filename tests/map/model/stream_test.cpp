@@ -1075,8 +1075,14 @@ TEST(MapStreamLoadEvents, LoadingReplacesTheWholeMap) {
     BuildSampleCity(map, TSampleCityOptions{300, 3, true});
     map.EditObject(5);
     map.SelectedObject = true;
-    map.FindByID(map.Object(7).ID, false);
-    ASSERT_FALSE(map.FoundList().empty());
+    struct Positions : TMapPositionHooks {
+        int cleared = 0;
+        void Removed(int32_t) override {}
+        void Inserted(int32_t) override {}
+        void Moved(int32_t, int32_t) override {}
+        void Cleared() override { ++cleared; }
+    } positions;
+    map.AddPositionHooks(&positions);
     ASSERT_GT(map.Streets().Size(), 0u);
 
     LoadBytes(map, PolygonsStream(3));
@@ -1085,7 +1091,8 @@ TEST(MapStreamLoadEvents, LoadingReplacesTheWholeMap) {
     EXPECT_TRUE(map.Towns().Empty());
     EXPECT_FALSE(map.SelectedObject);
     EXPECT_FALSE(map.BufferValid());
-    EXPECT_TRUE(map.FoundList().empty());
+    EXPECT_GT(positions.cleared, 0) << "the lists of positions outside the map are emptied";
+    map.RemovePositionHooks(&positions);
     EXPECT_EQ(map.MinX(), 0.0f);
     EXPECT_EQ(map.MaxX(), 2.0f);
     EXPECT_EQ(map.MaxY(), 1.0f);

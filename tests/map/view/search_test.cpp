@@ -154,7 +154,7 @@ struct World {
     int32_t Hit(float x, float y, int32_t i) { return search.HitTest(x, y, i, map.Objects()); }
     std::vector<int32_t> FoundAt(float x, float y) {
         search.FindAt(x, y);
-        return map.FoundList();
+        return search.FoundList();
     }
 
     HalfHeightMeasurer measurer;
@@ -733,7 +733,7 @@ TEST_F(SearchTest, FindAtReportsThroughOnAfterFind) {
     AddRect(0, 0, 100, 100);
     EXPECT_TRUE(search.FindAt(10, 10));
     EXPECT_FALSE(search.FindAt(500, 500));
-    EXPECT_TRUE(map.FoundList().empty());
+    EXPECT_TRUE(search.FoundList().empty());
     EXPECT_EQ(reports, (std::vector<bool>{false, true, false}));
 }
 
@@ -1209,7 +1209,7 @@ TEST_P(IndexConsistencyTest, IndexedFindAtMatchesPlainScanAfterRandomEdits) {
                     p = {rng.Real(x1, x2), rng.Real(y1, y2)};
                 }
                 search.FindAt(p.X, p.Y);
-                asked.push_back({scale, p, map.FoundList()});
+                asked.push_back({scale, p, search.FoundList()});
             }
         }
         mismatches += CompareWithFreshBuild();
@@ -1221,11 +1221,11 @@ TEST_P(IndexConsistencyTest, IndexedFindAtMatchesPlainScanAfterRandomEdits) {
             search.FindAt(q.at.X, q.at.Y);
             ++queries;
             if (!q.found.empty()) ++hits;
-            if (map.FoundList() != q.found && ++mismatches <= 5) {
+            if (search.FoundList() != q.found && ++mismatches <= 5) {
                 std::ostringstream recent;
                 for (size_t k = edits.size() > 8 ? edits.size() - 8 : 0; k < edits.size(); ++k) recent << "\n  " << edits[k];
                 std::ostringstream objects;
-                for (int32_t i : map.FoundList()) {
+                for (int32_t i : search.FoundList()) {
                     if (std::find(q.found.begin(), q.found.end(), i) != q.found.end()) continue;
                     const auto& rec = map.Object(i);
                     objects << "\n  " << i << ": kind " << int(rec.Kind) << " height " << rec.Height << " bounds";
@@ -1233,7 +1233,7 @@ TEST_P(IndexConsistencyTest, IndexedFindAtMatchesPlainScanAfterRandomEdits) {
                 }
                 ADD_FAILURE() << "round " << round << " at (" << q.at.X << ", " << q.at.Y << ") scale " << q.scale
                               << " cell " << search.IndexSize() << " 3-D " << map.Options.View3D << ": indexed "
-                              << Describe(q.found) << ", plain " << Describe(map.FoundList())
+                              << Describe(q.found) << ", plain " << Describe(search.FoundList())
                               << "\nmissed by the index:" << objects.str() << "\nlast edits:" << recent.str();
             }
         }
@@ -1381,10 +1381,10 @@ TEST_F(AddressTest, FindAddressByExactNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        map.FoundList() = {42};
+        search.FoundList() = {42};
         const int32_t first = search.FindAddress(c.category, U(c.town), U(c.street), U(c.house));
         EXPECT_EQ(first, c.found.empty() ? -1 : c.found.front());
-        EXPECT_EQ(map.FoundList(), c.found);
+        EXPECT_EQ(search.FoundList(), c.found);
     }
 }
 
@@ -1409,10 +1409,10 @@ TEST_F(AddressTest, FindAddressWordsUsesWordLookups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        map.FoundList() = {42};
+        search.FoundList() = {42};
         const int32_t first = search.FindAddressWords(c.category, U(c.town), U(c.street), U(c.house));
         EXPECT_EQ(first, c.found.empty() ? -1 : c.found.front());
-        EXPECT_EQ(map.FoundList(), c.found);
+        EXPECT_EQ(search.FoundList(), c.found);
     }
 }
 
@@ -1493,10 +1493,10 @@ TEST_F(SearchTest, BlinkListAndTimerTicks) {
     EXPECT_EQ(screen.repaints, 0);
 
     search.SetBlink({1, 0});
-    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(search.BlinkList(), (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(screen.repaints, 0) << "setting the list does not redraw";
     search.SetBlink({1});
-    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{1})) << "the list is replaced";
+    EXPECT_EQ(search.BlinkList(), (std::vector<int32_t>{1})) << "the list is replaced";
 
     // A tick redraws the blinking objects alone, never the whole map.
     const int dirty = screen.dirty;
@@ -1508,11 +1508,11 @@ TEST_F(SearchTest, BlinkListAndTimerTicks) {
     search.BlinkTick();
     EXPECT_FALSE(search.BlinkPhase());
     EXPECT_EQ(screen.repaints, 2);
-    EXPECT_EQ(map.BlinkList(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(search.BlinkList(), (std::vector<int32_t>{1}));
 
     // Clearing redraws what blinked, in its steady colours.
     search.ClearBlink();
-    EXPECT_TRUE(map.BlinkList().empty());
+    EXPECT_TRUE(search.BlinkList().empty());
     EXPECT_EQ(screen.objectRedraws.size(), 3u);
     EXPECT_EQ(screen.objectRedraws.back(), (std::vector<int32_t>{1}));
     EXPECT_EQ(screen.fullRedraws, 0);
@@ -1530,7 +1530,7 @@ TEST_F(SearchTest, BlinkTickOnAnEmptyMapEmptiesTheList) {
     map.AddRedrawListener(&screen);
     search.SetBlink({0, 3});
     search.BlinkTick();
-    EXPECT_TRUE(map.BlinkList().empty());
+    EXPECT_TRUE(search.BlinkList().empty());
     EXPECT_FALSE(search.BlinkPhase());
     EXPECT_EQ(screen.repaints, 0);
     map.RemoveRedrawListener(&screen);
