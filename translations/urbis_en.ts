@@ -1284,12 +1284,6 @@ PGPASSFILE or ~/.pgpass.</translation>
 The file was left unchanged.</translation>
     </message>
     <message>
-        <source>%1 не является базой данных города: в ней нет таблицы %2.
-Файл оставлен без изменений.</source>
-        <translation>%1 is not a city database: it has no table %2.
-The file was left unchanged.</translation>
-    </message>
-    <message>
         <source>Данные города неполные: нет записи проекта или карты</source>
         <translation>The city data are incomplete: no project record or map</translation>
     </message>

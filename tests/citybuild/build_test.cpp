@@ -710,6 +710,18 @@ TEST_F(Build, HostilePbfNumbersAreRefusedAndRealOnesRead) {
             EXPECT_NE(std::string(e.what()).find("out of range"), std::string::npos) << e.what();
         }
     }
+    // Inputs that once made libosmium read past a tag list or overflow its
+    // XML coordinate parser (UBSan and ASan builds tell): refused or read.
+    for (const QString& name : seeds.entryList({"crash-*", "xml-*"}, QDir::Files, QDir::Name)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString copy = m_dir.filePath(name.startsWith("xml") ? "once.osm" : "once.osm.pbf");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(seeds.filePath(name), copy));
+        try {
+            ReadOsm(copy.toStdString(), [](const char*) {});
+        } catch (const std::runtime_error&) {
+        }
+    }
     const std::string real = m_dir.filePath("city.osm.pbf").toStdString();
     {
         osmium::io::Reader reader(m_input.toStdString());
