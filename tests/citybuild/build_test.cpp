@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -712,15 +713,17 @@ TEST_F(Build, HostilePbfNumbersAreRefusedAndRealOnesRead) {
     }
     // Inputs that once made libosmium read past a tag list or overflow its
     // XML coordinate parser (UBSan and ASan builds tell): refused or read.
+    // The builder itself reads them: its one copy of the XML parser is the
+    // one compiled to wrap (this test program holds other copies).
     for (const QString& name : seeds.entryList({"crash-*", "xml-*"}, QDir::Files, QDir::Name)) {
         SCOPED_TRACE(name.toStdString());
         const QString copy = m_dir.filePath(name.startsWith("xml") ? "once.osm" : "once.osm.pbf");
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(seeds.filePath(name), copy));
-        try {
-            ReadOsm(copy.toStdString(), [](const char*) {});
-        } catch (const std::runtime_error&) {
-        }
+        QProcess builder;
+        builder.start(QStringLiteral(URBIS_CITYBUILD), {copy, m_dir.filePath("once-out")});
+        ASSERT_TRUE(builder.waitForFinished(60000));
+        EXPECT_EQ(builder.exitStatus(), QProcess::NormalExit) << builder.readAllStandardError().toStdString();
     }
     const std::string real = m_dir.filePath("city.osm.pbf").toStdString();
     {
