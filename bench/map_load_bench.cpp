@@ -4,12 +4,17 @@
 // sizes: a large city, and one four times larger.
 #include <benchmark/benchmark.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "heap_meter.h"
 #include "map/model/data_map.h"
@@ -29,6 +34,17 @@ struct Fixture {
         stream = urbis::WriteMapStream(map);
         blob = urbis::DeflateRaw(stream);
         inflated.resize(stream.size());
+    }
+    // A built city's blob, as the builder stored it.
+    explicit Fixture(const std::string& blobFile) {
+        std::ifstream in(blobFile, std::ios::binary);
+        blob.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!urbis::InflateRaw(blob, stream, error)) std::abort();
+        inflated.resize(stream.size());
+        urbis::TDataMap map;
+        if (!map.LoadMapBlob(blob).Ok) std::abort();
+        objects = map.ObjectCount();
     }
 };
 
@@ -54,6 +70,16 @@ void Inflate(Fixture& d) {
     benchmark::DoNotOptimize(d.inflated.data());
 }
 
+// libdeflate alone, in one call, into the same buffer.
+void InflateWithLibdeflate(Fixture& d) {
+    static libdeflate_decompressor* const inflater = libdeflate_alloc_decompressor();
+    size_t produced = 0;
+    if (libdeflate_deflate_decompress(inflater, d.blob.data(), d.blob.size(), d.inflated.data(), d.inflated.size(),
+                                      &produced) != LIBDEFLATE_SUCCESS)
+        std::abort();
+    benchmark::DoNotOptimize(d.inflated.data());
+}
+
 void BM_InflateOnly(benchmark::State& state) {
     auto& d = Data(state.range(0));
     for (auto _ : state) Inflate(d);
@@ -76,15 +102,17 @@ BENCHMARK(BM_FullLoad)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
 // disturbs them alike. The counters carry the two ratios the load is judged
 // by (time against inflating alone, heap held against the inflated stream)
 // and the figures behind them.
-void BM_LoadVersusInflate(benchmark::State& state) {
+void LoadVersusInflate(benchmark::State& state, Fixture& d) {
     using Clock = std::chrono::steady_clock;
-    auto& d = Data(state.range(0));
-    double inflateSeconds = 0, loadSeconds = 0;
+    double inflateSeconds = 0, loadSeconds = 0, libdeflateSeconds = 0;
     size_t peakExtra = 0, modelBytes = 0;
     for (auto _ : state) {
+        auto tl = Clock::now();
+        InflateWithLibdeflate(d);
         auto t0 = Clock::now();
         Inflate(d);
         auto t1 = Clock::now();
+        libdeflateSeconds += std::chrono::duration<double>(t0 - tl).count();
         size_t before = urbis::bench::HeapInUse();
         urbis::bench::ResetHeapPeak();
         {
@@ -104,6 +132,8 @@ void BM_LoadVersusInflate(benchmark::State& state) {
     state.counters["inflate_ms"] = inflateSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["load_ms"] = loadSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["load_per_inflate"] = loadSeconds / inflateSeconds;
+    state.counters["libdeflate_per_inflate"] = libdeflateSeconds / inflateSeconds;
+    state.counters["objects"] = d.objects;
     state.counters["stream_MiB"] = stream / mib;
     state.counters["blob_MiB"] = static_cast<double>(d.blob.size()) / mib;
     state.counters["peak_MiB"] = static_cast<double>(peakExtra) / mib;
@@ -111,7 +141,28 @@ void BM_LoadVersusInflate(benchmark::State& state) {
     state.counters["model_per_stream"] = static_cast<double>(modelBytes) / stream;
     state.counters["peak_per_stream"] = static_cast<double>(peakExtra) / stream;
 }
+void BM_LoadVersusInflate(benchmark::State& state) { LoadVersusInflate(state, Data(state.range(0))); }
 BENCHMARK(BM_LoadVersusInflate)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Built cities' blobs (URBIS_LOAD_BLOBS: files separated by colons), such as
+// a real city tiled to 0.2, 1 and 5 million objects.
+const bool kBuiltCities = [] {
+    const char* list = std::getenv("URBIS_LOAD_BLOBS");
+    if (!list) return false;
+    std::stringstream files(list);
+    for (std::string file; std::getline(files, file, ':');)
+        if (!file.empty())
+            benchmark::RegisterBenchmark(("BM_LoadVersusInflate/" + file).c_str(),
+                                         [file](benchmark::State& state) {
+                                             static std::map<std::string, std::unique_ptr<Fixture>> cities;
+                                             auto& f = cities[file];
+                                             if (!f) f = std::make_unique<Fixture>(file);
+                                             LoadVersusInflate(state, *f);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+    return true;
+}();
 
 }  // namespace
 

@@ -10,7 +10,7 @@ purpose=${1:-test}
 
 run_packages=(
   g++ cmake ninja-build make pkg-config
-  zlib1g-dev libsqlite3-dev libicu-dev
+  zlib1g-dev libdeflate-dev libsqlite3-dev libicu-dev
   qt6-base-dev libqt6sql6-sqlite qt6-svg-dev fonts-liberation2 fonts-dejavu-core
   libosmium2-dev libprotozero-dev libbz2-dev libexpat1-dev
   libcsv-dev libzip-dev  # the city builder reads transit feeds: CSV files, often zipped

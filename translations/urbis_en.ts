@@ -115,6 +115,10 @@
         <translation>--address: wants S1 H1 or S1 H1 S2 H2</translation>
     </message>
     <message>
+        <source>--category — только с --address</source>
+        <translation>--category goes with --address</translation>
+    </message>
+    <message>
         <source>--layout нужен --region all</source>
         <translation>--layout needs --region all</translation>
     </message>
@@ -141,6 +145,183 @@
     <message>
         <source>--size: от 1x1 до 20000x20000 точек</source>
         <translation>--size: from 1x1 to 20000x20000 pixels</translation>
+    </message>
+    <message>
+        <source>article DIR FIRM_ID
+    страницы статьи фирмы (JSON); статус 1 и одна строка, если статьи нет</source>
+        <translation>article DIR FIRM_ID
+    the pages of a firm&apos;s article (JSON); status 1 and one line when it has none</translation>
+    </message>
+    <message>
+        <source>bookmarks DIR
+    закладки пользователя с их прямоугольниками на карте (JSON)</source>
+        <translation>bookmarks DIR
+    the user&apos;s bookmarks with their map rectangles (JSON)</translation>
+    </message>
+    <message>
+        <source>category-firms DIR ID
+    фирмы рубрики ID, как их показывает список фирм (JSON)</source>
+        <translation>category-firms DIR ID
+    the firms of category ID as the firm list shows them (JSON)</translation>
+    </message>
+    <message>
+        <source>db-open DIR
+    открыть папку данных DIR (с BASE), как программа, создав и обновив
+    недостающее; вывести число строк таблиц (JSON)</source>
+        <translation>db-open DIR
+    open the data folder DIR (holding BASE) as the program does, creating and
+    upgrading what is missing; print the tables&apos; row counts (JSON)</translation>
+    </message>
+    <message>
+        <source>firm-card DIR ID
+    строка и карточка фирмы, по тексту HTML на строку, как их показывает список фирм (JSON)</source>
+        <translation>firm-card DIR ID
+    the firm&apos;s row and card, one HTML text per row, as the firm list shows them (JSON)</translation>
+    </message>
+    <message>
+        <source>help-pages DIR
+    страницы файла справки проекта, как их перечисляет окно справки (JSON)</source>
+        <translation>help-pages DIR
+    the pages of the project&apos;s help file as the help window lists them (JSON)</translation>
+    </message>
+    <message>
+        <source>map-edit (--blob F | --stream F) [--scale S] [--undo-levels N] SCRIPT -o OUT
+    применить сценарий команд правки, по одной в строке (select X Y, move DX DY, rotate DEG,
+    scale FX FY SX SY, clone, delete, to-front, to-back, group [ID...], ungroup, lock,
+    unlock, node-move I X Y, node-add I [X Y], node-delete I, undo, redo, draw KIND X Y ...,
+    см. README), и записать карту в виде исходной; неверная строка останавливает с её номером (статус 2)</source>
+        <translation>map-edit (--blob F | --stream F) [--scale S] [--undo-levels N] SCRIPT -o OUT
+    apply a script of editing commands, one per line (select X Y, move DX DY, rotate DEG,
+    scale FX FY SX SY, clone, delete, to-front, to-back, group [ID...], ungroup, lock,
+    unlock, node-move I X Y, node-add I [X Y], node-delete I, undo, redo, draw KIND X Y ...,
+    see the README), and
+    write the map in the input&apos;s form; a bad line stops with its number (status 2)</translation>
+    </message>
+    <message>
+        <source>map-find-address (--blob F | --stream F | --data DIR) [--words] [--category C] TOWN STREET HOUSE
+    объекты по адресу (JSON); пустые части задаются как &quot;&quot;</source>
+        <translation>map-find-address (--blob F | --stream F | --data DIR) [--words] [--category C] TOWN STREET HOUSE
+    the objects at an address (JSON); empty parts are given as &quot;&quot;</translation>
+    </message>
+    <message>
+        <source>map-find-at (--blob F | --stream F | --data DIR) [--scale S] [--index N] [--filter] X Y
+    объекты под точкой карты в порядке рисования (JSON)</source>
+        <translation>map-find-at (--blob F | --stream F | --data DIR) [--scale S] [--index N] [--filter] X Y
+    the objects under a map point, in drawing order (JSON)</translation>
+    </message>
+    <message>
+        <source>map-info (--blob FILE | --stream FILE | --data DIR) [--json] [--check-log DIR]
+    загрузить карту, как это делает программа, и описать её; --check-log проходит
+    проверку и записывает изъятое в DIR/errors.log</source>
+        <translation>map-info (--blob FILE | --stream FILE | --data DIR) [--json] [--check-log DIR]
+    load a map as the program does and describe it; --check-log runs the
+    check pass and writes what it took out to DIR/errors.log</translation>
+    </message>
+    <message>
+        <source>map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)
+    записать сгенерированный пример города как блок или поток карты</source>
+        <translation>map-sample [--objects N] [--seed S] (--blob FILE | --stream FILE)
+    write a generated sample city as a map blob or stream</translation>
+    </message>
+    <message>
+        <source>nearest-stop DIR STREET HOUSE
+    остановка, ближайшая к зданию по адресу; -1, если её нет (JSON)</source>
+        <translation>nearest-stop DIR STREET HOUSE
+    the stop nearest to the building at the address; -1 when none (JSON)</translation>
+    </message>
+    <message>
+        <source>note-add DIR --group NAME --x X --y Y --name N [--lib L --pic P] [--text T]
+    добавить заметку в группу NAME (создаётся, если её нет), сохранив её до
+    ответа; выводит ID заметки (JSON)</source>
+        <translation>note-add DIR --group NAME --x X --y Y --name N [--lib L --pic P] [--text T]
+    add a note to the group NAME (made when missing), saved before the
+    command answers; prints the note&apos;s ID (JSON)</translation>
+    </message>
+    <message>
+        <source>notes DIR
+    группы заметок пользователя с их заметками (JSON)</source>
+        <translation>notes DIR
+    the user&apos;s note groups with their notes (JSON)</translation>
+    </message>
+    <message>
+        <source>offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]
+       [--price-to N] [--area-from N] [--area-to N] [--new] [--sort 0..4]
+    предложения недвижимости, которые панель показывает для этого выбора, в её порядке,
+    и сколько отметок она ставит на карту (JSON)</source>
+        <translation>offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]
+       [--price-to N] [--area-from N] [--area-to N] [--new] [--sort 0..4]
+    the real-estate offers the panel lists for these choices, in its order, and
+    how many markers it puts on the map (JSON)</translation>
+    </message>
+    <message>
+        <source>photos DIR (--building OBJECT_ID | --offer ID)
+    фотографии здания или предложения: формат и размер каждой (JSON)</source>
+        <translation>photos DIR (--building OBJECT_ID | --offer ID)
+    a building&apos;s or an offer&apos;s photos: format and size of each (JSON)</translation>
+    </message>
+    <message>
+        <source>print-cards DIR ID... -o OUT.pdf
+    напечатать карточки фирм, как список фирм, в PDF</source>
+        <translation>print-cards DIR ID... -o OUT.pdf
+    print the firms&apos; cards as the firm list does, into a PDF</translation>
+    </message>
+    <message>
+        <source>print-map (--data DIR | --blob F) [--region screen|all] [--scale map|screen|N] [--center X,Y]
+          [--view-scale S] [--size WxH] [--page COL,ROW] [--layout] [--paper A4|A3] [--contour]
+          [--numbers] [--title TEXT] -o OUT.pdf
+    напечатать карту, как диалог печати, в PDF (с масштабом и текстом)</source>
+        <translation>print-map (--data DIR | --blob F) [--region screen|all] [--scale map|screen|N] [--center X,Y]
+          [--view-scale S] [--size WxH] [--page COL,ROW] [--layout] [--paper A4|A3] [--contour]
+          [--numbers] [--title TEXT] -o OUT.pdf
+    print the map as the print dialog does, into a PDF (the scale printed as text too)</translation>
+    </message>
+    <message>
+        <source>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
+       [--3d] [--icons DIR] -o OUT.png
+    нарисовать один вид карты, как это делает окно</source>
+        <translation>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
+       [--3d] [--icons DIR] -o OUT.png
+    draw one view of the map as the window does</translation>
+    </message>
+    <message>
+        <source>rubricator DIR [--filter TEXT]
+    дерево рубрик папки данных DIR, как его показывает рубрикатор,
+    суженное по TEXT, с отмеченными совпадениями (JSON)</source>
+        <translation>rubricator DIR [--filter TEXT]
+    the category tree of the data folder DIR as the rubricator shows it,
+    narrowed by TEXT and with the matches marked (JSON)</translation>
+    </message>
+    <message>
+        <source>search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |
+              --address S1 H1 [S2 H2] [--category C])
+    поиск фирм справочника в папке данных DIR; ID найденных фирм
+    в порядке результата (JSON)</source>
+        <translation>search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |
+              --address S1 H1 [S2 H2] [--category C])
+    the directory&apos;s firm search on the data folder DIR; the found firms&apos; IDs
+    in result order (JSON)</translation>
+    </message>
+    <message>
+        <source>send-report --host H [--port P] --firm NAME [--name V] [--address V] [--category V]
+            [--phone V] [--site V] [--email V] [--comment TEXT]
+    отправить одно сообщение об ошибке на сервер, как программа; выводит
+    ответ сервера (JSON); статус 0 ровно тогда, когда оно доставлено</source>
+        <translation>send-report --host H [--port P] --firm NAME [--name V] [--address V] [--category V]
+            [--phone V] [--site V] [--email V] [--comment TEXT]
+    send one error report to the report server as the program does; prints the
+    server&apos;s answer (JSON); exit status 0 exactly when it was delivered</translation>
+    </message>
+    <message>
+        <source>stop-routes DIR STOP_ID
+    название остановки и маршруты через неё (JSON)</source>
+        <translation>stop-routes DIR STOP_ID
+    a stop&apos;s name and the routes that serve it (JSON)</translation>
+    </message>
+    <message>
+        <source>trips DIR FROM_STOP_ID TO_STOP_ID
+    прямые маршруты и варианты с одной пересадкой [маршрут, остановка, маршрут] между двумя остановками (JSON)</source>
+        <translation>trips DIR FROM_STOP_ID TO_STOP_ID
+    the direct routes and the one-transfer variants [route, stop, route] between two stops (JSON)</translation>
     </message>
     <message>
         <source>Данные программы из командной строки; «urbis-cli COMMAND --help» — о команде.</source>
@@ -227,6 +408,10 @@
         <translation>the map of the project record of the data folder DIR</translation>
     </message>
     <message>
+        <source>карта не принята: %1</source>
+        <translation>map rejected: %1</translation>
+    </message>
+    <message>
         <source>команды:</source>
         <translation>commands:</translation>
     </message>
@@ -275,6 +460,18 @@
         <translation>cannot write to standard output</translation>
     </message>
     <message>
+        <source>не удаётся прочитать %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать остановки и маршруты %1</source>
+        <translation>cannot read the stops and routes of %1</translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать рубрики (таблицу Kateg)</source>
+        <translation>the categories (table Kateg) cannot be read</translation>
+    </message>
+    <message>
         <source>неизвестная команда «%1»</source>
         <translation>unknown command &apos;%1&apos;</translation>
     </message>
@@ -285,6 +482,18 @@
     <message>
         <source>несжатый поток карты</source>
         <translation>an uncompressed map stream</translation>
+    </message>
+    <message>
+        <source>нет остановки %1</source>
+        <translation>no stop %1</translation>
+    </message>
+    <message>
+        <source>нет слов для поиска</source>
+        <translation>no words to search for</translation>
+    </message>
+    <message>
+        <source>нет фирмы %1</source>
+        <translation>no firm %1</translation>
     </message>
     <message>
         <source>номера домов</source>
@@ -311,8 +520,16 @@
         <translation>-o OUT.png is required</translation>
     </message>
     <message>
+        <source>нужен один вид поиска: --words, --street/--phone/--email или --address</source>
+        <translation>give one kind of search: --words, --street/--phone/--email or --address</translation>
+    </message>
+    <message>
         <source>нужна одна карта: --blob FILE, --stream FILE или --data DIR</source>
         <translation>give one map: --blob FILE, --stream FILE or --data DIR</translation>
+    </message>
+    <message>
+        <source>нужна улица, телефон или почта</source>
+        <translation>give a street, a phone or an e-mail</translation>
     </message>
     <message>
         <source>нужны --host и --firm</source>
@@ -433,6 +650,14 @@
     <message>
         <source>точка карты</source>
         <translation>a map point</translation>
+    </message>
+    <message>
+        <source>у проекта нет файла справки</source>
+        <translation>the project has no help file</translation>
+    </message>
+    <message>
+        <source>у фирмы %1 нет статьи</source>
+        <translation>firm %1 has no article</translation>
     </message>
     <message>
         <source>улица</source>

@@ -100,12 +100,15 @@ std::vector<int32_t> TDM::ListedFirmIds() {
 std::pair<uint64_t, qint64> TDM::WordIndexStamp() {
     TDatabase* db = Database(TDatabaseId::Main);
     if (!db || !db->IsOpen()) return {0, -1};
-    const uint64_t writes = db->WriteCount(QStringLiteral("Main"), {QStringLiteral("ID"), QStringLiteral("Name"),
-                                                                    QStringLiteral("Raiting")}) +
-                            db->WriteCount(QStringLiteral("Reklama"), {QStringLiteral("Link"), QStringLiteral("Memo")}) +
-                            db->WriteCount(QStringLiteral("Tovar"), {QStringLiteral("Link"), QStringLiteral("KATEG")}) +
-                            db->WriteCount(QStringLiteral("Kateg"), {QStringLiteral("ID"), QStringLiteral("NAME"),
-                                                                     QStringLiteral("Synonym")});
+    // The tables and columns the index is made of (asked on every search: made once).
+    static const std::vector<std::pair<QString, QStringList>> read = {
+        {QStringLiteral("Main"), {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Raiting")}},
+        {QStringLiteral("Reklama"), {QStringLiteral("Link"), QStringLiteral("Memo")}},
+        {QStringLiteral("Tovar"), {QStringLiteral("Link"), QStringLiteral("KATEG")}},
+        {QStringLiteral("Kateg"), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("Synonym")}},
+    };
+    uint64_t writes = 0;
+    for (const auto& [table, columns] : read) writes += db->WriteCount(table, columns);
     return {writes, db->DataVersion()};
 }
 

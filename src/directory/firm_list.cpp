@@ -419,8 +419,8 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
             m_host.BringIntoView(fit.X, fit.Y, fit.Scale);
         }
         m_markersShown = true;
-        if (!m_watchingMap) {
-            m_watchingMap = true;
+        if (!m_watchedMap) {
+            m_watchedMap = &karta;
             karta.installEventFilter(this);
             karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this)](QPainter& p) {
                 if (self) self->PaintMarkerGroups(p);
@@ -611,7 +611,9 @@ void TFrameFirm::PrintCards() {
 }
 
 bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {
-    if (m_watchingMap && watched == &m_host.Karta() && event->type() == QEvent::MouseButtonPress) {
+    // The map is known by the pointer kept when the filter went on: asking
+    // the host for it here would call into a window that may be going away.
+    if (m_watchedMap && watched == m_watchedMap && event->type() == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton && OpenMarkerGroupAt(press->position())) return true;
         return QWidget::eventFilter(watched, event);

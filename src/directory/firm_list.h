@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -136,7 +137,7 @@ private:
     bool m_favourites = false;
     bool m_markersShown = false;
     std::vector<int32_t> m_markerObjects;
-    bool m_watchingMap = false;
+    QPointer<QObject> m_watchedMap;  // the map whose clicks open marker groups, once the filter is on it
     int m_objectsAtStart = 0;
     int m_firmCount = 0;
     QString m_clipboard;

@@ -30,6 +30,7 @@
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "osm_input.h"
+#include "osm_tiler.h"
 
 namespace urbis::citybuild {
 namespace {
@@ -545,6 +546,57 @@ TEST_F(Build, WaysLongerThanAWayMayBeAreSplitOrLeftOut) {
     EXPECT_TRUE(data.Areas.empty());
     EXPECT_EQ(data.DroppedRings.TooLong, 1);
     EXPECT_EQ(data.LineIndex.at(1), 0u);
+}
+
+// Address points (an import may bring one per house) and the mappers'
+// bookkeeping are nothing a city shows: they are not kept, while a node a
+// route names is, whatever its tags.
+TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
+    WriteInput(R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+  <node id="1" lat="51.13" lon="71.43"><tag k="addr:street" v="A"/><tag k="addr:housenumber" v="1"/><tag k="addr:country" v="KZ"/></node>
+  <node id="2" lat="51.14" lon="71.44"><tag k="created_by" v="JOSM"/></node>
+  <node id="3" lat="51.13" lon="71.43"><tag k="amenity" v="cafe"/><tag k="name" v="Кафе"/><tag k="source" v="survey"/><tag k="mvdgis:padron" v="7"/></node>
+  <node id="4" lat="51.13" lon="71.43"><tag k="ref" v="7"/></node>
+  <relation id="9"><member type="node" ref="4" role="stop"/><tag k="type" v="route"/><tag k="route" v="bus"/></relation>
+</osm>
+)");
+    const TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_EQ(data.NodesLeftOut, 1u);
+    // An address point keeps its place and street for the firms near it.
+    ASSERT_EQ(data.AddressPoints.size(), 1u);
+    EXPECT_EQ(data.AddressPoints[0].Street, "A");
+    EXPECT_DOUBLE_EQ(data.AddressPoints[0].At.Lat, 51.13);
+    ASSERT_EQ(data.Nodes.size(), 2u);
+    EXPECT_EQ(data.Nodes[0].Id, 3);
+    EXPECT_EQ(data.Nodes[0].Tags, (TTags{{"amenity", "cafe"}, {"name", "Кафе"}}));
+    EXPECT_EQ(data.Nodes[1].Id, 4);
+    // The map still covers where they lie.
+    EXPECT_DOUBLE_EQ(data.LeftOutNorth, 51.14);
+}
+
+// The tiler behind the builder's figures: four shifted copies of the test
+// city, each with IDs of its own, build four times the city, in order.
+TEST_F(Build, TiledCopiesBuildTheCityOverAgain) {
+    const QString tiled = m_dir.filePath("tiled.osm.pbf");
+    const TTileReport tiles = TileOsm(m_input.toStdString(), tiled.toStdString(), {4, 2, 0.15});
+    EXPECT_EQ(tiles.Nodes, 4u * 12);
+    EXPECT_EQ(tiles.Ways, 4u * 3);
+    EXPECT_EQ(tiles.Relations, 4u);
+    const TOsmData data = ReadOsm(tiled.toStdString(), [](const char*) {});
+    EXPECT_EQ(data.Order.OutOfPlace, 0u);
+    EXPECT_EQ(data.Order.Objects, 4u * 16);
+    TBuildOptions options;
+    options.OutDir = Out().toStdString();
+    options.Town = "Астана";
+    const TBuildReport report = BuildCity(data, options);
+    EXPECT_EQ(report.Buildings, 4);
+    EXPECT_EQ(report.BuildingsWithAddress, 4);
+    EXPECT_EQ(report.Firms, 8);
+    EXPECT_EQ(report.Routes, 4);
+    EXPECT_EQ(report.Stops, 12);
+    // A second tiling into the same file is refused, not written over.
+    EXPECT_THROW(TileOsm(m_input.toStdString(), tiled.toStdString(), {}), std::exception);
 }
 
 // The builder opens what it wrote as the program would: a city the program

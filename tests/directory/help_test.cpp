@@ -333,6 +333,11 @@ TEST_F(HelpData, ArticlesAndHelpOpenOrAreTold) {
     // The command line lists the same pages.
     auto run = [&](QStringList args, int* status) {
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));  // the messages checked are English
+        env.remove(QStringLiteral("LANGUAGE"));
+        env.remove(QStringLiteral("LC_ALL"));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(URBIS_CLI), args);
         EXPECT_TRUE(p.waitForFinished(60000));
         *status = p.exitCode();

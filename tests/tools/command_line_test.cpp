@@ -8,6 +8,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "common/progress.h"
 
 #include <map>
 
@@ -217,6 +223,83 @@ TEST(CommandLine, BuilderProgressOffATerminal) {
         ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
         EXPECT_TRUE(Said(quiet).filter(QStringLiteral(" % ")).isEmpty()) << quiet.err.toStdString();
     }
+}
+
+// render and print-map find a city's icon libraries beside its data by
+// themselves: a note is drawn with its icon, not the red "Error!" picture a
+// missing library gives (the city without its libraries shows that picture).
+TEST(CommandLine, RenderFindsTheIconLibrariesBesideTheData) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile osm(dir.filePath("town.osm"));
+    ASSERT_TRUE(osm.open(QIODevice::WriteOnly));
+    osm.write("<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+              "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
+              "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
+              "<node id='5' lat='51.105' lon='71.405'><tag k='tourism' v='museum'/><tag k='name' v='Muzei'/></node>\n"
+              "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/><tag k='building' v='yes'/></way>\n"
+              "</osm>\n");
+    osm.close();
+    const QString city = dir.filePath("city");
+    ASSERT_EQ(RunTool(URBIS_CITYBUILD, {osm.fileName(), city}).status, 0);
+    auto redPixels = [&](const QString& data) {
+        const QString out = dir.filePath("note.png");
+        QFile::remove(out);
+        // The museum's note stands at the city's point, the map's origin.
+        const TRun run = RunTool(URBIS_CLI, {"render", "--data", data, "--center", "0,0", "--scale", "300", "--size", "120x120",
+                                             "-o", out});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        const QImage picture(out);
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) red += picture.pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    EXPECT_EQ(redPixels(city), 0) << "the data folder itself";
+    EXPECT_EQ(redPixels(city + "/BASE"), 0) << "its BASE folder: the libraries lie above it";
+    ASSERT_TRUE(QFile::remove(city + "/Default.lib"));
+    EXPECT_GT(redPixels(city + "/BASE"), 100) << "without the library the note shows the Error! picture";
+}
+
+// What TProgress writes to standard error, caught in a file.
+QString ProgressOutput(bool terminal, urbis::TProgress::TMode mode) {
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("<no file>");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    {
+        urbis::TProgress progress(QStringLiteral("tool"), mode, terminal);
+        progress.Step(QStringLiteral("reading"), 0);
+        progress.Step(QStringLiteral("reading"), 0.001);  // the same percentage: not repeated
+        progress.Step(QStringLiteral("reading"), 0.5);
+        progress.Step(QStringLiteral("writing"), 1);
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+
+// On a terminal one line is rewritten in place; off it, only when asked, a
+// line a step; never a carriage return into a file.
+TEST(CommandLine, ProgressRewritesALineOnATerminalOnly) {
+    const QString terminal = ProgressOutput(true, urbis::TProgress::TMode::Auto);
+    EXPECT_EQ(terminal.count(QLatin1Char('\r')), 3) << terminal.toStdString();
+    EXPECT_EQ(terminal.count(QLatin1Char('\n')), 1) << "the line is ended once, at the end";
+    EXPECT_TRUE(terminal.contains(QStringLiteral(" 50 % ")));
+    EXPECT_TRUE(terminal.contains(QStringLiteral("100 % ")));
+    EXPECT_TRUE(ProgressOutput(true, urbis::TProgress::TMode::Hidden).isEmpty());
+
+    EXPECT_TRUE(ProgressOutput(false, urbis::TProgress::TMode::Auto).isEmpty()) << "a log file gets none unasked";
+    const QString asked = ProgressOutput(false, urbis::TProgress::TMode::Shown);
+    EXPECT_FALSE(asked.contains(QLatin1Char('\r'))) << asked.toStdString();
+    const QStringList lines = asked.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << asked.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("tool:   0 % ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("tool: 100 % ")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("writing")));
 }
 
 // urbis-cli render with a raster underlay: the picture lands on its

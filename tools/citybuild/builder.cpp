@@ -232,6 +232,8 @@ private:
         for (const auto& l : m_data.Lines)
             for (const auto& p : l.Points) extend(p);
         for (const auto& n : m_data.Nodes) extend(n.At);
+        for (const auto& p : m_data.AddressPoints) extend(p.At);
+        if (m_data.NodesLeftOut > 0) extend({m_data.LeftOutWest, m_data.LeftOutSouth}), extend({m_data.LeftOutEast, m_data.LeftOutNorth});
         if (minLon > maxLon) throw std::runtime_error("the input holds no map data");
         m_projection = Projection((minLon + maxLon) / 2, (minLat + maxLat) / 2);
         m_west = minLon, m_east = maxLon, m_south = minLat, m_north = maxLat;
@@ -347,6 +349,7 @@ private:
             if (!street.empty() && !Tag(n.Tags, "addr:housenumber").empty() && !FirmPreset(n.Tags))
                 m_addressPoints.Add(m_projection(n.At), Transliterate(street));
         }
+        for (const auto& p : m_data.AddressPoints) m_addressPoints.Add(m_projection(p.At), Transliterate(p.Street));
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
             auto preset = FirmPreset(tags);

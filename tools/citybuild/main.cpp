@@ -18,6 +18,18 @@ namespace {
 
 QString T(const char* text) { return QCoreApplication::translate("CityBuild", text); }
 
+// The most memory the build has held (the kernel's high-water mark), 0 when unknown.
+long long PeakMemoryMegabytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,8 +125,10 @@ int main(int argc, char** argv) {
                     r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,
                     r.DroppedRings.BrokenMultipolygon, r.DroppedRings.TooLong, r.RingsKeptAsDrawn);
         std::printf("map blob: %lld bytes\n", static_cast<long long>(r.BlobBytes));
-        std::printf("build time: %.1f s\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (data.NodesLeftOut > 0)
+            std::printf("tagged nodes left out (nothing the city shows, such as address points): %zu\n", data.NodesLeftOut);
+        std::printf("build time: %.1f s, peak memory: %lld MB\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), PeakMemoryMegabytes());
     } catch (const std::exception& e) {
         progress.Finish();
         std::fprintf(stderr, "urbis-citybuild: %s\n", e.what());

@@ -18,6 +18,8 @@
 #include <osmium/visitor.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include "cartography.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -66,20 +68,61 @@ size_t DropBrokenTags(osmium::memory::Buffer& buffer) {
     return dropped;
 }
 
+// Keys of the mappers' bookkeeping that nothing in a city reads: the source
+// of the data, the editor, notes to other mappers, imported databases' own
+// codes. An import can put several of them on every object.
+bool BookkeepingKey(std::string_view key) {
+    static constexpr std::string_view kPrefixes[] = {"source", "created_by", "note", "fixme", "FIXME", "check_date",
+                                                     "mvdgis:", "tiger:", "gnis:", "osak:", "nhd:", "yh:",
+                                                     "lacounty:", "massgis:", "import_uuid", "attribution"};
+    for (std::string_view prefix : kPrefixes)
+        if (key.substr(0, prefix.size()) == prefix) return true;
+    return false;
+}
+
 TTags TagsOf(const osmium::TagList& list) {
     TTags tags;
-    for (const auto& t : list) tags.emplace_back(t.key(), t.value());
+    for (const auto& t : list)
+        if (!BookkeepingKey(t.key())) tags.emplace_back(t.key(), t.value());
     return tags;
+}
+
+// Whether a tagged node is something the city shows or finds: a firm, a
+// place's name, a notable place, a stop, or a member of a route. Address
+// points (an import may bring one for every house) only lend their street.
+bool NodeIsOfUse(const TTags& tags) {
+    if (tags.empty()) return false;
+    if (FirmPreset(tags) || !Tag(tags, "place").empty() || NotablePlace(tags)) return true;
+    const std::string_view highway = Tag(tags, "highway"), railway = Tag(tags, "railway");
+    return highway == "bus_stop" || !Tag(tags, "public_transport").empty() || railway == "station" ||
+           railway == "halt" || railway == "tram_stop" || Tag(tags, "amenity") == "bus_station";
 }
 
 class Collector : public osmium::handler::Handler {
 public:
     explicit Collector(TOsmData& data) : m_data(data) {}
 
+    // The nodes route relations name, sorted: kept whatever their tags.
+    void SetRouteMembers(std::vector<int64_t> nodes) { m_routeNodes = std::move(nodes); }
+
     void node(const osmium::Node& n) {
         if (n.tags().empty() || !n.location().valid()) return;
+        TTags tags = TagsOf(n.tags());
+        const bool ofUse = NodeIsOfUse(tags) || std::binary_search(m_routeNodes.begin(), m_routeNodes.end(), n.id());
+        // An address point gives the street to firms near it: its street and number are all it keeps.
+        if (!ofUse && !Tag(tags, "addr:street").empty() && !Tag(tags, "addr:housenumber").empty()) {
+            m_data.AddressPoints.push_back({{n.location().lon(), n.location().lat()}, std::string(Tag(tags, "addr:street"))});
+            return;
+        }
+        if (!ofUse) {
+            ++m_data.NodesLeftOut;
+            const double lon = n.location().lon(), lat = n.location().lat();
+            m_data.LeftOutWest = std::min(m_data.LeftOutWest, lon), m_data.LeftOutEast = std::max(m_data.LeftOutEast, lon);
+            m_data.LeftOutSouth = std::min(m_data.LeftOutSouth, lat), m_data.LeftOutNorth = std::max(m_data.LeftOutNorth, lat);
+            return;
+        }
         m_data.NodeIndex[n.id()] = m_data.Nodes.size();
-        m_data.Nodes.push_back({n.id(), TagsOf(n.tags()), {n.location().lon(), n.location().lat()}});
+        m_data.Nodes.push_back({n.id(), std::move(tags), {n.location().lon(), n.location().lat()}});
     }
 
     void way(const osmium::Way& w) {
@@ -187,6 +230,7 @@ private:
 
     TOsmData& m_data;
     std::map<int64_t, Ring> m_rings;  // by way id
+    std::vector<int64_t> m_routeNodes;
 };
 
 // The outer framing of an .osm.pbf file, checked before libosmium reads it:
@@ -316,11 +360,13 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
     if (file.format() == osmium::io::file_format::pbf) CheckPbfFraming(path);
     osmium::area::Assembler::config_type config;
     osmium::area::MultipolygonManager<osmium::area::Assembler> areas(config);
+    std::vector<int64_t> routeNodes;
     progress(QT_TRANSLATE_NOOP("CityBuild", "чтение отношений"), 0);
     {
         // Every object's place is looked at on the way: libosmium's passes
         // below need the order.
         TInputOrder& order = data.Order;
+        routeNodes.clear();
         osmium::item_type lastType = osmium::item_type::undefined;
         osmium::object_id_type lastId = 0;
         osmium::io::Reader reader(file);
@@ -332,11 +378,17 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
                 lastType = object.type();
                 lastId = object.id();
             }
-            if (order.OutOfPlace == 0) osmium::apply(buffer, areas);
+            if (order.OutOfPlace > 0) continue;
+            osmium::apply(buffer, areas);
+            for (const auto& relation : buffer.select<osmium::Relation>())
+                if (std::string_view(relation.tags().get_value_by_key("type", "")) == "route")
+                    for (const auto& member : relation.members())
+                        if (member.type() == osmium::item_type::node) routeNodes.push_back(member.ref());
         }
         reader.close();
         if (order.OutOfPlace > 0) return false;
         areas.prepare_for_lookup();
+        std::sort(routeNodes.begin(), routeNodes.end());
     }
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
@@ -345,6 +397,7 @@ bool ReadInOrder(const std::string& path, TOsmData& data, const TWorkFolder& wor
     osmium::handler::NodeLocationsForWays<TLocationIndex, TLocationIndex> locations(*positive, *negative);
     locations.ignore_errors();
     Collector collector(data);
+    collector.SetRouteMembers(std::move(routeNodes));
     const char* reading = QT_TRANSLATE_NOOP("CityBuild", "чтение точек, линий и площадей");
     progress(reading, 0);
     osmium::io::Reader reader(file);

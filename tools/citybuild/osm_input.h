@@ -22,6 +22,12 @@ struct TOsmNode {
     TLonLat At;
 };
 
+// A node that only names an address: where it is and its street (it has a number too).
+struct TOsmAddressPoint {
+    TLonLat At;
+    std::string Street;
+};
+
 struct TOsmLine {
     int64_t Id = 0;
     TTags Tags;
@@ -73,7 +79,8 @@ struct TInputOrder {
 };
 
 struct TOsmData {
-    std::vector<TOsmNode> Nodes;  // tagged nodes only
+    std::vector<TOsmNode> Nodes;  // tagged nodes of use only
+    std::vector<TOsmAddressPoint> AddressPoints;  // nodes with a street and number and nothing else of use
     std::vector<TOsmLine> Lines;  // ways that can be roads, railways, waterways or route parts
     std::vector<TOsmArea> Areas;
     std::vector<TOsmRoute> Routes;  // type=route relations
@@ -82,6 +89,9 @@ struct TOsmData {
     int RingsKeptAsDrawn = 0;       // closed ways the area assembler refused (crossing themselves)
     size_t DroppedForBrokenTags = 0;  // objects whose tags held a zero byte
     TInputOrder Order;
+    size_t NodesLeftOut = 0;  // tagged nodes that are nothing the city shows or finds (address points)
+    // Where those lie: the map still covers them.
+    double LeftOutWest = 1e9, LeftOutEast = -1e9, LeftOutSouth = 1e9, LeftOutNorth = -1e9;
     std::unordered_map<int64_t, size_t> NodeIndex, LineIndex;  // id → position
 };
 

@@ -28,7 +28,7 @@ int FirmCard(const Args& args) {
     firms.SetFilter(QString());
     firms.SetFiltered(true);
     const std::vector<directory::TFirmSummary> rows = directory::ReadFirmSummaries(dm, QStringLiteral("MainTable"));
-    if (rows.empty()) return Fail("no firm " + positional[1]);
+    if (rows.empty()) return Fail(QCoreApplication::translate("Cli", "нет фирмы %1").arg(QString::fromStdString(positional[1])).toStdString());
     const QStringList card = directory::FirmCard(dm, *id);
 
     JsonWriter j;
@@ -67,7 +67,7 @@ int HelpPages(const Args& args) {
     data::TDM dm;
     if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
     const QByteArray bytes = directory::ProjectHelpBlob(dm);
-    if (bytes.isEmpty()) return Fail("the project has no help file");
+    if (bytes.isEmpty()) return Fail(QCoreApplication::translate("Cli", "у проекта нет файла справки").toStdString());
     return PrintHelpPages(bytes, "help file");
 }
 
@@ -80,7 +80,7 @@ int Article(const Args& args) {
     data::TDM dm;
     if (!OpenDataFolder(dm, folder)) return 1;
     const QByteArray bytes = directory::FirmArticleBlob(dm, id);
-    if (bytes.isEmpty()) return Fail("firm " + idText + " has no article");
+    if (bytes.isEmpty()) return Fail(QCoreApplication::translate("Cli", "у фирмы %1 нет статьи").arg(QString::fromStdString(idText)).toStdString());
     return PrintHelpPages(bytes, "article of firm " + idText);
 }
 

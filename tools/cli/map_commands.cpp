@@ -174,7 +174,7 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         if (!error.empty()) return Fail(error);
     } else {
         bytes = ReadFile(src.blob.empty() ? src.stream : src.blob);
-        if (!bytes) return Fail("cannot read " + (src.blob.empty() ? src.stream : src.blob));
+        if (!bytes) return Fail(QCoreApplication::translate("Cli", "не удаётся прочитать %1").arg(QString::fromStdString(src.blob.empty() ? src.stream : src.blob)).toStdString());
     }
     const bool check = !src.checkLog.empty();
     TLoadReport report;
@@ -184,7 +184,7 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         ByteSource source(*bytes);
         report = map.LoadMap(source, check);
     }
-    if (!report.Ok) return Fail("map rejected: " + report.Error);
+    if (!report.Ok) return Fail(QCoreApplication::translate("Cli", "карта не принята: %1").arg(QString::fromStdString(report.Error)).toStdString());
     if (report.Truncated) std::fprintf(stderr, "urbis-cli: warning: the map stream ends before its declared contents\n");
     if (report.DroppedEntries > 0)
         std::fprintf(stderr, "urbis-cli: warning: %d damaged object entries were left out\n", report.DroppedEntries);

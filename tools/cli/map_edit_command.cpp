@@ -82,7 +82,7 @@ int MapEdit(const Args& args) {
     if (output.empty()) return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен -o OUT"));
 
     std::ifstream in(script, std::ios::binary);
-    if (!in) return Fail("cannot read " + script);
+    if (!in) return Fail(QCoreApplication::translate("Cli", "не удаётся прочитать %1").arg(QString::fromStdString(script)).toStdString());
     const std::string text((std::istreambuf_iterator<char>(in)), {});
 
     TDataMap map;

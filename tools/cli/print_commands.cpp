@@ -192,7 +192,7 @@ int PrintCardsCommand(const Args& args) {
         firms.SetFilter(QString());
         firms.SetFiltered(true);
         const std::vector<directory::TFirmSummary> rows = directory::ReadFirmSummaries(dm, QStringLiteral("MainTable"));
-        if (rows.empty()) return Fail("no firm " + std::to_string(id));
+        if (rows.empty()) return Fail(QCoreApplication::translate("Cli", "нет фирмы %1").arg(id).toStdString());
         texts << directory::CardPrintText(directory::FirmRowHtml(rows.front()), directory::FirmCard(dm, id));
     }
     QPrinter pdf(QPrinter::HighResolution);

@@ -41,7 +41,7 @@ int Rubricator(const Args& args) {
     if (!OpenDataFolder(dm, folder)) return 1;
 
     directory::TCategoryTree tree;
-    if (!tree.BuildTree(dm)) return Fail("the categories (table Kateg) cannot be read");
+    if (!tree.BuildTree(dm)) return Fail(QCoreApplication::translate("Cli", "не удаётся прочитать рубрики (таблицу Kateg)").toStdString());
     if (filtered) tree.FilterTree(QString::fromStdString(filter));
 
     JsonWriter j;

@@ -15,9 +15,6 @@ namespace urbis::cli {
 
 namespace {
 
-constexpr const char* kSearchUsage =
-    "usage: urbis-cli search DIR (--words TEXT | --street S [--house H] [--phone P] [--email E] |"
-    " --address S1 H1 [S2 H2] [--category C])";
 
 // The firms; a word search that fell back to similar words says so, and what it read them as.
 int PrintFirms(const std::vector<int32_t>& ids, const data::TDM* forgiving = nullptr) {
@@ -65,15 +62,15 @@ int Search(const Args& args) {
     const Args folder = {PositionalArg(commandLine, 0)};
     const bool extended = street || house || phone || email;
     if ((words ? 1 : 0) + (extended ? 1 : 0) + (address.empty() ? 0 : 1) != 1)
-        return Fail(std::string("give one kind of search; ") + kSearchUsage, 2);
-    if (category && address.empty()) return Fail(std::string("--category goes with --address; ") + kSearchUsage, 2);
+        return Fail(QCoreApplication::translate("Cli", "нужен один вид поиска: --words, --street/--phone/--email или --address").toStdString(), 2);
+    if (category && address.empty()) return Fail(QCoreApplication::translate("Cli", "--category — только с --address").toStdString(), 2);
     int32_t category32 = -1;
     if (category && !Int32Of(commandLine, QStringLiteral("--category"), *category, category32)) return commandLine.Mistaken();
     const std::optional<int32_t> categoryId = category32;
-    if (words && Q(*words).trimmed().isEmpty()) return Fail("no words to search for", 2);
+    if (words && Q(*words).trimmed().isEmpty()) return Fail(QCoreApplication::translate("Cli", "нет слов для поиска").toStdString(), 2);
     if (extended && Q(street.value_or("")).trimmed().isEmpty() && Q(phone.value_or("")).trimmed().isEmpty() &&
         Q(email.value_or("")).trimmed().isEmpty())
-        return Fail("give a street, a phone or an e-mail", 2);
+        return Fail(QCoreApplication::translate("Cli", "нужна улица, телефон или почта").toStdString(), 2);
 
     auto dm = std::make_unique<data::TDM>();
     if (!OpenDataFolder(*dm, folder[0])) return 1;

@@ -27,7 +27,7 @@ bool LoadIndex(data::TDM& dm, const std::string& folder, directory::TRouteIndex&
     if (!OpenDataFolder(dm, folder)) return false;
     data::TDatabase* db = dm.Database(data::TDatabaseId::Main);
     if (!db || !index.Load(*db)) {
-        Fail("cannot read the stops and routes of " + folder);
+        Fail(QCoreApplication::translate("Cli", "не удаётся прочитать остановки и маршруты %1").arg(QString::fromStdString(folder)).toStdString());
         return false;
     }
     return true;
@@ -73,7 +73,7 @@ int StopRoutes(const Args& args) {
     directory::TRouteIndex index;
     if (!LoadIndex(dm, PositionalArg(commandLine, 0), index)) return 1;
     const int32_t place = index.StopPlace(*stop);
-    if (place < 0) return Fail("no stop " + idText);
+    if (place < 0) return Fail(QCoreApplication::translate("Cli", "нет остановки %1").arg(QString::fromStdString(idText)).toStdString());
     QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
     q.prepare(QStringLiteral("SELECT \"Name\" FROM \"Stop\" WHERE \"ID\" = ?"));
     q.addBindValue(*stop);

@@ -1,8 +1,10 @@
 // The raw-deflate blob that carries the map stream.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "map/model/data_map.h"
 #include "map/model/map_stream.h"
@@ -112,19 +114,69 @@ bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::s
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())));
-    z.next_in = const_cast<Bytef*>(bytes.data());
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    // The output grows with what deflate makes of the input, a piece at a
+    // time: sized for the worst case up front it would take as much memory
+    // as the stream itself, beside it.
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> piece(std::min<size_t>(deflateBound(&z, static_cast<uLong>(bytes.size())), 4u << 20));
+    size_t at = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && at < bytes.size()) {
+            const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+            z.next_in = const_cast<Bytef*>(bytes.data() + at);
+            z.avail_in = static_cast<uInt>(n);
+            at += n;
+        }
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+        rc = deflate(&z, at < bytes.size() ? Z_NO_FLUSH : Z_FINISH);
+        out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        if (rc == Z_STREAM_ERROR) break;
+    }
     deflateEnd(&z);
+    out.shrink_to_fit();
     return out;
 }
 
+namespace {
+
+// A whole blob inflated in one call, the common case. Raw deflate does not
+// say how much it holds: the buffer is a few times the blob, then twice
+// that, which real maps never exceed (they compress four or five times).
+// Anything else (damage, a bomb, an unusual map) gives no buffer, and the
+// blob is read by the streaming inflater, which bounds what it keeps.
+constexpr uint64_t kWholeInflateRatio = 16;
+
+struct TInflated {
+    std::unique_ptr<uint8_t[]> Bytes;  // left uninitialised: only what is inflated is touched
+    size_t Size = 0;
+};
+
+TInflated InflateWhole(std::span<const uint8_t> blob) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) return {};
+    const uint64_t limit = std::min(InflateLimit(blob.size()), std::max<uint64_t>(blob.size(), 1u << 16) * kWholeInflateRatio);
+    for (uint64_t room = limit / 2;; room = limit) {
+        TInflated out{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[room]), 0};
+        if (!out.Bytes) return {};
+        const libdeflate_result rc =
+            libdeflate_deflate_decompress(inflater.get(), blob.data(), blob.size(), out.Bytes.get(), room, &out.Size);
+        if (rc == LIBDEFLATE_SUCCESS) return out;
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room == limit) return {};
+    }
+}
+
+}  // namespace
+
 TLoadReport TDataMap::LoadMapBlob(std::span<const uint8_t> blob, bool check) {
-    return LoadMapBlob(blob.size(), OnePiece(blob), check);
+    const TInflated stream = InflateWhole(blob);
+    if (!stream.Bytes) return LoadMapBlob(blob.size(), OnePiece(blob), check);
+    ByteSource source(std::span<const uint8_t>(stream.Bytes.get(), stream.Size));
+    return LoadMap(source, check, MachineLoadMemory());
 }
 
 TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check) {

@@ -732,11 +732,28 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec, int depth) {
     }
 }
 
+
+
+// At least the bytes WriteEntry writes for an object, so that a whole map's
+// stream is placed once instead of growing (and copying) as it is written.
+size_t EntryBytesAtMost(const TMpxMapObjectMem& rec) {
+    size_t bytes = 56 + 32 + kExtraBlock;
+    if (IsPointKind(rec.Kind)) bytes += rec.Points().size() * 8;
+    else if (rec.Kind == cText || rec.Kind == cZametka) bytes += rec.BlockData() ? rec.BlockData()->Bytes.size() : 256;
+    else if (rec.Kind == cBitmap) bytes += 64 + (rec.BitmapData() ? rec.BitmapData()->Image.size() : 0);
+    else if (rec.Kind == cGroup && rec.Children())
+        for (const auto& child : *rec.Children()) bytes += EntryBytesAtMost(child);
+    return bytes;
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
     const TMapHeader& h = map.Header();
     ByteWriter w;
+    size_t total = 1024 + (map.Streets().Size() + map.Towns().Size()) * kDictionaryRecord;
+    for (const auto& rec : map.Objects()) total += EntryBytesAtMost(rec);
+    w.Data().reserve(total);
     w.Bytes(h.Signature);
     w.I32(kCurrentStreamVersion);
     w.ShortString(h.NameMap, 255);
