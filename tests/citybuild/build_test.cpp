@@ -767,7 +767,7 @@ TEST_F(Build, HostilePbfNumbersAreRefusedAndRealOnesRead) {
     // XML coordinate parser (UBSan and ASan builds tell): refused or read.
     // The builder itself reads them: its one copy of the XML parser is the
     // one compiled to wrap (this test program holds other copies).
-    for (const QString& name : seeds.entryList({"crash-*", "xml-*"}, QDir::Files, QDir::Name)) {
+    for (const QString& name : seeds.entryList({"unsorted-*", "xml-*"}, QDir::Files, QDir::Name)) {
         SCOPED_TRACE(name.toStdString());
         const QString copy = m_dir.filePath(name.startsWith("xml") ? "once.osm" : "once.osm.pbf");
         QFile::remove(copy);
