@@ -50,15 +50,32 @@ struct DemoCity {
         search.SetUseIndex(true);
         ok = map.ObjectCount() > 0;
     }
-    void Show(bool quality, bool view3D) {
+    // The three views a reader moves between: a street with its house
+    // numbers and 3-D buildings, a district, and the whole city.
+    enum class TView { Street, District, WholeCity };
+    static constexpr double kDistrictScale = 30;
+    static const char* Name(TView v) {
+        return v == TView::Street ? "street level" : v == TView::District ? "district" : "whole city";
+    }
+    // Quality is the smooth back-end with antialiased shapes and text, as
+    // the window starts; otherwise the fast back-end without smoothing.
+    void Show(bool quality, bool view3D, TView where = TView::Street) {
         map.Options.UseGDIPlus = quality;
+        map.Options.AntiAliasing = quality ? urbis::data::kSmoothingHighQuality : urbis::data::kSmoothingNone;
         map.Options.View3D = view3D;
-        urbis::TCityStyle::FollowScale(map.Options, kStreetScale);
-        dm->UpdateCategoryScaleVisibility(kStreetScale);
+        double scale = where == TView::Street ? kStreetScale : kDistrictScale;
+        float cx = static_cast<float>(project.PointX), cy = static_cast<float>(project.PointY);
+        if (where == TView::WholeCity) {
+            view.FitRect(map.MinX(), map.MinY(), map.MaxX(), map.MaxY());
+            scale = view.Scale();
+            cx = (map.MinX() + map.MaxX()) / 2;
+            cy = (map.MinY() + map.MaxY()) / 2;
+        }
+        urbis::TCityStyle::FollowScale(map.Options, scale);
+        dm->UpdateCategoryScaleVisibility(scale);
         painter.OptionsChanged();
-        view.SetScale(kStreetScale);
-        view.SetOrigin(static_cast<float>(project.PointX - 1920 * 50.0 / kStreetScale),
-                       static_cast<float>(project.PointY - 1080 * 50.0 / kStreetScale));
+        view.SetScale(scale);
+        view.SetOrigin(static_cast<float>(cx - 1920 * 50.0 / scale), static_cast<float>(cy - 1080 * 50.0 / scale));
         painter.FullRedraw();
     }
 };

@@ -47,9 +47,15 @@ struct City {
     }
     void Show(bool wholeCity, bool quality) {
         map.Options.UseGDIPlus = quality;
+        map.Options.AntiAliasing = quality ? urbis::data::kSmoothingHighQuality : urbis::data::kSmoothingNone;
         painter.OptionsChanged();
         if (wholeCity) {
-            view.FitRect(map.MinX(), map.MinY(), map.MaxX(), map.MaxY());
+            // The whole city filling the view (not fitted inside it), so that
+            // a scroll moves over the city and not over the margin past its edge.
+            const double fill = std::max(1920.0 / (map.MaxX() - map.MinX()), 1080.0 / (map.MaxY() - map.MinY())) * 100;
+            view.SetScale(fill);
+            map.Header().XWind = static_cast<float>((map.MinX() + map.MaxX()) / 2 - 1920 * 50.0 / fill);
+            map.Header().YWind = static_cast<float>((map.MinY() + map.MaxY()) / 2 - 1080 * 50.0 / fill);
         } else {
             // A street-level view of the generated city (whose blocks are
             // sparser than a real centre's): about 4 x 2 blocks.
@@ -166,31 +172,38 @@ std::optional<double> MapnikFrame(DemoCity& c, const QString& file, int frames) 
     return ok ? std::optional(ms) : std::nullopt;
 }
 
-// Our street-level frame and Mapnik's frame of the same polygons and lines,
-// Mapnik timed before and after ours so that both see the same machine.
-void BM_DemoStreetFrameAgainstMapnik(benchmark::State& state) {
+// Our frame and Mapnik's antialiased frame of the same polygons and lines,
+// at street level, a district and the whole city; Mapnik is timed before
+// and after ours so that both see the same machine.
+void BM_DemoFrameAgainstMapnik(benchmark::State& state) {
     DemoCity* c = TheDemoCity();
     if (!c) return state.SkipWithError("URBIS_CITY names no data folder with a map");
-    c->Show(state.range(0) == 1, true);
+    const auto where = static_cast<DemoCity::TView>(state.range(0));
+    const bool quality = state.range(1) == 1;
+    c->Show(quality, where == DemoCity::TView::Street, where);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("view.geojson"));
     const std::optional<double> before = MapnikFrame(*c, file, 10);
     if (!before) return state.SkipWithError("Mapnik could not draw the view (python3-mapnik missing?)");
-    double ours = 0;
+    double ours = 0, labels = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         c->painter.FullRedraw();
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
+        labels += c->painter.LastLabelSeconds;
     }
     const std::optional<double> after = MapnikFrame(*c, file, 10);
     const double mapnik = (*before + after.value_or(*before)) / 2;
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours * 1000 / n;
+    // Placing and drawing the labels, of the whole frame.
+    state.counters["label_share"] = labels / ours;
+    state.counters["labels"] = static_cast<double>(c->painter.Labels().size());
     state.counters["mapnik_ms"] = mapnik;
     state.counters["ours_per_mapnik"] = ours * 1000 / n / mapnik;
-    state.SetLabel(state.range(0) ? "demo city, street level, quality" : "demo city, street level, fast");
+    state.SetLabel(std::string("demo city, ") + DemoCity::Name(where) + (quality ? ", smooth" : ", fast"));
 }
-BENCHMARK(BM_DemoStreetFrameAgainstMapnik)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DemoFrameAgainstMapnik)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The 3-D pass on its own: the same frame with and without extruded buildings, in turn.
 void BM_DemoThreeDPass(benchmark::State& state) {
@@ -236,7 +249,8 @@ void BM_DemoScrollVersusFullRedraw(benchmark::State& state) {
     state.counters["full_ms"] = full * 1000 / n;
     state.counters["scroll_per_full"] = scroll / full;
     state.counters["strip_choose_ms"] = choose * 1000 / n;
-    state.SetLabel(state.range(0) ? "demo city, street level, quality" : "demo city, street level, fast");
+    state.counters["labels"] = static_cast<double>(c->painter.Labels().size());
+    state.SetLabel(state.range(0) ? "demo city, street level, smooth, labels" : "demo city, street level, fast, labels");
 }
 BENCHMARK(BM_DemoScrollVersusFullRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -83,7 +83,7 @@ public:
         sqlite3_close(m_db);
     }
 
-    const TRouteIndex& Index() const { return m_index; }
+    TRouteIndex& Index() { return m_index; }
     urbis::data::TDatabase& Tables() { return *m_tables; }
 
     Answer Query(int from, int to) {
@@ -151,6 +151,8 @@ Network& TheNetwork() {
 
 void BM_FindTripsVersusSql(benchmark::State& state) {
     Network& n = TheNetwork();
+    // 0: the index kept (as the panel keeps it), with its check that the
+    // tables have not changed; 1: read from the tables for each search (cold).
     const bool rebuild = state.range(0) != 0;
     double oursSeconds = 0, sqlSeconds = 0;
     size_t next = 0;
@@ -163,6 +165,7 @@ void BM_FindTripsVersusSql(benchmark::State& state) {
             index.Load(n.Tables());
             trips = index.FindTrips(from, to);
         } else {
+            n.Index().LoadIfChanged(n.Tables());
             trips = n.Index().FindTrips(from, to);
         }
         const auto t1 = Clock::now();

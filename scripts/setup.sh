@@ -17,6 +17,7 @@ run_packages=(
   xvfb xauth x11vnc  # a start without a screen: a virtual display served over VNC on loopback
   libcurl4-openssl-dev libcpp-httplib-dev  # the error report's sender and its server
   librsvg2-bin dpkg-dev  # the icons' sizes are drawn from one SVG; dpkg-buildflags gives the hardening flags
+  libagg-dev  # Anti-Grain Geometry rasterizes the smooth map: Qt's raster engine is slow at wide antialiased pens
   libchm-dev fp-utils  # help files and articles are compiled HTML help: read with chmlib, made with chmcmd
   qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools python3  # the English translation: lupdate/lrelease, Qt6LinguistTools for CMake, the .ts script
   nodejs npm  # the demo city's map, categories and icons are npm packages

@@ -173,6 +173,12 @@
     upgrading what is missing; print the tables&apos; row counts (JSON)</translation>
     </message>
     <message>
+        <source>favourites DIR [--add ID] [--remove ID]
+    избранные фирмы пользователя, после добавления или удаления одной (JSON)</source>
+        <translation>favourites DIR [--add ID] [--remove ID]
+    the user&apos;s favourite firms, after adding or removing one (JSON)</translation>
+    </message>
+    <message>
         <source>firm-card DIR ID
     строка и карточка фирмы, по тексту HTML на строку, как их показывает список фирм (JSON)</source>
         <translation>firm-card DIR ID
@@ -183,6 +189,17 @@
     страницы файла справки проекта, как их перечисляет окно справки (JSON)</source>
         <translation>help-pages DIR
     the pages of the project&apos;s help file as the help window lists them (JSON)</translation>
+    </message>
+    <message>
+        <source>journey DIR --from STOP|feed:ID|&quot;STREET,HOUSE&quot; --to STOP|feed:ID|&quot;STREET,HOUSE&quot;
+        [--depart &quot;YYYY-MM-DD HH:MM&quot;] [--max-rides N]
+    поездки по расписанию города с отправлением в это время (по умолчанию сейчас) в порядке
+    прибытия, каждая с меньшим числом поездок, чем любая более быстрая, с поездками и пешими
+    переходами (JSON)</source>
+        <translation>journey DIR --from STOP|feed:ID|&quot;STREET,HOUSE&quot; --to STOP|feed:ID|&quot;STREET,HOUSE&quot;
+        [--depart &quot;YYYY-MM-DD HH:MM&quot;] [--max-rides N]
+    the journeys on the city&apos;s timetable leaving then (default: now), in arrival order,
+    each with fewer rides than any faster one, with their rides and walks (JSON)</translation>
     </message>
     <message>
         <source>map-edit (--blob F | --stream F) [--scale S] [--undo-levels N] SCRIPT -o OUT
@@ -277,11 +294,13 @@
     </message>
     <message>
         <source>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
-       [--3d] [--icons DIR] -o OUT.png
-    нарисовать один вид карты, как это делает окно</source>
+       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png
+    нарисовать один вид карты, как это делает окно; --labels записывает каждую
+    размещённую подпись (вид, текст, четыре угла, высота) и каждую пропущенную (почему)</source>
         <translation>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
-       [--3d] [--icons DIR] -o OUT.png
-    draw one view of the map as the window does</translation>
+       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png
+    draw one view of the map as the window does; --labels writes every label
+    it placed (kind, text, four corners, height) and every one it left out (why)</translation>
     </message>
     <message>
         <source>rubricator DIR [--filter TEXT]
@@ -356,6 +375,10 @@
         <translation>the note group (made when missing)</translation>
     </message>
     <message>
+        <source>добавить фирму в избранное</source>
+        <translation>add a firm to the favourites</translation>
+    </message>
+    <message>
         <source>дом</source>
         <translation>house</translation>
     </message>
@@ -412,6 +435,10 @@
         <translation>map rejected: %1</translation>
     </message>
     <message>
+        <source>когда отправляться (по умолчанию сейчас)</source>
+        <translation>when to leave (default: now)</translation>
+    </message>
+    <message>
         <source>команды:</source>
         <translation>commands:</translation>
     </message>
@@ -422,6 +449,10 @@
     <message>
         <source>комнат</source>
         <translation>rooms</translation>
+    </message>
+    <message>
+        <source>куда</source>
+        <translation>where to</translation>
     </message>
     <message>
         <source>лист раскладки с сеткой листов (с --region all)</source>
@@ -544,6 +575,14 @@
         <translation>one sheet of the grid</translation>
     </message>
     <message>
+        <source>откуда</source>
+        <translation>where from</translation>
+    </message>
+    <message>
+        <source>отчёт о подписях кадра: размещённые и пропущенные (JSON)</source>
+        <translation>the frame&apos;s account of its labels: placed and left out (JSON)</translation>
+    </message>
+    <message>
         <source>папка с Default.lib и Znaki.lib</source>
         <translation>a folder with Default.lib and Znaki.lib</translation>
     </message>
@@ -554,6 +593,10 @@
     <message>
         <source>площадь от</source>
         <translation>area from</translation>
+    </message>
+    <message>
+        <source>поездок не больше (3)</source>
+        <translation>at most this many rides (3)</translation>
     </message>
     <message>
         <source>поиск по адресу: улица и дом (и второй адрес угла)</source>
@@ -658,6 +701,10 @@
     <message>
         <source>у фирмы %1 нет статьи</source>
         <translation>firm %1 has no article</translation>
+    </message>
+    <message>
+        <source>убрать фирму из избранного</source>
+        <translation>remove a firm from the favourites</translation>
     </message>
     <message>
         <source>улица</source>
@@ -2070,6 +2117,93 @@ Open all cards (%1) and print them?</translation>
     <message>
         <source>карточки.pdf</source>
         <translation>cards.pdf</translation>
+    </message>
+</context>
+<context>
+    <name>urbis::directory::TFrameJourneys</name>
+    <message>
+        <source>%1 %2: %3 → %4 %5</source>
+        <translation>%1 %2: %3 → %4 %5</translation>
+    </message>
+    <message>
+        <source>%1 – %2, поездок: %3, пересадок: %4, пешком %5 мин</source>
+        <translation>%1 – %2, rides: %3, changes: %4, on foot %5 min</translation>
+    </message>
+    <message>
+        <source>Адрес (улица, дом) или остановка</source>
+        <translation>Address (street, house) or stop</translation>
+    </message>
+    <message>
+        <source>Выберите точку на карте</source>
+        <translation>Pick a point on the map</translation>
+    </message>
+    <message>
+        <source>Выбрать точку на карте</source>
+        <translation>Pick a point on the map</translation>
+    </message>
+    <message>
+        <source>Городской транспорт не прочитан.</source>
+        <translation>The city&apos;s transport could not be read.</translation>
+    </message>
+    <message>
+        <source>Как добраться</source>
+        <translation>How to get there</translation>
+    </message>
+    <message>
+        <source>Когда:</source>
+        <translation>When:</translation>
+    </message>
+    <message>
+        <source>Куда:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>На карте</source>
+        <translation>On the map</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Найти поездки, отправляясь в это время</source>
+        <translation>Find journeys leaving at this time</translation>
+    </message>
+    <message>
+        <source>Не найдено: %1</source>
+        <translation>Not found: %1</translation>
+    </message>
+    <message>
+        <source>Откуда:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>Пешком %1 мин: %2 → %3</source>
+        <translation>On foot %1 min: %2 → %3</translation>
+    </message>
+    <message>
+        <source>По порядку остановок маршрутов, без расписания.</source>
+        <translation>By the routes&apos; order of stops, without a timetable.</translation>
+    </message>
+    <message>
+        <source>По расписанию.</source>
+        <translation>By the timetable.</translation>
+    </message>
+    <message>
+        <source>Поездок не найдено.</source>
+        <translation>No journeys found.</translation>
+    </message>
+    <message>
+        <source>Точка на карте</source>
+        <translation>Point on the map</translation>
+    </message>
+    <message>
+        <source>Укажите, куда ехать.</source>
+        <translation>Say where to go.</translation>
+    </message>
+    <message>
+        <source>Укажите, откуда ехать.</source>
+        <translation>Say where to start.</translation>
     </message>
 </context>
 <context>

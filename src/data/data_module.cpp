@@ -151,6 +151,11 @@ TDM::TDM(TDataMap* map) : m_map(map), m_tables(TableDesigns()) {
         for (const char* name : {"MainTable", "MainTable1stShow"})
             if (TTableView* v = View(QString::fromLatin1(name))) v->FilterChanged();
     };
+    FavouriteIDs.OnChanged = [this] {
+        if (!FavouritesMode) return;
+        for (const char* name : {"MainTable", "MainTable1stShow"})
+            if (TTableView* v = View(QString::fromLatin1(name))) v->FilterChanged();
+    };
     PrefilterIDs.OnChanged = [this] {
         if (TTableView* v = View(QStringLiteral("MainSearsh"))) v->FilterChanged();
     };
@@ -217,7 +222,9 @@ void TDM::CreateViews() {
 
 void TDM::WireEvents() {
     // The favourites are all the user's favourites, whatever list was shown before.
-    auto inResults = [this](const std::vector<QVariant>& v) { return FavouritesMode || ResultIDs.Contains(v[0].toInt()); };
+    auto inResults = [this](const std::vector<QVariant>& v) {
+        return FavouritesMode ? FavouriteIDs.Contains(v[0].toInt()) : ResultIDs.Contains(v[0].toInt());
+    };
     for (const char* name : {"MainTable", "MainTable1stShow"}) {
         TTableView* v = View(QString::fromLatin1(name));
         v->SetFilterFunction({QStringLiteral("ID")}, inResults);
@@ -307,6 +314,8 @@ bool TDM::OpenDatabases() {
             if (missingInMain.contains(design.Name)) design.Database = TDatabaseId::User, m_overlaidTables << design.Name;
         CreateViews();
     }
+    TDatabase& user = *m_databases[static_cast<size_t>(TDatabaseId::User)];
+    const bool favouritesNew = !stored[&user].contains(QStringLiteral("favourites"));
     for (const auto& db : m_databases) {
         bool inTransaction = false;
         for (const auto& view : m_views) {
@@ -344,6 +353,7 @@ bool TDM::OpenDatabases() {
     m_firmCacheDue = true;
     m_wordIndex.reset();
     LoadCategoryScales();
+    LoadFavourites(favouritesNew);
     ShowAllFirms();
 
     const bool complete = ProjectComplete();
@@ -511,9 +521,12 @@ bool TDM::ProjectComplete() {
 }
 
 bool TDM::Alias() {
+    // Smooth unless the user chose the fast drawing: small names come out
+    // garbled without it, and a new user never opens the View menu.
     TTableView* t = View(QStringLiteral("ConfigLocale"));
-    if (!t || !t->Active() || t->IsEmpty()) return false;
+    if (!t || !t->Active() || t->IsEmpty()) return true;
     t->First();
+    if (t->IsNull(QStringLiteral("Alias"))) return true;
     return t->Bool(QStringLiteral("Alias"));
 }
 
@@ -636,11 +649,69 @@ void TDM::ShowAllFirms() {
     ResultIDs.Assign(std::move(ids));
 }
 
+void TDM::LoadFavourites(bool carryOver) {
+    TDatabase* user = Database(TDatabaseId::User);
+    TDatabase* main = Database(TDatabaseId::Main);
+    if (carryOver && !user->ReadOnly()) {
+        // The favourites an older version kept in the publisher's file.
+        std::vector<int32_t> chosen;
+        QSqlQuery q(main->Sql());
+        if (q.exec(QStringLiteral("SELECT ID FROM Main WHERE Chosen>0")))
+            while (q.next()) chosen.push_back(q.value(0).toInt());
+        if (!chosen.empty() && QSqlQuery(user->Sql()).exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            QSqlQuery insert(user->Sql());
+            insert.prepare(QStringLiteral("INSERT OR IGNORE INTO Favourites (ID) VALUES (?)"));
+            bool ok = true;
+            for (int32_t id : chosen) {
+                insert.addBindValue(id);
+                ok = ok && insert.exec();
+            }
+            if (!ok || !user->Sql().commit()) user->Sql().rollback();
+        }
+    }
+    std::vector<int32_t> ids;
+    QSqlQuery q(user->Sql());
+    if (q.exec(QStringLiteral("SELECT ID FROM Favourites ORDER BY ID")))
+        while (q.next()) ids.push_back(q.value(0).toInt());
+    else user->NoteError(q.lastError());
+    FavouriteIDs.Assign(std::move(ids));
+}
+
+bool TDM::AddFavourite(int32_t firmId) {
+    TDatabase* user = Database(TDatabaseId::User);
+    if (!user || user->ReadOnly()) return false;
+    QSqlQuery q(user->Sql());
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO Favourites (ID) VALUES (?)"));
+    q.addBindValue(firmId);
+    if (!q.exec()) return false;
+    user->NoteWrite(QStringLiteral("Favourites"));
+    if (!FavouriteIDs.Contains(firmId)) {
+        std::vector<int32_t> ids = FavouriteIDs.Ids();  // in ID order, as read
+        ids.insert(std::lower_bound(ids.begin(), ids.end(), firmId), firmId);
+        FavouriteIDs.Assign(std::move(ids));
+    }
+    return true;
+}
+
+bool TDM::RemoveFavourite(int32_t firmId) {
+    TDatabase* user = Database(TDatabaseId::User);
+    if (!user || user->ReadOnly()) return false;
+    QSqlQuery q(user->Sql());
+    q.prepare(QStringLiteral("DELETE FROM Favourites WHERE ID=?"));
+    q.addBindValue(firmId);
+    if (!q.exec()) return false;
+    user->NoteWrite(QStringLiteral("Favourites"));
+    std::vector<int32_t> ids = FavouriteIDs.Ids();
+    std::erase(ids, firmId);
+    FavouriteIDs.Assign(std::move(ids));
+    return true;
+}
+
 void TDM::SetFavouritesMode(bool on) {
     FavouritesMode = on;
     View(QStringLiteral("MainTable"))->FilterChanged();
     View(QStringLiteral("MainTable1stShow"))->FilterChanged();
-    View(QStringLiteral("MainTable"))->SetFilter(on ? QStringLiteral("Chosen>0") : QString());
+    View(QStringLiteral("MainTable"))->SetFilter(QString());
 }
 
 void TDM::SelectAddonInfo(int32_t id) {

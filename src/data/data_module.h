@@ -160,6 +160,11 @@ public:
     TIdList PrefilterIDs;
     std::vector<TCategoryScale> CategoryScales;
     bool FavouritesMode = false;
+    // The user's favourite firms, kept in the user database (never in the
+    // publisher's Main.Chosen, which is only read once into it).
+    TIdList FavouriteIDs;
+    bool AddFavourite(int32_t firmId);
+    bool RemoveFavourite(int32_t firmId);
     QStringList SearchWords;
 
     // The firms' upper-cased texts for the free-word search. An opening
@@ -249,6 +254,9 @@ private:
     void WireEvents();
     bool Fail(const QString& message);
     bool MoveUserDatabase(const QString& path);
+    // Reads the user's favourites; a favourites table made by this opening
+    // first takes the firms the publisher's file marks as chosen.
+    void LoadFavourites(bool carryOver);
     void InvalidateTable(const QString& table);
     void AddressTableBeforeEdit(TTableView&);
     void MainTableBeforeDelete(TTableView&);

@@ -174,6 +174,8 @@ const TableText kTables[] = {
     {TDatabaseId::User, "Tabs", "Name str 30; X float; Y float; X1 float; Y1 float; Bitmap memo",
      "NAMEINDEX(NAME) primary", true},
     {TDatabaseId::User, "Remarks", "Link int; Text memo", "LINKINDEX(LINK) primary", true},
+    // The user's favourite firms, by firm ID: the publisher's Main.Chosen is read once, when this is made.
+    {TDatabaseId::User, "Favourites", "ID int", "IDIndex(ID) primary", true},
     {TDatabaseId::User, "config",
      "OneClick bool; Alias bool; ProxyServer str 60; Port str 5; User str 20; Password str 20; Interval int", "",
      true},
@@ -245,6 +247,7 @@ std::vector<TViewDesign> BuildViews() {
         V("ReklamaTable1stShow", "Reklama").Index("LINKINDEX").Detail("MainTable1stShow", "Link", "ID"),
         V("TovarTable", "Tovar").Index("LINKINDEX").Detail("MainTable", "Link", "ID").With(KategStr()),
         V("RemarksTable", "Remarks").Index("LINKINDEX").Detail("MainTable", "Link", "ID"),
+        V("FavouritesTable", "Favourites").Index("IDIndex"),
         V("KategTable", "Kateg"),
         V("KategTable1", "Kateg").Index("NAMEINDEX").Filter("(LINK=null) or (LINK=0)", true),
         V("KategTable2", "Kateg").Index("LINKINDEX").Detail("KategTable1", "LINK", "ID"),

@@ -422,7 +422,9 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         if (!m_watchedMap) {
             m_watchedMap = &karta;
             karta.installEventFilter(this);
-            karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this)](QPainter& p) {
+            // Whatever else draws over the map (a planned journey) draws first.
+            karta.OnPaintOverlay = [self = QPointer<TFrameFirm>(this), before = karta.OnPaintOverlay](QPainter& p) {
+                if (before) before(p);
                 if (self) self->PaintMarkerGroups(p);
             };
         }
@@ -491,19 +493,14 @@ void TFrameFirm::SetFavouritesMode(bool on) {
 void TFrameFirm::AddToFavourites(int row) {
     const int firmRow = FirmRowOf(row);
     if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
-    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
-    firms.Edit();
-    firms.SetValue(QStringLiteral("Chosen"), 1);
-    firms.Post();
+    // The user's own list, in the user database: the publisher's file stays as it came.
+    DM().AddFavourite(m_grid->RowData(firmRow)->ID);
 }
 
 void TFrameFirm::RemoveFromFavourites(int row) {
     const int firmRow = FirmRowOf(row);
     if (firmRow < 0 || !LocateFirm(m_grid->RowData(firmRow)->ID)) return;
-    data::TTableView& firms = DM()[QStringLiteral("MainTable")];
-    firms.Edit();
-    firms.SetValue(QStringLiteral("Chosen"), QVariant());
-    firms.Post();
+    DM().RemoveFavourite(m_grid->RowData(firmRow)->ID);
     BuildFirmList(false);
 }
 

@@ -254,7 +254,8 @@ void TFrameSearsh::SearchAsTyped(const QString& text) {
         ShowSimilarOrSuggestion(QString());
         ListRebuilt(false);
     });
-    watcher->setFuture(QtConcurrent::run([index, words] { return index->Search(words); }));
+    TTypedSearch search = [index, words] { return index->Search(words); };
+    watcher->setFuture(RunTypedSearch ? RunTypedSearch(std::move(search)) : QtConcurrent::run(std::move(search)));
 }
 
 void TFrameSearsh::SearchCommand() {

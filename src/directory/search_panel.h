@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QFuture>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "data/word_index.h"
 
 namespace urbis::directory {
 
@@ -40,6 +44,10 @@ public:
     // worker thread; only the newest text's answer is listed.
     void SearchAsTyped(const QString& text);
     bool TypedSearchPending() const { return m_typedPending; }
+    // Runs a search as typed off the window's thread; unset: Qt's thread pool.
+    // Tests put their own, to say when (and in which order) answers arrive.
+    using TTypedSearch = std::function<data::TWordSearchResult()>;
+    std::function<QFuture<data::TWordSearchResult>(TTypedSearch)> RunTypedSearch;
 
     QComboBox* STREET = nullptr;
     QComboBox* House = nullptr;

@@ -87,7 +87,7 @@ QComboBox* ChoiceList(const char* name) {
 // The scale at which an object's bounds just fill the view, and their centre.
 double FillScale(const TMapView& view, const std::array<TMapPoint, 4>& b) {
     const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
-    return std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+    return view.FitScale(w, h);
 }
 TMapPoint CentreOf(const std::array<TMapPoint, 4>& b) { return {(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2}; }
 
@@ -369,6 +369,8 @@ void TFrameTransport::ShowStopRoutes(int32_t stopId) {
 }
 
 void TFrameTransport::FindTrips(int32_t fromStop, int32_t toStop) {
+    // The index is kept between searches and read again only after the tables changed.
+    if (data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main)) m_index.LoadIfChanged(*db);
     m_trips = m_index.FindTrips(fromStop, toStop);
     ShowTrips(fromStop, toStop);
 }

@@ -59,7 +59,30 @@ void TRouteIndex::Build(std::vector<int32_t> stopIds, const std::vector<std::pai
     m_routePlaces = std::move(places);
 }
 
+namespace {
+
+// Changes whenever the tables may have: a commit by another connection
+// (data_version) or by this one (total_changes). -1 when it cannot be read.
+int64_t DataVersion(data::TDatabase& db) {
+    QSqlQuery q(db.Sql());
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next()) return -1;
+    const int64_t version = q.value(0).toLongLong();
+    if (!q.exec(QStringLiteral("SELECT total_changes()")) || !q.next()) return -1;
+    return version << 32 ^ q.value(0).toLongLong();
+}
+
+}  // namespace
+
+bool TRouteIndex::LoadIfChanged(data::TDatabase& db) {
+    const int64_t version = DataVersion(db);
+    if (m_loadedFrom == &db && version >= 0 && version == m_loadedVersion) return true;
+    return Load(db);
+}
+
 bool TRouteIndex::Load(data::TDatabase& db) {
+    m_loadedFrom = nullptr;
+    m_loadedVersion = -1;
+    ++m_loads;
     std::vector<int32_t> stops;
     std::vector<std::pair<int32_t, int32_t>> rows;
     QSqlQuery q(db.Sql());
@@ -70,7 +93,10 @@ bool TRouteIndex::Load(data::TDatabase& db) {
     if (!q.exec(QStringLiteral("SELECT \"LinkStop\", \"March_ID\" FROM \"StopMarch\" ORDER BY \"LinkStop\", rowid")))
         return false;
     while (q.next()) rows.emplace_back(q.value(0).toInt(), q.value(1).toInt());
+    q.finish();
     Build(std::move(stops), rows);
+    m_loadedFrom = &db;
+    m_loadedVersion = DataVersion(db);
     return true;
 }
 

@@ -49,6 +49,12 @@ public:
     void Build(std::vector<int32_t> stopIds, const std::vector<std::pair<int32_t, int32_t>>& rows);
     // Reads Stop and StopMarch; false when the tables cannot be read.
     bool Load(data::TDatabase& db);
+    // Reads them again only when the database was written since the last
+    // load (SQLite's data_version, or its own connection's changes): a
+    // search keeps the index while the tables stay as they are.
+    bool LoadIfChanged(data::TDatabase& db);
+    // How often the tables were read.
+    int Loads() const { return m_loads; }
 
     const std::vector<TOstanov>& Stops() const { return m_stops; }
     const std::vector<TMarshrut>& Routes() const { return m_routes; }
@@ -65,6 +71,9 @@ private:
     std::vector<TOstanov> m_stops;
     std::vector<TMarshrut> m_routes;
     std::vector<std::pair<int32_t, int32_t>> m_routePlaces;  // (route ID, place), by ID
+    const void* m_loadedFrom = nullptr;  // the database of the last load
+    int64_t m_loadedVersion = -1;
+    int m_loads = 0;
 };
 
 // The stop nearest to a map point: the index of the object of the stops'

@@ -9,6 +9,7 @@
 #include "directory/photos.h"
 #include "directory/rubricator.h"
 #include "directory/search_panel.h"
+#include "directory/journey_panel.h"
 #include "directory/transport_panel.h"
 #include "directory/zaklad.h"
 #include "directory/zamet.h"
@@ -41,6 +42,10 @@ void TMainWindow::PlaceDirectory() {
     m_lower->layout()->addWidget(m_transport);
     m_transport->Fill();
     m_transport->hide();
+    m_journeyPanel = new directory::TFrameJourneys(*this);
+    m_lower->layout()->addWidget(m_journeyPanel);
+    m_journeyPanel->Fill();
+    m_journeyPanel->hide();
     m_notesPanel = new directory::TFrameZamet(*this, m_icons);
     m_upper->addWidget(m_notesPanel);
     m_bookmarksPanel = new directory::TFrameZaklad(*this);
@@ -83,6 +88,7 @@ void TMainWindow::SetSection(int section) {
     if (section != 6) m_firmList->SetFavouritesMode(favourites);
     // The transport panel and the bookmarks take the firm list's place below.
     m_transport->setVisible(section == 2);
+    if (m_journeyPanel) m_journeyPanel->setVisible(section == 2);
     m_bookmarksPanel->setVisible(section == 6);
     m_estatePanel->setVisible(section == 4);
     m_firmList->setVisible(section != 2 && section != 6 && section != 4);

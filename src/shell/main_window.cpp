@@ -575,6 +575,7 @@ void TMainWindow::ExitProgram() {
     }
     // What the user made is in the user database already: notes and
     // bookmarks commit as they change, settings as they are applied.
+    SaveWindowState();
     m_miniWindow->close();
     m_exitDone = true;
     close();
@@ -671,12 +672,16 @@ void TMainWindow::SetFlight(bool flyToObjects, int speed) {
 void TMainWindow::Enter() {
     // The first picture is drawn once, on the home point: not before it.
     m_karta->Painter().LockPainting();
-    showMaximized();
+    // Where the user left it, else maximised.
+    const bool restored = RestoreGeometry();
+    if (restored) show();
+    else showMaximized();
+    RestorePanels();
     TMapView& view = m_karta->View();
     // The window's size is known once it shows. Without a window manager (a
     // virtual display) nothing maximises it: it fills the screen itself.
     QApplication::processEvents();
-    if (QScreen* s = screen(); s && width() < s->availableGeometry().width() - 50) {
+    if (QScreen* s = screen(); !restored && s && width() < s->availableGeometry().width() - 50) {
         setGeometry(s->availableGeometry());
         QApplication::processEvents();
     }
@@ -684,7 +689,9 @@ void TMainWindow::Enter() {
                        static_cast<int32_t>(m_karta->height() * m_karta->devicePixelRatioF()));
     if (m_dm) m_dm->UpdateCategoryScaleVisibility(view.Scale());
     m_karta->Painter().UnlockPainting();
-    m_karta->CentreOn(static_cast<float>(m_project.PointX), static_cast<float>(m_project.PointY), view.Scale() * 1.1);
+    if (!RestoreView())
+        m_karta->CentreOn(static_cast<float>(m_project.PointX), static_cast<float>(m_project.PointY), view.Scale() * 1.1);
+    m_entered = true;
     m_karta->setFocus();
     // The panels' timers run once the start is over.
     if (m_rubricator) m_rubricator->StartTimers();

@@ -33,6 +33,7 @@ class TFrameFirm;
 class TFrameRubrikator;
 class TFrameSearsh;
 class TFrameTransport;
+class TFrameJourneys;
 class TFrameZamet;
 class TFrameZaklad;
 class TFrameSearshNedvig;
@@ -121,6 +122,7 @@ public:
     directory::TFrameSearsh& SearchPanel() { return *m_searchPanel; }
     directory::TFrameRubrikator& Rubricator() { return *m_rubricator; }
     directory::TFrameTransport& Transport() { return *m_transport; }
+    directory::TFrameJourneys& JourneyPanel() { return *m_journeyPanel; }
     directory::TFrameZamet* NotesPanel() { return m_notesPanel; }
     directory::TFrameZaklad* BookmarksPanel() { return m_bookmarksPanel; }
     directory::TFrameSearshNedvig* EstatePanel() { return m_estatePanel; }
@@ -199,6 +201,14 @@ protected:
     void closeEvent(QCloseEvent*) override;
 
 private:
+    // The window's state between runs (window_state.cpp).
+    QString CityKey() const;
+    void SaveWindowState();
+    bool RestoreGeometry();
+    void RestorePanels();
+    bool RestoreView();
+    bool m_entered = false;
+
     void BuildLayout();
     void BuildMenus();
     void WireMap();
@@ -257,6 +267,7 @@ private:
     directory::TFrameSearsh* m_searchPanel = nullptr;
     directory::TFrameRubrikator* m_rubricator = nullptr;
     directory::TFrameTransport* m_transport = nullptr;
+    directory::TFrameJourneys* m_journeyPanel = nullptr;
     directory::TFrameZamet* m_notesPanel = nullptr;
     directory::TFrameZaklad* m_bookmarksPanel = nullptr;
     directory::TFrameSearshNedvig* m_estatePanel = nullptr;

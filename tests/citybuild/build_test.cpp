@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "builder.h"
 #include "data/data_module.h"
 #include "data/geo_reference.h"
+#include "data/transit_tables.h"
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
 #include "map/render/icon_file.h"
@@ -565,7 +567,7 @@ TEST_F(Build, NodesOfNoUseAndBookkeepingTagsAreNotKept) {
     EXPECT_EQ(data.NodesLeftOut, 1u);
     // An address point keeps its place and street for the firms near it.
     ASSERT_EQ(data.AddressPoints.size(), 1u);
-    EXPECT_EQ(data.AddressPoints[0].Street, "A");
+    EXPECT_EQ(data.AddressStreets.at(data.AddressPoints[0].Street), "A");
     EXPECT_DOUBLE_EQ(data.AddressPoints[0].At.Lat, 51.13);
     ASSERT_EQ(data.Nodes.size(), 2u);
     EXPECT_EQ(data.Nodes[0].Id, 3);
@@ -896,6 +898,111 @@ TEST_F(Build, ATransitFeedsStopsAndRoutesOnTheMapJoinTheCity) {
         EXPECT_NE(std::string(e.what()).find("stop_times.txt, line 2"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(QFile::exists(Out()));
+}
+
+// A station's platforms are one stop of the directory, named and placed as
+// the station; the planner keeps the platforms, the feed's stop IDs and its
+// timetable beside the directory.
+TEST_F(Build, AStationsPlatformsAreOneStopAndTheTimetableIsKept) {
+    const std::map<QString, QByteArray> files = {
+        {"stops.txt", "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
+                      "ST,Вокзал,51.1295,71.4300,1,\nP1,Вокзал путь 1,51.1295,71.4301,0,ST\n"
+                      "P2,Вокзал путь 2,51.1296,71.4302,0,ST\nQ,Рынок,51.1295,71.4340,0,\n"},
+        {"routes.txt", "route_id,route_short_name,route_long_name,route_type,route_color\nA,1,,3,E31837\nB,2,,3,\n"},
+        {"trips.txt", "route_id,service_id,trip_id\nA,WK,A1\nB,WK,B1\n"},
+        {"stop_times.txt", "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                           "A1,08:00:00,08:00:00,P1,1\nA1,08:10:00,08:10:00,Q,2\n"
+                           "B1,08:20:00,08:20:00,Q,1\nB1,08:30:00,08:30:00,P2,2\n"},
+        {"calendar.txt", "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+                         "WK,1,1,1,1,1,0,0,20160101,20161231\n"},
+        {"transfers.txt", "from_stop_id,to_stop_id,transfer_type,min_transfer_time\nP1,P2,2,240\n"},
+    };
+    const QString feed = m_dir.filePath("stations");
+    ASSERT_TRUE(QDir().mkpath(feed));
+    for (const auto& [name, text] : files) {
+        QFile f(QDir(feed).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TBuildOptions options;
+    options.GtfsPath = feed.toStdString();
+    const TBuildReport report = Run(options);
+    EXPECT_EQ(report.Stops, 3 + 2);  // the test city's own three, and the feed's two
+    EXPECT_EQ(report.Trips, 2);
+    data::TDM dm;
+    ASSERT_NO_FATAL_FAILURE(OpenOut(dm));
+    QSqlDatabase db = dm.Database(data::TDatabaseId::Main)->Sql();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, Name FROM Stop ORDER BY ID")));
+    std::map<QString, int> stops;
+    std::map<QString, int> named;  // how many stops have each name
+    while (q.next()) {
+        stops[q.value(1).toString()] = q.value(0).toInt();
+        ++named[q.value(1).toString()];
+    }
+    EXPECT_EQ(named[QStringLiteral("Вокзал")], 1);
+    EXPECT_EQ(named[QStringLiteral("Рынок")], 1);
+    EXPECT_EQ(named.count(QStringLiteral("Вокзал путь 1")), 0u);
+    // Both routes call at the station once.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM StopMarch WHERE LinkStop = %1").arg(stops["Вокзал"])));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+
+    const auto tables = data::ReadTransitTables(db);
+    ASSERT_TRUE(tables.has_value());
+    EXPECT_EQ(tables->FeedStops, (std::vector<std::pair<std::string, int32_t>>{
+                                     {"P1", stops["Вокзал"]}, {"P2", stops["Вокзал"]}, {"Q", stops["Рынок"]},
+                                     {"ST", stops["Вокзал"]}}));
+    const transit::TTimetable& t = tables->Timetable;
+    ASSERT_EQ(t.Platforms.size(), 3u);
+    std::map<std::string, transit::TPlatform> platforms;
+    for (const auto& p : t.Platforms) platforms[p.FeedId] = p;
+    EXPECT_EQ(platforms["P1"].Stop, stops["Вокзал"]);
+    EXPECT_EQ(platforms["P2"].Stop, stops["Вокзал"]);
+    EXPECT_EQ(platforms["Q"].Stop, stops["Рынок"]);
+    // Platforms lie where the feed puts them, a few metres apart.
+    EXPECT_GT(std::hypot(platforms["P2"].X - platforms["P1"].X, platforms["P2"].Y - platforms["P1"].Y), 5);
+    ASSERT_EQ(t.Trips.size(), 2u);
+    EXPECT_EQ(t.Trips[0].Calls[1].Arrival, 8 * 3600 + 10 * 60);
+    ASSERT_EQ(t.Transfers.size(), 1u);
+    EXPECT_EQ(t.Transfers[0].Seconds, 240);
+    EXPECT_EQ(tables->RouteColors.size(), 1u);
+    EXPECT_EQ(tables->RouteColors.begin()->second, 0xE31837u);
+    // The station to itself across its platforms: Q → P2 arrives 08:30.
+    transit::TJourneyPlanner planner(t);
+    const auto found = planner.Plan(transit::TPlace::AtStop(stops["Рынок"]), transit::TPlace::AtStop(stops["Вокзал"]),
+                                    20160404, 8 * 3600 + 15 * 60);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Arrive, 8 * 3600 + 30 * 60);
+
+#ifdef URBIS_CLI
+    // The same on the command line, stops named by their feed IDs.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID FROM Transport WHERE Name = '№2'")));
+    ASSERT_TRUE(q.next());
+    const int route = q.value(0).toInt();
+    auto cli = [&](const QStringList& args, int& status) {
+        QProcess p;
+        p.start(QStringLiteral(URBIS_CLI), QStringList{QStringLiteral("journey"), Out()} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        status = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    int status = -1;
+    const QString json = cli({"--from", "feed:Q", "--to", "feed:ST", "--depart", "2016-04-04 08:15"}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(json, QStringLiteral("{\"journeys\":[{\"depart\":\"08:20:00\",\"arrive\":\"08:30:00\",\"rides\":1,\"legs\":["
+                                   "{\"ride\":{\"route\":%1,\"trip\":\"B1\",\"from\":{\"stop\":%2,\"feed\":\"Q\"},"
+                                   "\"to\":{\"stop\":%3,\"feed\":\"P2\"},\"depart\":\"08:20:00\",\"arrive\":\"08:30:00\"}}]}]}")
+                        .arg(route).arg(stops["Рынок"]).arg(stops["Вокзал"]));
+    // No service on a Sunday; a stop the feed lacks and a malformed time are refused.
+    EXPECT_EQ(cli({"--from", "feed:Q", "--to", "feed:P1", "--depart", "2016-04-10 08:15"}, status),
+              QStringLiteral("{\"journeys\":[]}"));
+    EXPECT_EQ(status, 0);
+    cli({"--from", "feed:NOPE", "--to", "feed:P1"}, status);
+    EXPECT_EQ(status, 1);
+    cli({"--from", "feed:Q", "--to", "feed:P1", "--depart", "08:15"}, status);
+    EXPECT_EQ(status, 2);
+#endif
 }
 
 // Every kind of public transport becomes a route of its kind, even when the

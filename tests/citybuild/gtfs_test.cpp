@@ -12,12 +12,13 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
-
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "classify.h"
 #include "gtfs.h"
@@ -131,6 +132,72 @@ TEST_F(Feed, TheLongestTripsShapeIsTheRoutesLineInSequenceOrder) {
     EXPECT_TRUE(feed.Routes[1].Shape.empty());
 }
 
+// A station of two platforms and a stop of its own; trips with a time left
+// out between two given ones, past midnight, on a weekday service with a
+// date removed and a date-only service; a transfer between the platforms.
+TFiles TimetableFeed() {
+    return {
+        {"stops.txt", "stop_id,stop_name,stop_lat,stop_lon,location_type,parent_station\n"
+                      "ST,Вокзал,51.1300,71.4300,1,\n"
+                      "P1,Вокзал путь 1,51.1301,71.4301,0,ST\n"
+                      "P2,Вокзал путь 2,51.1302,71.4302,0,ST\n"
+                      "Q,Рынок,51.1400,71.4400,,\n"
+                      "R,Парк,51.1500,71.4500,0,\n"},
+        {"routes.txt", "route_id,route_short_name,route_long_name,route_type,route_color\n"
+                       "A,1,,3,e31837\nB,2,,3,not-a-colour\n"},
+        {"trips.txt", "route_id,service_id,trip_id\nA,WK,A1\nA,WK,A2\nB,HOL,B1\nB,NONE,B2\n"},
+        {"stop_times.txt", "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                           "A1,8:00:00,8:00:00,P1,1\nA1,,,Q,2\nA1,08:20:00,08:21:00,R,3\n"
+                           "A2,23:50:00,23:50:00,P1,1\nA2,24:10:00,,R,2\n"
+                           "B1,09:00:00,09:00:00,P2,1\nB1,09:10:00,09:10:00,Q,2\n"
+                           "B2,09:00:00,09:00:00,P2,1\nB2,09:10:00,09:10:00,Q,2\n"},
+        {"calendar.txt", "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+                         "WK,1,1,1,1,1,0,0,20160101,20161231\n"},
+        {"calendar_dates.txt", "service_id,date,exception_type\nWK,20160530,2\nHOL,20160530,1\n"},
+        {"transfers.txt", "from_stop_id,to_stop_id,transfer_type,min_transfer_time\nP1,P2,2,300\nST,Q,3,\n"},
+    };
+}
+
+TEST_F(Feed, StationsTimesServicesAndTransfersMakeTheTimetable) {
+    const TGtfsFeed feed = ReadGtfs(WriteFolder(TimetableFeed()));
+    std::map<std::string, uint32_t> index;
+    for (uint32_t i = 0; i < feed.Stops.size(); ++i) index[feed.Stops[i].Id] = i;
+    ASSERT_EQ(feed.Stops.size(), 4u);  // the station itself is no stop any trip calls at
+    const TGtfsStop& p2 = feed.Stops[index["P2"]];
+    EXPECT_EQ(p2.Station, "ST");
+    EXPECT_EQ(p2.StationName, "Вокзал");
+    EXPECT_DOUBLE_EQ(p2.StationAt.Lat, 51.13);
+    EXPECT_EQ(feed.Stops[index["Q"]].Station, "");
+    EXPECT_EQ(feed.Routes[0].Color, 0xE31837);
+    EXPECT_EQ(feed.Routes[1].Color, -1);
+
+    ASSERT_EQ(feed.Services.size(), 2u);
+    EXPECT_EQ(feed.Services[0].Id, "WK");
+    EXPECT_EQ(feed.Services[0].Days, 0x1F);
+    EXPECT_EQ(feed.Services[0].StartDate, 20160101);
+    EXPECT_EQ(feed.Services[0].Exceptions, (std::vector<std::pair<int32_t, int8_t>>{{20160530, 2}}));
+    EXPECT_EQ(feed.Services[1].Id, "HOL");
+    EXPECT_EQ(feed.Services[1].Days, 0);
+    // B2's service is named nowhere: it has no timetable.
+    ASSERT_EQ(feed.Trips.size(), 3u);
+    const TGtfsTrip& a1 = feed.Trips[0];
+    EXPECT_EQ(a1.Id, "A1");
+    ASSERT_EQ(a1.Calls.size(), 3u);
+    EXPECT_EQ(a1.Calls[1].Stop, index["Q"]);
+    EXPECT_EQ(a1.Calls[1].Arrival, 8 * 3600 + 10 * 60);  // halfway between the times given
+    EXPECT_EQ(a1.Calls[2].Departure, 8 * 3600 + 21 * 60);
+    EXPECT_EQ(feed.Trips[1].Calls[1].Arrival, 24 * 3600 + 10 * 60);
+    EXPECT_EQ(feed.Trips[1].Calls[1].Departure, 24 * 3600 + 10 * 60);
+    EXPECT_EQ(feed.Trips[2].Service, 1u);
+
+    // P1 → P2 in five minutes; nothing from the station's platforms to Q.
+    std::vector<std::tuple<std::string, std::string, int32_t>> transfers;
+    for (const auto& t : feed.Transfers) transfers.emplace_back(feed.Stops[t.From].Id, feed.Stops[t.To].Id, t.Seconds);
+    std::sort(transfers.begin(), transfers.end());
+    EXPECT_EQ(transfers, (std::vector<std::tuple<std::string, std::string, int32_t>>{
+                             {"P1", "P2", 300}, {"P1", "Q", -1}, {"P2", "Q", -1}}));
+}
+
 struct TDamage {
     const char* File;
     const char* Text;  // the file's new text; null: the file is removed
@@ -185,7 +252,20 @@ INSTANTIATE_TEST_SUITE_P(
         TDamage{"routes.txt", "route_id,route_short_name,route_type\nR10,10,bus\nR2,2,0\n",
                 "routes.txt, line 2: route_type is \"bus\""},
         TDamage{"shapes.txt", "shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence\nX,51.1,71.4\n",
-                "shapes.txt, line 2: 3 fields where the header has 4"}));
+                "shapes.txt, line 2: 3 fields where the header has 4"},
+        TDamage{"stop_times.txt", "trip_id,stop_id,stop_sequence,arrival_time\nT1,S1,1,8:00\n",
+                "stop_times.txt, line 2: arrival_time is \"8:00\", not a time as H:MM:SS"},
+        TDamage{"stop_times.txt", "trip_id,stop_id,stop_sequence,departure_time\nT1,S1,1,08:61:00\n",
+                "stop_times.txt, line 2: departure_time is \"08:61:00\""},
+        TDamage{"calendar.txt", "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+                                "W,1,1,1,1,1,0,0,20161301,20161231\n",
+                "calendar.txt, line 2: start_date is \"20161301\", not a date as YYYYMMDD"},
+        TDamage{"calendar.txt", "service_id,monday,start_date,end_date\nW,1,20160101,20161231\n",
+                "calendar.txt: the required column tuesday is missing"},
+        TDamage{"calendar_dates.txt", "service_id,date,exception_type\nW,20160101,3\n",
+                "calendar_dates.txt, line 2: exception_type is 3, not 1 or 2"},
+        TDamage{"transfers.txt", "from_stop_id,to_stop_id,transfer_type\nS1,S9,0\n",
+                "transfers.txt, line 2: stop S9 is not in stops.txt"}));
 
 TEST_F(Feed, SeveralMissingFilesAreNamedTogether) {
     TFiles files = SmallFeed();

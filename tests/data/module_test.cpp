@@ -50,13 +50,19 @@ TEST_F(Opening, FirstStartCreatesUserAndPhotoDatabasesWithEveryTableEmpty) {
     for (const auto& t : TableDesigns()) {
         const QString path = t.Database == TDatabaseId::Main ? MainPath()
                              : t.Database == TDatabaseId::User ? UserPath() : PhotoPath();
-        // The main database's one row is the publisher's project record.
-        const qlonglong rows = path == MainPath() && t.Name == "Data" ? 1 : 0;
+        // The main database's one row is the publisher's project record; the
+        // user's favourites start as the firms the publisher's file marks chosen.
+        const qlonglong rows = path == MainPath() && t.Name == "Data" ? 1
+                               : t.Name == "Favourites" ? SqlValue(MainPath(), "SELECT count(*) FROM Main WHERE Chosen>0").toLongLong()
+                                                        : 0;
         EXPECT_EQ(SqlValue(path, ("SELECT count(*) FROM \"" + t.Name.toStdString() + "\"").c_str()), QVariant(rows))
             << t.Name.toStdString();
     }
     for (const auto& v : dm.Views()) EXPECT_TRUE(v->Active()) << v->Name().toStdString();
-    // Settings, notes and bookmarks work on the fresh file.
+    // Settings, notes and bookmarks work on the fresh file; the map is
+    // drawn smooth until the user chooses otherwise.
+    EXPECT_TRUE(dm.Alias());
+    dm.SetAlias(false);
     EXPECT_FALSE(dm.Alias());
     dm.SetAlias(true);
     EXPECT_TRUE(dm.Alias());
@@ -570,6 +576,21 @@ TEST_F(Caches, CategoryVisibilityFollowsScaleRangesAndFlags) {
     }
 }
 
+// A user who never chose draws smooth: the settings table is empty at first.
+TEST_F(Caches, DrawingIsSmoothUntilTheUserChoosesTheFastOne) {
+    TDataMap map;
+    TDM dm(&map);
+    ASSERT_TRUE(Open(dm));
+    EXPECT_TRUE(dm.Alias());
+    dm.ApplyProjectSettings();
+    EXPECT_TRUE(map.Options.UseGDIPlus);
+    EXPECT_EQ(map.Options.AntiAliasing, kSmoothingHighQuality);
+    dm.SetAlias(false);
+    EXPECT_FALSE(dm.Alias());
+    dm.ApplyProjectSettings();
+    EXPECT_FALSE(map.Options.UseGDIPlus);
+}
+
 TEST_F(Caches, ProjectSettingsReachTheMapAndGoBack) {
     Sql(MainPath(), {"DELETE FROM Data", "INSERT INTO Data (PointX, PointY, Scale, MinScaleAddress, MinScale3D, FindScale, View3DAngle, "
                      "ColorBackground, TimeBlink, ObjectView, View3D, MinScale, MaxScale) VALUES "
@@ -710,6 +731,32 @@ TEST_F(Caches, ShowAllFirmsListsEveryFirmInStoredOrder) {
     EXPECT_EQ(search.RecordCount(), 1);
     dm.SelectAddonInfo(42);
     EXPECT_EQ(dm["AddonTable"].FilterText(), QStringLiteral("ID=42"));
+}
+
+}  // namespace
+}  // namespace urbis::data
+
+namespace urbis::data {
+namespace {
+
+// Favourites are the user's: kept in user.dat, never in the publisher's
+// file; those an older version marked in Main.Chosen are carried over once.
+TEST_F(Opening, FavouritesLiveInTheUsersDatabaseAndAreCarriedOverOnce) {
+    MakeMain();
+    Sql(MainPath(), {"INSERT INTO Main (ID, Name, Chosen) VALUES (1, 'А', 1), (2, 'Б', 0), (3, 'В', NULL)"});
+    const QByteArray publisher = FileBytes(MainPath());
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        EXPECT_EQ(dm.FavouriteIDs.Ids(), (std::vector<int32_t>{1}));
+        ASSERT_TRUE(dm.AddFavourite(3));
+        ASSERT_TRUE(dm.RemoveFavourite(1));
+    }
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    // Once carried over, the publisher's mark does not come back.
+    EXPECT_EQ(dm.FavouriteIDs.Ids(), (std::vector<int32_t>{3}));
+    EXPECT_EQ(FileBytes(MainPath()), publisher);
 }
 
 }  // namespace

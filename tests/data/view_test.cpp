@@ -69,6 +69,8 @@ TEST_F(Views, OrderByIndexAndMasterLinkFollowTheCurrentRecord) {
 TEST_F(Views, FirmCacheHasEveryFirmInNameOrderAndMovesNoView) {
     TTableView& firms = m_dm["MainTable"];
     TTableView& addresses = m_dm["AddressTable"];
+    ASSERT_TRUE(m_dm.AddFavourite(1));
+    ASSERT_TRUE(m_dm.AddFavourite(3));
     m_dm.SetFavouritesMode(true);
     firms.SetFiltered(true);
     ASSERT_TRUE(firms.SetIndexName(QStringLiteral("WWW")));
@@ -111,11 +113,16 @@ TEST_F(Views, ResultListFiltersOnlyWhileFiltered) {
     m_dm.ResultIDs.Clear();
     EXPECT_TRUE(firms.IsEmpty());  // an empty list accepts nothing
     m_dm.ResultIDs.Assign({1, 2, 3});
+    // Favourites are the user's list, whatever the result list holds.
+    ASSERT_TRUE(m_dm.AddFavourite(1));
+    ASSERT_TRUE(m_dm.AddFavourite(3));
+    m_dm.ResultIDs.Assign({2});
     m_dm.SetFavouritesMode(true);
-    EXPECT_EQ(firms.FilterText(), QStringLiteral("Chosen>0"));
     EXPECT_EQ(Ids(firms), (std::vector<int>{1, 3}));
+    ASSERT_TRUE(m_dm.RemoveFavourite(1));
+    EXPECT_EQ(Ids(firms), (std::vector<int>{3}));
     m_dm.SetFavouritesMode(false);
-    EXPECT_EQ(firms.RecordCount(), 3);
+    EXPECT_EQ(Ids(firms), (std::vector<int>{2}));  // the result list again
 }
 
 TEST_F(Views, FilterValuesWithQuotesAreMatchedNotExecuted) {

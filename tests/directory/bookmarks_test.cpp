@@ -197,6 +197,13 @@ TEST_F(Bookmarks, TheCommandLineListsAndAddsNotesAndBookmarks) {
     EXPECT_EQ(list[0]["lib"].toString(), "DEFAULT");
     EXPECT_EQ(list[0]["pic"].toString(), "1");
     EXPECT_EQ(list[0]["text"].toString(), "строка\nвторая");
+    // The user's favourites, in the user's database.
+    EXPECT_EQ(run({"favourites", Folder(), "--add", "2"})["favourites"].toArray(), QJsonArray({2}));
+    EXPECT_EQ(run({"favourites", Folder(), "--add", "1"})["favourites"].toArray(), QJsonArray({1, 2}));
+    EXPECT_EQ(run({"favourites", Folder(), "--remove", "2"})["favourites"].toArray(), QJsonArray({1}));
+    EXPECT_EQ(data::testing::SqlValue(UserPath(), "SELECT group_concat(ID) FROM Favourites").toString(), "1");
+    run({"favourites", Folder(), "--add", "x1"}, &status);
+    EXPECT_EQ(status, 2);
     const QJsonArray bookmarks = run({"bookmarks", Folder()})["bookmarks"].toArray();
     ASSERT_EQ(bookmarks.size(), 1);
     EXPECT_EQ(bookmarks[0]["name"].toString(), "Вид");

@@ -328,8 +328,11 @@ TEST_F(FirmList, HistoryGoesBackAndForthAndFavouritesHaveNone) {
 
 TEST_F(FirmList, FavouritesAndCommentsAreTheUsers) {
     List({1, 2, 3});
+    const QByteArray publisher = data::testing::SqlValue(MainPath(), "SELECT group_concat(ifnull(Chosen, '-')) FROM Main").toByteArray();
     panel->AddToFavourites(0);
-    EXPECT_EQ(data::testing::SqlValue(MainPath(), "SELECT Chosen FROM Main WHERE ID=1").toInt(), 1);
+    // In the user's database; the publisher's file stays as it came.
+    EXPECT_EQ(data::testing::SqlValue(UserPath(), "SELECT count(*) FROM Favourites WHERE ID=1").toInt(), 1);
+    EXPECT_EQ(data::testing::SqlValue(MainPath(), "SELECT group_concat(ifnull(Chosen, '-')) FROM Main").toByteArray(), publisher);
 
     QString written = QStringLiteral("звонить <утром>");
     panel->OnEditComment = [&](QString& text, bool existing, bool& remove) {
@@ -359,7 +362,7 @@ TEST_F(FirmList, FavouritesAndCommentsAreTheUsers) {
     panel->BuildFirmList(false);
     EXPECT_EQ(FirmRows(), (std::vector<int32_t>{1}));
     panel->RemoveFromFavourites(0);
-    EXPECT_TRUE(data::testing::SqlValue(MainPath(), "SELECT Chosen FROM Main WHERE ID=1").isNull());
+    EXPECT_EQ(data::testing::SqlValue(UserPath(), "SELECT count(*) FROM Favourites").toInt(), 0);
     EXPECT_EQ(Row(0).Html, NothingFoundText());
 }
 

@@ -1,5 +1,6 @@
 // The search panel driven by keys as a user drives it, over a small
 // directory and a small map.
+#include <QPromise>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -197,6 +198,43 @@ TEST_F(SearchPanel, StreetAndHouseListsComeFromTheMap) {
 
 namespace urbis::directory {
 namespace {
+
+// Answers to what was typed arrive when the test says: an older text's answer
+// that comes after the newest one's is dropped, not listed over it.
+TEST_F(SearchPanel, AnOlderTextsAnswerArrivingLateIsDropped) {
+    struct Asked {
+        TFrameSearsh::TTypedSearch search;
+        std::shared_ptr<QPromise<data::TWordSearchResult>> answer;
+    };
+    std::vector<Asked> asked;
+    panel->RunTypedSearch = [&](TFrameSearsh::TTypedSearch search) {
+        auto answer = std::make_shared<QPromise<data::TWordSearchResult>>();
+        answer->start();
+        asked.push_back({std::move(search), answer});
+        return answer->future();
+    };
+    auto typeOne = [&](QChar c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(panel->REM, &press);
+    };
+    auto answer = [&](Asked& a) {
+        a.answer->addResult(a.search());
+        a.answer->finish();
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    };
+    for (QChar c : QStringLiteral("ап")) typeOne(c);    // the pharmacy's firm
+    panel->REM->clear();
+    for (QChar c : QStringLiteral("Во")) typeOne(c);    // the other firm
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(panel->TypedSearchPending());
+    answer(asked[1]);
+    EXPECT_FALSE(panel->TypedSearchPending());
+    const std::vector<int32_t> newest = Listed();
+    ASSERT_EQ(newest, std::vector<int32_t>{2});
+    answer(asked[0]);  // «ап» would list the pharmacy
+    EXPECT_EQ(Listed(), newest) << "the late answer is dropped";
+    panel->RunTypedSearch = nullptr;
+}
 
 // Typed letter by letter, the list follows from the second letter on, off
 // the window's thread; only the newest text's answer is listed, and a word

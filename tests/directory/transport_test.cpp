@@ -171,6 +171,21 @@ TEST_F(Transport, SearchNeedsBothStopsAndShowsEscapedRowsInOrder) {
     EXPECT_EQ(GridRows().value(2), QStringLiteral("<p><A href=\"#M_1\"><b>Автобус №1 &lt;Центр &amp; &quot;Вокзал&quot;&gt;</b></p>"));
 }
 
+TEST_F(Transport, TheRouteIndexIsKeptBetweenSearchesUntilTheTablesChange) {
+    panel->FindTrips(1, 4);
+    panel->FindTrips(2, 3);
+    panel->FindTrips(1, 3);
+    EXPECT_EQ(panel->Index().Loads(), 1);  // read once, when the panel was filled
+    EXPECT_EQ(panel->Trips().DirectRoutes, (std::vector<int32_t>{1}));
+    // Another connection gives route 2 the stop Площадь: the next search reads the tables again.
+    Main({"INSERT INTO StopMarch(ID,LinkStop,March_ID) VALUES (7,1,2)"});
+    panel->FindTrips(1, 4);
+    EXPECT_EQ(panel->Index().Loads(), 2);
+    EXPECT_EQ(panel->Trips().DirectRoutes, (std::vector<int32_t>{2}));
+    panel->FindTrips(1, 4);
+    EXPECT_EQ(panel->Index().Loads(), 2);
+}
+
 TEST_F(Transport, MissingRoutesAndStopsOfAVariantAreNamedAsMissing) {
     // The stop table loses the transfer stop and the route table route 2.
     Main({"DELETE FROM Stop WHERE ID=3", "DELETE FROM Transport WHERE ID=2"});

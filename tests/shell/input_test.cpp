@@ -184,3 +184,51 @@ TEST_F(Program, EveryKeyPressZoomsHoweverTheyCome) {
 
 }  // namespace
 }  // namespace urbis::shell
+
+namespace urbis::shell {
+namespace {
+
+using testing::Program;
+
+// The window comes back as the user left it: its place and size, the
+// panels' sizes, the section, and the map's last view of this city.
+TEST_F(Program, TheWindowAndTheViewAreRememberedBetweenRuns) {
+    ASSERT_TRUE(Start().DatabasesOpen);
+    const TMapPoint home = Centre();
+    const double homeScale = Scale();
+    m_window->showNormal();
+    m_window->setGeometry(40, 30, 1000, 700);
+    QApplication::processEvents();
+    const QRect placed = m_window->geometry();
+    auto* panels = m_window->findChild<QSplitter*>("sSplitter1");
+    ASSERT_NE(panels, nullptr);
+    m_window->SetSection(2);
+    QApplication::processEvents();
+    panels->setSizes({150, 400});
+    const QList<int> sizes = panels->sizes();
+    const TMapPoint there{home.X + 40, home.Y - 25};
+    Karta().CentreOn(there.X, there.Y, homeScale * 2);
+    const double scale = Scale();
+    m_window->ShowExitWindow = false;
+    m_window->ExitProgram();
+    m_window.reset();
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("config/urbis/urbis.conf")));
+
+    ASSERT_TRUE(Start().DatabasesOpen);
+    EXPECT_EQ(m_window->geometry().size(), placed.size());
+    EXPECT_EQ(m_window->ActiveSection(), 2);
+    EXPECT_EQ(m_window->findChild<QSplitter*>("sSplitter1")->sizes(), sizes);
+    EXPECT_NEAR(Scale(), scale, 1e-6);
+    EXPECT_NEAR(Centre().X, there.X, 1.0);
+    EXPECT_NEAR(Centre().Y, there.Y, 1.0);
+    m_window.reset();
+
+    // Another city starts on its own home point.
+    QSettings(QStringLiteral("urbis"), QStringLiteral("urbis")).setValue("view/city", "/elsewhere/BASE");
+    ASSERT_TRUE(Start().DatabasesOpen);
+    EXPECT_NEAR(Centre().X, home.X, 1.0);
+    EXPECT_NEAR(Scale(), homeScale, 1e-6);
+}
+
+}  // namespace
+}  // namespace urbis::shell

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -81,6 +82,8 @@ protected:
         qputenv("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8());
         qputenv("XDG_DATA_HOME", m_dir.filePath("home").toUtf8());
         QDir().mkpath(m_dir.filePath("run"));
+        // The program's settings file (what the window remembers) of this test alone.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("config"));
         QFile::setPermissions(m_dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile f(m_dir.filePath("city.osm"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -527,8 +527,8 @@ TEST_F(Program, TheCommandLineRendererDrawsWhatTheWindowShows) {
     // The quarter whole, and street level with house numbers.
     for (const double wanted : {m_window->Project().Scale, 700.0}) {
         Karta().CentreOn(cx, cy, wanted);
-        Karta().Painter().RedrawMap();
-        const QImage window = Karta().Painter().MapImage().convertToFormat(QImage::Format_RGB32);
+        // What the window shows: the picture with its scale bar.
+        const QImage window = Karta().Painter().Compose().convertToFormat(QImage::Format_RGB32);
         const QString out = m_dir.filePath(QStringLiteral("view-%1.png").arg(wanted));
         QStringList args{"render", "--data", Folder(), "--center", QStringLiteral("%1,%2").arg(cx, 0, 'f', 0).arg(cy, 0, 'f', 0),
                          "--scale", QString::number(Scale(), 'g', 17), "--size",

@@ -25,6 +25,7 @@
 #include "coastline.h"
 #include "data/geo_reference.h"
 #include "data/data_module.h"
+#include "data/transit_tables.h"
 #include "gtfs.h"
 #include "icons.h"
 #include "map/model/cp1251.h"
@@ -317,12 +318,16 @@ private:
     }
 
     // Addresses mapped as points of their own (many cities map them so,
-    // beside buildings without tags), for the firms that stand near them.
+    // beside buildings without tags), for the firms that stand near them:
+    // each a place and its street's number among the streets, named once.
     class AddressPoints {
     public:
-        void Add(const TMapPoint& at, std::string street) {
-            m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, std::move(street)});
+        uint32_t Street(const std::string& name) {
+            auto [it, added] = m_byName.emplace(name, static_cast<uint32_t>(m_streets.size()));
+            if (added) m_streets.push_back(name);
+            return it->second;
         }
+        void Add(const TMapPoint& at, uint32_t street) { m_cells[Key(Cell(at.X), Cell(at.Y))].push_back({at, street}); }
         const std::string* NearestStreet(const TMapPoint& at, double radius) const {
             const std::string* best = nullptr;
             double bestDistance = radius;
@@ -331,7 +336,8 @@ private:
                     auto it = m_cells.find(Key(cx, cy));
                     if (it == m_cells.end()) continue;
                     for (const auto& [p, street] : it->second)
-                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance) best = &street, bestDistance = d;
+                        if (const double d = std::hypot(p.X - at.X, p.Y - at.Y); d <= bestDistance)
+                            best = &m_streets[street], bestDistance = d;
                 }
             return best;
         }
@@ -339,7 +345,9 @@ private:
     private:
         static int Cell(double v) { return static_cast<int>(std::floor(v / 100)); }
         static int64_t Key(int x, int y) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(y); }
-        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, std::string>>> m_cells;
+        std::unordered_map<int64_t, std::vector<std::pair<TMapPoint, uint32_t>>> m_cells;
+        std::vector<std::string> m_streets;  // transliterated
+        std::unordered_map<std::string, uint32_t> m_byName;
     };
     AddressPoints m_addressPoints;
 
@@ -347,9 +355,13 @@ private:
         for (const auto& n : m_data.Nodes) {
             const std::string_view street = Tag(n.Tags, "addr:street");
             if (!street.empty() && !Tag(n.Tags, "addr:housenumber").empty() && !FirmPreset(n.Tags))
-                m_addressPoints.Add(m_projection(n.At), Transliterate(street));
+                m_addressPoints.Add(m_projection(n.At), m_addressPoints.Street(Transliterate(street)));
         }
-        for (const auto& p : m_data.AddressPoints) m_addressPoints.Add(m_projection(p.At), Transliterate(p.Street));
+        // The streets the reader kept once, transliterated once each.
+        std::vector<uint32_t> streetOf(m_data.AddressStreets.size());
+        for (size_t i = 0; i < streetOf.size(); ++i) streetOf[i] = m_addressPoints.Street(Transliterate(m_data.AddressStreets[i]));
+        for (const auto& p : m_data.AddressPoints)
+            if (p.Street < streetOf.size()) m_addressPoints.Add(m_projection(p.At), streetOf[p.Street]);
         int32_t nextId = 1;
         auto add = [&](const TTags& tags, const TMapPoint& at) {
             auto preset = FirmPreset(tags);
@@ -587,13 +599,38 @@ private:
 
     // A transit feed's stops within the map's extents and its routes that
     // call at one of them, by the rule above.
+    // The platforms of one station (stops sharing a parent_station) become
+    // one stop of the directory, with the station's name and place; the
+    // planner keeps each platform, and the feed's stop IDs are kept beside.
     void AddFeed(const TGtfsFeed& feed) {
         std::vector<int32_t> stopOf(feed.Stops.size(), 0);  // 0: outside the map
+        std::vector<int32_t> platformOf(feed.Stops.size(), -1);
+        std::unordered_map<std::string, int32_t> stations;  // station ID → directory stop
+        transit::TTimetable& timetable = m_transit.Timetable;
         for (size_t i = 0; i < feed.Stops.size(); ++i) {
-            if (Inside(feed.Stops[i].At)) stopOf[i] = AddStop(OneLine(feed.Stops[i].Name), m_projection(feed.Stops[i].At));
-            else ++m_report.StopsOutside;
+            const TGtfsStop& s = feed.Stops[i];
+            if (!Inside(s.At)) {
+                ++m_report.StopsOutside;
+                continue;
+            }
+            if (s.Station.empty()) {
+                stopOf[i] = AddStop(OneLine(s.Name), m_projection(s.At));
+            } else {
+                auto [it, added] = stations.try_emplace(s.Station, 0);
+                if (added) {
+                    it->second = AddStop(OneLine(s.StationName), m_projection(Inside(s.StationAt) ? s.StationAt : s.At));
+                    m_transit.FeedStops.emplace_back(s.Station, it->second);
+                }
+                stopOf[i] = it->second;
+            }
+            m_transit.FeedStops.emplace_back(s.Id, stopOf[i]);
+            const TMapPoint at = m_projection(s.At);
+            platformOf[i] = static_cast<int32_t>(timetable.Platforms.size());
+            timetable.Platforms.push_back({stopOf[i], s.Id, at.X, at.Y});
         }
-        for (const TGtfsRoute& r : feed.Routes) {
+        std::vector<int32_t> routeOf(feed.Routes.size(), 0);
+        for (size_t ri = 0; ri < feed.Routes.size(); ++ri) {
+            const TGtfsRoute& r = feed.Routes[ri];
             const int type = GtfsTransportKind(r.RouteType);
             if (type == kNoTransport) {
                 ++m_report.RoutesOfOtherKinds;
@@ -603,7 +640,8 @@ private:
             route.Name = Transliterate(OneLine(r.Name));
             for (size_t k = 0; k < r.Stops.size(); ++k) {
                 const int32_t stop = stopOf[r.Stops[k]];
-                if (!stop) continue;
+                // A station's platforms are one stop of the route.
+                if (!stop || std::find(route.Stops.begin(), route.Stops.end(), stop) != route.Stops.end()) continue;
                 // The longest trip's ends, as far as they are on the map.
                 if (k < r.LongestTripStops) {
                     if (!route.First) route.First = stop;
@@ -620,8 +658,23 @@ private:
                 for (size_t k = 0; k < r.LongestTripStops; ++k)
                     if (stopOf[r.Stops[k]]) route.Line.push_back(m_projection(feed.Stops[r.Stops[k]].At));
             FinishLine(route);
+            routeOf[ri] = route.Id;
+            if (r.Color >= 0) m_transit.RouteColors[route.Id] = static_cast<uint32_t>(r.Color);
             m_routes.push_back(std::move(route));
         }
+        // The timetable of the kept routes, each trip at its platforms on the map.
+        for (const TGtfsService& s : feed.Services) timetable.Services.push_back({s.Id, s.Days, s.StartDate, s.EndDate, s.Exceptions});
+        for (const TGtfsTrip& t : feed.Trips) {
+            if (!routeOf[t.Route]) continue;
+            transit::TTrip trip{routeOf[t.Route], static_cast<int32_t>(t.Service), t.Id, {}};
+            for (const TGtfsCall& c : t.Calls)
+                if (platformOf[c.Stop] >= 0) trip.Calls.push_back({platformOf[c.Stop], c.Arrival, c.Departure});
+            if (trip.Calls.size() >= 2) timetable.Trips.push_back(std::move(trip));
+        }
+        for (const TGtfsTransfer& x : feed.Transfers)
+            if (platformOf[x.From] >= 0 && platformOf[x.To] >= 0)
+                timetable.Transfers.push_back({platformOf[x.From], platformOf[x.To], x.Seconds});
+        m_report.Trips = static_cast<int>(timetable.Trips.size());
     }
 
     // Joins the next way of a route to the line so far, turning it when its far end meets.
@@ -1021,7 +1074,6 @@ private:
 
     // Advert rows describing firms are numbered apart from the banners' rows.
     static constexpr int32_t kAdvertIdBase = 1000000;
-    std::map<int32_t, QString> m_categoryWords;  // per category: its name and search terms
 
     void WriteFirms() {
         std::map<std::string, int32_t> categoryIds = WriteCategories();
@@ -1047,13 +1099,11 @@ private:
                                {"6", day(5)}, {"7", day(6)}, {"StartPereryv", time(hours.BreakStart)},
                                {"EndPereryv", time(hours.BreakEnd)}});
             QStringList about;
-            if (auto kateg = categoryIds.find(f.Preset); kateg != categoryIds.end()) {
+            // The free-word search finds a pharmacy by «аптека» although its
+            // name is a brand through its category's names and terms; the
+            // advert text holds what the firm says of itself.
+            if (auto kateg = categoryIds.find(f.Preset); kateg != categoryIds.end())
                 Insert("Tovar", {{"ID", tovarId++}, {"Link", f.Id}, {"KATEG", kateg->second}, {"Child", 0}});
-                about << m_categoryWords[kateg->second];
-            }
-            // What the firm offers, as a publisher's advert text would say
-            // it: the free-word search finds a pharmacy by "аптека" although
-            // its name is a brand.
             if (const std::string description = FirstOf(t, {"description:ru", "description"}); !description.empty())
                 about << Q(description);
             about.removeAll(QString());
@@ -1181,7 +1231,6 @@ private:
             for (const auto& t : node.Name.LocalTerms) terms.emplace("ru", t);
             for (const auto& t : node.Name.EnglishTerms) terms.emplace("en", t);
             for (const auto& [lang, term] : terms) m_categoryTerms.push_back({id, lang, term});
-            m_categoryWords[id] = synonyms.isEmpty() ? Q(node.Name.Name) : Q(node.Name.Name) + QStringLiteral(": ") + synonyms.join(QStringLiteral(", "));
             ++m_report.CategoriesByLevel[std::min(level, 4) - 1];
             for (const auto& c : node.Children) write(c, id, level + 1);
         };
@@ -1232,6 +1281,14 @@ private:
                                  {"Stop_Start", r.First ? r.First : r.Stops.front()},
                                  {"Stop_End", r.Last ? r.Last : r.Stops.back()}, {"IdMap", r.MapId}});
             for (int32_t s : r.Stops) Insert("StopMarch", {{"ID", rowId++}, {"LinkStop", s}, {"March_ID", r.Id}});
+        }
+        // The feed's timetable and stop IDs; a city without a feed has none,
+        // and its planner runs the routes' stop order.
+        if (m_gtfs) {
+            if (m_transit.Timetable.Trips.empty()) m_transit.Timetable = {};
+            QString why;
+            if (!data::WriteTransitTables(*m_db, m_transit, &why))
+                throw std::runtime_error("cannot write the timetable: " + why.toStdString());
         }
     }
 
@@ -1436,6 +1493,7 @@ private:
     double m_extent = 0;
     double m_west = 0, m_east = 0, m_south = 0, m_north = 0;  // the map's extents in degrees
     std::optional<TGtfsFeed> m_gtfs;
+    data::TTransitTables m_transit;
     std::string m_town;
     QString m_base;
     TDataMap m_map;

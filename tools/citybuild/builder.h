@@ -48,6 +48,7 @@ struct TBuildReport {
     int CategoriesWithOthers = 0;  // parents whose own firms went to a child «… — прочие»
     int Stops = 0, Routes = 0, Offers = 0;
     int StopsOutside = 0;        // a transit feed's stops beyond the map's extents, left out
+    int Trips = 0;               // trips of the feed's timetable kept (those with two calls on the map)
     int RoutesOutside = 0;       // routes none of whose stops lie on the map
     int RoutesOfOtherKinds = 0;  // a transit feed's routes of kinds no city transport (air, taxi), left out
     int RouteRelationsOfOtherKinds = 0;  // route relations of no city transport (hiking, bicycle, road), left out

@@ -229,6 +229,36 @@ public:
         if (field.empty()) Fail(std::string(column) + " is empty");
         return std::string(field);
     }
+    // A time of day as H:MM:SS, hours past 23 for a trip that runs on past
+    // midnight; -1 when the field is empty.
+    int32_t Time(std::string_view field, const char* column) const {
+        field = Trimmed(field);
+        if (field.empty()) return -1;
+        int parts[3] = {};
+        size_t part = 0, digits = 0;
+        for (char c : field) {
+            if (c == ':' && part < 2 && digits > 0) {
+                ++part;
+                digits = 0;
+            } else if (c >= '0' && c <= '9' && digits < (part == 0 ? 3 : 2)) {
+                parts[part] = parts[part] * 10 + (c - '0');
+                ++digits;
+            } else {
+                part = 9;
+                break;
+            }
+        }
+        if (part != 2 || digits != 2 || parts[1] > 59 || parts[2] > 59)
+            Fail(std::string(column) + " is \"" + std::string(field) + "\", not a time as H:MM:SS");
+        return parts[0] * 3600 + parts[1] * 60 + parts[2];
+    }
+    // A date as YYYYMMDD.
+    int32_t Date(std::string_view field, const char* column) const {
+        const int64_t v = Integer(field, column);
+        if (v < 10000101 || v > 99991231 || v / 100 % 100 < 1 || v / 100 % 100 > 12 || v % 100 < 1 || v % 100 > 31)
+            Fail(std::string(column) + " is \"" + std::string(Trimmed(field)) + "\", not a date as YYYYMMDD");
+        return static_cast<int32_t>(v);
+    }
 
 private:
     std::string m_name;
@@ -236,17 +266,133 @@ private:
     size_t m_line = 0;
 };
 
+struct TCall {
+    int64_t Sequence = 0;
+    uint32_t Stop = 0;
+    int32_t Arrival = -1, Departure = -1;  // -1: not given
+};
+
 struct TTrip {
     uint32_t Route = 0;
-    std::string Shape;
-    std::vector<std::pair<int64_t, uint32_t>> Calls;  // stop_sequence, stop
+    std::string Shape, Service;
+    std::vector<TCall> Calls;
 };
 
 struct TAnyStop {
-    std::string Name;
+    std::string Name, Parent;
     TLonLat At;
     bool Located = false;
 };
+
+// A trip's times with the gaps the feed leaves between two given times
+// shared out evenly; false when its first or last time is missing or times
+// run backwards.
+bool FillTimes(std::vector<TCall>& calls) {
+    for (TCall& c : calls) {
+        if (c.Arrival < 0) c.Arrival = c.Departure;
+        if (c.Departure < 0) c.Departure = c.Arrival;
+    }
+    if (calls.empty() || calls.front().Departure < 0 || calls.back().Arrival < 0) return false;
+    size_t known = 0;
+    for (size_t i = 1; i < calls.size(); ++i) {
+        if (calls[i].Arrival < 0) continue;
+        const int64_t from = calls[known].Departure, to = calls[i].Arrival;
+        for (size_t k = known + 1; k < i; ++k)
+            calls[k].Arrival = calls[k].Departure =
+                static_cast<int32_t>(from + (to - from) * static_cast<int64_t>(k - known) / static_cast<int64_t>(i - known));
+        known = i;
+    }
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].Departure < calls[i].Arrival || (i > 0 && calls[i].Arrival < calls[i - 1].Departure)) return false;
+    return true;
+}
+
+int64_t HexColor(std::string_view v) {
+    v = Trimmed(v);
+    if (v.size() != 6) return -1;
+    int64_t c = 0;
+    for (char ch : v) {
+        const int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        if (d < 0) return -1;
+        c = c * 16 + d;
+    }
+    return c;
+}
+
+// The services, the trips with their times, and the transfers of a feed
+// whose routes and stops are read.
+void ReadTimetable(const TGtfsOpener& open, std::vector<TTrip>& trips,
+                   const std::unordered_map<std::string, uint32_t>& tripIndex, const std::vector<TGtfsRoute>& routes,
+                   const std::vector<std::vector<uint32_t>>& tripsOfRoute,
+                   const std::unordered_map<std::string, uint32_t>& stopIndex, const std::vector<uint32_t>& served,
+                   const std::unordered_map<std::string, std::vector<uint32_t>>& platformsOf, TGtfsFeed& feed) {
+    std::unordered_map<std::string, uint32_t> serviceIndex;
+    auto service = [&](const std::string& id) -> TGtfsService& {
+        auto [it, added] = serviceIndex.try_emplace(id, static_cast<uint32_t>(feed.Services.size()));
+        if (added) feed.Services.push_back({id, 0, 0, 0, {}});
+        return feed.Services[it->second];
+    };
+    TFileReader calendar(open, "calendar.txt");
+    if (calendar.Present()) {
+        const std::vector<std::string> columns = {"service_id", "monday", "tuesday", "wednesday", "thursday", "friday",
+                                                  "saturday", "sunday", "start_date", "end_date"};
+        calendar.Read(columns, columns, [&](const std::vector<std::string_view>& f) {
+            TGtfsService& s = service(calendar.Id(f[0], "service_id"));
+            for (int d = 0; d < 7; ++d)
+                if (calendar.Integer(f[static_cast<size_t>(d) + 1], columns[static_cast<size_t>(d) + 1].c_str()) > 0)
+                    s.Days |= static_cast<uint8_t>(1 << d);
+            s.StartDate = calendar.Date(f[8], "start_date");
+            s.EndDate = calendar.Date(f[9], "end_date");
+        });
+    }
+    TFileReader dates(open, "calendar_dates.txt");
+    if (dates.Present())
+        dates.Read({"service_id", "date", "exception_type"}, {"service_id", "date", "exception_type"},
+                   [&](const std::vector<std::string_view>& f) {
+                       TGtfsService& s = service(dates.Id(f[0], "service_id"));
+                       const int32_t date = dates.Date(f[1], "date");
+                       const int64_t type = dates.Integer(f[2], "exception_type");
+                       if (type != 1 && type != 2) dates.Fail("exception_type is " + std::to_string(type) + ", not 1 or 2");
+                       s.Exceptions.emplace_back(date, static_cast<int8_t>(type));
+                   });
+    // The routes kept, by their place among all the feed's routes.
+    std::vector<uint32_t> routeOut(routes.size(), UINT32_MAX);
+    for (uint32_t r = 0, out = 0; r < routes.size(); ++r)
+        if (!tripsOfRoute[r].empty()) routeOut[r] = out++;
+    std::vector<std::string> tripIds(trips.size());
+    for (const auto& [id, index] : tripIndex) tripIds[index] = id;
+    for (uint32_t i = 0; i < trips.size(); ++i) {
+        TTrip& trip = trips[i];
+        if (trip.Calls.size() < 2 || routeOut[trip.Route] == UINT32_MAX) continue;
+        auto s = serviceIndex.find(trip.Service);
+        if (s == serviceIndex.end() || !FillTimes(trip.Calls)) continue;
+        TGtfsTrip out{tripIds[i], routeOut[trip.Route], s->second, {}};
+        for (const TCall& c : trip.Calls) out.Calls.push_back({served[c.Stop], c.Arrival, c.Departure});
+        feed.Trips.push_back(std::move(out));
+    }
+    TFileReader transfers(open, "transfers.txt");
+    if (!transfers.Present()) return;
+    // A stop's served platforms: itself, or a station's platforms.
+    auto platforms = [&](const std::string& id) {
+        std::vector<uint32_t> out;
+        auto s = stopIndex.find(id);
+        if (s == stopIndex.end()) transfers.Fail("stop " + id + " is not in stops.txt");
+        if (served[s->second] != UINT32_MAX) out.push_back(served[s->second]);
+        if (auto p = platformsOf.find(id); p != platformsOf.end()) out.insert(out.end(), p->second.begin(), p->second.end());
+        return out;
+    };
+    transfers.Read({"from_stop_id", "to_stop_id", "transfer_type", "min_transfer_time"},
+                   {"from_stop_id", "to_stop_id"}, [&](const std::vector<std::string_view>& f) {
+                       const std::vector<uint32_t> from = platforms(transfers.Id(f[0], "from_stop_id"));
+                       const std::vector<uint32_t> to = platforms(transfers.Id(f[1], "to_stop_id"));
+                       const int64_t type = Trimmed(f[2]).empty() ? 0 : transfers.Integer(f[2], "transfer_type");
+                       const int64_t seconds = Trimmed(f[3]).empty() ? 0 : transfers.Integer(f[3], "min_transfer_time");
+                       for (uint32_t a : from)
+                           for (uint32_t b : to)
+                               if (a != b)
+                                   feed.Transfers.push_back({a, b, type == 3 ? -1 : static_cast<int32_t>(std::min<int64_t>(seconds, 24 * 3600))});
+                   });
+}
 
 }  // namespace
 
@@ -265,11 +411,12 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
 
     std::vector<TAnyStop> stops;
     std::unordered_map<std::string, uint32_t> stopIndex;
-    stopsFile.Read({"stop_id", "stop_name", "stop_lat", "stop_lon", "location_type"}, {"stop_id"},
+    stopsFile.Read({"stop_id", "stop_name", "stop_lat", "stop_lon", "location_type", "parent_station"}, {"stop_id"},
                    [&](const std::vector<std::string_view>& f) {
                        TAnyStop s;
                        std::string id = stopsFile.Id(f[0], "stop_id");
                        s.Name = std::string(Trimmed(f[1]));
+                       s.Parent = std::string(Trimmed(f[5]));
                        const int64_t type = Trimmed(f[4]).empty() ? 0 : stopsFile.Integer(f[4], "location_type");
                        // Generic nodes and boarding areas may go without a place.
                        s.Located = type < 3 || !Trimmed(f[2]).empty() || !Trimmed(f[3]).empty();
@@ -282,7 +429,7 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
 
     std::vector<TGtfsRoute> routes;
     std::unordered_map<std::string, uint32_t> routeIndex;
-    routesFile.Read({"route_id", "route_short_name", "route_long_name", "route_type"}, {"route_id", "route_type"},
+    routesFile.Read({"route_id", "route_short_name", "route_long_name", "route_type", "route_color"}, {"route_id", "route_type"},
                     [&](const std::vector<std::string_view>& f) {
                         TGtfsRoute r;
                         r.Id = routesFile.Id(f[0], "route_id");
@@ -291,6 +438,7 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
                                                    : "№" + std::string(shortName) +
                                                          (longName.empty() ? "" : " " + std::string(longName));
                         if (r.Name.empty()) r.Name = "№" + r.Id;
+                        r.Color = HexColor(f[4]);
                         r.RouteType = static_cast<int>(std::min<int64_t>(routesFile.Integer(f[3], "route_type"), 1 << 20));
                         if (!routeIndex.try_emplace(r.Id, static_cast<uint32_t>(routes.size())).second)
                             routesFile.Fail("route " + r.Id + " is listed twice");
@@ -299,7 +447,7 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
 
     std::vector<TTrip> trips;
     std::unordered_map<std::string, uint32_t> tripIndex;
-    tripsFile.Read({"route_id", "trip_id", "shape_id"}, {"route_id", "trip_id"},
+    tripsFile.Read({"route_id", "trip_id", "shape_id", "service_id"}, {"route_id", "trip_id"},
                    [&](const std::vector<std::string_view>& f) {
                        const std::string route = tripsFile.Id(f[0], "route_id");
                        const std::string id = tripsFile.Id(f[1], "trip_id");
@@ -307,10 +455,11 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
                        if (r == routeIndex.end()) tripsFile.Fail("trip " + id + " runs on route " + route + ", which routes.txt lacks");
                        if (!tripIndex.try_emplace(id, static_cast<uint32_t>(trips.size())).second)
                            tripsFile.Fail("trip " + id + " is listed twice");
-                       trips.push_back({r->second, std::string(Trimmed(f[2])), {}});
+                       trips.push_back({r->second, std::string(Trimmed(f[2])), std::string(Trimmed(f[3])), {}});
                    });
 
-    timesFile.Read({"trip_id", "stop_id", "stop_sequence"}, {"trip_id", "stop_id", "stop_sequence"},
+    timesFile.Read({"trip_id", "stop_id", "stop_sequence", "arrival_time", "departure_time"},
+                   {"trip_id", "stop_id", "stop_sequence"},
                    [&](const std::vector<std::string_view>& f) {
                        const std::string trip = timesFile.Id(f[0], "trip_id");
                        const std::string stop = timesFile.Id(f[1], "stop_id");
@@ -320,20 +469,21 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
                        auto s = stopIndex.find(stop);
                        if (s == stopIndex.end()) timesFile.Fail("stop " + stop + " is not in stops.txt");
                        if (!stops[s->second].Located) timesFile.Fail("stop " + stop + " has no stop_lat and stop_lon");
-                       trips[t->second].Calls.emplace_back(sequence, s->second);
+                       trips[t->second].Calls.push_back({sequence, s->second, timesFile.Time(f[3], "arrival_time"),
+                                                         timesFile.Time(f[4], "departure_time")});
                    });
 
     // Each route's trips, longest first (the first listed of equally long ones).
     std::vector<std::vector<uint32_t>> tripsOfRoute(routes.size());
     for (uint32_t i = 0; i < trips.size(); ++i) {
         auto& calls = trips[i].Calls;
-        std::sort(calls.begin(), calls.end());
+        std::stable_sort(calls.begin(), calls.end(), [](const TCall& a, const TCall& b) { return a.Sequence < b.Sequence; });
         for (size_t k = 1; k < calls.size(); ++k)
-            if (calls[k].first == calls[k - 1].first)
+            if (calls[k].Sequence == calls[k - 1].Sequence)
                 throw std::runtime_error("stop_times.txt: trip " +
                                          std::find_if(tripIndex.begin(), tripIndex.end(),
                                                       [&](const auto& e) { return e.second == i; })->first +
-                                         " has stop_sequence " + std::to_string(calls[k].first) + " twice");
+                                         " has stop_sequence " + std::to_string(calls[k].Sequence) + " twice");
         if (calls.size() >= 2) tripsOfRoute[trips[i].Route].push_back(i);
     }
     std::unordered_map<std::string, std::vector<size_t>> wantedShapes;  // shape → routes
@@ -372,12 +522,13 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
         TGtfsRoute& route = routes[r];
         std::unordered_set<uint32_t> listed;
         for (size_t k = 0; k < tripsOfRoute[r].size(); ++k) {
-            for (const auto& [sequence, stop] : trips[tripsOfRoute[r][k]].Calls) {
+            for (const TCall& call : trips[tripsOfRoute[r][k]].Calls) {
+                const uint32_t stop = call.Stop;
                 if (!listed.insert(stop).second) continue;
                 if (served[stop] == UINT32_MAX) {
                     served[stop] = static_cast<uint32_t>(feed.Stops.size());
                     // A stop's id is left as it is: the builder numbers stops itself.
-                    feed.Stops.push_back({std::string(), stops[stop].Name, stops[stop].At});
+                    feed.Stops.push_back({std::string(), stops[stop].Name, stops[stop].At, {}, {}, {}});
                 }
                 route.Stops.push_back(served[stop]);
             }
@@ -385,8 +536,21 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
         }
         feed.Routes.push_back(std::move(route));
     }
-    for (const auto& [id, index] : stopIndex)
-        if (served[index] != UINT32_MAX) feed.Stops[served[index]].Id = id;
+    std::unordered_map<std::string, std::vector<uint32_t>> platformsOf;  // station ID → served stops
+    for (const auto& [id, index] : stopIndex) {
+        if (served[index] == UINT32_MAX) continue;
+        TGtfsStop& out = feed.Stops[served[index]];
+        out.Id = id;
+        // A parent the feed lacks leaves the stop a station of its own.
+        if (auto parent = stopIndex.find(stops[index].Parent); !stops[index].Parent.empty() && parent != stopIndex.end()) {
+            const TAnyStop& station = stops[parent->second];
+            out.Station = parent->first;
+            out.StationName = station.Name.empty() ? out.Name : station.Name;
+            out.StationAt = station.Located ? station.At : out.At;
+            platformsOf[parent->first].push_back(served[index]);
+        }
+    }
+    ReadTimetable(open, trips, tripIndex, routes, tripsOfRoute, stopIndex, served, platformsOf, feed);
     return feed;
 }
 

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
             std::printf("transit feed left out: %d stops beyond the map, %d routes with no stop on it, "
                         "%d routes of other kinds (air, taxi)\n",
                         r.StopsOutside, r.RoutesOutside, r.RoutesOfOtherKinds);
+        if (!options.GtfsPath.empty()) std::printf("timetable: %d trips\n", r.Trips);
         std::printf("rings left out: %d (fewer than three points: %d, unclosed: %d, broken multipolygons: %d, "
                     "longer than a way may be: %d); crossing themselves, kept as drawn: %d\n",
                     r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,

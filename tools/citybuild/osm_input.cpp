@@ -111,7 +111,10 @@ public:
         const bool ofUse = NodeIsOfUse(tags) || std::binary_search(m_routeNodes.begin(), m_routeNodes.end(), n.id());
         // An address point gives the street to firms near it: its street and number are all it keeps.
         if (!ofUse && !Tag(tags, "addr:street").empty() && !Tag(tags, "addr:housenumber").empty()) {
-            m_data.AddressPoints.push_back({{n.location().lon(), n.location().lat()}, std::string(Tag(tags, "addr:street"))});
+            const std::string street(Tag(tags, "addr:street"));
+            auto [it, added] = m_addressStreets.emplace(street, static_cast<uint32_t>(m_data.AddressStreets.size()));
+            if (added) m_data.AddressStreets.push_back(street);
+            m_data.AddressPoints.push_back({{n.location().lon(), n.location().lat()}, it->second});
             return;
         }
         if (!ofUse) {
@@ -231,6 +234,7 @@ private:
     TOsmData& m_data;
     std::map<int64_t, Ring> m_rings;  // by way id
     std::vector<int64_t> m_routeNodes;
+    std::unordered_map<std::string, uint32_t> m_addressStreets;  // a street's place in AddressStreets
 };
 
 // The outer framing of an .osm.pbf file, checked before libosmium reads it:

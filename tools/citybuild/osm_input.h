@@ -22,10 +22,12 @@ struct TOsmNode {
     TLonLat At;
 };
 
-// A node that only names an address: where it is and its street (it has a number too).
+// A node that only names an address: where it is and its street (it has a
+// number too). Cities map hundreds of thousands of them on a few thousand
+// streets: the street is kept once, in TOsmData::AddressStreets.
 struct TOsmAddressPoint {
     TLonLat At;
-    std::string Street;
+    uint32_t Street = 0;  // its place in AddressStreets
 };
 
 struct TOsmLine {
@@ -81,6 +83,7 @@ struct TInputOrder {
 struct TOsmData {
     std::vector<TOsmNode> Nodes;  // tagged nodes of use only
     std::vector<TOsmAddressPoint> AddressPoints;  // nodes with a street and number and nothing else of use
+    std::vector<std::string> AddressStreets;      // the streets they name, each once
     std::vector<TOsmLine> Lines;  // ways that can be roads, railways, waterways or route parts
     std::vector<TOsmArea> Areas;
     std::vector<TOsmRoute> Routes;  // type=route relations

@@ -135,12 +135,14 @@ int CategoryFirms(const Args& args);
 
 int FirmCard(const Args& args);
 int Trips(const Args& args);
+int Journey(const Args& args);
 int SendReport(const Args& args);
 int StopRoutes(const Args& args);
 int NearestStop(const Args& args);
 int Notes(const Args& args);
 int NoteAdd(const Args& args);
 int Bookmarks(const Args& args);
+int Favourites(const Args& args);
 int Offers(const Args& args);
 int Photos(const Args& args);
 int HelpPages(const Args& args);

@@ -37,8 +37,9 @@ const std::map<std::string, Command>& Commands() {
         {"render", {urbis::cli::Render,
                   QT_TRANSLATE_NOOP("Cli",
                   "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
-                  "       [--3d] [--icons DIR] -o OUT.png\n"
-                  "    нарисовать один вид карты, как это делает окно")}},
+                  "       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png\n"
+                  "    нарисовать один вид карты, как это делает окно; --labels записывает каждую\n"
+                  "    размещённую подпись (вид, текст, четыре угла, высота) и каждую пропущенную (почему)")}},
         {"print-map", {urbis::cli::PrintMapCommand,
                   QT_TRANSLATE_NOOP("Cli",
                   "print-map (--data DIR | --blob F) [--region screen|all] [--scale map|screen|N] [--center X,Y]\n"
@@ -77,6 +78,13 @@ const std::map<std::string, Command>& Commands() {
                   QT_TRANSLATE_NOOP("Cli",
                   "trips DIR FROM_STOP_ID TO_STOP_ID\n"
                   "    прямые маршруты и варианты с одной пересадкой [маршрут, остановка, маршрут] между двумя остановками (JSON)")}},
+        {"journey", {urbis::cli::Journey,
+                  QT_TRANSLATE_NOOP("Cli",
+                  "journey DIR --from STOP|feed:ID|\"STREET,HOUSE\" --to STOP|feed:ID|\"STREET,HOUSE\"\n"
+                  "        [--depart \"YYYY-MM-DD HH:MM\"] [--max-rides N]\n"
+                  "    поездки по расписанию города с отправлением в это время (по умолчанию сейчас) в порядке\n"
+                  "    прибытия, каждая с меньшим числом поездок, чем любая более быстрая, с поездками и пешими\n"
+                  "    переходами (JSON)")}},
         {"stop-routes", {urbis::cli::StopRoutes,
                   QT_TRANSLATE_NOOP("Cli",
                   "stop-routes DIR STOP_ID\n"
@@ -98,6 +106,10 @@ const std::map<std::string, Command>& Commands() {
                   QT_TRANSLATE_NOOP("Cli",
                   "bookmarks DIR\n"
                   "    закладки пользователя с их прямоугольниками на карте (JSON)")}},
+        {"favourites", {urbis::cli::Favourites,
+                  QT_TRANSLATE_NOOP("Cli",
+                  "favourites DIR [--add ID] [--remove ID]\n"
+                  "    избранные фирмы пользователя, после добавления или удаления одной (JSON)")}},
         {"offers", {urbis::cli::Offers,
                   QT_TRANSLATE_NOOP("Cli",
                   "offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]\n"

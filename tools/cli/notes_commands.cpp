@@ -123,4 +123,28 @@ int Bookmarks(const Args& args) {
     return 0;
 }
 
+int Favourites(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    commandLine.Value({QStringLiteral("add")}, QStringLiteral("ID"), QCoreApplication::translate("Cli", "добавить фирму в избранное"))
+        .Value({QStringLiteral("remove")}, QStringLiteral("ID"), QCoreApplication::translate("Cli", "убрать фирму из избранного"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    int32_t add = 0, remove = 0;
+    const bool adding = commandLine.Has(QStringLiteral("add")), removing = commandLine.Has(QStringLiteral("remove"));
+    if (adding && !Int32Of(commandLine, QStringLiteral("--add"), commandLine.Utf8(QStringLiteral("add")), add))
+        return commandLine.Mistaken();
+    if (removing && !Int32Of(commandLine, QStringLiteral("--remove"), commandLine.Utf8(QStringLiteral("remove")), remove))
+        return commandLine.Mistaken();
+    data::TDM dm;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
+    const std::string userFile = Utf8(dm.Database(data::TDatabaseId::User)->Path());
+    if (adding && !dm.AddFavourite(add)) return Fail("cannot write " + userFile);
+    if (removing && !dm.RemoveFavourite(remove)) return Fail("cannot write " + userFile);
+    JsonWriter j;
+    j.BeginObject().Key("favourites").BeginArray();
+    for (int32_t id : dm.FavouriteIDs.Ids()) j.Int(id);
+    j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
 }  // namespace urbis::cli

@@ -21,9 +21,11 @@
 #include "map/render/city_style.h"
 #include "map/render/huge_bitmap.h"
 #include "map/render/render_job.h"
+#include "map/render/scale_bar.h"
 #include "map/view/map_search.h"
 #include "map/view/map_view.h"
 #include "map/render/text_measurer.h"
+#include "json_writer.h"
 
 namespace urbis::cli {
 
@@ -124,7 +126,7 @@ TMapRenderSettings TCliCity::Settings(QSize size, double scale, float xWind, flo
     settings.YWind = yWind;
     settings.Options = map.Options;
     settings.BackgroundColor = background;
-    settings.VisibleCategories = &map.VisibleCategories();
+    settings.VisibleCategories = std::make_shared<const TCategorySet>(map.VisibleCategories());
     city.Apply(settings, map);
     return settings;
 }
@@ -152,6 +154,29 @@ bool ParseRaster(const std::string& text, std::string& file, double (&corners)[4
     return !file.empty();
 }
 
+// The frame's account of its labels: every one placed, with its four
+// corners in output pixels and its font's pixel height (0 for a picture),
+// and every one left out, with why.
+std::string LabelAccount(const std::vector<TLabel>& placed, const std::vector<TLeftOutLabel>& leftOut) {
+    JsonWriter j;
+    j.BeginObject().Key("placed").BeginArray();
+    for (const TLabel& l : placed) {
+        j.BeginObject().Key("kind").String(LabelKindName(l.Kind)).Key("text").String(l.Text.toStdString());
+        j.Key("box").BeginArray();
+        for (const QPointF& corner : l.Box) j.BeginArray().Double(corner.x()).Double(corner.y()).EndArray();
+        j.EndArray().Key("height").Double(l.Picture.isNull() ? l.Height : 0).EndObject();
+    }
+    j.EndArray().Key("left_out").BeginArray();
+    for (const TLeftOutLabel& l : leftOut)
+        j.BeginObject()
+            .Key("kind").String(LabelKindName(l.Kind))
+            .Key("text").String(l.Text.toStdString())
+            .Key("why").String(l.Reason == TLeftOutLabel::Why::Collision ? "collision" : "size")
+            .EndObject();
+    j.EndArray().EndObject();
+    return j.Text() + "\n";
+}
+
 }  // namespace
 
 int Render(const Args& args) {
@@ -166,6 +191,7 @@ int Render(const Args& args) {
         .Value({QStringLiteral("raster")}, QStringLiteral("FILE,X0,Y0,X1,Y1"), QCoreApplication::translate("Cli", "рисунок на прямоугольнике карты между углами"))
         .Flag({QStringLiteral("raster-front")}, QCoreApplication::translate("Cli", "рисунки поверх объектов"))
         .Value({QStringLiteral("raster-alpha")}, QStringLiteral("A"), QCoreApplication::translate("Cli", "непрозрачность рисунков, 0…255"))
+        .Value({QStringLiteral("labels")}, QStringLiteral("OUT.json"), QCoreApplication::translate("Cli", "отчёт о подписях кадра: размещённые и пропущенные (JSON)"))
         .Value({QStringLiteral("o")}, QStringLiteral("OUT.png"), QCoreApplication::translate("Cli", "файл PNG («-»: стандартный вывод)"));
     MapSourceArgs src;
     int rasterAlpha = 255;
@@ -181,6 +207,7 @@ int Render(const Args& args) {
         return commandLine.Mistake(QCoreApplication::translate("Cli", "--size: от 1x1 до 20000x20000 точек"));
     if (commandLine.Has(QStringLiteral("center"))) centre = std::make_pair(cx, cy);
     const std::string out = commandLine.Utf8(QStringLiteral("o")), icons = commandLine.Utf8(QStringLiteral("icons"));
+    const std::string labels = commandLine.Utf8(QStringLiteral("labels"));
     if (out.empty()) return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен -o OUT.png"));
     std::vector<std::string> rasters;
     for (const QString& r : commandLine.Texts(QStringLiteral("raster"))) rasters.push_back(r.toStdString());
@@ -229,6 +256,14 @@ int Render(const Args& args) {
         QPainter p(&picture);
         TMapRenderJob job(map, settings, c.icons.LibraryCount() > 0 ? &c.icons : nullptr, &c.search.Index());
         job.Render(p);
+        if (!labels.empty()) {
+            const std::string account = LabelAccount(job.Placed, job.LeftOut);
+            std::string error;
+            if (!WriteOutput(labels, std::vector<uint8_t>(account.begin(), account.end()), error))
+                return Fail(error.empty() ? "cannot write " + labels : error);
+        }
+        // Map units are metres: the ruler reads the picture's own scale.
+        DrawScaleBar(p, picture.rect(), settings.Scale / 100 * settings.OutputFactor);
     }
     // A tile whose pixels could not be read leaves its place empty, and says so.
     for (int32_t i : raster.FailedTiles())

@@ -527,19 +527,9 @@ public:
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         if (args.size() != 3) return TEditResult::BadArguments;
         auto at = Numbers(args, 1);
-        if (!at) return TEditResult::BadArguments;
-        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
-        TDataMap& map = e.Map();
-        if (!TMapEditor::HasNodes(map.Buffer().Kind)) return TEditResult::Nothing;
-        // Any point moves, a Bézier's control points too.
         int32_t i = 0;
-        if (!ParseWhole(args[0], i) || i < 0 || i >= static_cast<int32_t>(map.Buffer().Points().size()))
-            return TEditResult::BadArguments;
-        const TMapBox box = BoundsBox(map.Buffer());
-        e.History().SetPending();
-        e.RecordChange();
-        map.SetPoint(i, static_cast<float>((*at)[0]), static_cast<float>((*at)[1]));
-        return PostChanged(e, box);
+        if (!at || !ParseWhole(args[0], i)) return TEditResult::BadArguments;
+        return e.MoveNode(i, (*at)[0], (*at)[1]);
     }
 };
 
@@ -550,13 +540,7 @@ public:
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         auto d = Numbers(args);
         if (!d || d->size() != 2) return TEditResult::BadArguments;
-        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
-        TDataMap& map = e.Map();
-        const TMapBox box = BoundsBox(map.Buffer());
-        e.History().SetPending();
-        e.RecordChange();
-        map.MoveObject(map.Buffer(), static_cast<float>((*d)[0]), static_cast<float>((*d)[1]));
-        return PostChanged(e, box);
+        return e.MoveObject((*d)[0], (*d)[1]);
     }
 };
 
@@ -567,12 +551,7 @@ public:
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         auto d = Numbers(args);
         if (!d || d->size() != 1) return TEditResult::BadArguments;
-        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
-        const TMapBox box = BoundsBox(e.Map().Buffer());
-        e.History().SetPending();
-        e.RecordChange();
-        e.Map().RotateCurrent((*d)[0]);
-        return PostChanged(e, box);
+        return e.RotateObject((*d)[0]);
     }
 };
 
@@ -584,14 +563,8 @@ public:
     std::string_view Name() const override { return "ScaleObject"; }
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         auto d = Numbers(args);
-        if (!d || d->size() != 4 || (*d)[2] <= 0 || (*d)[3] <= 0) return TEditResult::BadArguments;
-        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
-        TDataMap& map = e.Map();
-        const TMapBox box = BoundsBox(map.Buffer());
-        e.History().SetPending();
-        e.RecordChange();
-        map.ScaleObject(map.Buffer(), (*d)[0], (*d)[1], (*d)[2], (*d)[3]);
-        return PostChanged(e, box);
+        if (!d || d->size() != 4) return TEditResult::BadArguments;
+        return e.ScaleObject((*d)[0], (*d)[1], (*d)[2], (*d)[3]);
     }
 };
 
@@ -602,13 +575,7 @@ public:
     TEditResult Run(TMapEditor& e, std::span<const std::string> args) const override {
         auto d = Numbers(args);
         if (!d || d->size() != 2) return TEditResult::BadArguments;
-        if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
-        const TMapBox box = BoundsBox(e.Map().Buffer());
-        e.History().SetPending();
-        e.RecordChange();
-        e.Map().Buffer().CenterX = static_cast<float>((*d)[0]);
-        e.Map().Buffer().CenterY = static_cast<float>((*d)[1]);
-        return PostChanged(e, box);
+        return e.SetCentre((*d)[0], (*d)[1]);
     }
 };
 
@@ -853,6 +820,64 @@ std::vector<const TEditCommand*> EditCommands() {
     std::vector<const TEditCommand*> all;
     for (const auto& c : AllCommands()) all.push_back(c.get());
     return all;
+}
+
+// ---- the typed editing operations -------------------------------------------------------------
+
+namespace {
+
+// Runs a change of the edit buffer's object as one undoable step: refused
+// while editing is off or the object is locked; `change` says false for
+// arguments it cannot use (before anything is recorded).
+template <class Check, class Change>
+TEditResult ChangeObject(TMapEditor& e, Check&& check, Change&& change) {
+    if (!e.Map().Options.mpEdit) return TEditResult::Refused;
+    if (TEditResult r = CheckObject(e); r != TEditResult::Done) return r;
+    if (TEditResult r = check(); r != TEditResult::Done) return r;
+    const TMapBox box = BoundsBox(e.Map().Buffer());
+    e.History().SetPending();
+    e.RecordChange();
+    change(e.Map());
+    return PostChanged(e, box);
+}
+
+TEditResult Fine() { return TEditResult::Done; }
+
+}  // namespace
+
+TEditResult TMapEditor::MoveObject(double dx, double dy) {
+    return ChangeObject(*this, Fine, [&](TDataMap& map) {
+        map.MoveObject(map.Buffer(), static_cast<float>(dx), static_cast<float>(dy));
+    });
+}
+
+TEditResult TMapEditor::RotateObject(double degrees) {
+    return ChangeObject(*this, Fine, [&](TDataMap& map) { map.RotateCurrent(degrees); });
+}
+
+TEditResult TMapEditor::MoveNode(int32_t node, double x, double y) {
+    return ChangeObject(
+        *this,
+        [&] {
+            const TMpxMapObjectMem& rec = m_map.Buffer();
+            if (!HasNodes(rec.Kind)) return TEditResult::Nothing;
+            // Any point moves, a Bézier's control points too.
+            if (node < 0 || node >= static_cast<int32_t>(rec.Points().size())) return TEditResult::BadArguments;
+            return TEditResult::Done;
+        },
+        [&](TDataMap& map) { map.SetPoint(node, static_cast<float>(x), static_cast<float>(y)); });
+}
+
+TEditResult TMapEditor::ScaleObject(double fx, double fy, double sx, double sy) {
+    if (!(sx > 0) || !(sy > 0)) return TEditResult::BadArguments;
+    return ChangeObject(*this, Fine, [&](TDataMap& map) { map.ScaleObject(map.Buffer(), fx, fy, sx, sy); });
+}
+
+TEditResult TMapEditor::SetCentre(double x, double y) {
+    return ChangeObject(*this, Fine, [&](TDataMap& map) {
+        map.Buffer().CenterX = static_cast<float>(x);
+        map.Buffer().CenterY = static_cast<float>(y);
+    });
 }
 
 }  // namespace urbis

@@ -90,7 +90,18 @@ public:
     std::vector<int32_t>& SelectionList() { return m_selection; }
     const std::vector<int32_t>& SelectionList() const { return m_selection; }
 
-    // Runs the command of that name; BadArguments for an unknown name.
+    // ---- the editing operations the instruments call ----
+    // On the edit buffer's object, each one undoable step; refused while
+    // editing is off or the object is locked. The commands of the same names
+    // ("MoveObject", "RotateObject", "MovePixel", "ScaleObject", "SetCentre")
+    // parse their words and call these.
+    TEditResult MoveObject(double dx, double dy);                     // map units
+    TEditResult RotateObject(double degrees);                         // about its centre, counter-clockwise
+    TEditResult MoveNode(int32_t node, double x, double y);           // any point, a Bézier's control points too
+    TEditResult ScaleObject(double fx, double fy, double sx, double sy);  // away from (fx, fy); factors above 0
+    TEditResult SetCentre(double x, double y);                        // the rotation centre
+
+    // Runs the command of that name (menus and scripts); BadArguments for an unknown name.
     TEditResult Run(std::string_view name, std::span<const std::string> args = {});
 
     // Whether the object may not be changed: locked while mpLocked is on.

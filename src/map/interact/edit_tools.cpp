@@ -35,13 +35,6 @@ namespace {
 QString FromMap(const std::string& cp1251Text) { return QString::fromStdString(cp1251::ToUtf8(cp1251Text)); }
 std::string ToMap(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
-// A number written so that reading it back gives the same double.
-std::string Exact(double v) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", v);
-    return buffer;
-}
-
 void FullRedraw(TMapEditor& editor) {
     if (editor.OnFullRedraw) editor.OnFullRedraw();
 }
@@ -114,12 +107,6 @@ void TEditPickTool::Press(const TMapToolEvent& e) {
     }
 }
 
-bool TEditPickTool::Run(const char* command, std::initializer_list<double> args) {
-    std::vector<std::string> words;
-    for (double v : args) words.push_back(Exact(v));
-    return Widget().Editor().Run(command, words) == TEditResult::Done;
-}
-
 void TEditPickTool::LockAxis(const TMapToolEvent& e, float& dx, float& dy) {
     if (!(e.Modifiers & Qt::ShiftModifier)) return;
     if (m_axis == TAxis::Free) {
@@ -138,7 +125,7 @@ void TEditPickTool::Move(const TMapToolEvent& e) {
     TDataMap& map = Map();
     switch (m_operation) {
         case TEditOperation::CentreDrag:
-            Run("SetCentre", {at.X, at.Y});
+            Widget().Editor().SetCentre(at.X, at.Y);
             break;
         case TEditOperation::NodeDrag: {
             const auto points = map.Buffer().Points();
@@ -146,13 +133,13 @@ void TEditPickTool::Move(const TMapToolEvent& e) {
             const TMapPoint node = points[static_cast<size_t>(m_handle)];
             float dx = at.X - node.X, dy = at.Y - node.Y;
             LockAxis(e, dx, dy);
-            Run("MovePixel", {static_cast<double>(m_handle), node.X + dx, node.Y + dy});
+            Widget().Editor().MoveNode(m_handle, node.X + dx, node.Y + dy);
             break;
         }
         case TEditOperation::Rotation: {
             const TMpxMapObjectMem& rec = map.Buffer();
             const double a = Direction(Widget().ToClient({rec.CenterX, rec.CenterY}), e.Client);
-            if (a != m_angle && Run("RotateObject", {a - m_angle})) m_angle = a;
+            if (a != m_angle && Widget().Editor().RotateObject(a - m_angle) == TEditResult::Done) m_angle = a;
             break;
         }
         case TEditOperation::Resize:
@@ -177,7 +164,7 @@ void TEditPickTool::MoveDrag(const TMapToolEvent& e, TMapPoint at) {
     Widget().TellDragObject(at);
     LockAxis(e, dx, dy);
     if (dx == 0 && dy == 0) return;
-    if (!Run("MoveObject", {dx, dy})) return;
+    if (Widget().Editor().MoveObject(dx, dy) != TEditResult::Done) return;
     const uint8_t kind = Map().Buffer().Kind;
     Widget().Editor().TypeOperand = kind == cText || kind == cZametka ? 1 : 0;
     m_pressAt = at;
@@ -206,7 +193,7 @@ void TEditPickTool::Resize(const TMapToolEvent& e, TMapPoint at) {
     if (vertical) sy = std::fabs(fy - at.Y) / h;
     if (corner && (e.Modifiers & Qt::ShiftModifier)) sx = sy = std::min(sx, sy);
     if (sx <= 0 || sy <= 0 || (sx == 1 && sy == 1)) return;
-    Run("ScaleObject", {fx, fy, sx, sy});
+    Widget().Editor().ScaleObject(fx, fy, sx, sy);
 }
 
 void TEditPickTool::Release(const TMapToolEvent&) {

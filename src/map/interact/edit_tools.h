@@ -53,8 +53,6 @@ public:
 private:
     void EndOperation();
     bool Editable() const;
-    // Runs an editing command with numbers for arguments.
-    bool Run(const char* command, std::initializer_list<double> args);
     void MoveDrag(const TMapToolEvent& e, TMapPoint at);
     void Resize(const TMapToolEvent& e, TMapPoint at);
     // Keeps one coordinate of a Shift-drag: the one the mouse moved less along first.

@@ -54,7 +54,7 @@ int32_t TMapFocus::LocateBuilding(const QString& street, const QString& house) {
     const auto& b = map.Object(found).Bounds;
     const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
     const TMapView& view = m_karta.View();
-    const double fill = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+    const double fill = view.FitScale(w, h);
     BringIntoView((b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, std::min(fill * 0.92, FindScale));
     return found;
 }
@@ -126,7 +126,7 @@ void TMapFocus::BringRectIntoView(const TMapBox& box, double maxScale) {
     const TMapView& view = m_karta.View();
     const double w = std::max(1.0, static_cast<double>(box.MaxX) - box.MinX);
     const double h = std::max(1.0, static_cast<double>(box.MaxY) - box.MinY);
-    const double fit = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
+    const double fit = view.FitScale(w, h);
     BringIntoView((box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2, std::min(fit, maxScale));
 }
 

@@ -162,9 +162,8 @@ void TMapWidget::CentreOn(float x, float y, double scale) {
     // Asked for by the user or the program, so it goes there at once (the
     // scroll lock only holds back scrolling and dragging).
     m_view->SetScale(scale);
-    const double s = m_view->Scale();
-    m_view->SetXWind(static_cast<float>(x - m_view->ClientWidth() * 100.0 / s / 2));
-    m_view->SetYWind(static_cast<float>(y - m_view->ClientHeight() * 100.0 / s / 2));
+    m_view->SetOrigin(static_cast<float>(x - m_view->MapUnits(m_view->ClientWidth()) / 2),
+                      static_cast<float>(y - m_view->MapUnits(m_view->ClientHeight()) / 2));
     RequestRedraw();
 }
 
@@ -224,6 +223,11 @@ void TMapWidget::paintEvent(QPaintEvent*) {
     const QSize device = QSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
     if (m_view->ClientWidth() != device.width() || m_view->ClientHeight() != device.height())
         m_view->SetClientSize(device.width(), device.height());
+    if (m_painter->InterfaceScale != Dpr()) {
+        // Labels and icons follow the interface's scale.
+        m_painter->InterfaceScale = Dpr();
+        m_painter->FullRedraw();
+    }
     // Composed straight into the backing store, which is already the
     // composition buffer: no copy of a whole screen on every paint.
     QPainter p(this);

@@ -90,7 +90,7 @@ QRect TMiniMap::FrameRect() const {
     const Fit f = Fitting(size());
     const double k = f.Scale * 0.01;
     const TMapView& v = m_map->View();
-    const double viewW = v.ClientWidth() * 100.0 / v.Scale(), viewH = v.ClientHeight() * 100.0 / v.Scale();
+    const double viewW = v.MapUnits(v.ClientWidth()), viewH = v.MapUnits(v.ClientHeight());
     auto px = [&](double mapDistance) { return static_cast<int>(std::lround(std::round(mapDistance) * k)); };
     const int left = px(v.XWind() - f.Left), right = px(v.XWind() + viewW - f.Left);
     const int top = px(v.YWind() - f.Top), bottom = px(v.YWind() + viewH - f.Top);

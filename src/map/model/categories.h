@@ -22,3 +22,19 @@ constexpr int32_t kNoteIdBase = 1000000000;
 constexpr int32_t kBannerIdBase = 5000000;
 
 }  // namespace urbis::category
+
+namespace urbis::category {
+
+// The city builder's names, in tiers by scale: category kFirstLabel + 3 × tier
+// + kind (0 a street, 1 a place or district, 2 a river). Tier t covers the
+// scales from kLabelTierFirstScale × kLabelTierRatio^t up by one ratio, and its
+// texts are kLabelBasePixels × 100 / (its first scale) map units high, a place's
+// more by its rank. The renderer draws these at the reader's sizes (label_placement.h).
+constexpr int32_t kFirstLabel = 100, kLabelTiers = 32;
+constexpr double kLabelTierFirstScale = 0.5, kLabelTierRatio = 1.5, kLabelBasePixels = 9.2;
+enum class TLabelCategoryKind : int32_t { Street = 0, Place = 1, Water = 2 };
+constexpr bool IsLabel(int32_t code) { return code >= kFirstLabel && code < kFirstLabel + 3 * kLabelTiers; }
+constexpr TLabelCategoryKind LabelKindOf(int32_t code) { return static_cast<TLabelCategoryKind>((code - kFirstLabel) % 3); }
+constexpr int32_t LabelTierOf(int32_t code) { return (code - kFirstLabel) / 3; }
+
+}  // namespace urbis::category

@@ -222,20 +222,6 @@ void TDataMap::ReinitCentre() {
     m_buffer.CenterY = c.Y;
 }
 
-void TDataMap::RemeasureTexts() {
-    const bool indexed = m_index && m_index->IsActive();
-    for (int32_t i = 0; i < ObjectCount(); ++i) {
-        TMpxMapObjectMem& rec = (*m_list)[static_cast<size_t>(i)];
-        if (rec.Kind != cText && rec.Kind != cGroup) continue;  // a group may hold texts
-        const TIndexCellRect cells = indexed ? m_index->CellRect(i) : TIndexCellRect{};
-        RecalcBounds(rec);
-        if (indexed) m_index->Moved(cells, i);
-    }
-    RecalcExtents();
-    NotifyChanged();
-    Propagate();
-}
-
 void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {
     auto box = [&rec](float minX, float minY, float maxX, float maxY) {
         rec.Bounds = {TMapPoint{minX, minY}, TMapPoint{maxX, minY}, TMapPoint{maxX, maxY}, TMapPoint{minX, maxY}};

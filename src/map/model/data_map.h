@@ -73,6 +73,31 @@ struct TLoadReport {
 // each entry dated `when` in local time; empty when nothing was dropped.
 std::string CheckLogText(const std::vector<TCheckDrop>& dropped, std::time_t when);
 
+class TDataMap;
+
+// A map as a read made it: objects, dictionaries, the stored header and the
+// extents, with the read's report. Any thread may make one (ReadMap); a map
+// adopts it (TDataMap::Adopt), so the reader never knows its consumer.
+struct TLoadedMap {
+    TMpxMapList Objects;
+    TNameDictionary Streets, Towns;
+    TMapHeader Header;
+    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    TLoadReport Report;
+};
+
+// How a read goes.
+struct TReadOptions {
+    bool Check = false;             // run the check pass
+    uint64_t MemoryBudget = 0;      // 0: what the machine has free (MachineLoadMemory)
+    TTextMeasurer* Measurer = nullptr;  // texts' bounds; null: estimated
+    std::function<void(int32_t percent)> OnProgress;
+};
+
+TLoadedMap ReadMap(ByteSource& stream, const TReadOptions& options);
+// A raw-deflate blob inflated as it is parsed; `size` bytes in all, given piece by piece.
+TLoadedMap ReadMapBlob(uint64_t size, const TBlobPieces& next, const TReadOptions& options);
+
 class TDataMap {
 public:
     TDataMap();
@@ -214,9 +239,10 @@ public:
     bool SelectedObject = false;
 
     // ---- loading ----
-    // Parses a map stream (any version 0..14). Check runs the check pass,
-    // which takes out objects that could not be drawn and lists them in the
-    // report; writing a log of them is the caller's choice (CheckLogText).
+    // Reads a map stream (any version 0..14) and adopts it: Adopt(ReadMap(...))
+    // with this map's text measurer and progress event. Check runs the check
+    // pass, which takes out objects that could not be drawn and lists them in
+    // the report; writing a log of them is the caller's choice (CheckLogText).
     TLoadReport LoadMap(ByteSource& stream, bool check);
     // The same, refusing the map (TLoadFailure::TooLarge) once its objects
     // and their data would take more than `memoryBudget` bytes (by default
@@ -228,14 +254,10 @@ public:
     // The same for a blob read piece by piece, `size` bytes in all.
     TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check = false);
     TLoadReport LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check, uint64_t memoryBudget);
-    // Takes over what a map of its own has loaded (on another thread, say):
-    // objects, dictionaries, extents and header. This map keeps its options,
-    // categories and hooks, which hear of it as of a load. Texts keep the
-    // bounds `loaded` gave them: RemeasureTexts sizes them by this map's fonts.
-    void AdoptLoaded(TDataMap& loaded);
-    // Bounds of every text (and group) again, from this map's fonts and text
-    // measurer; the grid index and the extents follow.
-    void RemeasureTexts();
+    // Takes over what a load read: objects, dictionaries, extents and header,
+    // as a load of its own (with its events). This map keeps its options,
+    // categories and hooks. The load's report comes back.
+    TLoadReport Adopt(TLoadedMap&& loaded);
 
     // ---- linking ----
     TDataMap* MainDataMap() const { return m_mainDataMap; }
@@ -292,6 +314,9 @@ public:
     std::function<void(const std::string& message)> OnError;
 
 private:
+    friend TLoadedMap ReadMap(ByteSource& stream, const TReadOptions& options);
+    // The read itself, into this fresh map (ReadMap's own).
+    TLoadReport ParseStream(ByteSource& stream, bool check, uint64_t memoryBudget);
     struct TLoadState {
         bool Locked;
         bool IndexWasActive;

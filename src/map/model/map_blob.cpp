@@ -184,24 +184,25 @@ TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool c
 }
 
 TLoadReport TDataMap::LoadMapBlob(uint64_t size, const TBlobPieces& next, bool check, uint64_t memoryBudget) {
+    return Adopt(ReadMapBlob(size, next, {check, memoryBudget, m_measurer, OnProgress}));
+}
+
+TLoadedMap ReadMapBlob(uint64_t size, const TBlobPieces& next, const TReadOptions& options) {
     // The stream is parsed while it is inflated, so the whole inflated stream
     // never sits in memory beside the objects built from it.
     const uint64_t limit = InflateLimit(size);
     RawInflater inflater(next, limit);
     ByteSource source([&inflater](std::vector<uint8_t>& buffer, size_t wanted) { return inflater.More(buffer, wanted); });
     source.SetSizeHint(limit);
-    TLoadReport report = LoadMap(source, check, memoryBudget);
-    if (report.Failure == TLoadFailure::TooLarge) return report;
-    if (!inflater.Good()) {
-        // A blob that is not raw deflate, is cut short or inflates without
-        // end: the map is rejected rather than shown half-read.
-        ClearMap();
-        report.Ok = false;
-        report.Failure = TLoadFailure::Damaged;
-        report.CheckDropped.clear();
-        report.Error = inflater.Error();
-    }
-    return report;
+    TLoadedMap loaded = ReadMap(source, options);
+    if (loaded.Report.Failure == TLoadFailure::TooLarge || inflater.Good()) return loaded;
+    // A blob that is not raw deflate, is cut short or inflates without end:
+    // the map is rejected rather than shown half-read.
+    TLoadedMap rejected;
+    rejected.Report.Ok = false;
+    rejected.Report.Failure = TLoadFailure::Damaged;
+    rejected.Report.Error = inflater.Error();
+    return rejected;
 }
 
 }  // namespace urbis

@@ -401,21 +401,38 @@ void TDataMap::EndLoad(const TLoadState& state) {
     Options.mpLocked = state.Locked;
 }
 
-void TDataMap::AdoptLoaded(TDataMap& loaded) {
+TLoadedMap ReadMap(ByteSource& stream, const TReadOptions& options) {
+    // A map of the reader's own, with no hooks: it parses, then hands out
+    // what it read. The objects' data keeps its chunks alive after it goes.
+    TDataMap reader;
+    reader.SetTextMeasurer(options.Measurer);
+    reader.OnProgress = options.OnProgress;
+    TLoadedMap loaded;
+    loaded.Report = reader.ParseStream(stream, options.Check, options.MemoryBudget > 0 ? options.MemoryBudget : MachineLoadMemory());
+    loaded.Objects = std::move(reader.m_ownList);
+    reader.m_ownList.clear();
+    loaded.Streets = std::move(reader.m_streets);
+    loaded.Towns = std::move(reader.m_towns);
+    loaded.Header = reader.m_header;
+    loaded.MinX = reader.m_minX;
+    loaded.MinY = reader.m_minY;
+    loaded.MaxX = reader.m_maxX;
+    loaded.MaxY = reader.m_maxY;
+    return loaded;
+}
+
+TLoadReport TDataMap::Adopt(TLoadedMap&& loaded) {
     const TLoadState state = BeginLoad();
-    *m_list = std::move(*loaded.m_list);
-    loaded.m_list->clear();
-    // The objects' data keeps its chunks alive; the other map places nothing more in them.
-    loaded.m_pool.Reset();
-    m_streets = std::move(loaded.m_streets);
-    m_towns = std::move(loaded.m_towns);
-    m_header = loaded.m_header;
-    m_minX = loaded.m_minX;
-    m_minY = loaded.m_minY;
-    m_maxX = loaded.m_maxX;
-    m_maxY = loaded.m_maxY;
-    if (OnProgress) OnProgress(100);
+    *m_list = std::move(loaded.Objects);
+    m_streets = std::move(loaded.Streets);
+    m_towns = std::move(loaded.Towns);
+    m_header = loaded.Header;
+    m_minX = loaded.MinX;
+    m_minY = loaded.MinY;
+    m_maxX = loaded.MaxX;
+    m_maxY = loaded.MaxY;
     EndLoad(state);
+    return std::move(loaded.Report);
 }
 
 uint64_t InflateLimit(uint64_t blobSize) {
@@ -441,6 +458,10 @@ uint64_t MachineLoadMemory() {
 TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check) { return LoadMap(stream, check, MachineLoadMemory()); }
 
 TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBudget) {
+    return Adopt(ReadMap(stream, {check, memoryBudget, m_measurer, OnProgress}));
+}
+
+TLoadReport TDataMap::ParseStream(ByteSource& stream, bool check, uint64_t memoryBudget) {
     TLoadReport report;
     const TLoadState state = BeginLoad();
     int32_t loaded = 0;
@@ -455,9 +476,10 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBud
         return report;
     };
 
-    // The version sits at offset 41; anything else depends on it.
+    // The version follows the 41-byte signature; anything else depends on it.
+    constexpr size_t kSignatureSize = 41, kVersionEnd = kSignatureSize + 4;
     std::vector<uint8_t> header;
-    auto start = stream.Take(45);
+    auto start = stream.Take(kVersionEnd);
     if (start.empty()) {
         report.Ok = false;
         report.Failure = TLoadFailure::Damaged;
@@ -465,8 +487,9 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBud
         return finish();
     }
     header.assign(start.begin(), start.end());
-    int32_t version;
-    std::memcpy(&version, header.data() + 41, 4);
+    ByteReader versionReader(header);
+    versionReader.Skip(kSignatureSize);
+    const int32_t version = versionReader.I32();
     // Junk is no map: random bytes, zeros and 0xFF have no version this
     // program reads, and neither has anything else that is not a map.
     if (version < 1 || version > kCurrentStreamVersion) {
@@ -476,7 +499,7 @@ TLoadReport TDataMap::LoadMap(ByteSource& stream, bool check, uint64_t memoryBud
                        std::to_string(kCurrentStreamVersion);
         return finish();
     }
-    auto rest = stream.Take(HeaderSize(version) - 45);
+    auto rest = stream.Take(HeaderSize(version) - kVersionEnd);
     if (rest.empty()) {
         report.Ok = false;
         report.Failure = TLoadFailure::Damaged;

@@ -1,8 +1,10 @@
 #include "map/render/city_style.h"
 
 #include <cmath>
+#include <memory>
 
 #include "map/model/categories.h"
+#include "map/render/label_placement.h"
 
 namespace urbis {
 
@@ -36,23 +38,31 @@ void TCityStyle::SetMapOptions(tMpxMapOptions& o) {
 }
 
 void TCityStyle::FollowScale(tMpxMapOptions& o, double scale) {
-    o.SetNumberDomSizeFont(static_cast<int32_t>(std::nearbyint(scale * 10 / 100)));
+    // House numbers follow the readers' size curve, a little under the
+    // street names: the points that give its pixels on a 96-dpi screen (the
+    // smooth renderer adds two pixels of room).
+    o.SetNumberDomSizeFont(static_cast<int32_t>(std::lround((HouseNumberPixels(scale) - 2) * 72 / 96)));
 }
 
-void TCityStyle::Filter(const TMpxMapObjectMem& rec, bool& visible) const {
-    if (State.Flying && (rec.Kind == cText || rec.Kind == cBitmap || rec.Kind == cZametka))
+void TCityStyle::Filter(const TCityDrawState& state, const TMpxMapObjectMem& rec, bool& visible) {
+    if (state.Flying && (rec.Kind == cText || rec.Kind == cBitmap || rec.Kind == cZametka))
         visible = false;
     else if (rec.Category == category::kMapBanner)
-        visible = State.LogosVisible;
-    else if (rec.Category == category::kUserNote && !State.NotesVisible)
+        visible = state.LogosVisible;
+    else if (rec.Category == category::kUserNote && !state.NotesVisible)
         visible = false;
-    else if (rec.Category == category::kRouteLine && rec.ID != State.SelectedRouteMapID)
+    else if (rec.Category == category::kRouteLine && rec.ID != state.SelectedRouteMapID)
         visible = false;
+}
+
+std::function<void(const TMpxMapObjectMem&, bool&)> TCityStyle::FilterNow() const {
+    return [state = State](const TMpxMapObjectMem& rec, bool& visible) { Filter(state, rec, visible); };
 }
 
 TMapDrawRules TCityStyle::Rules(const TDataMap& map) const {
     TMapDrawRules rules;
-    const TCityDrawState* state = &State;
+    // One copy of the state, shared by the rules (and by the copies of the settings that hold them).
+    auto state = std::make_shared<const TCityDrawState>(State);
     const TDataMap* m = &map;
     rules.OnPaintObject = [state, m](const TMpxMapObjectMem& group, const TMpxMapObjectMem& rec, uint8_t&,
                                      TDrawObject& renderer, bool) {
@@ -92,14 +102,17 @@ void TCityStyle::Attach(TDataMap& map, TMapPainter& painter) const {
     SetMapOptions(map.Options);
     map.OnFilteredObject = [this](const TMpxMapObjectMem& rec, bool& visible) { Filter(rec, visible); };
     map.SetFilter(true);
-    painter.Rules = Rules(map);
+    painter.OnSettings = [this, &map](TMapRenderSettings& s) {
+        s.ObjectFilter = FilterNow();
+        s.Rules = Rules(map);
+    };
     painter.OptionsChanged();
 }
 
 void TCityStyle::Apply(TMapRenderSettings& s, const TDataMap& map) const {
     FollowScale(s.Options, s.Scale);
     s.Filter = true;
-    s.ObjectFilter = [this](const TMpxMapObjectMem& rec, bool& visible) { Filter(rec, visible); };
+    s.ObjectFilter = FilterNow();
     s.Rules = Rules(map);
 }
 

@@ -41,14 +41,18 @@ public:
     TCityDrawState State;
 
     // Whether the object shows (the map's filter event: drawing and picking both ask it).
-    void Filter(const TMpxMapObjectMem& rec, bool& visible) const;
-    // How objects are drawn; the rules read this style's state and the map
-    // (addresses, the edit buffer) when they are asked, so both must outlive them.
+    void Filter(const TMpxMapObjectMem& rec, bool& visible) const { Filter(State, rec, visible); }
+    static void Filter(const TCityDrawState& state, const TMpxMapObjectMem& rec, bool& visible);
+    // The filter and the drawing rules over a copy of the state as it is
+    // now: later changes of the style do not reach them. The rules read the
+    // map (addresses, the edit buffer), which the job they serve reads too.
+    std::function<void(const TMpxMapObjectMem&, bool&)> FilterNow() const;
     TMapDrawRules Rules(const TDataMap& map) const;
     // A picture of the city: its options at the settings' scale, its filter, its rules.
     void Apply(TMapRenderSettings& settings, const TDataMap& map) const;
     // The screen's map drawn as the city: its options, its filter (which
-    // picking asks too) and the painter's rules. Both must outlive this style's use.
+    // picking asks, reading this style as it changes) and, for each picture,
+    // a copy of its state in the rules. Both must outlive this style's use.
     void Attach(TDataMap& map, TMapPainter& painter) const;
 };
 

@@ -56,6 +56,7 @@ void MakeSeeThrough(QImage& image, int32_t tcolor) {
 
 void TDrawObject::Bind(QPainter* painter) {
     m_painter = painter;
+    if (!painter) m_agg.Unbind();
     Apply();
 }
 
@@ -71,12 +72,17 @@ void TDrawObject::Apply() {
     m_painter->setRenderHint(QPainter::Antialiasing, smooth);
     m_painter->setRenderHint(QPainter::TextAntialiasing, m_quality);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_quality);
+    if (smooth)
+        m_agg.Bind(m_painter);
+    else
+        m_agg.Unbind();
 }
 
 void TDrawObject::SetPen(int32_t color, uint8_t style, int width) {
     m_penColor = ColorOf(color);
     m_penStyle = style;
-    m_penWidth = std::max(width, 1);
+    m_penWidth = std::clamp(width, 1, kPenWidthMost);
+    if (style >= 1 && style <= 4) m_penWidth = std::min(m_penWidth, kDashedWidthMost);
     m_penClear = style == 5;
 }
 
@@ -112,7 +118,37 @@ QBrush TDrawObject::MakeBrush() {
     return m_brushes.Get(key, [&] { return QBrush(c, BrushStyleOf(m_brushStyle)); });
 }
 
+namespace {
+
+// Qt's dash patterns in pen widths, as AGG's pixels.
+std::vector<double> DashesOf(uint8_t style, double width) {
+    std::vector<double> unit;
+    switch (style) {
+        case 1: unit = {4, 2}; break;
+        case 2: unit = {1, 2}; break;
+        case 3: unit = {4, 2, 1, 2}; break;
+        case 4: unit = {4, 2, 1, 2, 1, 2}; break;
+        default: return {};
+    }
+    for (double& d : unit) d *= std::max(width, 1.0);
+    return unit;
+}
+
+}  // namespace
+
+QColor TDrawObject::WithAlpha(QColor c) const {
+    c.setAlpha(m_alpha);
+    return c;
+}
+
 void TDrawObject::Polygon(const QPolygon& points) {
+    if (m_agg.Active() && (m_brushStyle == 0 || m_brushStyle == 1)) {
+        if (m_brushStyle == 0) m_agg.Fill(points, WithAlpha(m_brushColor));
+        if (!m_penClear)
+            m_agg.Stroke(points, true, WithAlpha(m_penColor), m_penWidth, m_lineEnd != 0,
+                         DashesOf(m_penStyle, m_penWidth));
+        return;
+    }
     m_painter->setBrush(MakeBrush());
     m_painter->setPen(MakePen());
     m_painter->drawPolygon(points, Qt::OddEvenFill);
@@ -120,6 +156,11 @@ void TDrawObject::Polygon(const QPolygon& points) {
 
 void TDrawObject::Polyline(const QPolygon& points, double dashStart) {
     if (m_penClear) return;
+    if (m_agg.Active()) {
+        m_agg.Stroke(points, false, WithAlpha(m_penColor), m_penWidth, m_lineEnd != 0, DashesOf(m_penStyle, m_penWidth),
+                     dashStart);
+        return;
+    }
     const QPen& pen = MakePen();
     if (dashStart > 0 && pen.style() != Qt::SolidLine) {
         QPen shifted = pen;

@@ -18,6 +18,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "map/render/agg_canvas.h"
+
 namespace urbis {
 
 // A colour as the map stores it: 0x00BBGGRR.
@@ -105,6 +107,15 @@ public:
     void PictureRect(const QRect& rect, const QImage& picture);
     void PictureParallelogram(QPointF upperLeft, QPointF upperRight, QPointF lowerLeft, const QImage& picture);
 
+    // Whether smooth shapes go through Anti-Grain Geometry (a 32-bit image
+    // without rotation); false: through Qt's own raster engine.
+    bool DrawsWithAgg() const { return m_agg.Active(); }
+    // A dashed pen is never wider than this: dashes and gaps grow with the
+    // pen and would become blobs at the largest scales.
+    static constexpr int kDashedWidthMost = 8;
+    // No pen is wider than this many pixels.
+    static constexpr int kPenWidthMost = 4096;
+
     size_t CachedFonts() const { return m_fonts.size(); }
     size_t CachedLabels() const { return static_cast<size_t>(m_labels.size()); }
     qsizetype CachedLabelBytes() const { return m_labelBytes; }
@@ -113,6 +124,7 @@ public:
 
 private:
     void Apply();
+    QColor WithAlpha(QColor c) const;
     const QPen& MakePen();
     QBrush MakeBrush();
     const QFont& Font(const QString& face, int pixelSize, bool bold);
@@ -126,6 +138,7 @@ private:
                                       QColor back);
 
     QPainter* m_painter = nullptr;
+    TAggCanvas m_agg;
     bool m_quality = false;
     int m_smoothing = 0;
     int m_alpha = 255;

@@ -3,10 +3,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
 
+#include "map/render/scale_bar.h"
 #include "map/view/geometry.h"
 
 namespace urbis {
@@ -84,6 +86,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.XWind = m_view.XWind();
     s.YWind = m_view.YWind();
     s.OutputFactor = m_view.OutputFactor;
+    s.InterfaceScale = InterfaceScale;
     s.Options = m_map.Options;
     if (FastFrames) {
         s.Options.UseGDIPlus = false;
@@ -92,7 +95,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.BackgroundColor = BackgroundColor;
     s.Texture = Grass;
     s.Filter = m_map.Filter();
-    s.VisibleCategories = &m_map.VisibleCategories();
+    s.VisibleCategories = std::make_shared<const TCategorySet>(m_map.VisibleCategories());
     s.Blink = m_search.BlinkList();
     s.BlinkOn = m_search.BlinkPhase();
     s.Rules = Rules;
@@ -100,6 +103,7 @@ TMapRenderSettings TMapPainter::Settings() const {
     // The map's own filter and height events: hit testing asks them too.
     s.ObjectFilter = m_map.OnFilteredObject;
     s.ObjectHeight = m_map.OnHeightObject;
+    if (OnSettings) OnSettings(s);
     return s;
 }
 
@@ -117,6 +121,8 @@ void TMapPainter::RedrawMap() {
         job.Render(p);
         LastListSeconds = job.ListSeconds;
         LastDrawSeconds = job.DrawSeconds;
+        LastLabelSeconds = job.LabelSeconds;
+        m_labels = std::move(job.Placed);
     }
     m_imageValid = true;
     m_inRedraw = false;
@@ -164,9 +170,14 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
     m_inRedraw = true;
     const TMapRenderSettings settings = Settings();
     TMapRenderJob job(m_map, settings, m_icons, &m_search.Index(), &m_renderer);
-    LastListSeconds = LastDrawSeconds = 0;
+    // The labels the picture shows keep their places; a rectangle draws
+    // their parts inside it again, and places new ones clear of them.
+    job.KeepLabels(&m_labels);
+    LastListSeconds = LastDrawSeconds = LastLabelSeconds = 0;
     QPainter ring(&m_image);
     ring.setCompositionMode(QPainter::CompositionMode_Source);
+    // New labels reach past their rectangle: what lies outside it is drawn on the ring afterwards.
+    std::vector<std::pair<QRect, size_t>> reaching;
     for (const QRect& wanted : rects) {
         const QRect r = wanted.intersected(QRect(QPoint(0, 0), m_image.size()));
         if (r.isEmpty()) continue;
@@ -181,11 +192,31 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
         }
         LastListSeconds += job.ListSeconds;
         LastDrawSeconds += job.DrawSeconds;
+        LastLabelSeconds += job.LabelSeconds;
         ForEachPiece(r, [&](const QRect& piece, QPoint shift) {
             ring.drawImage(piece.topLeft() + shift, m_piece, piece.translated(-r.topLeft()));
         });
+        for (TLabel& label : job.Placed) {
+            reaching.emplace_back(r, m_labels.size());
+            m_labels.push_back(std::move(label));
+        }
     }
     ring.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const auto& [drawnIn, index] : reaching) {
+        const TLabel& label = m_labels[index];
+        const QRect bounds = BoundsOf(label.Box).toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (drawnIn.contains(bounds)) continue;
+        // Each pixel once: outside the rectangle that drew the rest.
+        ForEachPiece(bounds, [&](const QRect& piece, QPoint shift) {
+            ring.save();
+            ring.translate(shift);
+            ring.setClipRegion(QRegion(piece).subtracted(QRegion(drawnIn)));
+            m_renderer.Bind(&ring);
+            DrawLabel(m_renderer, label);
+            m_renderer.Bind(nullptr);
+            ring.restore();
+        });
+    }
     if (settings.Rules.OnAfterRisovan)
         ForEachPiece(m_image.rect(), [&](const QRect& piece, QPoint shift) {
             ring.save();
@@ -208,6 +239,15 @@ void TMapPainter::ScrollPicture(int32_t dx, int32_t dy) {
     // other way round the ring, and no pixel is moved.
     const int w = size.width(), h = size.height();
     m_origin = QPoint(((m_origin.x() - dx) % w + w) % w, ((m_origin.y() - dy) % h + h) % h);
+    // The labels move with the picture; those gone out of it are forgotten.
+    const QRectF screen(0, 0, w, h);
+    std::erase_if(m_labels, [&](TLabel& label) {
+        label.X += dx;
+        label.Y += dy;
+        label.PictureRect.translate(dx, dy);
+        for (QPointF& corner : label.Box) corner += QPointF(dx, dy);
+        return !BoundsOf(label.Box).intersects(screen);
+    });
     // The strips that came into view: a full-height column, and the rest of a row.
     std::vector<QRect> strips;
     if (dx > 0) strips.emplace_back(0, 0, dx, h);
@@ -229,6 +269,9 @@ void TMapPainter::Compose(QPainter& p) {
     if (OnBeforePaint) OnBeforePaint(p);
     DrawHints(p);
     if (m_map.Options.mpGuideLines) DrawGuideLines(p);
+    // Map units are metres: the ruler reads the view's scale.
+    if (ShowScaleBar) DrawScaleBar(p, QRect(QPoint(0, 0), m_image.size()), m_view.Scale() / 100 * m_view.OutputFactor,
+                                   InterfaceScale);
 }
 
 QImage TMapPainter::Compose() {

@@ -58,6 +58,10 @@ public:
     // What the screen shows now, as a value a render job draws: the view,
     // the options, the categories, the blink, the rules.
     TMapRenderSettings Settings() const;
+    // The host's say over each picture's settings: a host whose drawing
+    // state changes puts a copy of it into the rules and the filter here,
+    // so that the settings stay a value.
+    std::function<void(TMapRenderSettings&)> OnSettings;
     // Frames of an animation: drawn by the fast back-end without house
     // numbers, whatever the map's options say (they stay as they are).
     bool FastFrames = false;
@@ -100,6 +104,11 @@ public:
     void AddHint(float x, float y, const QString& text);
     void ClearHints() { m_hints.clear(); }
     std::function<void(QPainter&)> OnBeforePaint;
+    // A ruler of round length in the bottom-left corner.
+    bool ShowScaleBar = true;
+    // Device pixels per interface pixel (a high-density screen's ratio):
+    // labels, icons and the ruler grow with it, drawn sharp at the device's pixels.
+    double InterfaceScale = 1;
 
     // The label box: "WWWWWWWWWWWWW" in the label font, measured whenever the options change.
     QSize LabelBoxSize() const { return m_labelBox; }
@@ -107,7 +116,9 @@ public:
     std::function<void()> OnRepaint;
 
     // Time the last full redraw (or redraw of rectangles) spent choosing what to draw, and drawing.
-    double LastListSeconds = 0, LastDrawSeconds = 0;
+    double LastListSeconds = 0, LastDrawSeconds = 0, LastLabelSeconds = 0;
+    // The labels the picture shows now, in screen pixels.
+    const std::vector<TLabel>& Labels() const { return m_labels; }
 
     // ---- TMapRedrawHooks ----
     void ViewDirty() override { m_imageValid = false; }
@@ -134,6 +145,7 @@ private:
     mutable QImage m_image;
     mutable QPoint m_origin;
     QImage m_piece;  // a rectangle being redrawn, before it goes into the ring
+    std::vector<TLabel> m_labels;
     bool m_imageValid = false;
     bool m_paintingEnabled = true;
     bool m_inRedraw = false;

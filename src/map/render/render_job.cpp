@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "map/model/cp1251.h"
+#include "map/model/categories.h"
 #include "map/render/builtin_icons.h"
 #include "map/view/geometry.h"
 
@@ -168,11 +169,17 @@ void TMapRenderJob::Draw(QPainter& p, const QRectF& drawWindow) {
     } else if (m_s.ScanMap && m_s.ScanMap->LayerType() == mpxBack) {
         DrawRaster(p);
     }
+    m_labels.clear();
+    Placed.clear();
+    LeftOut.clear();
     DrawLayers();
     if (m_s.ScanMap && m_s.ScanMap->LayerType() == mpxFront) DrawRaster(p);
     const auto t2 = Clock::now();
+    PlaceLabels();
+    const auto t3 = Clock::now();
     ListSeconds = std::chrono::duration<double>(t1 - t0).count();
-    DrawSeconds = std::chrono::duration<double>(t2 - t1).count();
+    DrawSeconds = std::chrono::duration<double>(t3 - t1).count();
+    LabelSeconds = std::chrono::duration<double>(t3 - t2).count();
     m_renderer->Bind(nullptr);
 }
 
@@ -296,6 +303,7 @@ void TMapRenderJob::DrawLayers() {
 // with inverted colours and without the host's say.
 void TMapRenderJob::DrawListed(int32_t index, int pass) {
     const TMpxMapObjectMem& rec = m_map.Object(index);
+    m_current = index;
     if (m_blinkSorted.empty() || !std::binary_search(m_blinkSorted.begin(), m_blinkSorted.end(), index)) {
         PaintMapObject(rec, pass);
         return;
@@ -394,7 +402,7 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
     SetObjectBrush(rec);
     if (!border || height != 0) {
         Emit(rec);
-        const int h = static_cast<int>(std::lround(std::clamp(height * m_s.Scale / 100 * m_s.WidthMultiplier, -1e6, 1e6)));
+        const int h = ExtrusionPixels(height);
         if (m_view3D && h != 0 && pts.size() <= 500)
             DrawExtruded(pts, h);
         else
@@ -404,6 +412,13 @@ void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
     BorderPass(pass);
     Emit(rec);
     m_renderer->Polygon(pts);
+}
+
+// A building's height in pixels, bounded by what the picture can show: at
+// the largest scales a tall building would otherwise lay a beam across it.
+int TMapRenderJob::ExtrusionPixels(float height) const {
+    const double most = std::min(m_s.Size.width(), m_s.Size.height()) / 4.0;
+    return static_cast<int>(std::lround(std::clamp(height * m_s.Scale / 100 * m_s.WidthMultiplier, -most, most)));
 }
 
 void TMapRenderJob::DrawExtruded(const QPolygon& base, int h) {
@@ -567,24 +582,96 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
     auto block = rec.BlockData();
     if (!block) return;
     const TMpxMapText t = DecodeText(block->Bytes);
-    double size = t.Size * m_s.Scale / 100 * m_s.WidthMultiplier;
-    if (m_s.Print && t.Size * m_s.Print->ScreenScale / 100 > 4.5) {
+    const QString text = ToQString(t.Text);
+    const double stored = t.Size * m_s.Scale / 100 * m_s.WidthMultiplier;
+    TLabel label;
+    label.Object = m_current;
+    label.Text = text;
+    const bool named = category::IsLabel(rec.Category);
+    double size = stored;
+    if (named) {
+        // The builder's names are drawn at the reader's sizes: one smooth
+        // curve over the scales in place of the tiers' steps.
+        const double scale = m_s.RuleScale();
+        const double k = LabelPixelFactor();
+        if (category::LabelKindOf(rec.Category) == category::TLabelCategoryKind::Place) {
+            // The tier's own size tells the place's rank: the city's name is the largest.
+            const double tierScale = category::kLabelTierFirstScale *
+                                     std::pow(category::kLabelTierRatio, category::LabelTierOf(rec.Category));
+            const double ratio = t.Size / (category::kLabelBasePixels * 100 / tierScale);
+            const int rank = ratio > 1.5 ? 0 : ratio > 1.1 ? 1 : 2;
+            size = PlaceNamePixels(scale, rank) * k;
+            label.Kind = TLabelKind::Place;
+            label.Priority = TLabelPriority::Place;
+        } else {
+            size = StreetNamePixels(scale) * k;
+            label.Kind = TLabelKind::Street;
+            label.Priority = TLabelPriority::Street;
+        }
+    } else {
+        label.Kind = t.Angle != 0 ? TLabelKind::Street : TLabelKind::Place;
+        label.Priority = TLabelPriority::Street;
+    }
+    if (m_s.Print && (named || t.Size * m_s.Print->ScreenScale / 100 > 4.5)) {
         // A name the screen shows is legible on paper too, however small the
         // sheet's scale makes its own size (WidthMultiplier: device pixels a millimetre).
         size = std::max(size, kPaperMinTextPoints * 25.4 / 72 * m_s.WidthMultiplier);
     }
-    if (!(size > 4.5) || size > 1e5) return;  // texts under five pixels are not drawn
-    const int s = static_cast<int>(std::lround(size));
-    if (s <= 4) return;
-    const bool halo = rec.Pen.Flags & kBorderBit;
-    m_renderer->SetBrush(rec.Brush.Color, ContourOnly() ? 1 : halo ? 6 : rec.Brush.Style);
+    if (!(size > 4.5) || size > 1e5 || std::lround(size) <= 4) {  // texts under five pixels are not drawn
+        LeaveOut(label, TLeftOutLabel::Why::Size);
+        return;
+    }
+    const int px = static_cast<int>(std::lround(size));
+    label.Halo = rec.Pen.Flags & kBorderBit;
+    m_renderer->SetBrush(rec.Brush.Color, ContourOnly() ? 1 : label.Halo ? 6 : rec.Brush.Style);
     m_renderer->SetPen(rec.Pen.Color, 0, 1);
+    const std::string& face = t.Font == 1 ? m_s.Options.FontSystem1 : m_s.Options.FontSystem;
+    label.Face = QString::fromStdString(face);
+    Emit(rec);
     float x = t.X, y = t.Y;
     m_transform.MapToScreen(x, y);
-    const std::string& face = t.Font == 1 ? m_s.Options.FontSystem1 : m_s.Options.FontSystem;
-    Emit(rec);
-    m_renderer->Text(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), halo, ToQString(t.Text), t.Angle,
-                    QString::fromStdString(face), s, m_renderer->PenColor(), false);
+    QFont font(label.Face);
+    font.setPixelSize(px);
+    const QFontMetricsF metrics = Metrics(font);
+    QPointF origin(x, y);
+    const QSizeF drawn(metrics.horizontalAdvance(text), metrics.height());
+    if (named && std::lround(stored) != px && stored > 0.5) {
+        // Drawn at another size than stored: about the same centre.
+        QFont storedFont(label.Face);
+        storedFont.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(stored, 1e4)))));
+        const QFontMetricsF was = Metrics(storedFont);
+        const TLabelBox before = TextBox(origin, was.horizontalAdvance(text), was.height(), t.Angle);
+        const QPointF centre = (before[0] + before[2]) / 2;
+        const TLabelBox around = TextBox(QPointF(0, 0), drawn.width(), drawn.height(), t.Angle);
+        origin = centre - (around[0] + around[2]) / 2;
+    }
+    label.X = static_cast<int>(std::lround(origin.x()));
+    label.Y = static_cast<int>(std::lround(origin.y()));
+    const double air = label.Halo ? 1.5 : 0.5;  // the halo's reach
+    label.Box = TextBox(QPointF(label.X - air, label.Y - air), drawn.width() + 2 * air, drawn.height() + 2 * air, t.Angle);
+    label.Height = px;
+    label.Angle = t.Angle;
+    label.PixelSize = px;
+    label.Color = m_renderer->PenColor();
+    label.Brush = m_renderer->BrushColor();
+    label.BrushStyle = m_renderer->BrushStyle();
+    label.Alpha = m_renderer->Alpha();
+    m_labels.push_back(std::move(label));
+}
+
+// Device pixels of one pixel of the readers' sizes: the interface's scale on
+// a screen; on a sheet, a screen pixel's millimetres of paper.
+double TMapRenderJob::LabelPixelFactor() const {
+    return m_s.InterfaceScale * (m_s.Print ? m_s.WidthMultiplier * m_s.Print->PixelSize : m_s.WidthMultiplier);
+}
+
+QFontMetricsF TMapRenderJob::Metrics(const QFont& font) const {
+    QPaintDevice* device = m_renderer->Painter() ? m_renderer->Painter()->device() : nullptr;
+    return device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+}
+
+void TMapRenderJob::LeaveOut(const TLabel& label, TLeftOutLabel::Why why) {
+    LeftOut.push_back({label.Kind, label.Text, why});
 }
 
 QImage TMapRenderJob::DecodePicture(const TBitmapData& bmp, double screenWidth) {
@@ -666,13 +753,26 @@ void TMapRenderJob::DrawNote(const TMpxMapObjectMem& rec) {
     float x = anchor.X, y = anchor.Y;
     m_transform.MapToScreen(x, y);
     const QImage& picture = NotePicture(m_icons, rec);
-    const double size = m_s.WidthMultiplier * (m_s.Print ? m_s.Print->PixelSize : 1.0);
+    const double size = m_s.WidthMultiplier * m_s.InterfaceScale * (m_s.Print ? m_s.Print->PixelSize : 1.0);
     const int w = static_cast<int>(std::lround(picture.width() * size));
     const int h = static_cast<int>(std::lround(picture.height() * size));
     m_renderer->SetClearBrush();
     Emit(rec, true);
-    m_renderer->PictureRect(QRect(static_cast<int>(std::lround(x)) - w / 2, static_cast<int>(std::lround(y)) - h / 2, w, h),
-                           picture);
+    TLabel label;
+    label.Object = m_current;
+    label.Kind = rec.Category == category::kUserNote   ? TLabelKind::Note
+                 : rec.Category == category::kMapBanner ? TLabelKind::Banner
+                                                        : TLabelKind::Icon;
+    label.Priority = rec.Category == category::kFirmBuilding || rec.Category == category::kRealEstate
+                         ? TLabelPriority::Found
+                         : TLabelPriority::Icon;
+    label.Text = ToQString(DecodeZametka(block->Bytes).Text);
+    label.Picture = picture;
+    label.PictureRect = QRect(static_cast<int>(std::lround(x)) - w / 2, static_cast<int>(std::lround(y)) - h / 2, w, h);
+    const QRectF r = label.PictureRect;
+    label.Box = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+    label.Alpha = m_renderer->Alpha();
+    m_labels.push_back(std::move(label));
 }
 
 void TMapRenderJob::DrawGroup(const TMpxMapObjectMem& rec) {
@@ -705,6 +805,39 @@ void TMapRenderJob::DrawGroup(const TMpxMapObjectMem& rec) {
             PaintMapObject(child, 1);
     }
     m_group = outer;
+}
+
+// ---------------------------------------------------------------- labels
+
+// In priority order, each label placed where it meets none placed before it
+// (those a scrolled picture keeps first); the rest are left out.
+void TMapRenderJob::PlaceLabels() {
+    std::stable_sort(m_labels.begin(), m_labels.end(), [](const TLabel& a, const TLabel& b) {
+        if (a.Priority != b.Priority) return a.Priority < b.Priority;
+        return a.Height > b.Height;  // the larger names of a rank first
+    });
+    TLabelGrid grid(QRect(QPoint(0, 0), m_s.Size));
+    const QRectF area = m_area;
+    if (m_kept)
+        for (const TLabel& kept : *m_kept) {
+            grid.Add(kept.Box);
+            // Its part inside the area drawn again: the area was filled anew.
+            if (BoundsOf(kept.Box).intersects(area)) DrawLabel(*m_renderer, kept);
+        }
+    const QRectF picture(QPointF(0, 0), QSizeF(m_s.Size));
+    for (const TLabel& label : m_labels) {
+        if (m_kept && std::any_of(m_kept->begin(), m_kept->end(), [&](const TLabel& k) { return k.SameAs(label); }))
+            continue;  // placed before, and drawn above
+        const QRectF bounds = BoundsOf(label.Box);
+        if (!bounds.intersects(picture)) continue;
+        if (!grid.Fits(label.Box)) {
+            LeaveOut(label, TLeftOutLabel::Why::Collision);
+            continue;
+        }
+        grid.Add(label.Box);
+        DrawLabel(*m_renderer, label);
+        Placed.push_back(label);
+    }
 }
 
 // ---------------------------------------------------------------- house numbers
@@ -768,7 +901,7 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     if (rec.Kind == cPolygon && m_view3D) {
         const float h = HeightOf(rec);
         if (h > 0.000001f) {
-            float dx = static_cast<float>(std::lround(h * m_s.Scale / 100 * m_s.WidthMultiplier)), dy = 0;
+            float dx = static_cast<float>(ExtrusionPixels(h)), dy = 0;
             RotatePoint(dx, dy, o.View3DAngle, 0, 0);
             x += static_cast<int>(std::lround(dx));
             y += static_cast<int>(std::lround(dy));
@@ -776,12 +909,38 @@ void TMapRenderJob::DrawAddressLabel(const TMpxMapObjectMem& rec) {
     }
     if (o.mpNumberDomBorder) m_renderer->SetBrush(border, 6);
     const int dpi = m_renderer->Painter() ? m_renderer->Painter()->device()->logicalDpiY() : 96;
-    const int pixels = (fontSize * dpi + 36) / 72 + (m_renderer->Quality() ? 2 : 4);
-    const int saved = m_renderer->Alpha();
-    m_renderer->SetAlpha(static_cast<int>(std::lround(o.AlphaBlending * rec.Alpha / 255.0)));
-    m_renderer->Text(x, y, o.mpNumberDomBorder, label, 0, QString::fromStdString(o.FontSystem), pixels, ColorOf(fontColor),
-                    o.mpNumberDomBold);
-    m_renderer->SetAlpha(saved);
+    int pixels = static_cast<int>(
+        std::lround(((fontSize * dpi + 36) / 72 + (m_renderer->Quality() ? 2 : 4)) * m_s.InterfaceScale));
+    // Never taller than the street names of the same view.
+    const double streets = StreetNamePixels(m_s.RuleScale()) * LabelPixelFactor() * (m_s.Print ? 1.0 : std::max(dpi, 96) / 96.0);
+    pixels = std::min(pixels, static_cast<int>(std::floor(streets)));
+    TLabel number;
+    number.Object = m_current;
+    number.Kind = TLabelKind::House;
+    number.Priority = TLabelPriority::House;
+    number.Text = label;
+    if (pixels <= 4) return LeaveOut(number, TLeftOutLabel::Why::Size);
+    number.X = x;
+    number.Y = y;
+    number.Face = QString::fromStdString(o.FontSystem);
+    number.PixelSize = pixels;
+    number.Height = pixels;
+    number.Bold = o.mpNumberDomBold;
+    number.Halo = o.mpNumberDomBorder;
+    number.Color = ColorOf(fontColor);
+    number.Brush = m_renderer->BrushColor();
+    number.BrushStyle = m_renderer->BrushStyle();
+    number.Alpha = static_cast<int>(std::lround(o.AlphaBlending * rec.Alpha / 255.0));
+    QFont font2(number.Face);
+    font2.setPixelSize(pixels);
+    font2.setBold(number.Bold);
+    const QFontMetricsF m2 = Metrics(font2);
+    // Centred on the anchor at the size it is drawn at.
+    const double w2 = m2.horizontalAdvance(label), h2 = m2.height();
+    number.X = static_cast<int>(std::lround(x + size.width() / 2.0 - w2 / 2));
+    number.Y = static_cast<int>(std::lround(y + size.height() / 2.0 - h2 / 2));
+    number.Box = TextBox(QPointF(number.X, number.Y), w2, h2, 0);
+    m_labels.push_back(std::move(number));
 }
 
 }  // namespace urbis

@@ -21,6 +21,7 @@
 #include "map/render/draw_object.h"
 #include "map/render/huge_bitmap.h"
 #include "map/render/icon_library.h"
+#include "map/render/label_placement.h"
 #include "map/view/map_index.h"
 #include "map/view/view_transform.h"
 
@@ -63,6 +64,10 @@ struct TMapPrintDrawing {
     bool NumberDom = false;    // house numbers, in place of the options' own switch
 };
 
+// A value: everything a job reads besides the map itself is copied in, so
+// that a job can run on another thread while the window goes on changing
+// its style (the map and the raster layer are only read, and must not be
+// changed while a job runs).
 struct TMapRenderSettings {
     QSize Size = QSize(1, 1);   // the picture, in output pixels
     double Scale = 100;          // pixels per 100 map units
@@ -71,13 +76,16 @@ struct TMapRenderSettings {
     double OutputFactor = 1;
     // Multiplies pen widths, extrusions and note pictures.
     double WidthMultiplier = 1;
+    // The interface's scale (device pixels per interface pixel): labels and
+    // icons grow with it.
+    double InterfaceScale = 1;
     tMpxMapOptions Options;
     QColor BackgroundColor = QColor(0, 128, 0);
     QImage Texture;  // the background pattern, used with Options.Texture
     // With Filter on, only objects of visible categories that the rules let
     // through are drawn; null categories: every category is visible.
     bool Filter = false;
-    const TCategorySet* VisibleCategories = nullptr;
+    std::shared_ptr<const TCategorySet> VisibleCategories;
     // Whether an object passes the display filter (visible comes preset by its category).
     std::function<void(const TMpxMapObjectMem&, bool& visible)> ObjectFilter;
     // An object's height in the 3-D view.
@@ -121,8 +129,17 @@ public:
     // Only this pixel rectangle of the picture, clipped to it.
     void RenderRect(QPainter& p, const QRect& rect);
 
-    // Time the last picture or rectangle spent choosing what to draw, and drawing.
-    double ListSeconds = 0, DrawSeconds = 0;
+    // Time the last picture or rectangle spent choosing what to draw, and
+    // drawing (its labels' placement and drawing included, and on their own).
+    double ListSeconds = 0, DrawSeconds = 0, LabelSeconds = 0;
+
+    // Labels a picture already shows (a scrolled screen's): they keep their
+    // places, are drawn again where they meet the area, and new labels must
+    // keep clear of them. Must outlive the job's drawing.
+    void KeepLabels(const std::vector<TLabel>* kept) { m_kept = kept; }
+    // What the last picture or rectangle placed (besides the kept ones) and left out.
+    std::vector<TLabel> Placed;
+    std::vector<TLeftOutLabel> LeftOut;
 
     // ---- pieces the screen's cache and the tests use ----
     static int32_t LayerSlot(int32_t layer) { return std::clamp(layer, -64, 64) + 64; }
@@ -153,6 +170,7 @@ private:
     bool ContourOnly() const { return m_s.Print && m_s.Print->ConturOnly; }
     void DrawPolygon(const TMpxMapObjectMem& rec, int pass);
     void DrawExtruded(const QPolygon& base, int h);
+    int ExtrusionPixels(float height) const;
     void DrawLine(const TMpxMapObjectMem& rec, int pass);
     void StrokeClipped(const QPolygon& pts);
     void DrawPixelLine(const TMpxMapObjectMem& rec, const QPolygon& points);
@@ -163,12 +181,16 @@ private:
     void DrawNote(const TMpxMapObjectMem& rec);
     void DrawGroup(const TMpxMapObjectMem& rec);
     void DrawAddressLabel(const TMpxMapObjectMem& rec);
+    void PlaceLabels();
+    void LeaveOut(const TLabel& label, TLeftOutLabel::Why why);
+    QFontMetricsF Metrics(const QFont& font) const;
+    double LabelPixelFactor() const;
     QPointF LabelAnchor(const TMpxMapObjectMem& rec) const;
     QImage DecodePicture(const TBitmapData& bmp, double screenWidth);
     double Depth3D(float x, float y) const;
 
     const TDataMap& m_map;
-    const TMapRenderSettings& m_s;
+    const TMapRenderSettings m_s;  // its own copy: the caller's may change while the job runs
     TMpxIcon& m_icons;
     const TMpxMapIndex* m_index;
     std::optional<TDrawObject> m_ownRenderer;
@@ -185,6 +207,9 @@ private:
     bool m_flagBorder = false;
     const TMpxMapObjectMem* m_group = nullptr;
     std::vector<TScreenPoint> m_points;  // grows to the largest object drawn
+    int32_t m_current = -1;              // the listed object being drawn
+    std::vector<TLabel> m_labels;        // gathered while the shapes are drawn
+    const std::vector<TLabel>* m_kept = nullptr;
 };
 
 }  // namespace urbis

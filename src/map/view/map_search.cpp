@@ -316,8 +316,8 @@ void TMapSearch::ShowFound(const std::vector<int32_t>& indexes, double newScale)
     }
     const double w = static_cast<double>(maxX) - minX, h = static_cast<double>(maxY) - minY;
     const double cx = minX + w / 2, cy = minY + h / 2;
-    m_view.SetOrigin(static_cast<float>(cx - m_view.ClientWidth() * 100.0 / m_view.Scale() / 2),
-                     static_cast<float>(cy - m_view.ClientHeight() * 100.0 / m_view.Scale() / 2));
+    m_view.SetOrigin(static_cast<float>(cx - m_view.MapUnits(m_view.ClientWidth()) / 2),
+                     static_cast<float>(cy - m_view.MapUnits(m_view.ClientHeight()) / 2));
     const double fw = w == 0 ? 0.1 : w, fh = h == 0 ? 0.1 : h;
     const double fit = std::min({100.0 / (fw / m_view.ClientWidth()), 100.0 / (fh / m_view.ClientHeight()),
                                  static_cast<double>(ScaleFind)});

@@ -21,8 +21,8 @@ TMapView::~TMapView() { m_map.SetViewHooks(nullptr); }
 void TMapView::SetClientSize(int32_t width, int32_t height) {
     m_clientWidth = std::max(width, 0);
     m_clientHeight = std::max(height, 0);
-    m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
-    m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+    m_viewWidth = static_cast<float>(MapUnits(m_clientWidth));
+    m_viewHeight = static_cast<float>(MapUnits(m_clientHeight));
 }
 
 void TMapView::LoadWindow(const TMapHeader& header) {
@@ -50,8 +50,8 @@ void TMapView::ViewChanged() {
 }
 
 TMapPoint TMapView::ViewCentre() {
-    m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
-    m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+    m_viewWidth = static_cast<float>(MapUnits(m_clientWidth));
+    m_viewHeight = static_cast<float>(MapUnits(m_clientHeight));
     return {XWind() + m_viewWidth / 2, YWind() + m_viewHeight / 2};
 }
 
@@ -87,8 +87,8 @@ void TMapView::SetOrigin(float x, float y) {
 }
 
 void TMapView::ScreenToMap(float& x, float& y) const {
-    x = static_cast<float>(x * 100.0 / Scale() + XWind());
-    y = static_cast<float>(y * 100.0 / Scale() + YWind());
+    x = static_cast<float>(MapUnits(x) + XWind());
+    y = static_cast<float>(MapUnits(y) + YWind());
 }
 
 void TMapView::MapToScreen(float& x, float& y) const { Transform().MapToScreen(x, y); }
@@ -134,8 +134,8 @@ void TMapView::FitRect(float x1, float y1, float x2, float y2) {
     if (h == 0) h = 1;
     double sx = 100.0 / (w / m_clientWidth);
     double sy = 100.0 / (h / m_clientHeight);
-    m_xWind = static_cast<float>(x1 + w / 2 - m_clientWidth * 100.0 / Scale() / 2);
-    m_yWind = static_cast<float>(y1 + h / 2 - m_clientHeight * 100.0 / Scale() / 2);
+    m_xWind = static_cast<float>(x1 + w / 2 - MapUnits(m_clientWidth) / 2);
+    m_yWind = static_cast<float>(y1 + h / 2 - MapUnits(m_clientHeight) / 2);
     SetScale(std::min(sx, sy));
 }
 
@@ -167,14 +167,14 @@ void TMapView::MoveTo(double newScale, float x, float y) {
 
 void TMapView::ScrollImage(int32_t direction, int32_t dx, int32_t dy) {
     if (direction < sdLeft || direction > sdLeftDown) return;
-    float mx = static_cast<float>(dx * 100.0 / Scale());
-    float my = static_cast<float>(dy * 100.0 / Scale());
+    float mx = static_cast<float>(MapUnits(dx));
+    float my = static_cast<float>(MapUnits(dy));
     bool left = direction == sdLeft || direction == sdLeftUp || direction == sdLeftDown;
     bool right = direction == sdRight || direction == sdRightUp || direction == sdRightDown;
     bool up = direction == sdUp || direction == sdLeftUp || direction == sdRightUp;
     bool down = direction == sdDown || direction == sdLeftDown || direction == sdRightDown;
     if (m_map.Options.LockScrollOutMap) {
-        float margin = static_cast<float>(m_clientWidth * 100.0 / Scale() / 3);
+        float margin = static_cast<float>(MapUnits(m_clientWidth) / 3);
         if (left && m_map.MinX() - margin > m_xWind - mx) return;
         if (up && m_map.MinY() - margin > m_yWind - my) return;
         if (right && !(m_map.MaxX() + margin >= m_xWind + m_viewWidth + mx)) return;
@@ -210,8 +210,8 @@ std::vector<double> TMapView::FlightScales(double from, double via, double to) {
 }
 
 std::vector<TFlightStep> TMapView::FlightPlan(float x, float y, double newScale, int32_t speed) const {
-    const float viewWidth = static_cast<float>(m_clientWidth * 100.0 / Scale());
-    const float viewHeight = static_cast<float>(m_clientHeight * 100.0 / Scale());
+    const float viewWidth = static_cast<float>(MapUnits(m_clientWidth));
+    const float viewHeight = static_cast<float>(MapUnits(m_clientHeight));
     const TMapPoint c{XWind() + viewWidth / 2, YWind() + viewHeight / 2};
     const double ddx = static_cast<double>(x) - c.X, ddy = static_cast<double>(y) - c.Y;
     const double d = std::hypot(ddx, ddy);

@@ -2,6 +2,7 @@
 // units and screen pixels, and the operations that move the view.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -42,6 +43,12 @@ public:
     double K() const { return m_k; }
     float XWind() const { return m_xWind; }
     float YWind() const { return m_yWind; }
+    // Map units that many pixels of this view span (at its scale, without OutputFactor).
+    double MapUnits(double pixels) const { return pixels * 100.0 / m_scale; }
+    // The scale at which a box of w x h map units just fills the client.
+    double FitScale(double w, double h) const {
+        return std::min(m_clientWidth * 100.0 / w, m_clientHeight * 100.0 / h);
+    }
     float ViewWidth() const { return m_viewWidth; }
     float ViewHeight() const { return m_viewHeight; }
     // Multiplies the map-to-pixel factor: 1 on the screen, printing sets its own.

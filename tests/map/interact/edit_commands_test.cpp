@@ -535,3 +535,62 @@ TEST_F(MenuTest, RightPressesOpenTheObjectNodeAndCentreMenus) {
 
 }  // namespace
 }  // namespace urbis
+
+namespace urbis {
+namespace {
+
+// The instruments call the typed operations; the named commands parse words
+// and call the same ones: both give the same map, one undo step each, and
+// both refuse alike.
+TEST(EditOperations, TypedAndNamedGiveTheSameMapAndRefuseAlike) {
+    struct Case {
+        const char* what;
+        int32_t select;
+        std::function<TEditResult(TMapEditor&)> typed;
+        const char* name;
+        Words words;
+    };
+    const Case cases[] = {
+        {"move", 0, [](TMapEditor& e) { return e.MoveObject(0.1, -2.5); }, "MoveObject", {"0.1", "-2.5"}},
+        {"rotate", 3, [](TMapEditor& e) { return e.RotateObject(33.3); }, "RotateObject", {"33.3"}},
+        {"move a node", 1, [](TMapEditor& e) { return e.MoveNode(2, 310.25, 90); }, "MovePixel", {"2", "310.25", "90"}},
+        {"scale", 0, [](TMapEditor& e) { return e.ScaleObject(0, 0, 1.5, 0.5); }, "ScaleObject", {"0", "0", "1.5", "0.5"}},
+        {"centre", 3, [](TMapEditor& e) { return e.SetCentre(7, 8); }, "SetCentre", {"7", "8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditFixture typed, named;
+        for (EditFixture* f : {&typed, &named}) {
+            f->m_map.Options.mpEdit = true;
+            f->m_map.Options.mpLocked = false;
+            ASSERT_TRUE(f->m_editor.Select(c.select, false));
+        }
+        const Bytes before = typed.Stream();
+        ASSERT_EQ(c.typed(typed.m_editor), TEditResult::Done);
+        ASSERT_EQ(named.m_editor.Run(c.name, c.words), TEditResult::Done);
+        EXPECT_NE(typed.Stream(), before);
+        EXPECT_EQ(typed.Stream(), named.Stream());
+        EXPECT_EQ(typed.m_editor.History().UndoCount(), 1u);
+        ASSERT_TRUE(typed.m_editor.History().Undo());
+        EXPECT_EQ(typed.Stream(), before);
+
+        // Editing off: refused, nothing changes.
+        typed.m_map.Options.mpEdit = false;
+        ASSERT_TRUE(typed.m_editor.Select(c.select, false));
+        EXPECT_EQ(c.typed(typed.m_editor), TEditResult::Refused);
+        EXPECT_EQ(typed.Stream(), before);
+    }
+    EditFixture f;
+    f.m_map.Options.mpEdit = true;
+    f.m_map.Options.mpLocked = false;
+    ASSERT_TRUE(f.m_editor.Select(1, false));
+    EXPECT_EQ(f.m_editor.MoveNode(3, 0, 0), TEditResult::BadArguments) << "the line has three nodes";
+    EXPECT_EQ(f.m_editor.ScaleObject(0, 0, 0, 1), TEditResult::BadArguments);
+    ASSERT_TRUE(f.m_editor.Select(6, false));
+    EXPECT_EQ(f.m_editor.MoveNode(0, 0, 0), TEditResult::Nothing) << "a text has no nodes";
+    f.m_editor.Unselect();
+    EXPECT_EQ(f.m_editor.MoveObject(1, 1), TEditResult::NoObject);
+}
+
+}  // namespace
+}  // namespace urbis

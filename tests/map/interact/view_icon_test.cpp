@@ -76,9 +76,25 @@ TEST_F(ViewIconTest, NamingAPictureSelectsIt) {
     EXPECT_EQ(viewer.NomerSelect(), 33);
     viewer.SetNamePic("nope");
     EXPECT_EQ(viewer.NomerSelect(), 33);
-    QImage shot(viewer.size(), QImage::Format_RGB32);
-    viewer.render(&shot);
-    EXPECT_FALSE(shot.isNull());
+    // The selected picture's cell is drawn as selected: it looks otherwise
+    // once its neighbour on the same row is selected instead.
+    auto shot = [this] {
+        QImage image(viewer.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        viewer.render(&image);
+        return image;
+    };
+    const int first = viewer.FirstShown();
+    const int cell = 33 - first;
+    ASSERT_GE(cell, 0);
+    ASSERT_LT(cell, 15);
+    const QRect at((cell % 5) * 31, (cell / 5) * 31, 31, 31);
+    const QImage selected = shot().copy(at);
+    viewer.SetNamePic("34");
+    ASSERT_EQ(viewer.FirstShown(), first);
+    EXPECT_NE(shot().copy(at), selected);
+    viewer.SetNamePic("33");
+    EXPECT_EQ(shot().copy(at), selected) << "and the same again when it is selected again";
 }
 
 }  // namespace

@@ -298,10 +298,10 @@ TEST_P(PooledEdits, RandomEditsMatchAPlainModel) {
                 Load(map, stream);
                 what = "reload";
             } else {
-                TDataMap other;
-                Load(other, stream);
-                map.AdoptLoaded(other);
-                EXPECT_EQ(other.ObjectCount(), 0);
+                ByteSource source(stream);
+                TLoadedMap loaded = ReadMap(source, {});
+                ASSERT_TRUE(map.Adopt(std::move(loaded)).Ok);
+                EXPECT_TRUE(loaded.Objects.empty());
                 what = "adopt";
             }
         } else if (op == 11 && below(8) == 0) {  // clear, then start from a stored map again

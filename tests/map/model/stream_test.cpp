@@ -1011,13 +1011,15 @@ TEST(MapStreamLoadEvents, EventsFireInOrder) {
         for (int32_t i = 0; i < 150; ++i) WritePointEntry(w, 14, i, cPixel, {{1, 1}});
     }, h);
     LoadBytes(map, stream);
-    const std::vector<std::string> expected = {"undo-clear", "before-load", "undo-clear", "progress 67", "progress 100",
+    // The read reports its progress and leaves the map alone; then the map is replaced.
+    const std::vector<std::string> expected = {"progress 67", "progress 100", "undo-clear", "before-load", "undo-clear",
                                                "after-load"};
     EXPECT_EQ(log.events, expected);
     EXPECT_DOUBLE_EQ(map.Header().Scale, 25);  // without a view, the stored scale is kept as it is
     map.SetUndoHooks(nullptr);
 }
 
+// While the map's contents are replaced (between its load events) the lock is off.
 TEST(MapStreamLoadEvents, LockOptionIsOffDuringLoadAndRestoredAfter) {
     for (bool lockedBefore : {true, false}) {
         SCOPED_TRACE(lockedBefore);
@@ -1025,10 +1027,9 @@ TEST(MapStreamLoadEvents, LockOptionIsOffDuringLoadAndRestoredAfter) {
         map.Options.mpLocked = lockedBefore;
         std::vector<bool> seen;
         map.OnBeforeLoad = [&] { seen.push_back(map.Options.mpLocked); };
-        map.OnProgress = [&](int32_t) { seen.push_back(map.Options.mpLocked); };
         map.OnAfterLoad = [&] { seen.push_back(map.Options.mpLocked); };
         LoadBytes(map, PolygonsStream(120));
-        EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false}));
+        EXPECT_EQ(seen, (std::vector<bool>{false, false}));
         EXPECT_EQ(map.Options.mpLocked, lockedBefore);
     }
 }
@@ -2022,9 +2023,16 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
     TDataMap original;
     BuildRichCity(original);
     const Bytes blob = DeflateRaw(WriteMapStream(original));
-    TDataMap reference, loaded;
+    TDataMap reference;
     ASSERT_TRUE(reference.LoadMapBlob(blob).Ok);
-    ASSERT_TRUE(loaded.LoadMapBlob(blob).Ok);
+    const Bytes* whole = &blob;
+    bool given = false;
+    TLoadedMap loaded = ReadMapBlob(blob.size(), [&]() -> std::span<const uint8_t> {
+        if (given) return {};
+        given = true;
+        return *whole;
+    }, {});
+    ASSERT_TRUE(loaded.Report.Ok);
 
     // A map on screen with contents of its own, an edit under way, its own
     // categories and options, a grid index, a linked map and event handlers.
@@ -2043,7 +2051,9 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
     map.OnBeforeLoad = [&] { events.push_back("before-load"); };
     map.OnAfterLoad = [&] { events.push_back("after-load " + std::to_string(map.ObjectCount())); };
 
-    map.AdoptLoaded(loaded);
+    const size_t count = loaded.Objects.size();
+    EXPECT_TRUE(map.Adopt(std::move(loaded)).Ok);
+    EXPECT_EQ(static_cast<size_t>(map.ObjectCount()), count);
 
     EXPECT_TRUE(WriteMapStream(map) == WriteMapStream(reference));
     EXPECT_EQ(map.MinX(), reference.MinX());
@@ -2056,7 +2066,6 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
     EXPECT_TRUE(map.Options.mpLocked);
     EXPECT_EQ(linked.ObjectCount(), reference.ObjectCount());
     EXPECT_EQ(linked.MaxX(), reference.MaxX());
-    EXPECT_EQ(loaded.ObjectCount(), 0);
 
     linked.SetMainDataMap(nullptr);
     map.SetIndexHooks(nullptr);

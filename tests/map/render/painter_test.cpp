@@ -253,6 +253,25 @@ TEST_F(PainterTest, ExtrudedBuildingsLeanTheirRoofsAlongTheAngle) {
     EXPECT_EQ(At(95, 75), QColor(0, 128, 0));
 }
 
+// A tower at a scale where its height is far more than the view: the roof
+// moves at most a quarter of the view's shorter side, not across it.
+TEST_F(PainterTest, ExtrusionsAreBoundedByTheView) {
+    AddRect(20, 60, 10, 10, kRed);
+    map.EditObject(0);
+    map.Buffer().Height = 300;  // 300 pixels at scale 100
+    map.PostObject();
+    map.Options.View3D = true;
+    map.Options.MinScale3D = 100;
+    painter.FullRedraw();
+    const int most = 150 / 4;
+    int rightmostRed = -1;
+    for (int x = 0; x < 200; ++x)
+        if (At(x, 65) == QColor(Qt::red)) rightmostRed = x;
+    EXPECT_GE(rightmostRed, 30 + most - 2);
+    EXPECT_LE(rightmostRed, 30 + most + 1);
+    EXPECT_EQ(At(190, 65), QColor(0, 128, 0));
+}
+
 // A map of rectangles and lines on whole units at scale 100, so that shifted
 // pixels and redrawn ones must agree exactly.
 void FillMap(TDataMap& map) {

@@ -125,8 +125,10 @@ TEST(LoadingAView, EventsFireInOrder) {
     map.OnProgress = [&](int32_t p) { events.push_back("progress " + std::to_string(p)); };
     view.OnChangeScale = [&] { events.push_back("scale " + std::to_string(view.Scale())); };
     ASSERT_TRUE(Load(map, stream).Ok);
-    const std::vector<std::string> expected = {"before-load", "scale 100.000000", "progress 67",
-                                               "progress 100", "scale 25.000000", "after-load"};
+    // The read reports its progress and leaves the map alone; then the map is
+    // replaced: cleared (the view back at 100) and given the stored window.
+    const std::vector<std::string> expected = {"progress 67", "progress 100", "before-load", "scale 100.000000",
+                                               "scale 25.000000", "after-load"};
     EXPECT_EQ(events, expected);
 }
 
@@ -137,32 +139,35 @@ struct WideLetters : TTextMeasurer {
     }
 };
 
-TEST(LoadingAView, TextsMeasuredAfterAnAdoptedLoadMoveTheirGridCells) {
+// A read made on its own (on a worker thread, say) with the window's fonts
+// gives the texts the bounds a load into the window gives them, and the
+// window's grid index finds them where they are.
+TEST(LoadingAView, AReadWithTheWindowsFontsIsAdoptedAsALoadOfItsOwn) {
     TDataMap original;
     BuildSampleCity(original, TSampleCityOptions{3000, 11, true});
     const std::vector<uint8_t> stream = WriteMapStream(original);
     WideLetters measurer;
-    TDataMap reference, loaded, map;
+    TDataMap reference, map;
     reference.SetTextMeasurer(&measurer);
     ASSERT_TRUE(Load(reference, stream).Ok);
-    ASSERT_TRUE(Load(loaded, stream).Ok);  // as without fonts
 
     map.SetTextMeasurer(&measurer);
     TMpxMapIndex grid(map);
     map.SetIndexHooks(&grid);
-    map.AdoptLoaded(loaded);
     grid.SetActive(true);
-    int texts = 0, differing = 0;
+    ByteSource source(stream);
+    TReadOptions options;
+    options.Measurer = &measurer;
+    TLoadedMap loaded = ReadMap(source, options);
+    ASSERT_TRUE(loaded.Report.Ok);
+    EXPECT_EQ(map.ObjectCount(), 0) << "reading leaves every map alone";
+    ASSERT_TRUE(map.Adopt(std::move(loaded)).Ok);
+    int texts = 0;
     for (int32_t i = 0; i < map.ObjectCount(); ++i) {
         texts += map.Object(i).Kind == cText;
-        differing += !(map.Object(i).Bounds == reference.Object(i).Bounds);
+        ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
     }
     ASSERT_GT(texts, 0);
-    ASSERT_GT(differing, 0);
-
-    map.RemeasureTexts();
-    for (int32_t i = 0; i < map.ObjectCount(); ++i)
-        ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
     EXPECT_EQ(map.MinX(), reference.MinX());
     EXPECT_EQ(map.MaxY(), reference.MaxY());
     TMpxMapIndex fresh(map);

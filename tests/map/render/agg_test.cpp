@@ -1,0 +1,137 @@
+// The smooth back-end's shapes go through Anti-Grain Geometry on 32-bit
+// pictures: antialiased, inside the painter's clip, and covering what Qt's
+// own antialiased drawing covers.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+#include "map/render/draw_object.h"
+
+namespace urbis {
+namespace {
+
+constexpr int32_t kBlack = 0, kRed = 0x0000FF;
+
+// The darkness of a picture on white: how much ink it holds.
+double Ink(const QImage& image) {
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+    return ink;
+}
+
+int PartlyCovered(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qGray(image.pixel(x, y));
+            n += g > 10 && g < 245;
+        }
+    return n;
+}
+
+QImage White() {
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void Shapes(TDrawObject& d) {
+    d.SetPen(kBlack, 0, 14);
+    d.Polyline(QPolygon({QPoint(10, 20), QPoint(180, 90), QPoint(60, 180)}));
+    d.SetPen(kBlack, 0, 1);
+    d.SetBrush(kBlack, 0);
+    d.Polygon(QPolygon({QPoint(120, 120), QPoint(190, 130), QPoint(150, 190)}));
+}
+
+TEST(SmoothShapes, AntialiasedAndAsMuchInkAsQtDraws) {
+    QImage agg = White(), qt = White();
+    {
+        QPainter p(&agg);
+        TDrawObject d;
+        d.SetQuality(true);
+        d.Bind(&p);
+        ASSERT_TRUE(d.DrawsWithAgg());
+        Shapes(d);
+        d.Bind(nullptr);
+    }
+    {
+        QPainter p(&qt);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(10, 20), QPoint(180, 90), QPoint(60, 180)}));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygon({QPoint(120, 120), QPoint(190, 130), QPoint(150, 190)}));
+    }
+    EXPECT_GT(PartlyCovered(agg), 100) << "edges are smoothed";
+    EXPECT_NEAR(Ink(agg) / Ink(qt), 1.0, 0.03);
+}
+
+TEST(SmoothShapes, StayInsideThePaintersClipAndFollowItsShift) {
+    QImage image = White();
+    {
+        QPainter p(&image);
+        p.setClipRect(QRect(0, 0, 100, 100));
+        p.translate(5, 5);
+        TDrawObject d;
+        d.SetQuality(true);
+        d.Bind(&p);
+        ASSERT_TRUE(d.DrawsWithAgg());
+        d.SetPen(kRed, 0, 20);
+        d.Polyline(QPolygon({QPoint(0, 50), QPoint(190, 50)}));
+        d.Bind(nullptr);
+    }
+    EXPECT_EQ(image.pixelColor(50, 55), QColor(Qt::red));    // shifted down by five
+    EXPECT_EQ(image.pixelColor(50, 42), QColor(Qt::white));  // the pen reaches 45..65
+    EXPECT_EQ(image.pixelColor(150, 55), QColor(Qt::white)); // outside the clip
+}
+
+TEST(SmoothShapes, QtDrawsWhereAggCannot) {
+    const struct {
+        const char* what;
+        bool rotated, fast;
+    } cases[] = {{"a rotated painter", true, false}, {"the fast back-end", false, true}};
+    for (const auto& c : cases) {
+        QImage image = White();
+        {
+            QPainter p(&image);
+            if (c.rotated) p.rotate(10);
+            TDrawObject d;
+            d.SetQuality(!c.fast);
+            d.Bind(&p);
+            EXPECT_FALSE(d.DrawsWithAgg()) << c.what;
+            d.SetPen(kBlack, 0, 10);
+            d.Polyline(QPolygon({QPoint(20, 20), QPoint(150, 60)}));
+            d.Bind(nullptr);
+        }
+        EXPECT_GT(Ink(image), 255 * 500) << c.what;
+    }
+}
+
+// A dashed pen keeps its dashes at the largest scales: the pen is capped,
+// so dashes and gaps stay short.
+TEST(SmoothShapes, DashedPensAreCapped) {
+    QImage image(400, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        TDrawObject d;
+        d.SetQuality(true);
+        d.Bind(&p);
+        d.SetPen(kBlack, 1, 60);
+        EXPECT_EQ(d.PenWidth(), TDrawObject::kDashedWidthMost);
+        d.Polyline(QPolygon({QPoint(0, 20), QPoint(400, 20)}));
+        d.Bind(nullptr);
+    }
+    int changes = 0;
+    for (int x = 1; x < 400; ++x) changes += (qGray(image.pixel(x, 20)) < 128) != (qGray(image.pixel(x - 1, 20)) < 128);
+    EXPECT_GE(changes, 10) << "several dashes and gaps along the line";
+    EXPECT_EQ(image.pixelColor(200, 2), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace urbis
