@@ -483,10 +483,6 @@
         <translation>the seed of the random sequence</translation>
     </message>
     <message>
-        <source>не удалось записать %1</source>
-        <translation>cannot write %1</translation>
-    </message>
-    <message>
         <source>не удалось записать %1: %2</source>
         <translation>cannot write %1: %2</translation>
     </message>
@@ -2906,6 +2902,10 @@ Everything in the chosen group will be deleted.</translation>
     <message>
         <source>Группировка</source>
         <translation>Group</translation>
+    </message>
+    <message>
+        <source>Группы вкладываются не глубже %1 уровней</source>
+        <translation>Groups nest at most %1 levels deep</translation>
     </message>
     <message>
         <source>Заметка</source>

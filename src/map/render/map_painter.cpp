@@ -204,8 +204,9 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
         }
     }
     ring.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const auto& [drawnIn, index] : reaching) {
-        const TLabel& label = m_labels[index];
+    for (const auto& reach : reaching) {
+        const QRect drawnIn = reach.first;  // a plain local: a lambda may not capture a structured binding (clang 14)
+        const TLabel& label = m_labels[reach.second];
         const QRect bounds = BoundsOf(label.Box).toAlignedRect().adjusted(-2, -2, 2, 2);
         if (drawnIn.contains(bounds)) continue;
         // Each pixel once: outside the rectangle that drew the rest.
