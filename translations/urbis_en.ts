@@ -919,10 +919,6 @@ Without a display it starts a virtual one that a VNC viewer reaches on 127.0.0.1
 loading…</translation>
     </message>
     <message>
-        <source>Урбис уже запущен!</source>
-        <translation>Urbis is already running!</translation>
-    </message>
-    <message>
         <source>лишний аргумент «%1»</source>
         <translation>unexpected argument &apos;%1&apos;</translation>
     </message>
