@@ -151,7 +151,7 @@ const bool kBuiltCities = [] {
     if (!list) return false;
     std::stringstream files(list);
     for (std::string file; std::getline(files, file, ':');)
-        if (!file.empty())
+        if (!file.empty()) {
             benchmark::RegisterBenchmark(("BM_LoadVersusInflate/" + file).c_str(),
                                          [file](benchmark::State& state) {
                                              static std::map<std::string, std::unique_ptr<Fixture>> cities;
@@ -161,6 +161,20 @@ const bool kBuiltCities = [] {
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
+            // The load alone, for profiling it on a real city.
+            benchmark::RegisterBenchmark(("BM_FullLoad/" + file).c_str(),
+                                         [file](benchmark::State& state) {
+                                             static std::map<std::string, std::unique_ptr<Fixture>> cities;
+                                             auto& d = cities[file];
+                                             if (!d) d = std::make_unique<Fixture>(file);
+                                             for (auto _ : state) {
+                                                 urbis::TDataMap map;
+                                                 if (!map.LoadMapBlob(d->blob).Ok || map.ObjectCount() != d->objects)
+                                                     state.SkipWithError("the map did not load whole");
+                                             }
+                                         })
+                ->Unit(benchmark::kMillisecond);
+        }
     return true;
 }();
 
