@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,11 @@ struct Fixture {
         urbis::TDataMap map;
         if (!map.LoadMapBlob(blob).Ok) std::abort();
         objects = map.ObjectCount();
+        // What is timed must be the whole map: written back, it is the stream it was read from.
+        if (urbis::WriteMapStream(map) != stream) {
+            std::fprintf(stderr, "%s: the loaded map does not write back as it was stored\n", blobFile.c_str());
+            std::abort();
+        }
     }
 };
 
