@@ -357,6 +357,10 @@ void TMainWindow::SetQuality(bool best) {
     o.AntiAliasing = best ? data::kSmoothingHighQuality : data::kSmoothingNone;
     m_karta->Map().SetOptions(o);
     (best ? m_bestQuality : m_normalQuality)->setChecked(true);
+    // One smoothing setting: the menu's choice is the settings dialog's, kept for the next start.
+    m_smoothWanted = best;
+    if (m_dm && !m_dm->SetUserSettings({{QStringLiteral("Alias"), best}}))
+        Message(tr("Не удалось сохранить настройку сглаживания."));
 }
 
 void TMainWindow::ChooseLanguage(TLanguageChoice choice) {

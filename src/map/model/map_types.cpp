@@ -1,5 +1,6 @@
 #include "map/model/map_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -396,6 +397,14 @@ TTurn TurnOfTenths(int32_t tenths) {
         return turns;
     }();
     return table[static_cast<size_t>(tenths + kTurnTableReach)];
+}
+
+int GroupLevels(const TMpxMapObjectMem& rec) {
+    const TMpxMapList* children = rec.Kind == cGroup ? rec.Children() : nullptr;
+    if (!children) return rec.Kind == cGroup ? 1 : 0;
+    int deepest = 0;
+    for (const TMpxMapObjectMem& child : *children) deepest = std::max(deepest, GroupLevels(child));
+    return 1 + deepest;
 }
 
 }  // namespace urbis
