@@ -1,7 +1,8 @@
 // Loading the stored map: inflating the blob alone against the full load
 // (inflate + parse + bounds), measured side by side in one run, and the heap
 // the loaded map holds against the size of the inflated stream. Two city
-// sizes: a large city, and one four times larger.
+// sizes: a large city, and one four times larger; and any built cities'
+// blobs named in URBIS_LOAD_BLOBS (their load also timed alone, to profile).
 #include <benchmark/benchmark.h>
 
 #include <libdeflate.h>
