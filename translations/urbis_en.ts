@@ -499,10 +499,6 @@
         <translation>the seed of the random sequence</translation>
     </message>
     <message>
-        <source>не удалось записать %1</source>
-        <translation>cannot write %1</translation>
-    </message>
-    <message>
         <source>не удалось записать %1: %2</source>
         <translation>cannot write %1: %2</translation>
     </message>
@@ -937,10 +933,6 @@ Without a display it starts a virtual one that a VNC viewer reaches on 127.0.0.1
 загрузка…</source>
         <translation>Urbis
 loading…</translation>
-    </message>
-    <message>
-        <source>Урбис уже запущен!</source>
-        <translation>Urbis is already running!</translation>
     </message>
     <message>
         <source>лишний аргумент «%1»</source>
@@ -2944,6 +2936,10 @@ Everything in the chosen group will be deleted.</translation>
     <message>
         <source>Группировка</source>
         <translation>Group</translation>
+    </message>
+    <message>
+        <source>Группы вкладываются не глубже %1 уровней</source>
+        <translation>Groups nest at most %1 levels deep</translation>
     </message>
     <message>
         <source>Заметка</source>

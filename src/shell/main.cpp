@@ -20,6 +20,7 @@
 #include "shell/headless.h"
 #include "shell/language.h"
 #include "shell/main_window.h"
+#include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/start_sequence.h"
 
@@ -42,6 +43,16 @@ QLabel* WaitingPicture() {
     label->setPixmap(picture);
     label->setFixedSize(200, 100);
     return label;
+}
+
+// A second start: the running copy is asked to come forward, and this one
+// ends quietly. Only a copy that does not answer (hung, or still starting) is
+// mentioned on the terminal.
+int SecondStart() {
+    if (urbis::shell::AskRunningCopyToShow(urbis::shell::InstanceSocketPath())) return 0;
+    // untranslated: the terminal line stays as scripts read it
+    std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
+    return 0;
 }
 
 }  // namespace
@@ -75,10 +86,10 @@ int main(int argc, char** argv) {
             headless = urbis::shell::THeadlessDisplay::Start(5900);
             return headless != nullptr;
         })) {
-            case THeadlessStart::AlreadyRunning:
-                // untranslated: printed before the program has its translation
-                std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
-                return 0;
+            case THeadlessStart::AlreadyRunning: {
+                QCoreApplication asking(argc, argv);
+                return SecondStart();
+            }
             case THeadlessStart::DisplayFailed: return 1;
             case THeadlessStart::Started: break;
         }
@@ -92,12 +103,17 @@ int main(int argc, char** argv) {
     // Before the first window: every text is read in the chosen language.
     urbis::shell::InstallLanguage(urbis::shell::ResolveLanguage(urbis::shell::StoredLanguageChoice(), QLocale::system()));
 
-    if (!lock.isLocked() && !lock.tryLock(200)) {
-        // untranslated: the terminal line stays as scripts read it
-        std::fprintf(stderr, "urbis: %s\n", "Урбис уже запущен!");
-        QMessageBox::information(nullptr, QCoreApplication::translate("Program", "Урбис"), QCoreApplication::translate("Program", "Урбис уже запущен!"));
-        return 0;
-    }
+    if (!lock.isLocked() && !lock.tryLock(200)) return SecondStart();
+
+    // A second start brings forward whatever this copy shows: the splash, the
+    // main window, or a message over them.
+    urbis::shell::TInstanceServer instanceServer;
+    QWidget* forward = nullptr;
+    instanceServer.OnShowRequest = [&] { urbis::shell::BringForward(forward); };
+    if (!instanceServer.Listen(urbis::shell::InstanceSocketPath()))
+        // untranslated: a line for the terminal, as the others before the windows
+        std::fprintf(stderr, "urbis: %s: %s\n", "второй запуск не сможет вызвать это окно",
+                     qPrintable(instanceServer.ErrorText()));
 
     std::unique_ptr<QLabel> waiting(WaitingPicture());
     waiting->show();
@@ -108,6 +124,7 @@ int main(int argc, char** argv) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash.move(screen->availableGeometry().center() - splash.rect().center());
     splash.show();
+    forward = &splash;
     waiting.reset();
     QApplication::processEvents();
 
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
     } else {
         splash.OnEnter = [&] {
             splash.hide();
+            forward = &window;
             window.Enter();
         };
         // A splash banner opens its firm's article; the firm list stays as it is.

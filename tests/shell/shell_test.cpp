@@ -552,32 +552,5 @@ TEST_F(Program, TheCommandLineRendererDrawsWhatTheWindowShows) {
     }
 }
 
-TEST_F(Program, ASecondCopyIsRefused) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
-    QProcess first, second;
-    first.setProcessEnvironment(env);
-    second.setProcessEnvironment(env);
-    first.start(URBIS_PROGRAM, {});
-    ASSERT_TRUE(first.waitForStarted());
-    // The first copy holds its lock once it runs.
-    for (int i = 0; i < 100 && !QFile::exists(m_dir.filePath("run/urbis.lock")); ++i) QTest::qWait(50);
-    ASSERT_TRUE(QFile::exists(m_dir.filePath("run/urbis.lock")));
-    second.start(URBIS_PROGRAM, {});
-    ASSERT_TRUE(second.waitForStarted());
-    QByteArray said;
-    for (int i = 0; i < 100 && !said.contains("уже запущен"); ++i) {
-        second.waitForReadyRead(50);
-        said += second.readAllStandardError();
-    }
-    EXPECT_TRUE(QString::fromUtf8(said).contains(QStringLiteral("Урбис уже запущен!"))) << said.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
-    for (QProcess* p : {&second, &first}) {
-        p->kill();
-        p->waitForFinished();
-    }
-}
-
 }  // namespace
 }  // namespace urbis::shell
