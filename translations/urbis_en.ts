@@ -2692,6 +2692,10 @@ Everything in the chosen group will be deleted.</translation>
 <context>
     <name>urbis::directory::TfrmPhotoes</name>
     <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
         <source>Вперёд</source>
         <translation>Forward</translation>
     </message>
@@ -3505,7 +3509,7 @@ Esc — close at once</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;b&gt;Урбис&lt;/b&gt; %1 — карта и справочник города.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;b&gt;Urbis&lt;/b&gt; %1 — the city's map and directory.&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;b&gt;Urbis&lt;/b&gt; %1 — the city&apos;s map and directory.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;Данные карты: %1&lt;/p&gt;</source>
@@ -3665,7 +3669,7 @@ Esc — close at once</translation>
     </message>
     <message>
         <source>Убрать &amp;подсветку фирм</source>
-        <translation>Remove the firms' &amp;highlight</translation>
+        <translation>Remove the firms&apos; &amp;highlight</translation>
     </message>
     <message>
         <source>Увеличить</source>
@@ -3836,7 +3840,7 @@ Esc — close at once</translation>
     </message>
     <message>
         <source>Справочник выходит новыми выпусками: установите новый выпуск программы или замените папку города. Ваши заметки, закладки и избранное хранятся отдельно и останутся на месте.</source>
-        <translation>The directory comes out in new releases: install the program's new release or replace the city folder. Your notes, bookmarks and favourites are kept apart and stay as they are.</translation>
+        <translation>The directory comes out in new releases: install the program&apos;s new release or replace the city folder. Your notes, bookmarks and favourites are kept apart and stay as they are.</translation>
     </message>
     <message>
         <source>выделите объект, щёлкните правой кнопкой мыши, выберите «Поставить заметку» и введите текст. Все заметки можно найти в разделе «Блокнот», на вкладке заметок.</source>
