@@ -284,7 +284,7 @@ public:
         found.assign(all.begin(), all.begin() + std::min<size_t>(all.size(), kListed));
 
         host = std::make_unique<TBenchHost>(*dm);
-        panel = std::make_unique<TFrameFirm>(*host);
+        panel = std::make_unique<TFrameFirm>(*host, *host, *host, *host);
         panel->SpisokFirm().SetPictures(dm->ListPictures);
         panel->MapLoaded();
         panel->resize(kPanelWidth, kPanelHeight);

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
                 urbis::feedback::TReportForm form;
                 form.firmName = run + " " + std::to_string(i) + " «Кафе & бар»";
                 form.comment = "строка 1\nстрока 2";
+                form.reportId = urbis::feedback::NewReportId();
                 std::string answer;
                 int code = 0;
                 if (urbis::feedback::SendReport(server, urbis::feedback::EncodeReportForm(form), answer, code)) {

@@ -8,6 +8,11 @@ corpus=$build/corpus
 mkdir -p "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library" "$corpus/filter_expr" "$corpus/mvt_tile" \
   "$corpus/osm_input" "$corpus/gtfs" "$corpus/chm_file"
 "$build/bin/make_fuzz_seeds" "$corpus/map_stream" "$corpus/map_blob" "$corpus/icon_library" "$corpus/osm_input"
+# Regression seeds: inputs that once found a fault, kept in fuzz/seeds/TARGET.
+seeds=$(cd "$(dirname "$0")/.." && pwd)/fuzz/seeds
+for dir in "$seeds"/*/; do
+  cp "$dir"* "$corpus/$(basename "$dir")/"
+done
 # Filters as the program writes them.
 i=0
 for f in "Chosen>0" "FirstShow=True" "(LINK=null) or (LINK=0)" "KATEG=?" "(STREET=? and HOUSE='1''a')" \

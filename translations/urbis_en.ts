@@ -483,10 +483,6 @@
         <translation>the seed of the random sequence</translation>
     </message>
     <message>
-        <source>не удалось записать %1</source>
-        <translation>cannot write %1</translation>
-    </message>
-    <message>
         <source>не удалось записать %1: %2</source>
         <translation>cannot write %1: %2</translation>
     </message>
@@ -1564,8 +1560,26 @@ The file was left unchanged.</translation>
         <translation>Loading the directory</translation>
     </message>
     <message>
+        <source>Настройка %1 принимает 0 или 1 (false или true), а не «%2»</source>
+        <translation>The setting %1 takes 0 or 1 (false or true), not “%2”</translation>
+    </message>
+    <message>
+        <source>Настройка %1 принимает значения от %2 до %3, а не %4</source>
+        <translation>The setting %1 takes values from %2 to %3, not %4</translation>
+    </message>
+    <message>
+        <source>Настройка %1: «%2» — не число</source>
+        <translation>The setting %1: “%2” is not a number</translation>
+    </message>
+    <message>
         <source>Не удалось записать %1</source>
         <translation>Could not write %1</translation>
+    </message>
+    <message>
+        <source>Не удалось записать %1.
+%2</source>
+        <translation>Could not write %1.
+%2</translation>
     </message>
     <message>
         <source>Не удалось обновить %1.
@@ -1592,6 +1606,10 @@ The file was left unchanged.</translation>
     <message>
         <source>Нет папки данных BASE в %1</source>
         <translation>No BASE data folder in %1</translation>
+    </message>
+    <message>
+        <source>Нет такой настройки: %1</source>
+        <translation>There is no such setting: %1</translation>
     </message>
     <message>
         <source>Открытие баз данных</source>
@@ -2908,6 +2926,10 @@ Everything in the chosen group will be deleted.</translation>
         <translation>Group</translation>
     </message>
     <message>
+        <source>Группы вкладываются не глубже %1 уровней</source>
+        <translation>Groups nest at most %1 levels deep</translation>
+    </message>
+    <message>
         <source>Заметка</source>
         <translation>Note</translation>
     </message>
@@ -3376,12 +3398,8 @@ Everything in the chosen group will be deleted.</translation>
         <translation>Could not save the settings: </translation>
     </message>
     <message>
-        <source>Не удалось сохранить настройки: запись проекта недоступна.</source>
-        <translation>Could not save the settings: the project record is not available.</translation>
-    </message>
-    <message>
-        <source>Не удалось сохранить настройку сглаживания.</source>
-        <translation>Could not save the smoothing setting.</translation>
+        <source>Не удалось сохранить настройки: данные города не открыты.</source>
+        <translation>Could not save the settings: the city&apos;s data is not open.</translation>
     </message>
     <message>
         <source>Норма</source>
@@ -3582,6 +3600,10 @@ Esc — close at once</translation>
     <message>
         <source>Не удалось сохранить выбор языка.</source>
         <translation>Could not save the language choice.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить настройку сглаживания.</source>
+        <translation>Could not save the smoothing setting.</translation>
     </message>
     <message>
         <source>Недвижимость</source>

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <unordered_map>
 
 #include "data/project_record.h"
@@ -266,7 +267,7 @@ bool TDM::OpenDatabases() {
         if (id == TDatabaseId::User && !MoveUserDatabase(path)) return false;
         auto db = std::make_unique<TDatabase>(id, path);
         QString why;
-        if (!db->Open(id != TDatabaseId::Main, &why)) return Fail(why);
+        if (!db->Open(id != TDatabaseId::Main, &why, m_publisherReadOnly && id != TDatabaseId::User)) return Fail(why);
         m_databases[static_cast<size_t>(id)] = std::move(db);
     }
     CategoryScales.clear();
@@ -460,18 +461,27 @@ TTableView* TDM::ProjectRecord() {
 TProjectRecord TDM::Project() {
     TProjectRecord p;
     TTableView* t = ProjectRecord();
-    if (!t) return p;
+    // The user's value of a setting, else the publisher's; invalid when neither is stored.
+    const std::map<QString, QVariant> user = UserSettings();
+    auto stored = [&](const char* field) -> QVariant {
+        const QString name = QString::fromLatin1(field);
+        if (const auto it = user.find(name); it != user.end()) return it->second;
+        if (t && !t->IsNull(name)) return t->Value(name);
+        return {};
+    };
     auto real = [&](const char* field, double& out) {
-        if (!t->IsNull(QString::fromLatin1(field))) out = t->Float(QString::fromLatin1(field));
+        if (const QVariant v = stored(field); v.isValid()) out = v.toDouble();
     };
     auto integer = [&](const char* field, int32_t& out) {
-        if (!t->IsNull(QString::fromLatin1(field))) out = t->Int(QString::fromLatin1(field));
+        if (const QVariant v = stored(field); v.isValid()) out = v.toInt();
     };
     auto flag = [&](const char* field, bool& out) {
-        if (!t->IsNull(QString::fromLatin1(field))) out = t->Bool(QString::fromLatin1(field));
+        if (const QVariant v = stored(field); v.isValid()) out = v.toBool();
     };
-    p.NameProject = t->Text(QStringLiteral("NAMEPROJECT"));
-    p.DatePublic = t->Value(QStringLiteral("DATE_PUBLIC")).toDate();
+    if (t) {
+        p.NameProject = t->Text(QStringLiteral("NAMEPROJECT"));
+        p.DatePublic = t->Value(QStringLiteral("DATE_PUBLIC")).toDate();
+    }
     real("PointX", p.PointX);
     real("PointY", p.PointY);
     real("Scale", p.Scale);
@@ -499,6 +509,225 @@ TProjectRecord TDM::Project() {
     return p;
 }
 
+// ---- the user's settings ------------------------------------------------------------------------
+
+namespace {
+
+enum class TSettingKind { Integer, Real, Colour, Flag };
+
+struct TSettingDesign {
+    const char* Name;
+    TSettingKind Kind;
+    double Least, Most;
+};
+
+// As the settings dialog bounds them.
+constexpr TSettingDesign kSettings[] = {
+    {"ObjectView", TSettingKind::Integer, 0, 10},
+    {"FindScale", TSettingKind::Real, 1, 100000},
+    {"MinScale3D", TSettingKind::Real, 1, 100000},
+    {"View3DAngle", TSettingKind::Integer, 0, 90},
+    {"MinScaleAddress", TSettingKind::Real, 1, 100000},
+    {"ColorSelect", TSettingKind::Colour, 0, 0xFFFFFF},
+    {"ColorBackground", TSettingKind::Colour, 0, 0xFFFFFF},
+    {"ColorSearch", TSettingKind::Colour, 0, 0xFFFFFF},
+    {"TimeBlink", TSettingKind::Integer, 1, 5},
+    {"View3D", TSettingKind::Flag, 0, 1},
+    {"Fly", TSettingKind::Flag, 0, 1},
+    {"Clues", TSettingKind::Flag, 0, 1},
+    {"Alias", TSettingKind::Flag, 0, 1},  // the settings table's, not the project record's
+};
+
+const QString kAlias = QStringLiteral("Alias");
+
+const TSettingDesign* SettingDesign(const QString& name) {
+    for (const TSettingDesign& d : kSettings)
+        if (name.compare(QLatin1String(d.Name), Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+// The project record's setting fields, the user's table has the same names.
+QStringList RecordSettingNames() {
+    QStringList names = SettingNames();
+    names.removeAll(kAlias);
+    return names;
+}
+
+bool SameSetting(const QVariant& a, const QVariant& b) {
+    if (!a.isValid() || !b.isValid()) return false;
+    return std::abs(a.toDouble() - b.toDouble()) < 1e-9;
+}
+
+}  // namespace
+
+const QStringList& SettingNames() {
+    static const QStringList names = [] {
+        QStringList n;
+        for (const TSettingDesign& d : kSettings) n << QString::fromLatin1(d.Name);
+        return n;
+    }();
+    return names;
+}
+
+TSettingType SettingType(const QString& name) {
+    const TSettingDesign* d = SettingDesign(name);
+    if (!d || d->Kind == TSettingKind::Integer || d->Kind == TSettingKind::Colour) return TSettingType::Integer;
+    return d->Kind == TSettingKind::Real ? TSettingType::Real : TSettingType::Flag;
+}
+
+QString SettingName(const QString& name) {
+    const TSettingDesign* d = SettingDesign(name);
+    return d ? QString::fromLatin1(d->Name) : QString();
+}
+
+QVariant CheckedSetting(const QString& name, const QVariant& value, QString* error) {
+    auto refuse = [&](const QString& why) {
+        if (error) *error = why;
+        return QVariant();
+    };
+    const TSettingDesign* d = SettingDesign(name);
+    if (!d) return refuse(QCoreApplication::translate("urbis::data::TDM", "Нет такой настройки: %1").arg(name));
+    const QString spelt = QString::fromLatin1(d->Name);
+    const bool typed = value.typeId() == QMetaType::QString;
+    const QString text = typed ? value.toString().trimmed() : QString();
+    double number = 0;
+    bool ok = false;
+    if (d->Kind == TSettingKind::Flag) {
+        if (typed) {
+            const QString lower = text.toLower();
+            if (lower == QLatin1String("true") || lower == QLatin1String("1")) number = 1, ok = true;
+            else if (lower == QLatin1String("false") || lower == QLatin1String("0")) number = 0, ok = true;
+        } else if (value.typeId() == QMetaType::Bool) {
+            number = value.toBool(), ok = true;
+        } else {
+            number = value.toDouble(&ok);
+            ok = ok && (number == 0 || number == 1);
+        }
+        if (!ok)
+            return refuse(QCoreApplication::translate("urbis::data::TDM", "Настройка %1 принимает 0 или 1 (false или true), а не «%2»")
+                              .arg(spelt, value.toString()));
+        return QVariant(number != 0);
+    }
+    if (typed && d->Kind != TSettingKind::Real) {
+        const qlonglong whole = text.toLongLong(&ok, 0);  // 0x... for colours
+        number = static_cast<double>(whole);
+    } else {
+        number = typed ? text.toDouble(&ok) : value.toDouble(&ok);
+        if (ok && d->Kind != TSettingKind::Real) ok = number == std::floor(number);
+    }
+    if (!ok || !std::isfinite(number))
+        return refuse(QCoreApplication::translate("urbis::data::TDM", "Настройка %1: «%2» — не число")
+                          .arg(spelt, value.toString()));
+    if (number < d->Least || number > d->Most)
+        return refuse(QCoreApplication::translate("urbis::data::TDM", "Настройка %1 принимает значения от %2 до %3, а не %4")
+                          .arg(spelt, QString::number(d->Least, 'g', 10), QString::number(d->Most, 'g', 10),
+                               QString::number(number, 'g', 10)));
+    if (d->Kind == TSettingKind::Real) return QVariant(number);
+    return QVariant(static_cast<int32_t>(number));
+}
+
+std::map<QString, QVariant> TDM::PublisherSettings() {
+    std::map<QString, QVariant> values;
+    TTableView* t = ProjectRecord();
+    if (!t) return values;
+    for (const QString& name : RecordSettingNames())
+        if (!t->IsNull(name)) values[name] = t->Value(name);
+    return values;
+}
+
+std::map<QString, QVariant> TDM::UserSettings() {
+    std::map<QString, QVariant> values;
+    TDatabase* user = Database(TDatabaseId::User);
+    if (!user || !user->IsOpen()) return values;
+    // Read from the file, not through a view: another process (a second
+    // copy, urbis-cli) may have stored a value since.
+    const QStringList names = RecordSettingNames();
+    QStringList columns;
+    for (const QString& name : names) columns << Quoted(name);
+    QSqlQuery q(user->Sql());
+    if (q.exec(QStringLiteral("SELECT %1 FROM \"Settings\" WHERE \"ID\"=1").arg(columns.join(QLatin1Char(',')))) && q.next())
+        for (int i = 0; i < names.size(); ++i)
+            if (!q.value(i).isNull()) values[names[i]] = q.value(i);
+    if (q.exec(QStringLiteral("SELECT \"Alias\" FROM \"config\" WHERE \"Alias\" IS NOT NULL ORDER BY rowid LIMIT 1")) &&
+        q.next())
+        values[kAlias] = q.value(0).toBool();
+    return values;
+}
+
+std::map<QString, QVariant> TDM::Settings() {
+    const TProjectRecord p = Project();
+    return {{QStringLiteral("ObjectView"), p.ObjectView},
+            {QStringLiteral("FindScale"), p.FindScale},
+            {QStringLiteral("MinScale3D"), p.MinScale3D},
+            {QStringLiteral("View3DAngle"), p.View3DAngle},
+            {QStringLiteral("MinScaleAddress"), p.MinScaleAddress},
+            {QStringLiteral("ColorSelect"), p.ColorSelect},
+            {QStringLiteral("ColorBackground"), p.ColorBackground},
+            {QStringLiteral("ColorSearch"), p.ColorSearch},
+            {QStringLiteral("TimeBlink"), p.TimeBlink},
+            {QStringLiteral("View3D"), p.View3D},
+            {QStringLiteral("Fly"), p.Fly},
+            {QStringLiteral("Clues"), p.Clues},
+            {kAlias, Alias()}};
+}
+
+bool TDM::SetUserSettings(const std::map<QString, QVariant>& values, QString* error) {
+    // Every value checked before anything is written.
+    std::vector<std::pair<QString, QVariant>> checked;
+    for (const auto& [name, value] : values) {
+        const QVariant v = CheckedSetting(name, value, error);
+        if (!v.isValid()) return false;
+        checked.emplace_back(SettingName(name), v);
+    }
+    TDatabase* user = Database(TDatabaseId::User);
+    const QString file = user ? QDir::toNativeSeparators(user->Path()) : QString();
+    auto fail = [&](const QSqlError& why) {
+        if (error) *error = tr("Не удалось записать %1.\n%2").arg(file, why.text());
+        if (user) user->Sql().rollback();
+        return false;
+    };
+    if (!user || !user->IsOpen() || user->ReadOnly()) {
+        if (error) *error = tr("Не удалось записать %1").arg(file);
+        return false;
+    }
+    if (checked.empty()) return true;
+    const std::map<QString, QVariant> publisher = PublisherSettings();
+    QSqlQuery q(user->Sql());
+    // One transaction, the write lock taken first: a second process storing
+    // its settings at the same moment waits, and never makes a second row.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) return fail(q.lastError());
+    if (!q.exec(QStringLiteral("INSERT OR IGNORE INTO \"Settings\" (\"ID\") VALUES (1)"))) return fail(q.lastError());
+    bool aliasWritten = false;
+    for (const auto& [name, value] : checked) {
+        if (name == kAlias) {
+            q.prepare(QStringLiteral("UPDATE \"config\" SET \"Alias\"=?"));
+            q.addBindValue(value);
+            if (!q.exec()) return fail(q.lastError());
+            if (q.numRowsAffected() == 0) {
+                q.prepare(QStringLiteral("INSERT INTO \"config\" (\"Alias\") VALUES (?)"));
+                q.addBindValue(value);
+                if (!q.exec()) return fail(q.lastError());
+            }
+            aliasWritten = true;
+            continue;
+        }
+        // The publisher's own value is not pinned: a new release of the city may change it.
+        const auto it = publisher.find(name);
+        const bool publishers = it != publisher.end() && SameSetting(it->second, value);
+        q.prepare(QStringLiteral("UPDATE \"Settings\" SET %1=? WHERE \"ID\"=1").arg(Quoted(name)));
+        q.addBindValue(publishers ? QVariant() : value);
+        if (!q.exec()) return fail(q.lastError());
+    }
+    if (!user->Sql().commit()) return fail(user->Sql().lastError());
+    user->NoteWrite(QStringLiteral("Settings"));
+    if (aliasWritten) {
+        user->NoteWrite(QStringLiteral("config"));
+        InvalidateTable(QStringLiteral("config"));
+    }
+    InvalidateTable(QStringLiteral("Settings"));
+    return true;
+}
+
 QByteArray TDM::MapBlob() {
     TTableView* t = ProjectRecord();
     return t ? t->Bytes(QStringLiteral("DATA")) : QByteArray();
@@ -523,21 +752,12 @@ bool TDM::ProjectComplete() {
 bool TDM::Alias() {
     // Smooth unless the user chose the fast drawing: small names come out
     // garbled without it, and a new user never opens the View menu.
-    TTableView* t = View(QStringLiteral("ConfigLocale"));
-    if (!t || !t->Active() || t->IsEmpty()) return true;
-    t->First();
-    if (t->IsNull(QStringLiteral("Alias"))) return true;
-    return t->Bool(QStringLiteral("Alias"));
+    const std::map<QString, QVariant> user = UserSettings();
+    const auto it = user.find(kAlias);
+    return it == user.end() || it->second.toBool();
 }
 
-void TDM::SetAlias(bool on) {
-    TTableView* t = View(QStringLiteral("ConfigLocale"));
-    if (!t || !t->Active()) return;
-    t->First();
-    t->Edit();  // appends the row into an empty table
-    t->SetValue(QStringLiteral("Alias"), on);
-    t->Post();
-}
+void TDM::SetAlias(bool on) { SetUserSettings({{kAlias, on}}); }
 
 void TDM::ApplyProjectSettings() {
     const TProjectRecord p = Project();
@@ -558,21 +778,17 @@ void TDM::ApplyProjectSettings() {
     m_aliasCopy = alias;
 }
 
-void TDM::SaveProjectSettings() {
-    TTableView* t = ProjectRecord();
-    // Without a record the settings make one.
-    if (!t) t = View(QStringLiteral("ProjectTable"));
-    if (!t || !t->Active()) return;
-    t->Edit();
-    if (OnGetBackgroundColor) t->SetValue(QStringLiteral("ColorBackground"), OnGetBackgroundColor());
+bool TDM::SaveProjectSettings() {
+    std::map<QString, QVariant> values;
+    if (OnGetBackgroundColor) values[QStringLiteral("ColorBackground")] = OnGetBackgroundColor();
     if (m_map) {
         const tMpxMapOptions& o = m_map->Options;
-        t->SetValue(QStringLiteral("ObjectView"), o.ObjectView);
-        t->SetValue(QStringLiteral("MinScaleAddress"), o.MinScaleAddress);
-        t->SetValue(QStringLiteral("MinScale3D"), static_cast<double>(o.MinScale3D));
-        t->SetValue(QStringLiteral("View3DAngle"), o.View3DAngle);
+        values[QStringLiteral("ObjectView")] = o.ObjectView;
+        values[QStringLiteral("MinScaleAddress")] = o.MinScaleAddress;
+        values[QStringLiteral("MinScale3D")] = static_cast<double>(o.MinScale3D);
+        values[QStringLiteral("View3DAngle")] = o.View3DAngle;
     }
-    t->Post();
+    return SetUserSettings(values);
 }
 
 // ---- lists and caches ----------------------------------------------------------------------------

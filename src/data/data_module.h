@@ -84,6 +84,25 @@ struct TProjectRecord {
     bool Clues = false;
 };
 
+// The settings a user changes: the project record's fields of these names
+// (the publisher's values, the defaults) and the settings table's `Alias`.
+// The user's values live in the user database and are read over the
+// publisher's; nothing the user sets is written into the publisher's file.
+const QStringList& SettingNames();
+// A setting's value checked as the settings dialog bounds it (scales 1 to
+// 100000, detail 0 to 10, angle 0 to 90, blink 1 to 5 seconds, colours
+// 0x000000 to 0xFFFFFF as 0x00BBGGRR, flags 0 or 1), of the field's type;
+// an invalid QVariant, with *error, for an unknown name or a bad value.
+// Text (from a command line) is read as the field's type: a number, or
+// true/false for a flag.
+QVariant CheckedSetting(const QString& name, const QVariant& value, QString* error);
+// What a setting holds: a whole number (a colour is one), a real number, or a flag.
+enum class TSettingType { Integer, Real, Flag };
+TSettingType SettingType(const QString& name);
+// A setting's name as it is spelt in SettingNames (names are matched
+// without regard to case); empty when there is none.
+QString SettingName(const QString& name);
+
 // Smoothing modes of the quality renderer.
 constexpr int32_t kSmoothingHighQuality = 2;
 constexpr int32_t kSmoothingNone = 3;
@@ -149,7 +168,22 @@ public:
     bool ProjectComplete();  // the record exists and carries a map
     QByteArray MapBlob();
     void ApplyProjectSettings();
-    void SaveProjectSettings();
+    // Stores the main map's display values as the user's (SetUserSettings).
+    bool SaveProjectSettings();
+    // The settings in force (the user's over the publisher's, defaults where
+    // neither is stored), the publisher's alone, and the user's alone.
+    std::map<QString, QVariant> Settings();
+    std::map<QString, QVariant> PublisherSettings();
+    std::map<QString, QVariant> UserSettings();
+    // Stores the user's values, each checked (CheckedSetting), all or none; a
+    // value equal to the publisher's is stored as none, so the user follows
+    // the publisher there. False with *error when a value is refused or the
+    // user database cannot be written.
+    bool SetUserSettings(const std::map<QString, QVariant>& values, QString* error = nullptr);
+    // Opens the publisher's files (the main and photo databases) for reading
+    // only, whatever their rights: only the city builder and the map editor
+    // write them. Takes effect at the next OpenDatabases.
+    void SetPublisherFilesReadOnly(bool on) { m_publisherReadOnly = on; }
     bool Alias();  // smooth map drawing, from the settings table
     void SetAlias(bool on);
     int BlinkIntervalMs() const { return m_blinkIntervalMs; }
@@ -290,6 +324,7 @@ private:
     QStringList m_overlaidTables;  // the main database's tables an older read-only city lacks, kept in user.dat
     int m_blinkIntervalMs = 3000;
     bool m_aliasCopy = false;
+    bool m_publisherReadOnly = false;
 };
 
 // Decodes a picture blob: GIF when it starts with "GIF", JPEG when with FF D8

@@ -75,7 +75,7 @@ void TDatabase::Close() {
     }
 }
 
-bool TDatabase::Open(bool create, QString* error) {
+bool TDatabase::Open(bool create, QString* error, bool readOnly) {
     Close();
     m_damage.clear();
     const QFileInfo info(m_path);
@@ -88,7 +88,7 @@ bool TDatabase::Open(bool create, QString* error) {
         if (error) *error = tr("%1 не является файлом базы данных").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
-    m_readOnly = exists && !info.isWritable();
+    m_readOnly = exists && (readOnly || !info.isWritable());
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     // An existing file is opened without the right to create one in its place.
     const QString mode = m_readOnly ? QStringLiteral("ro") : exists ? QStringLiteral("rw") : QStringLiteral("rwc");

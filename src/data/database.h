@@ -50,8 +50,9 @@ public:
 
     // Opens an existing file, or creates it when `create` is set. A file that
     // is not a readable database is refused with a message naming it, and
-    // nothing is written into it.
-    bool Open(bool create, QString* error);
+    // nothing is written into it. `readOnly` opens it for reading only,
+    // whatever the rights of the file (the publisher's files to the program).
+    bool Open(bool create, QString* error, bool readOnly = false);
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
 

@@ -176,6 +176,12 @@ const TableText kTables[] = {
     {TDatabaseId::User, "Remarks", "Link int; Text memo", "LINKINDEX(LINK) primary", true},
     // The user's favourite firms, by firm ID: the publisher's Main.Chosen is read once, when this is made.
     {TDatabaseId::User, "Favourites", "ID int", "IDIndex(ID) primary", true},
+    // The user's own settings, one row (ID 1) over the project record's fields
+    // of the same names: a null field is the publisher's value.
+    {TDatabaseId::User, "Settings",
+     "ID int; ObjectView int; FindScale float; MinScale3D float; View3DAngle int; MinScaleAddress float; "
+     "ColorSelect int; ColorBackground int; ColorSearch int; TimeBlink int; View3D bool; Fly bool; Clues bool",
+     "IDIndex(ID) primary", true},
     {TDatabaseId::User, "config",
      "OneClick bool; Alias bool; ProxyServer str 60; Port str 5; User str 20; Password str 20; Interval int", "",
      true},
@@ -248,6 +254,7 @@ std::vector<TViewDesign> BuildViews() {
         V("TovarTable", "Tovar").Index("LINKINDEX").Detail("MainTable", "Link", "ID").With(KategStr()),
         V("RemarksTable", "Remarks").Index("LINKINDEX").Detail("MainTable", "Link", "ID"),
         V("FavouritesTable", "Favourites").Index("IDIndex"),
+        V("UserSettingsTable", "Settings").Index("IDIndex"),
         V("KategTable", "Kateg"),
         V("KategTable1", "Kateg").Index("NAMEINDEX").Filter("(LINK=null) or (LINK=0)", true),
         V("KategTable2", "Kateg").Index("LINKINDEX").Detail("KategTable1", "LINK", "ID"),

@@ -87,15 +87,17 @@ double MarkersFitScale(const TDataMap& map, const TMapView& view, const std::vec
         minY = std::min(minY, b[0].Y), maxY = std::max(maxY, b[2].Y);
     }
     const double w = std::max(1.0, static_cast<double>(maxX) - minX), h = std::max(1.0, static_cast<double>(maxY) - minY);
-    const double fit = std::min(view.ClientWidth() * 100.0 / w, view.ClientHeight() * 100.0 / h);
-    return std::min(fit * 0.9, findScale);
+    return std::min(view.FitScale(w, h) * 0.9, findScale);
 }
 
-TMarkersFit FitMarkers(const TDataMap& map, int clientWidth, int clientHeight, const std::vector<int32_t>& markers,
-                       double findScale) {
+namespace {
+
+// `scaleShowing(w, h)`: the scale at which w x h map units fill the view.
+template <class F>
+TMarkersFit FitMarkersWith(const TDataMap& map, F&& scaleShowingBox, const std::vector<int32_t>& markers, double findScale) {
     TMarkersFit fit;
     fit.Scale = findScale;
-    if (markers.empty() || clientWidth <= 0 || clientHeight <= 0) return fit;
+    if (markers.empty()) return fit;
     TMapBox box = BoundsBox(map.Object(markers[0]));
     for (int32_t m : markers) {
         const TMapBox b = BoundsBox(map.Object(m));
@@ -103,13 +105,25 @@ TMarkersFit FitMarkers(const TDataMap& map, int clientWidth, int clientHeight, c
     }
     fit.X = (box.MinX + box.MaxX) / 2;
     fit.Y = (box.MinY + box.MaxY) / 2;
-    auto scaleShowing = [&](double w, double h) {
-        return std::min(clientWidth * 100.0 / std::max(1.0, w), clientHeight * 100.0 / std::max(1.0, h));
-    };
+    auto scaleShowing = [&](double w, double h) { return scaleShowingBox(std::max(1.0, w), std::max(1.0, h)); };
     const double markersScale = 0.9 * scaleShowing(static_cast<double>(box.MaxX) - box.MinX, static_cast<double>(box.MaxY) - box.MinY);
     const double cityScale = 0.9 * scaleShowing(static_cast<double>(map.MaxX()) - map.MinX(), static_cast<double>(map.MaxY()) - map.MinY());
     fit.Scale = std::min(findScale, std::max(markersScale, std::min(cityScale, findScale)));
     return fit;
+}
+
+}  // namespace
+
+TMarkersFit FitMarkers(const TDataMap& map, const TMapView& view, const std::vector<int32_t>& markers, double findScale) {
+    if (view.ClientWidth() <= 0 || view.ClientHeight() <= 0) return {0, 0, findScale};
+    return FitMarkersWith(map, [&](double w, double h) { return view.FitScale(w, h); }, markers, findScale);
+}
+
+TMarkersFit FitMarkers(const TDataMap& map, int clientWidth, int clientHeight, const std::vector<int32_t>& markers,
+                       double findScale) {
+    if (clientWidth <= 0 || clientHeight <= 0) return {0, 0, findScale};
+    auto scaleShowing = [&](double w, double h) { return std::min(clientWidth * 100.0 / w, clientHeight * 100.0 / h); };
+    return FitMarkersWith(map, scaleShowing, markers, findScale);
 }
 
 std::vector<TMarkerCluster> ClusterMarkers(const std::vector<std::pair<float, float>>& points, float distance) {

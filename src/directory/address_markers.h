@@ -51,6 +51,8 @@ struct TMarkersFit {
     float X = 0, Y = 0;
     double Scale = 0;
 };
+TMarkersFit FitMarkers(const TDataMap& map, const TMapView& view, const std::vector<int32_t>& markers, double findScale);
+// The same for a view of clientWidth x clientHeight pixels of the scale.
 TMarkersFit FitMarkers(const TDataMap& map, int clientWidth, int clientHeight, const std::vector<int32_t>& markers,
                        double findScale);
 

@@ -1,8 +1,9 @@
 // What the directory's panels ask of the window that holds them: the data and
-// the map, and three narrow sets of operations: bringing things on the map
-// into view (TMapFocusHost, which the window hands to its TMapFocus), the
-// categories and typed text the lists share (TCategoryHost), and the windows
-// opened about a firm (TReportHost).
+// the map (TDataHost), and three narrow sets of operations: bringing things
+// on the map into view (TMapFocusHost, which the window hands to its
+// TMapFocus), the categories and typed text the lists share (TCategoryHost),
+// and the windows opened about a firm (TReportHost). Each panel takes only
+// those it uses; the window, a TDirectoryHost, is all of them.
 #pragma once
 
 #include <QString>
@@ -18,6 +19,15 @@ class TDM;
 }
 
 namespace urbis::directory {
+
+// The data the panels show and the map they show it on. The data is asked
+// for each time: the window may open it again.
+class TDataHost {
+public:
+    virtual ~TDataHost() = default;
+    virtual data::TDM& DM() = 0;
+    virtual TMapWidget& Karta() = 0;
+};
 
 // What the panels ask of the map: bringing things into view and blinking
 // (the window hands these to its TMapFocus), and the window's own state that
@@ -87,11 +97,7 @@ public:
     virtual void ReportError(const QString& firmName) = 0;
 };
 
-// The window that holds the panels: the data and the map, and the three above.
-class TDirectoryHost : public TMapFocusHost, public TCategoryHost, public TReportHost {
-public:
-    virtual data::TDM& DM() = 0;
-    virtual TMapWidget& Karta() = 0;
-};
+// The window that holds the panels: all four above.
+class TDirectoryHost : public TDataHost, public TMapFocusHost, public TCategoryHost, public TReportHost {};
 
 }  // namespace urbis::directory

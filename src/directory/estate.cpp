@@ -245,7 +245,7 @@ QString OfferCardHtml(data::TDM& dm, int32_t offerId) {
                     QStringLiteral("\"><font color=\"#2B65EC\">") + HtmlEscape(www) + QStringLiteral("</font></A>");
         if (const QString mail = text(agent, "EMAIL"); !mail.isEmpty())
             html += QStringLiteral("<BR>&nbsp;&nbsp;&nbsp;<IMG src=\"MAIL\"> <A href=\"") +
-                    HtmlEscape(QStringLiteral("mailto:") + LinkPart(mail)) + QStringLiteral("\"><font color=\"#2B65EC\">") +
+                    HtmlEscape(MailtoTarget(mail)) + QStringLiteral("\"><font color=\"#2B65EC\">") +
                     HtmlEscape(mail) + QStringLiteral("</font></A>");
         if (!agent.IsNull(QStringLiteral("Statja")))
             html += (QStringLiteral("<BR><A href=\"#S_%1\"><font color=\"#800517\"><B>") + QCoreApplication::translate("urbis::directory::OfferTexts", "Рекламная статья агенства") + QStringLiteral("</b></font></A>"))

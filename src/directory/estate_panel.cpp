@@ -45,7 +45,7 @@ int64_t Amount(const QComboBox* box) { return ParseAmount(box->currentText()); }
 
 }  // namespace
 
-TFrameSearshNedvig::TFrameSearshNedvig(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+TFrameSearshNedvig::TFrameSearshNedvig(TDataHost& data, TMapFocusHost& focus, QWidget* parent) : QWidget(parent), m_data(data), m_focus(focus) {
     setObjectName(QStringLiteral("TFrameSearshNedvig"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
@@ -145,7 +145,7 @@ TFrameSearshNedvig::TFrameSearshNedvig(TDirectoryHost& host, QWidget* parent) : 
 
 TFrameSearshNedvig::~TFrameSearshNedvig() = default;
 
-void TFrameSearshNedvig::MapLoaded() { m_objectsAtStart = m_host.Karta().Map().ObjectCount(); }
+void TFrameSearshNedvig::MapLoaded() { m_objectsAtStart = m_data.Karta().Map().ObjectCount(); }
 
 // ---- choices ----------------------------------------------------------------------------------------
 
@@ -157,7 +157,7 @@ void TFrameSearshNedvig::FillCombo(QComboBox* box, const std::vector<TChoice>& c
 }
 
 void TFrameSearshNedvig::FillChoices() {
-    data::TDM& dm = m_host.DM();
+    data::TDM& dm = m_data.DM();
     FillCombo(TypeNedvig, ValueChoices(dm, QStringLiteral("Type_Nedvig"), true));
     FillCombo(Rajon, DistrictChoices(dm));
     FillCombo(TypeSdanya, ValueChoices(dm, QStringLiteral("TypeSdanya"), true));
@@ -165,7 +165,7 @@ void TFrameSearshNedvig::FillChoices() {
 }
 
 void TFrameSearshNedvig::FillStreets() {
-    m_streets = StreetChoices(m_host.DM(), Rajon->currentData().toInt());
+    m_streets = StreetChoices(m_data.DM(), Rajon->currentData().toInt());
     FillCombo(Street, m_streets);
 }
 
@@ -190,19 +190,19 @@ TEstateFilter TFrameSearshNedvig::Filter() const {
 // ---- the list ---------------------------------------------------------------------------------------
 
 void TFrameSearshNedvig::SearchCommand() {
-    List(SearchOffers(m_host.DM(), Filter()));
+    List(SearchOffers(m_data.DM(), Filter()));
     AfterListing();
 }
 
 void TFrameSearshNedvig::OffersAtAddress(const QString& streetName, const QString& house) {
-    auto offers = directory::OffersAtAddress(m_host.DM(), streetName, house);
+    auto offers = directory::OffersAtAddress(m_data.DM(), streetName, house);
     if (!offers) return;
     List(std::move(*offers));
     AfterListing();
 }
 
 void TFrameSearshNedvig::OffersOfAgent(int32_t agentId) {
-    List(directory::OffersOfAgent(m_host.DM(), agentId));
+    List(directory::OffersOfAgent(m_data.DM(), agentId));
     AfterListing();
 }
 
@@ -223,10 +223,10 @@ void TFrameSearshNedvig::List(std::vector<TOfferSummary> offers) {
 
 void TFrameSearshNedvig::AfterListing() {
     // A long list marks nothing, and the old markers go in every case.
-    const bool flights = m_host.FlightsOn();
-    m_host.SetFlightsOn(false);
+    const bool flights = m_focus.FlightsOn();
+    m_focus.SetFlightsOn(false);
     ShowMarkers(EstateMarkersAllowed(m_offerCount));
-    m_host.SetFlightsOn(flights);
+    m_focus.SetFlightsOn(flights);
 }
 
 int TFrameSearshNedvig::OfferRowOf(int row) const {
@@ -247,7 +247,7 @@ void TFrameSearshNedvig::OpenCard(int row) {
     const int offerRow = OfferRowOf(row);
     if (offerRow < 0) return;
     TFirmRowData data = *m_grid->RowData(offerRow);
-    const QString card = OfferCardHtml(m_host.DM(), data.ID);
+    const QString card = OfferCardHtml(m_data.DM(), data.ID);
     if (card.isEmpty()) return;
     const TFirmRowData cardData{data.ID, true, kWhite, false, false};
     if (data.CardOpen) m_grid->Rows().SetRow(offerRow + 1, {card, cardData});
@@ -279,11 +279,11 @@ void TFrameSearshNedvig::ShowPhotos(data::TTableView& photos, const QString& tit
 void TFrameSearshNedvig::AnchorClick(const QString& href) {
     if (href.contains(QLatin1String("#O"))) return;
     if (const auto parts = LinkParts(href, u"#A_")) {
-        if (parts->size() == 3) m_host.ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
+        if (parts->size() == 3) m_focus.ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
         return;
     }
-    m_host.ClearSelectedAddress();
-    data::TDM& dm = m_host.DM();
+    m_focus.ClearSelectedAddress();
+    data::TDM& dm = m_data.DM();
     if (const auto photoId = LinkId(href, u"#P_")) {
         data::TTableView& photos = dm[QStringLiteral("Photo")];
         photos.SetFilter(QStringLiteral("ID=?"), {*photoId});
@@ -331,12 +331,12 @@ void TFrameSearshNedvig::AnchorClick(const QString& href) {
 // ---- the map ----------------------------------------------------------------------------------------
 
 void TFrameSearshNedvig::ShowMarkers(bool on) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     TDataMap& map = karta.Map();
     m_markers = RenewEstateMarkers(map, m_addresses, m_objectsAtStart, on);
     m_markersShown = on && EstateMarkersAllowed(m_offerCount);
     if (!m_markers.empty())
-        m_host.FlyToFound(m_markers, MarkersFitScale(map, karta.View(), m_markers, m_host.FindScale()));
+        m_focus.FlyToFound(m_markers, MarkersFitScale(map, karta.View(), m_markers, m_focus.FindScale()));
     ButtonShow->setChecked(m_markersShown);
     ButtonShow->setToolTip(m_markersShown ? HideMarkersHint() : ShowMarkersHint());
     karta.RequestRedraw();

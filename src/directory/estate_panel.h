@@ -25,13 +25,14 @@ class TTableView;
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
+class TMapFocusHost;
 class TFormPhoto;
 
 class TFrameSearshNedvig : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrameSearshNedvig(TDirectoryHost& host, QWidget* parent = nullptr);
+    explicit TFrameSearshNedvig(TDataHost& data, TMapFocusHost& focus, QWidget* parent = nullptr);
     ~TFrameSearshNedvig() override;
 
     // Call once the map holds the city: markers are the objects added after it.
@@ -103,7 +104,8 @@ private:
     static void FillCombo(QComboBox* box, const std::vector<TChoice>& choices);
 
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
+    TMapFocusHost& m_focus;
     THtmlGrid* m_grid = nullptr;
     QLabel* m_status = nullptr;
     QToolButton* m_back = nullptr;

@@ -97,7 +97,7 @@ std::vector<THtmlRow> FirmRows(const std::vector<TFirmSummary>& firms, QString (
 
 }  // namespace
 
-TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+TFrameFirm::TFrameFirm(TDataHost& data, TMapFocusHost& focus, TCategoryHost& categories, TReportHost& reports, QWidget* parent) : QWidget(parent), m_data(data), m_focus(focus), m_categories(categories), m_reports(reports) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
@@ -142,9 +142,9 @@ TFrameFirm::TFrameFirm(TDirectoryHost& host, QWidget* parent) : QWidget(parent),
 
 TFrameFirm::~TFrameFirm() = default;
 
-data::TDM& TFrameFirm::DM() { return m_host.DM(); }
+data::TDM& TFrameFirm::DM() { return m_data.DM(); }
 
-void TFrameFirm::MapLoaded() { m_objectsAtStart = m_host.Karta().Map().ObjectCount(); }
+void TFrameFirm::MapLoaded() { m_objectsAtStart = m_data.Karta().Map().ObjectCount(); }
 
 // ---- the list ------------------------------------------------------------------------------------
 
@@ -181,7 +181,7 @@ void TFrameFirm::BuildFirmList(bool firstShow) {
     SetOpenStates(listed, m_addresses, CityClock());
     std::vector<THtmlRow> rows = FirmRows(listed, firstShown ? FirstShowRowHtml : FirmRowHtml);
     if (firstShown && firms.RecordCount() > static_cast<int>(listed.size()))
-        rows.push_back({MoreRowHtml(m_host.CurrentCategory()), std::nullopt});
+        rows.push_back({MoreRowHtml(m_categories.CurrentCategory()), std::nullopt});
     m_grid->Rows().SetRows(std::move(rows));
     ShowCount(static_cast<int>(listed.size()));
     // A single firm is shown opened; a single first-show firm as if clicked.
@@ -256,20 +256,20 @@ void TFrameFirm::RowClick(int row) {
 }
 
 void TFrameFirm::AnchorClick(const QString& href) {
-    m_host.HideBuildingCard();
+    m_focus.HideBuildingCard();
     if (const auto more = LinkId(href, u"#More_")) {
-        m_host.ShowCategoryFirms(false, *more);
+        m_categories.ShowCategoryFirms(false, *more);
         RenewMarkers();
         return;
     }
     if (href == QLatin1String("#photo")) {
-        m_host.ShowPhotoWindow();
+        m_reports.ShowPhotoWindow();
         return;
     }
     // Nothing listed: the list's own links have nothing to act on.
     if (m_grid->RowCount() == 0 || (m_grid->RowCount() == 1 && !m_grid->RowData(0))) return;
     if (const auto parts = LinkParts(href, u"#A_")) {
-        if (parts->size() == 3) m_host.ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
+        if (parts->size() == 3) m_focus.ShowAddress((*parts)[0], (*parts)[1], (*parts)[2]);
         return;
     }
     if (const auto parts = LinkParts(href, u"#N_")) {
@@ -277,19 +277,19 @@ void TFrameFirm::AnchorClick(const QString& href) {
         return;
     }
     if (const auto firmName = LinkText(href, u"#E_")) {
-        m_host.ReportError(*firmName);
+        m_reports.ReportError(*firmName);
         return;
     }
-    m_host.ClearSelectedAddress();
+    m_focus.ClearSelectedAddress();
     if (const auto firm = LinkId(href, u"#S_")) {
-        m_host.ShowArticle(*firm);
+        m_reports.ShowArticle(*firm);
         return;
     }
     if (const auto category = LinkId(href, u"#K_")) {
-        if (m_host.CategorySearchBusy()) return;
-        m_host.SetCategories(*category, *category);
-        m_host.ShowCategoryFirms(true, *category);
-        m_host.SetLogosVisible(true);
+        if (m_categories.CategorySearchBusy()) return;
+        m_categories.SetCategories(*category, *category);
+        m_categories.ShowCategoryFirms(true, *category);
+        m_focus.SetLogosVisible(true);
         RenewMarkers();
         return;
     }
@@ -302,24 +302,24 @@ void TFrameFirm::AnchorClick(const QString& href) {
 // ---- the map --------------------------------------------------------------------------------------
 
 void TFrameFirm::ShowNearestStop(const QString& street, const QString& house) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     const TStopNearAddress near = NearestStopToAddress(karta.Search(), cp1251::FromUtf8(street.toStdString()),
                                                        cp1251::FromUtf8(house.toStdString()));
     if (near.Stop < 0) return;
-    m_host.SelectEndStop(karta.Map().Object(near.Stop).ID);
-    m_host.FlyToFound({near.Building, near.Stop}, std::max(m_host.FindScale(), 2.0));
-    m_host.BlinkObjects({near.Building, near.Stop});
+    m_focus.SelectEndStop(karta.Map().Object(near.Stop).ID);
+    m_focus.FlyToFound({near.Building, near.Stop}, std::max(m_focus.FindScale(), 2.0));
+    m_focus.BlinkObjects({near.Building, near.Stop});
 }
 
 void TFrameFirm::RenewMarkers() {
-    const bool flights = m_host.FlightsOn();
-    m_host.SetFlightsOn(false);
+    const bool flights = m_focus.FlightsOn();
+    m_focus.SetFlightsOn(false);
     ShowAddressMarkers(true);
-    m_host.SetFlightsOn(flights);
+    m_focus.SetFlightsOn(flights);
 }
 
 void TFrameFirm::RemoveMarkers() {
-    RemoveAddressMarkers(m_host.Karta().Map(), category::kFirmBuilding, m_objectsAtStart);
+    RemoveAddressMarkers(m_data.Karta().Map(), category::kFirmBuilding, m_objectsAtStart);
     for (auto& a : m_addresses) a.BuildingIndex = -1;
     m_markerObjects.clear();
 }
@@ -327,7 +327,7 @@ void TFrameFirm::RemoveMarkers() {
 std::vector<TFrameFirm::TMarkerGroup> TFrameFirm::MarkerGroups() const {
     std::vector<TMarkerGroup> groups;
     if (!m_markersShown || m_markerObjects.empty()) return groups;
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     const TDataMap& map = karta.Map();
     std::vector<std::pair<float, float>> points;
     std::vector<int32_t> objects;
@@ -361,7 +361,7 @@ void TFrameFirm::PaintMarkerGroups(QPainter& p) const {
     p.setFont(font);
     // Where the map hides the markers' own pictures (their category is not
     // shown at this scale), a marker alone is a small disc of its own.
-    const bool picturesShown = m_host.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
+    const bool picturesShown = m_data.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
     for (const TMarkerGroup& g : MarkerGroups()) {
         if (g.Markers.size() < 2) {
             if (picturesShown) continue;
@@ -380,25 +380,25 @@ void TFrameFirm::PaintMarkerGroups(QPainter& p) const {
 }
 
 bool TFrameFirm::OpenMarkerGroupAt(QPointF client) {
-    const bool picturesShown = m_host.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
+    const bool picturesShown = m_data.Karta().Map().IsCategoryVisible(category::kFirmBuilding);
     for (const TMarkerGroup& g : MarkerGroups()) {
         // A marker alone opens too while it is only a disc.
         if ((g.Markers.size() < 2 && picturesShown) ||
             std::hypot(client.x() - g.Centre.x(), client.y() - g.Centre.y()) > (g.Markers.size() < 2 ? 8 : g.Radius))
             continue;
-        TMapWidget& karta = m_host.Karta();
+        TMapWidget& karta = m_data.Karta();
         const TMapView& view = karta.View();
         // Their own box, and at least twice as near: a group on one building opens no further than that.
-        const TMarkersFit fit = FitMarkers(karta.Map(), view.ClientWidth(), view.ClientHeight(), g.Markers,
-                                           std::max(m_host.FindScale(), view.Scale() * 8));
-        m_host.BringIntoView(fit.X, fit.Y, std::max(fit.Scale, view.Scale() * 2));
+        const TMarkersFit fit = FitMarkers(karta.Map(), view, g.Markers,
+                                           std::max(m_focus.FindScale(), view.Scale() * 8));
+        m_focus.BringIntoView(fit.X, fit.Y, std::max(fit.Scale, view.Scale() * 2));
         return true;
     }
     return false;
 }
 
 void TFrameFirm::ShowAddressMarkers(bool on) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     TDataMap& map = karta.Map();
     if (m_markersShown || !on) RemoveMarkers();
     m_markersShown = false;
@@ -414,9 +414,9 @@ void TFrameFirm::ShowAddressMarkers(bool on) {
         // Every marker in sight: their box fills the view, no nearer than
         // the scale for found objects, no farther than the whole city.
         if (!markers.empty()) {
-            const TMarkersFit fit = FitMarkers(map, karta.View().ClientWidth(), karta.View().ClientHeight(), markers,
+            const TMarkersFit fit = FitMarkers(map, karta.View(), markers,
                                                DM().Project().FindScale);
-            m_host.BringIntoView(fit.X, fit.Y, fit.Scale);
+            m_focus.BringIntoView(fit.X, fit.Y, fit.Scale);
         }
         m_markersShown = true;
         if (!m_watchedMap) {
@@ -617,7 +617,7 @@ bool TFrameFirm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseMove) {
         // Over the list, the map's card goes and the list takes the keys.
-        m_host.HideBuildingCard();
+        m_focus.HideBuildingCard();
         if (!m_grid->hasFocus()) m_grid->setFocus();
     } else if (watched == m_grid && event->type() == QEvent::KeyPress && m_favourites &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
@@ -661,7 +661,7 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         const int32_t id = m_grid->RowData(firmRow)->ID;
         const std::vector<TPlaceAddress> addresses = FirmAddresses(DM(), id);
         const TPlaceAddress address = addresses.empty() ? TPlaceAddress{} : addresses.front();
-        const QString geoLink = GeoLinkAt(CityGeoReference(DM()), BuildingPoint(m_host.Karta(), address.Street, address.House));
+        const QString geoLink = GeoLinkAt(CityGeoReference(DM()), BuildingPoint(m_data.Karta(), address.Street, address.House));
         menu.addSeparator();
         menu.addAction(tr("Копировать карточку"), this, [this, id] { CopyPlainText(FirmCardPlainText(DM(), id)); });
         const QString text = AddressPlainText(address);

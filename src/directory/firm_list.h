@@ -20,12 +20,15 @@
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
+class TMapFocusHost;
+class TCategoryHost;
+class TReportHost;
 
 class TFrameFirm : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrameFirm(TDirectoryHost& host, QWidget* parent = nullptr);
+    explicit TFrameFirm(TDataHost& data, TMapFocusHost& focus, TCategoryHost& categories, TReportHost& reports, QWidget* parent = nullptr);
     ~TFrameFirm() override;
 
     // Call once the map holds the city: markers are the objects added after it.
@@ -126,7 +129,10 @@ private:
     void PaintMarkerGroups(QPainter& p) const;
 
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
+    TMapFocusHost& m_focus;
+    TCategoryHost& m_categories;
+    TReportHost& m_reports;
     THtmlGrid* m_grid = nullptr;
     QLabel* m_status = nullptr;
     QToolButton* m_showFirm = nullptr;  // ButtonShowFirm

@@ -261,7 +261,7 @@ QString LastPart(data::TTableView& firm) {
         text += QStringLiteral("<IMG src=\"WEB\"> <A href=\"") + HtmlEscape(WebLinkTarget(www)) +
                 QStringLiteral("\"><font color=\"#2B65EC\">") + HtmlEscape(www) + QStringLiteral("</font></A><BR>");
     if (!email.isEmpty())
-        text += QStringLiteral("<IMG src=\"MAIL\"> <A href=\"mailto:") + HtmlEscape(email.trimmed()) +
+        text += QStringLiteral("<IMG src=\"MAIL\"> <A href=\"") + HtmlEscape(MailtoTarget(email)) +
                 QStringLiteral("\"><font color=\"#2B65EC\">") + HtmlEscape(email) + QStringLiteral("</font></A><BR>");
     if (!www.isEmpty() || !email.isEmpty()) text += QStringLiteral("<BR>");
     // The link carries the whole name, so the report names the firm as listed.

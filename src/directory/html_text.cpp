@@ -20,6 +20,11 @@ QString HtmlEscape(const QString& text) {
     return out;
 }
 
+QString MailtoTarget(const QString& address) {
+    return QStringLiteral("mailto:") +
+           QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed(), QByteArrayLiteral("@!$'()*+;=")));
+}
+
 QString LinkPart(const QString& text) {
     // Letters of any script stay readable in the status line; what could end
     // the attribute, split the parts or start an entity does not.

@@ -28,6 +28,10 @@ std::optional<QString> LinkText(QStringView target, QStringView prefix);
 // minus, within 32 bits; anything else is not an ID link.
 std::optional<int32_t> LinkId(QStringView target, QStringView prefix);
 
+// "mailto:" and the address percent-encoded (RFC 6068) as UTF-8: a "?",
+// "&" or "," in a database's address cannot add headers or recipients.
+QString MailtoTarget(const QString& address);
+
 // Only web pages and mail addresses are handed to the desktop.
 bool SystemMayOpen(const QUrl& url);
 

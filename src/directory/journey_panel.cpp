@@ -54,7 +54,7 @@ constexpr uint32_t kRideColors[] = {0x1565C0, 0xE65100, 0x6A1B9A, 0x2E7D32, 0xC6
 
 }  // namespace
 
-TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+TFrameJourneys::TFrameJourneys(TDataHost& data, TMapFocusHost& focus, QWidget* parent) : QWidget(parent), m_data(data), m_focus(focus) {
     setObjectName(QStringLiteral("FrameJourneys"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -141,7 +141,7 @@ TFrameJourneys::TFrameJourneys(TDirectoryHost& host, QWidget* parent) : QWidget(
             const int target = list == From ? 0 : 1;
             if (m_points[target] && list->currentText() != tr("Точка на карте")) m_points[target].reset();
         });
-    m_karta = &m_host.Karta();
+    m_karta = &m_data.Karta();
     m_kartaObject = m_karta.data();
     m_karta->installEventFilter(this);
     // Others draw over the map too (the firm list's markers): each keeps the one before.
@@ -161,7 +161,7 @@ void TFrameJourneys::Fill() {
     m_city.reset();
     From->clear();
     To->clear();
-    if (data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main)) {
+    if (data::TDatabase* db = m_data.DM().Database(data::TDatabaseId::Main)) {
         QSqlQuery q(db->Sql());
         q.setForwardOnly(true);
         if (q.exec(QStringLiteral("SELECT \"ID\", \"Name\" FROM \"Stop\" ORDER BY rowid")))
@@ -257,7 +257,7 @@ std::optional<transit::TPlace> TFrameJourneys::PlaceOf(const QComboBox* list, QS
     if (item >= 0) return transit::TPlace::AtStop(list->itemData(item).toInt());
     // An address as "street, house", a feed's stop ID, or a stop's number.
     std::string reason;
-    if (auto place = m_city->Resolve(text.toStdString(), m_host.Karta().Search(), &reason)) return place;
+    if (auto place = m_city->Resolve(text.toStdString(), m_data.Karta().Search(), &reason)) return place;
     *why = tr("Не найдено: %1").arg(text);
     return std::nullopt;
 }
@@ -269,8 +269,8 @@ bool TFrameJourneys::Find() {
     ShowJourney(-1);
     if (!m_city) {
         m_city = std::make_unique<TCityJourneys>();
-        data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main);
-        if (!db || !m_city->Load(*db, m_host.Karta().Map())) {
+        data::TDatabase* db = m_data.DM().Database(data::TDatabaseId::Main);
+        if (!db || !m_city->Load(*db, m_data.Karta().Map())) {
             m_city.reset();
             SetStatus(tr("Городской транспорт не прочитан."));
             return false;
@@ -340,7 +340,7 @@ void TFrameJourneys::ShowResults() {
 void TFrameJourneys::ShowJourney(int index) {
     m_drawn.clear();
     m_shown = index >= 0 && index < static_cast<int>(m_journeys.size()) ? index : -1;
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     if (m_shown < 0 || !m_city) {
         karta.update();
         return;
@@ -381,15 +381,15 @@ void TFrameJourneys::ShowJourney(int index) {
         }
     if (x0 <= x1) {
         const double w = std::max(100.0, x1 - x0), h = std::max(100.0, y1 - y0);
-        const double scale = 0.8 * std::min(karta.View().ClientWidth() * 100.0 / w, karta.View().ClientHeight() * 100.0 / h);
-        m_host.BringIntoView(static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2), std::max(scale, 0.5));
+        const double scale = 0.8 * karta.View().FitScale(w, h);
+        m_focus.BringIntoView(static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2), std::max(scale, 0.5));
     }
     karta.update();
 }
 
 void TFrameJourneys::PaintJourney(QPainter& p) const {
     if (m_drawn.empty()) return;
-    const TMapWidget& karta = m_host.Karta();
+    const TMapWidget& karta = m_data.Karta();
     p.setRenderHint(QPainter::Antialiasing);
     auto path = [&](const TDrawnLeg& leg) {
         QPainterPath line;

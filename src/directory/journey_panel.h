@@ -31,12 +31,13 @@ class TMapWidget;
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
+class TMapFocusHost;
 
 class TFrameJourneys : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrameJourneys(TDirectoryHost& host, QWidget* parent = nullptr);
+    explicit TFrameJourneys(TDataHost& data, TMapFocusHost& focus, QWidget* parent = nullptr);
     ~TFrameJourneys() override;
 
     // The stop lists from the data; the planner is read at the first search.
@@ -90,7 +91,8 @@ private:
     void ShowResults();
     void SetStatus(const QString& text);
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
+    TMapFocusHost& m_focus;
     QPointer<TMapWidget> m_karta;  // the map drawn over; it may go before the panel
     const QObject* m_kartaObject = nullptr;  // the same, to tell its events without touching it
     std::unique_ptr<TCityJourneys> m_city;

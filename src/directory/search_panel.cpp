@@ -34,8 +34,8 @@ QToolButton* Button(const QString& text, const QString& hint) {
 
 }  // namespace
 
-TFrameSearsh::TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* parent)
-    : QWidget(parent), m_host(host), m_firms(firms) {
+TFrameSearsh::TFrameSearsh(TDataHost& data, TMapFocusHost& focus, TCategoryHost& categories, TFrameFirm& firms, QWidget* parent)
+    : QWidget(parent), m_data(data), m_focus(focus), m_categories(categories), m_firms(firms) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(3);
@@ -141,7 +141,7 @@ void TFrameSearsh::SetAddressPartVisible(bool visible) {
 
 void TFrameSearsh::SectionOpened() {
     SetAddressPartVisible(false);
-    if (!REM->text().isEmpty()) REM->setText(m_host.LastTypedText());
+    if (!REM->text().isEmpty()) REM->setText(m_categories.LastTypedText());
     // The user came to type.
     REM->setFocus();
     REM->selectAll();
@@ -153,7 +153,7 @@ void TFrameSearsh::Clear() {
     TEL->clear();
     EMAIL->clear();
     REM->clear();
-    m_host.SetLastTypedText(QString());
+    m_categories.SetLastTypedText(QString());
 }
 
 bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
@@ -168,7 +168,7 @@ bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         SearchCommand();
-        if (watched == REM) m_host.SetLastTypedText(REM->text());
+        if (watched == REM) m_categories.SetLastTypedText(REM->text());
         return true;
     }
     if (key->key() == Qt::Key_Escape) {
@@ -182,7 +182,7 @@ bool TFrameSearsh::eventFilter(QObject* watched, QEvent* event) {
 void TFrameSearsh::FillStreetList() {
     m_fillingStreets = true;
     const QString typed = STREET->currentText();
-    const QStringList names = MapStreetNames(m_host.Karta().Map(), typed);
+    const QStringList names = MapStreetNames(m_data.Karta().Map(), typed);
     STREET->clear();
     STREET->addItems(names);
     STREET->setEditText(typed);
@@ -192,7 +192,7 @@ void TFrameSearsh::FillStreetList() {
 }
 
 void TFrameSearsh::FillHouseList() {
-    const TDataMap& map = m_host.Karta().Map();
+    const TDataMap& map = m_data.Karta().Map();
     if (map.StreetCode(cp1251::FromUtf8(STREET->currentText().trimmed().toUpper().toStdString())) < 0) return;
     House->clear();
     House->addItems(MapHouseNames(map, STREET->currentText()));
@@ -201,18 +201,18 @@ void TFrameSearsh::FillHouseList() {
 }
 
 void TFrameSearsh::ListRebuilt(bool buildingFound) {
-    m_host.SetCategories(-1, -1);
-    data::TDM& dm = m_host.DM();
+    m_categories.SetCategories(-1, -1);
+    data::TDM& dm = m_data.DM();
     m_beforeOpenNow = dm.ResultIDs.Ids();
     if (OpenNowOnly->isChecked()) dm.ResultIDs.Assign(OpenFirms(dm, dm.ResultIDs.Ids(), CityClock()));
     m_listedWithOpenNow = dm.ResultIDs.Ids();
     SearchProgress->setValue(0);
     m_firms.BuildFirmList(false);
-    if (buildingFound) m_host.BlinkLocatedBuilding();
+    if (buildingFound) m_focus.BlinkLocatedBuilding();
 }
 
 void TFrameSearsh::RefilterOpenNow() {
-    data::TDM& dm = m_host.DM();
+    data::TDM& dm = m_data.DM();
     // The list as it was before the firms closed now were taken out, while
     // the list shown is still the one this panel made; else the list shown.
     const std::vector<int32_t> all = dm.ResultIDs.Ids() == m_listedWithOpenNow ? m_beforeOpenNow : dm.ResultIDs.Ids();
@@ -228,7 +228,7 @@ void TFrameSearsh::RefilterOpenNow() {
 }
 
 void TFrameSearsh::ShowSimilarOrSuggestion(const QString& suggested) {
-    const data::TDM& dm = m_host.DM();
+    const data::TDM& dm = m_data.DM();
     // Similar names listed: what the words were read as, a link that searches for exactly that.
     const bool similar = dm.LastWordSearchForgiving() && !dm.LastSimilarWords().isEmpty();
     const QString words = similar ? dm.LastSimilarWords() : suggested;
@@ -244,13 +244,13 @@ void TFrameSearsh::SearchAsTyped(const QString& text) {
     const uint64_t generation = ++m_typedGeneration;
     m_typedPending = true;
     // The index never changes once built: the worker holds it, whatever the window does meanwhile.
-    std::shared_ptr<const data::TFirmWordIndex> index = m_host.DM().SharedFirmWordIndex();
+    std::shared_ptr<const data::TFirmWordIndex> index = m_data.DM().SharedFirmWordIndex();
     auto* watcher = new QFutureWatcher<data::TWordSearchResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_typedGeneration) return;  // a newer text is on its way
         m_typedPending = false;
-        m_host.DM().ShowWordSearchResult(watcher->result());
+        m_data.DM().ShowWordSearchResult(watcher->result());
         ShowSimilarOrSuggestion(QString());
         ListRebuilt(false);
     });
@@ -261,12 +261,12 @@ void TFrameSearsh::SearchAsTyped(const QString& text) {
 void TFrameSearsh::SearchCommand() {
     ++m_typedGeneration;  // an answer still on its way is late now
     m_typedPending = false;
-    data::TDM& dm = m_host.DM();
+    data::TDM& dm = m_data.DM();
     const QString words = REM->text();
     const QString street = STREET->currentText();
     const QString house = House->currentText();
     bool found = false;
-    if (!street.trimmed().isEmpty()) found = m_host.LocateBuilding(street, house);
+    if (!street.trimmed().isEmpty()) found = m_focus.LocateBuilding(street, house);
     if (!words.trimmed().isEmpty() && words.size() > 1) {
         dm.OnSearchProgress = [this](int done, int total) {
             SearchProgress->setMaximum(total);
@@ -283,7 +283,7 @@ void TFrameSearsh::SearchCommand() {
         dm.SearchExtended(street, house, TEL->text(), EMAIL->text());
         ListRebuilt(found);
     } else {
-        if (!m_host.RubricatorFilterText().isEmpty()) REM->setText(m_host.LastTypedText());
+        if (!m_categories.RubricatorFilterText().isEmpty()) REM->setText(m_categories.LastTypedText());
         return;
     }
     if (m_firms.FirmCount() > 0) m_firms.RecordHistory();

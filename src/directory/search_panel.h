@@ -20,13 +20,15 @@
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
+class TMapFocusHost;
+class TCategoryHost;
 class TFrameFirm;
 
 class TFrameSearsh : public QWidget {
     Q_OBJECT
 public:
-    TFrameSearsh(TDirectoryHost& host, TFrameFirm& firms, QWidget* parent = nullptr);
+    TFrameSearsh(TDataHost& data, TMapFocusHost& focus, TCategoryHost& categories, TFrameFirm& firms, QWidget* parent = nullptr);
 
     // The search button and Enter in any field.
     void SearchCommand();
@@ -72,7 +74,9 @@ private:
     // again at once, or whole again.
     void RefilterOpenNow();
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
+    TMapFocusHost& m_focus;
+    TCategoryHost& m_categories;
     TFrameFirm& m_firms;
     QWidget* m_addressPart = nullptr;
     QToolButton* m_toggle = nullptr;

@@ -161,7 +161,7 @@ bool TFormAdres::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-TFrameTransport::TFrameTransport(TDirectoryHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+TFrameTransport::TFrameTransport(TDataHost& data, TMapFocusHost& focus, QWidget* parent) : QWidget(parent), m_data(data), m_focus(focus) {
     setObjectName(QStringLiteral("FrameTransport"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
@@ -241,7 +241,7 @@ void TFrameTransport::Fill() {
     EndStop->clear();
     m_routes.clear();
     m_stopNames.clear();
-    data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main);
+    data::TDatabase* db = m_data.DM().Database(data::TDatabaseId::Main);
     if (db) {
         QSqlQuery q(db->Sql());
         q.setForwardOnly(true);
@@ -312,7 +312,7 @@ void TFrameTransport::StopPicked(int32_t stopId) {
 void TFrameTransport::ShowChosenRoute() {
     const int32_t mapId = ChosenRouteMap();
     if (mapId < 0) return;
-    m_host.SetSelectedRoute(mapId);
+    m_focus.SetSelectedRoute(mapId);
     ShowRouteOnMap(mapId);
 }
 
@@ -327,32 +327,32 @@ QString TFrameTransport::StopName(int32_t stopId) const {
 }
 
 void TFrameTransport::ShowRouteOnMap(int32_t mapId) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     TDataMap& map = karta.Map();
     const int32_t index = map.FindByID(mapId, false);
     if (!map.InList(index)) return;
-    m_host.BlinkObjects({});
+    m_focus.BlinkObjects({});
     map.EditObject(index);
     // A little closer than the scale at which the object just fills the view.
     const auto& b = map.Object(index).Bounds;
-    const double scale = std::min(FillScale(karta.View(), b) - 2, m_host.FindScale());
+    const double scale = std::min(FillScale(karta.View(), b) - 2, m_focus.FindScale());
     const TMapPoint c = CentreOf(b);
-    m_host.BringIntoView(c.X, c.Y, std::max(scale, 1.0));
-    m_host.BlinkObjects({});
+    m_focus.BringIntoView(c.X, c.Y, std::max(scale, 1.0));
+    m_focus.BlinkObjects({});
 }
 
 void TFrameTransport::ShowStopOnMap(int32_t stopId) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     TDataMap& map = karta.Map();
     const int32_t index = map.FindByID(stopId, false);
     if (!map.InList(index)) return;
-    m_host.BlinkObjects({});
+    m_focus.BlinkObjects({});
     const auto& b = map.Object(index).Bounds;
-    const double scale = m_host.FindScale() >= 2 ? m_host.FindScale() : FillScale(karta.View(), b);
+    const double scale = m_focus.FindScale() >= 2 ? m_focus.FindScale() : FillScale(karta.View(), b);
     const TMapPoint c = CentreOf(b);
-    m_host.BringIntoView(c.X, c.Y, scale);
+    m_focus.BringIntoView(c.X, c.Y, scale);
     map.EditObject(index);
-    m_host.BlinkObjects({index});
+    m_focus.BlinkObjects({index});
 }
 
 void TFrameTransport::ShowStopRoutes(int32_t stopId) {
@@ -370,7 +370,7 @@ void TFrameTransport::ShowStopRoutes(int32_t stopId) {
 
 void TFrameTransport::FindTrips(int32_t fromStop, int32_t toStop) {
     // The index is kept between searches and read again only after the tables changed.
-    if (data::TDatabase* db = m_host.DM().Database(data::TDatabaseId::Main)) m_index.LoadIfChanged(*db);
+    if (data::TDatabase* db = m_data.DM().Database(data::TDatabaseId::Main)) m_index.LoadIfChanged(*db);
     m_trips = m_index.FindTrips(fromStop, toStop);
     ShowTrips(fromStop, toStop);
 }
@@ -419,7 +419,7 @@ void TFrameTransport::AnchorClick(const QString& href) {
     if (const auto route = LinkId(href, u"#M_")) {
         auto it = m_routes.find(*route);
         if (it == m_routes.end()) return;
-        m_host.SetSelectedRoute(it->second.second);
+        m_focus.SetSelectedRoute(it->second.second);
         ShowRouteOnMap(it->second.second);
     } else if (const auto stop = LinkId(href, u"#O_")) {
         ShowRouteOnMap(*stop);
@@ -427,7 +427,7 @@ void TFrameTransport::AnchorClick(const QString& href) {
 }
 
 bool TFrameTransport::PickStopNear(int target, const QString& street, const QString& house) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     std::vector<int32_t> known;
     known.reserve(m_stopNames.size());
     for (const auto& entry : m_stopNames) known.push_back(entry.first);
@@ -443,7 +443,7 @@ void TFrameTransport::PickStopByAddress(int target) {
     if (OnAskAddress) {
         if (!OnAskAddress(street, house)) return;
     } else {
-        TFormAdres form(m_host.Karta().Map(), this);
+        TFormAdres form(m_data.Karta().Map(), this);
         if (form.exec() != QDialog::Accepted) return;
         street = form.Street();
         house = form.House();

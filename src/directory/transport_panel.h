@@ -16,7 +16,8 @@
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
+class TMapFocusHost;
 class THtmlGrid;
 
 // "Выберите адрес": a street and a house of the map.
@@ -46,7 +47,7 @@ public:
     static QString FirstStopText();
     static QString EndStopText();
 
-    explicit TFrameTransport(TDirectoryHost& host, QWidget* parent = nullptr);
+    explicit TFrameTransport(TDataHost& data, TMapFocusHost& focus, QWidget* parent = nullptr);
 
     // Help rows, route list and stop lists from the data.
     void Fill();
@@ -108,7 +109,8 @@ private:
     QString RouteTitle(int32_t routeId) const;
     QString StopName(int32_t stopId) const;
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
+    TMapFocusHost& m_focus;
     THtmlGrid* m_grid = nullptr;
     TRouteIndex m_index;
     TTrips m_trips;

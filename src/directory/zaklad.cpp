@@ -23,8 +23,8 @@ namespace {
 constexpr int kRowHeight = 128;
 }
 
-TFrameZaklad::TFrameZaklad(TDirectoryHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_notebook(host.DM()) {
+TFrameZaklad::TFrameZaklad(TDataHost& data, TMapFocusHost& focus, QWidget* parent)
+    : QWidget(parent), m_data(data), m_focus(focus), m_notebook(data.DM()) {
     setObjectName(QStringLiteral("FrameZaklad"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +160,7 @@ bool TFrameZaklad::AddBookmarkCommand() {
 }
 
 QImage TFrameZaklad::MapPicture() {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     const TMapRenderSettings settings = karta.Painter().Settings();
     QImage image(settings.Size, QImage::Format_RGB32);
     image.fill(settings.BackgroundColor);
@@ -170,7 +170,7 @@ QImage TFrameZaklad::MapPicture() {
 }
 
 TBookmark TFrameZaklad::CurrentView() {
-    TMapView& view = m_host.Karta().View();
+    TMapView& view = m_data.Karta().View();
     TBookmark b;
     b.X = view.XWind();
     b.Y = view.YWind();
@@ -226,9 +226,9 @@ bool TFrameZaklad::ShowBookmark() {
     if (current.isEmpty()) return false;
     const std::optional<TBookmark> b = m_notebook.Bookmark(current);
     if (!b) return false;
-    const data::TProjectRecord project = m_host.DM().Project();
-    const QRectF rect = BookmarkViewRect(*b, m_host.MapRotation(), project.PointX, project.PointY);
-    TMapWidget& karta = m_host.Karta();
+    const data::TProjectRecord project = m_data.DM().Project();
+    const QRectF rect = BookmarkViewRect(*b, m_focus.MapRotation(), project.PointX, project.PointY);
+    TMapWidget& karta = m_data.Karta();
     karta.View().FitRect(static_cast<float>(rect.left()), static_cast<float>(rect.top()),
                          static_cast<float>(rect.right()), static_cast<float>(rect.bottom()));
     karta.RequestRedraw();

@@ -13,12 +13,13 @@
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
+class TMapFocusHost;
 
 class TFrameZaklad : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrameZaklad(TDirectoryHost& host, QWidget* parent = nullptr);
+    explicit TFrameZaklad(TDataHost& data, TMapFocusHost& focus, QWidget* parent = nullptr);
 
     QTableWidget& Grid() { return *m_grid; }
     TNotebook& Notebook() { return m_notebook; }
@@ -61,7 +62,8 @@ private:
     // A new bookmark saved and made current; told when it cannot be saved.
     bool Store(const TBookmark& bookmark);
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
+    TMapFocusHost& m_focus;
     TNotebook m_notebook;
     QTableWidget* m_grid = nullptr;
 };

@@ -182,8 +182,8 @@ TNote TFormPutZamet::Result() const {
 
 // ---- the notes panel ------------------------------------------------------------------------------
 
-TFrameZamet::TFrameZamet(TDirectoryHost& host, TMpxIcon& icons, QWidget* parent)
-    : QWidget(parent), m_host(host), m_icons(icons), m_notebook(host.DM()) {
+TFrameZamet::TFrameZamet(TDataHost& data, TMpxIcon& icons, QWidget* parent)
+    : QWidget(parent), m_data(data), m_icons(icons), m_notebook(data.DM()) {
     setObjectName(QStringLiteral("FrameZamet"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -227,7 +227,7 @@ bool TFrameZamet::RunNoteWindow(TFormPutZamet& form) {
     return form.exec() == QDialog::Accepted;
 }
 
-void TFrameZamet::RedrawMap() { m_host.Karta().RequestRedraw(); }
+void TFrameZamet::RedrawMap() { m_data.Karta().RequestRedraw(); }
 
 void TFrameZamet::EnsurePictures(const std::vector<TNoteGroup>& groups) {
     bool added = false;
@@ -322,7 +322,7 @@ void TFrameZamet::Refresh() {
 }
 
 void TFrameZamet::LoadNotesOnMap() {
-    directory::LoadNotesOnMap(m_notebook, m_host.Karta().Map());
+    directory::LoadNotesOnMap(m_notebook, m_data.Karta().Map());
     RedrawMap();
 }
 
@@ -351,7 +351,7 @@ std::optional<int32_t> TFrameZamet::PlaceNote(const TMapPoint& at) {
     };
     if (!RunNoteWindow(form) || !id) return std::nullopt;
     note.ID = *id;
-    AddNoteObject(m_host.Karta().Map(), note);
+    AddNoteObject(m_data.Karta().Map(), note);
     RedrawMap();
     Refresh();
     return id;
@@ -364,17 +364,17 @@ void TFrameZamet::AnchorClick(const QString& href) {
 }
 
 void TFrameZamet::ShowNote(int32_t noteId) {
-    TMapWidget& karta = m_host.Karta();
+    TMapWidget& karta = m_data.Karta();
     const int32_t index = karta.Map().FindByID(NoteObjectId(noteId), false);
     if (index < 0) return;
     const TMpxMapObjectMem& rec = karta.Map().Object(index);
-    karta.CentreOn(rec.Bounds[0].X, rec.Bounds[0].Y, m_host.DM().Project().FindScale);
+    karta.CentreOn(rec.Bounds[0].X, rec.Bounds[0].Y, m_data.DM().Project().FindScale);
 }
 
 bool TFrameZamet::EditNote(int32_t noteId) {
     const std::optional<TNote> note = m_notebook.Note(noteId);
     if (!note) return false;
-    TDataMap& map = m_host.Karta().Map();
+    TDataMap& map = m_data.Karta().Map();
     if (const int32_t index = map.FindByID(NoteObjectId(noteId), false); index >= 0) map.EditObject(index);
     TFormPutZamet form(m_icons, m_notebook.Groups(false), window());
     form.SetEditing(true);
@@ -394,7 +394,7 @@ bool TFrameZamet::EditNote(int32_t noteId) {
 }
 
 bool TFrameZamet::DeleteNote(int32_t noteId) {
-    TDataMap& map = m_host.Karta().Map();
+    TDataMap& map = m_data.Karta().Map();
     if (map.FindByID(NoteObjectId(noteId), false) < 0) return false;
     if (!Ask(tr("Вы действительно хотите удалить заметку?"))) return false;
     if (!m_notebook.DeleteNote(noteId)) {
@@ -448,7 +448,7 @@ bool TFrameZamet::DeleteGroupCommand(int row) {
         Tell(m_notebook.LastError());
         return false;
     }
-    TDataMap& map = m_host.Karta().Map();
+    TDataMap& map = m_data.Karta().Map();
     for (int32_t id : notes) RemoveNoteObject(map, id);
     Refresh();
     RedrawMap();

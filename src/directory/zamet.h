@@ -28,7 +28,7 @@ class TMpxViewIcon;
 
 namespace urbis::directory {
 
-class TDirectoryHost;
+class TDataHost;
 
 // The library the note window opens on.
 extern const QString kDefaultIconLibrary;
@@ -78,7 +78,7 @@ private:
 class TFrameZamet : public QWidget {
     Q_OBJECT
 public:
-    TFrameZamet(TDirectoryHost& host, TMpxIcon& icons, QWidget* parent = nullptr);
+    TFrameZamet(TDataHost& data, TMpxIcon& icons, QWidget* parent = nullptr);
 
     THtmlGrid& SpisokZametka() { return *m_grid; }
     TNotebook& Notebook() { return m_notebook; }
@@ -127,7 +127,7 @@ private:
     void OpenGroupRow(int row, const TNoteGroup& group);
     void RedrawMap();
 
-    TDirectoryHost& m_host;
+    TDataHost& m_data;
     TMpxIcon& m_icons;
     TNotebook m_notebook;
     THtmlGrid* m_grid = nullptr;

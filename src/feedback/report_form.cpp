@@ -1,5 +1,9 @@
 #include "feedback/report_form.h"
 
+#include <sys/random.h>
+
+#include <random>
+
 #include "map/model/cp1251.h"
 
 namespace urbis::feedback {
@@ -16,12 +20,14 @@ int HexValue(char c) {
     return -1;
 }
 
-void AppendField(std::string& out, std::string_view key, std::string_view utf8Value) {
+void AppendField(std::string& out, std::string_view key, std::string_view utf8Value, bool utf8) {
     if (!out.empty()) out += '&';
     out += key;
     out += '=';
-    out += PercentEncode(cp1251::FromUtf8(utf8Value));
+    out += PercentEncode(utf8 ? std::string(utf8Value) : cp1251::FromUtf8(utf8Value));
 }
+
+bool FitsCp1251(std::string_view utf8) { return cp1251::ToUtf8(cp1251::FromUtf8(utf8)) == utf8; }
 
 }  // namespace
 
@@ -79,10 +85,15 @@ std::optional<std::string> PercentDecode(std::string_view text) {
 }
 
 std::string EncodeReportForm(const TReportForm& form) {
+    // Code page 1251 as ever, unless a letter would not survive it ("Қ"):
+    // then the whole form goes as UTF-8, which the report server reads.
+    bool utf8 = !FitsCp1251(form.firmName) || !FitsCp1251(form.comment);
+    for (const auto& item : form.items) utf8 = utf8 || (item && !FitsCp1251(*item));
     std::string body = "sity=4";
-    AppendField(body, "firmname", form.firmName);
+    if (utf8) body += "&charset=utf-8";
+    AppendField(body, "firmname", form.firmName, utf8);
     for (size_t i = 0; i < form.items.size(); ++i)
-        if (form.items[i]) AppendField(body, kItemKeys[i], *form.items[i]);
+        if (form.items[i]) AppendField(body, kItemKeys[i], *form.items[i], utf8);
     // The comment box hands over its lines each ended by CR LF, after a
     // leading CR LF that keeps the comment apart from the field name.
     std::string info = "\r\n";
@@ -96,8 +107,32 @@ std::string EncodeReportForm(const TReportForm& form) {
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    AppendField(body, "info", info);
+    AppendField(body, "info", info, utf8);
+    if (!form.reportId.empty()) AppendField(body, "reportid", form.reportId, utf8);
     return body;
+}
+
+std::string NewReportId() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 15];
+    }
+    return id;
+}
+
+bool ValidReportId(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
 }
 
 }  // namespace urbis::feedback

@@ -23,6 +23,9 @@ struct TReportForm {
     // One entry per item; set when its box is ticked. UTF-8.
     std::array<std::optional<std::string>, ReportItemCount> items;
     std::string comment;  // UTF-8; lines separated by "\n" or "\r\n"
+    // Made once per report by its sender (NewReportId) and sent with every
+    // attempt: the server stores a report once however often it arrives.
+    std::string reportId;
 
     bool HasSomething() const;  // a box ticked or a comment typed
 };
@@ -34,8 +37,16 @@ constexpr size_t MaxReportBodyBytes = 64 * 1024;
 // The request body: "sity=4", "firmname", the ticked items in their order,
 // then "info" holding CR LF and every comment line ended by CR LF. Values
 // travel as their code page 1251 bytes, percent-encoded, so "&", "=", "+"
-// and line breaks in them cannot split the form.
+// and line breaks in them cannot split the form. When a value holds a
+// letter the code page lacks, "charset=utf-8" follows "sity=4" and every
+// value travels as UTF-8 instead: no letter is lost.
+// A report ID, when the form has one, goes last as "reportid".
 std::string EncodeReportForm(const TReportForm& form);
+
+// A new random report ID: 32 lower-case hexadecimal digits.
+std::string NewReportId();
+// Whether `id` may be a report ID: 1 to 64 letters, digits, "-" or "_".
+bool ValidReportId(std::string_view id);
 
 // Percent-encodes bytes: letters, digits and "-._~" stay, all else is %XX.
 std::string PercentEncode(std::string_view bytes);

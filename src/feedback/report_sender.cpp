@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -113,10 +114,30 @@ void TReportSender::Join() {
     if (void* multi = m_multi.exchange(nullptr)) curl_multi_cleanup(static_cast<CURLM*>(multi));
 }
 
-void TReportSender::Run(TReportServer server, std::string body) {
-    if (m_events.started) m_events.started();
-    auto* multi = static_cast<CURLM*>(m_multi.load());
+struct TReportSender::TAttempt {
+    CURLcode result = CURLE_OK;
+    long status = 0;
     std::string answer;
+
+    // Nothing came back that says what became of the report: sending it
+    // again is safe, as the server keeps one report per ID.
+    bool WorthRetrying() const {
+        switch (result) {
+            case CURLE_OK: return status == 503 || status == 408;
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_OPERATION_TIMEDOUT:
+            case CURLE_GOT_NOTHING:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_PARTIAL_FILE: return true;
+            default: return false;
+        }
+    }
+};
+
+TReportSender::TAttempt TReportSender::Attempt(const TReportServer& server, const std::string& body) {
+    auto* multi = static_cast<CURLM*>(m_multi.load());
+    TAttempt attempt;
     std::string url = "http://" + (server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host) +
                       ":" + std::to_string(server.port) + "/geterror.php";
     CURL* easy = curl_easy_init();
@@ -135,48 +156,68 @@ void TReportSender::Run(TReportServer server, std::string body) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(server.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(server.transferTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CollectAnswer);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &attempt.answer);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
     curl_multi_add_handle(multi, easy);
 
-    CURLcode result = CURLE_OK;
     bool done = false;
     while (!done) {
         if (m_cancel) {
-            result = CURLE_ABORTED_BY_CALLBACK;
+            attempt.result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
         int active = 0;
         if (curl_multi_perform(multi, &active) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
+            attempt.result = CURLE_FAILED_INIT;
             break;
         }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
+                attempt.result = message->data.result;
                 done = true;
             }
         }
         if (!done) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &attempt.status);
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
+    return attempt;
+}
+
+void TReportSender::Run(TReportServer server, std::string body) {
+    if (m_events.started) m_events.started();
+    auto* multi = static_cast<CURLM*>(m_multi.load());
+    TAttempt attempt = Attempt(server, body);
+    for (int made = 1; made < server.attempts && attempt.WorthRetrying() && !m_cancel; ++made) {
+        // The pause ends early when Cancel wakes the handle.
+        auto resume = std::chrono::steady_clock::now() + server.retryPause;
+        while (!m_cancel && std::chrono::steady_clock::now() < resume) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(resume - std::chrono::steady_clock::now());
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<int64_t>(1, left.count())), nullptr);
+        }
+        if (m_cancel) {
+            attempt.result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        attempt = Attempt(server, body);
+    }
 
     bool delivered = false;
-    if (result != CURLE_OK) {
-        std::string message = result == CURLE_WRITE_ERROR ? "answer longer than " + std::to_string(MaxAnswerBytes) + " bytes"
-                                                           : curl_easy_strerror(result);
-        if (m_events.error) m_events.error(static_cast<int>(result), message);
-    } else if (status != 200) {
-        if (m_events.error) m_events.error(static_cast<int>(status), "HTTP status " + std::to_string(status));
+    if (attempt.result != CURLE_OK) {
+        std::string message = attempt.result == CURLE_WRITE_ERROR
+                                  ? "answer longer than " + std::to_string(MaxAnswerBytes) + " bytes"
+                                  : curl_easy_strerror(attempt.result);
+        if (m_events.error) m_events.error(static_cast<int>(attempt.result), message);
+    } else if (attempt.status != 200) {
+        if (m_events.error)
+            m_events.error(static_cast<int>(attempt.status), "HTTP status " + std::to_string(attempt.status));
     } else {
-        if (m_events.response) m_events.response(answer);
-        delivered = answer == "OK";
+        if (m_events.response) m_events.response(attempt.answer);
+        delivered = attempt.answer == "OK";
     }
     m_running = false;
     if (m_events.finished) m_events.finished(delivered);

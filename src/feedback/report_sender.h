@@ -15,6 +15,12 @@ struct TReportServer {
     int port = 8080;
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds transferTimeout{30000};
+    // A report whose answer did not come (no connection, a timeout, a
+    // dropped connection, a busy server) is sent again, with the same
+    // report ID, so the server stores it once: this many attempts at most,
+    // this far apart.
+    int attempts = 3;
+    std::chrono::milliseconds retryPause{1000};
 };
 
 // The error notification carries libcurl's codes (< 100) and HTTP statuses
@@ -67,6 +73,8 @@ public:
 
 private:
     void Run(TReportServer server, std::string body);
+    struct TAttempt;
+    TAttempt Attempt(const TReportServer& server, const std::string& body);
 
     TReportEvents m_events;
     std::thread m_thread;

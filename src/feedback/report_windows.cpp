@@ -277,7 +277,10 @@ void TSendBugForm::Send() {
         QMessageBox::critical(this, windowTitle(), tr("Заполните одно из полей для отправки запроса."));
         return;
     }
-    m_connection->SetReport(Server, EncodeReportForm(form));
+    // One ID for every attempt of this report, retries included.
+    TReportForm withId = form;
+    withId.reportId = NewReportId();
+    m_connection->SetReport(Server, EncodeReportForm(withId));
     done(kSendRequested);
 }
 

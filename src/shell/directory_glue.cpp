@@ -21,12 +21,12 @@ namespace urbis::shell {
 
 void TMainWindow::PlaceDirectory() {
     if (m_firmList || !m_dm) return;
-    m_firmList = new directory::TFrameFirm(*this);
+    m_firmList = new directory::TFrameFirm(*this, *this, *this, *this);
     m_lower->layout()->addWidget(m_firmList);
     m_firmList->SpisokFirm().SetPictures(m_dm->ListPictures);
     m_firmList->MapLoaded();
     m_firmList->ResetHistory();
-    m_searchPanel = new directory::TFrameSearsh(*this, *m_firmList);
+    m_searchPanel = new directory::TFrameSearsh(*this, *this, *this, *m_firmList);
     m_upper->addWidget(m_searchPanel);
     m_rubricator = new directory::TFrameRubrikator;
     m_upper->addWidget(m_rubricator);
@@ -38,20 +38,20 @@ void TMainWindow::PlaceDirectory() {
     m_rubricator->SetTreeEnabled(false);
     m_rubricator->BuildTree(*m_dm);
     m_rubricator->SetTreeEnabled(true);
-    m_transport = new directory::TFrameTransport(*this);
+    m_transport = new directory::TFrameTransport(*this, *this);
     m_lower->layout()->addWidget(m_transport);
     m_transport->Fill();
     m_transport->hide();
-    m_journeyPanel = new directory::TFrameJourneys(*this);
+    m_journeyPanel = new directory::TFrameJourneys(*this, *this);
     m_lower->layout()->addWidget(m_journeyPanel);
     m_journeyPanel->Fill();
     m_journeyPanel->hide();
     m_notesPanel = new directory::TFrameZamet(*this, m_icons);
     m_upper->addWidget(m_notesPanel);
-    m_bookmarksPanel = new directory::TFrameZaklad(*this);
+    m_bookmarksPanel = new directory::TFrameZaklad(*this, *this);
     m_lower->layout()->addWidget(m_bookmarksPanel);
     m_bookmarksPanel->hide();
-    m_estatePanel = new directory::TFrameSearshNedvig(*this);
+    m_estatePanel = new directory::TFrameSearshNedvig(*this, *this);
     m_lower->layout()->addWidget(m_estatePanel);
     m_estatePanel->NedvigGrid().SetPictures(m_dm->ListPictures);
     m_estatePanel->MapLoaded();

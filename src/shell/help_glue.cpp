@@ -44,16 +44,9 @@ TfrmClues& TMainWindow::TipsWindow() {
         if (m_dm) pictures = m_dm->ListPictures.empty() ? m_dm->BasePictures : m_dm->ListPictures;
         if (!pictures.count(QStringLiteral("clue1"))) directory::LoadBasePictures(pictures);
         m_tipsWindow = new TfrmClues(pictures, this);
-        // The choice is the project record's, stored when the box is clicked.
+        // The choice is the user's (over the project record's), stored when the box is clicked.
         m_tipsWindow->StoreShowAtStart = [this](bool on) {
-            data::TTableView* record = m_dm ? m_dm->ProjectRecord() : nullptr;
-            if (!record) return false;
-            record->Edit();
-            record->SetValue(QStringLiteral("Clues"), on);
-            if (!record->Post()) {
-                record->Cancel();
-                return false;
-            }
+            if (!m_dm || !m_dm->SetUserSettings({{QStringLiteral("Clues"), on}})) return false;
             m_project.Clues = on;
             return true;
         };

@@ -369,9 +369,10 @@ void TMainWindow::SetQuality(bool best) {
     o.UseGDIPlus = best;
     o.AntiAliasing = best ? data::kSmoothingHighQuality : data::kSmoothingNone;
     m_karta->Map().SetOptions(o);
-    // One setting: the settings dialog's «Включить сглаживание» is this choice.
-    if (m_dm) m_dm->SetAlias(best);
+    // One smoothing setting: the menu's choice is the settings dialog's, kept for the next start.
     SetSmoothDrawing(best);
+    if (m_dm && !m_dm->SetUserSettings({{QStringLiteral("Alias"), best}}))
+        Message(tr("Не удалось сохранить настройку сглаживания."));
     m_karta->RequestRedraw();
 }
 

@@ -274,34 +274,29 @@ TSettingsValues TFormConfig::Values() const {
 bool TFormConfig::Apply() {
     const TSettingsValues v = Values();
     data::TDM* dm = m_window.DataModule();
-    data::TTableView* record = dm ? dm->ProjectRecord() : nullptr;
-    if (!record) {
-        Message(tr("Не удалось сохранить настройки: запись проекта недоступна."));
+    if (!dm) {
+        Message(tr("Не удалось сохранить настройки: данные города не открыты."));
         return false;
     }
-    // Everything in one row, written once: either all of it is stored or none.
-    record->Edit();
-    record->SetValue(QStringLiteral("ObjectView"), v.ObjectView);
-    record->SetValue(QStringLiteral("FindScale"), v.FindScale);
-    record->SetValue(QStringLiteral("MinScale3D"), v.MinScale3D);
-    record->SetValue(QStringLiteral("View3DAngle"), v.View3DAngle);
-    record->SetValue(QStringLiteral("MinScaleAddress"), v.MinScaleAddress);
-    record->SetValue(QStringLiteral("Clues"), v.Clues);
-    record->SetValue(QStringLiteral("Fly"), v.Fly);
-    record->SetValue(QStringLiteral("View3D"), v.View3D);
-    record->SetValue(QStringLiteral("ColorBackground"), v.ColorBackground);
-    record->SetValue(QStringLiteral("ColorSelect"), v.ColorSelect);
-    record->SetValue(QStringLiteral("ColorSearch"), v.ColorSearch);
-    record->SetValue(QStringLiteral("TimeBlink"), v.TimeBlink);
-    if (!record->Post()) {
-        const QString why = record->LastError();
-        record->Cancel();
+    // The user's own values, in the user's database, all or none: the
+    // publisher's city files are never written.
+    QString why;
+    const bool stored = dm->SetUserSettings({{QStringLiteral("ObjectView"), v.ObjectView},
+                                             {QStringLiteral("FindScale"), v.FindScale},
+                                             {QStringLiteral("MinScale3D"), v.MinScale3D},
+                                             {QStringLiteral("View3DAngle"), v.View3DAngle},
+                                             {QStringLiteral("MinScaleAddress"), v.MinScaleAddress},
+                                             {QStringLiteral("Clues"), v.Clues},
+                                             {QStringLiteral("Fly"), v.Fly},
+                                             {QStringLiteral("View3D"), v.View3D},
+                                             {QStringLiteral("ColorBackground"), v.ColorBackground},
+                                             {QStringLiteral("ColorSelect"), v.ColorSelect},
+                                             {QStringLiteral("ColorSearch"), v.ColorSearch},
+                                             {QStringLiteral("TimeBlink"), v.TimeBlink},
+                                             {QStringLiteral("Alias"), v.Alias}},
+                                            &why);
+    if (!stored) {
         Message(tr("Не удалось сохранить настройки: ") + why);
-        return false;
-    }
-    dm->SetAlias(v.Alias);
-    if (dm->Alias() != v.Alias) {
-        Message(tr("Не удалось сохранить настройку сглаживания."));
         return false;
     }
 

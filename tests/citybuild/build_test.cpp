@@ -2,8 +2,11 @@
 // program reads them: the map, the directory, the transport tables.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -742,6 +745,80 @@ const std::map<QString, QByteArray> kFeed = {
                    "S,51.1295,71.4000,1\nS,51.1295,71.4340,2\nS,51.1400,71.4360,3\n"
                    "S,51.1295,71.4380,4\nS,51.1295,71.4600,5\n"},
 };
+
+// PBF blocks whose coordinates, offsets or delta-coded numbers would
+// overflow the decoder's arithmetic are refused before it runs; the same
+// city as PBF reads as before.
+TEST_F(Build, HostilePbfNumbersAreRefusedAndRealOnesRead) {
+    const QDir seeds(QStringLiteral(URBIS_OSM_SEEDS));
+    const QStringList hostile = seeds.entryList({"overflow-*"}, QDir::Files, QDir::Name);
+    EXPECT_GE(hostile.size(), 6);
+    const QString pbf = m_dir.filePath("hostile.osm.pbf");
+    for (const QString& name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(pbf);
+        ASSERT_TRUE(QFile::copy(seeds.filePath(name), pbf));
+        try {
+            ReadOsm(pbf.toStdString(), [](const char*) {});
+            ADD_FAILURE() << "read without complaint";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("out of range"), std::string::npos) << e.what();
+        }
+    }
+    // Inputs that once made libosmium read past a tag list or overflow its
+    // XML coordinate parser (UBSan and ASan builds tell): refused or read.
+    // The builder itself reads them: its one copy of the XML parser is the
+    // one compiled to wrap (this test program holds other copies).
+    for (const QString& name : seeds.entryList({"unsorted-*", "xml-*"}, QDir::Files, QDir::Name)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString copy = m_dir.filePath(name.startsWith("xml") ? "once.osm" : "once.osm.pbf");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(seeds.filePath(name), copy));
+        QProcess builder;
+        builder.start(QStringLiteral(URBIS_CITYBUILD), {copy, m_dir.filePath("once-out")});
+        ASSERT_TRUE(builder.waitForFinished(60000));
+        EXPECT_EQ(builder.exitStatus(), QProcess::NormalExit) << builder.readAllStandardError().toStdString();
+    }
+    const std::string real = m_dir.filePath("city.osm.pbf").toStdString();
+    {
+        osmium::io::Reader reader(m_input.toStdString());
+        osmium::io::Writer writer(real, osmium::io::overwrite::allow);
+        while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+        writer.close();
+        reader.close();
+    }
+    const TOsmData fromPbf = ReadOsm(real, [](const char*) {});
+    const TOsmData fromXml = ReadOsm(m_input.toStdString(), [](const char*) {});
+    EXPECT_FALSE(fromXml.Areas.empty());
+    EXPECT_EQ(fromPbf.Nodes.size(), fromXml.Nodes.size());
+    EXPECT_EQ(fromPbf.Lines.size(), fromXml.Lines.size());
+    EXPECT_EQ(fromPbf.Areas.size(), fromXml.Areas.size());
+}
+
+// A FIFO in the feed's folder is refused at once, and the half-built
+// folder goes with the build.
+TEST_F(Build, AFeedFileThatIsNoRegularFileStopsTheBuildAndLeavesNothing) {
+    const QString feed = m_dir.filePath("feed");
+    ASSERT_TRUE(QDir().mkpath(feed));
+    for (const auto& [name, text] : kFeed) {
+        if (name == QStringLiteral("stop_times.txt")) {
+            ASSERT_EQ(mkfifo(QDir(feed).filePath(name).toLocal8Bit().constData(), 0600), 0);
+            continue;
+        }
+        QFile f(QDir(feed).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TBuildOptions options;
+    options.GtfsPath = feed.toStdString();
+    try {
+        Run(options);
+        ADD_FAILURE() << "built";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("stop_times.txt: not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"out*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
 
 TEST_F(Build, ATransitFeedsStopsAndRoutesOnTheMapJoinTheCity) {
     const QString feed = m_dir.filePath("feed");

@@ -178,7 +178,7 @@ TEST_F(Carto, NamesShownTogetherNeverOverlap) {
         ForVisible(scale, [&](const TMpxMapObjectMem& rec) {
             if (rec.Kind != cText) return;
             texts.push_back(TextOf(rec));
-            tiers.push_back(static_cast<int>(LabelTierOf(rec.Category)));
+            tiers.push_back(category::LabelTierOf(rec.Category));
         });
         for (size_t i = 0; i < texts.size(); ++i)
             for (size_t j = i + 1; j < texts.size(); ++j) {
@@ -200,7 +200,7 @@ TEST_F(Carto, NamesReadAtNineToFourteenPixelsAtEveryScaleThePlacesLarger) {
             if (rec.Kind != cText) return;
             ++shown;
             const double pixels = TextOf(rec).Size * scale / 100;
-            const bool place = LabelKindOf(rec.Category) == TLabelKind::District;
+            const bool place = category::LabelKindOf(rec.Category) == category::TLabelCategoryKind::Place;
             EXPECT_GE(pixels, 9 - 1e-6) << "scale " << scale;
             // A district's name is up to a quarter larger, the city's own up to 1.7 times.
             EXPECT_LE(pixels, (place ? 14 * 1.7 : 14) + 1e-6) << "scale " << scale;

@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -298,6 +303,92 @@ TEST_F(Feed, AnArchiveWhoseFileFailsItsChecksumIsRefused) {
         ADD_FAILURE() << "read without complaint";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("stop_times.txt"), std::string::npos) << e.what();
+    }
+}
+
+// A FIFO, in the folder or as the archive, is refused at once: reading it
+// would wait for a writer for ever.
+TEST_F(Feed, WhatIsNotARegularFileIsRefusedAtOnce) {
+    const std::string folder = WriteFolder(SmallFeed());
+    const std::string fifo = folder + "/stop_times.txt";
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zipFifo = m_dir.filePath("feed-fifo.zip").toStdString();
+    ASSERT_EQ(mkfifo(zipFifo.c_str(), 0600), 0);
+    for (const std::string& path : {folder, zipFifo}) {
+        SCOPED_TRACE(path);
+        auto reading = std::async(std::launch::async, [&] {
+            try {
+                ReadGtfs(path);
+                return std::string("read without complaint");
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what());
+            }
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting for a writer";
+            // Lets the reader go: a writer comes and goes.
+            close(open(path == folder ? fifo.c_str() : zipFifo.c_str(), O_WRONLY));
+        }
+        EXPECT_NE(reading.get().find("not a regular file"), std::string::npos);
+    }
+}
+
+// An archive's entry is refused by the size it declares, before anything is
+// inflated: a small archive may hold gigabytes of stop times.
+TEST_F(Feed, AnArchiveEntryDeclaredLargerThanAFeedFileMayBeIsRefusedBeforeInflating) {
+    const std::string path = WriteZip(SmallFeed());
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The uncompressed size of stop_times.txt in its local header (at 22)
+    // and in the central directory (at 24), as a deflate bomb declares it.
+    const QByteArray name = "gtfs/stop_times.txt";
+    const uint32_t declared = static_cast<uint32_t>(kMaxGtfsFileBytes + 1);
+    auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
+    };
+    const qsizetype local = bytes.indexOf(name) - 30, central = bytes.lastIndexOf(name) - 46;
+    ASSERT_EQ(bytes.mid(local, 4), QByteArray("PK\x03\x04"));
+    ASSERT_EQ(bytes.mid(central, 4), QByteArray("PK\x01\x02"));
+    put(local + 22);
+    put(central + 24);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    try {
+        ReadGtfs(path);
+        ADD_FAILURE() << "read without complaint";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("stop_times.txt: " + std::to_string(declared) + " bytes once inflated, more than 256 MiB"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(Feed, AnArchiveEntryThatInflatesFarBeyondItsStoredSizeIsRefused) {
+    TFiles files = SmallFeed();
+    std::string& times = files["stop_times.txt"];
+    while (times.size() < (4u << 20)) times += "T1,08:00:00,08:00:00,S1,10\n";
+    try {
+        ReadGtfs(WriteZip(files));
+        ADD_FAILURE() << "read without complaint";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 100 times over"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Feed, ZeroBytesInFieldsAreLeftOut) {
+    using namespace std::string_literals;
+    TFiles files = SmallFeed();
+    files["stops.txt"] = "stop_id,stop_name,stop_lat,stop_lon\nS1,\"За\0пад\",51.1,71.4\nS2,Це\0нтр,51.1,71.5\n"
+                         "S3,Восток,51.1,71.6\nS4,,51.1,71.7\nST,Станция,51.1,71.3\n"s;
+    for (const std::string& path : {WriteFolder(files), WriteZip(files)}) {
+        SCOPED_TRACE(path);
+        std::map<std::string, std::string> names;
+        for (const auto& stop : ReadGtfs(path).Stops) names[stop.Id] = stop.Name;
+        EXPECT_EQ(names["S1"], "Запад");
+        EXPECT_EQ(names["S2"], "Центр");
     }
 }
 

@@ -11,6 +11,8 @@
 #include <osmium/osm/object.hpp>
 #include <osmium/visitor.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +227,23 @@ TEST_F(Convert, AFailedWriteLeavesNoFileBehind) {
     EXPECT_THROW(converter.Write((m_dir / "out.osm.pbf").string()), std::exception);
     EXPECT_EQ(Files(), (std::vector<std::string>{"out.osm.pbf"}));
     EXPECT_TRUE(std::filesystem::is_directory(m_dir / "out.osm.pbf" / "inside"));
+}
+
+TEST_F(Convert, APlantedLinkIsReplacedNeverFollowed) {
+    TOsmConverter converter;
+    converter.Add(ReadTile(Tile({{2, {0, 0, 1, 1, 2, 2}, {9, Zig(10), Zig(20), 10, Zig(100), Zig(0)}}}), 12, 3, 2));
+    const auto victim = m_dir / "victim";
+    std::ofstream(victim) << "keep me";
+    // Under the target's name, and under the name a temporary file of this
+    // process would have had.
+    std::filesystem::create_symlink(victim, m_dir / "out.osm");
+    std::filesystem::create_symlink(victim, m_dir / (".out.osm." + std::to_string(::getpid()) + ".tmp"));
+    const TWriteReport report = converter.Write((m_dir / "out.osm").string());
+    EXPECT_EQ(report.Ways, 1u);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_dir / "out.osm"));
+    EXPECT_GT(std::filesystem::file_size(m_dir / "out.osm"), 0u);
 }
 
 }  // namespace

@@ -623,12 +623,22 @@ TEST_F(Caches, ProjectSettingsReachTheMapAndGoBack) {
     o.MinScaleAddress = 333;
     map.SetOptions(o);
     background = 777;
-    dm.SaveProjectSettings();
-    EXPECT_EQ(SqlValue(MainPath(), "SELECT ObjectView FROM Data").toInt(), 7);
-    EXPECT_EQ(SqlValue(MainPath(), "SELECT MinScaleAddress FROM Data").toDouble(), 333);
-    EXPECT_EQ(SqlValue(MainPath(), "SELECT ColorBackground FROM Data").toInt(), 777);
-    EXPECT_EQ(SqlValue(MainPath(), "SELECT Scale FROM Data").toDouble(), 250);  // untouched
-    EXPECT_EQ(dm.Project().MaxScale, 3000);
+    const QByteArray publisher = FileBytes(MainPath());
+    ASSERT_TRUE(dm.SaveProjectSettings());
+    // The user's values go to the user's file and are read over the publisher's record.
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT ObjectView FROM Settings").toInt(), 7);
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT MinScaleAddress FROM Settings").toDouble(), 333);
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT ColorBackground FROM Settings").toInt(), 777);
+    // The publisher's own value is not copied: a later release may change it.
+    EXPECT_TRUE(SqlValue(UserPath(), "SELECT MinScale3D IS NULL FROM Settings").toBool());
+    EXPECT_EQ(FileBytes(MainPath()), publisher);
+    const TProjectRecord p = dm.Project();
+    EXPECT_EQ(p.ObjectView, 7);
+    EXPECT_EQ(p.MinScaleAddress, 333);
+    EXPECT_EQ(p.ColorBackground, 777);
+    EXPECT_EQ(p.MinScale3D, 400);
+    EXPECT_EQ(p.Scale, 250);
+    EXPECT_EQ(p.MaxScale, 3000);
 }
 
 TEST_F(Caches, TheMapItsSizeTheStreamAndTheSettingsComeFromOneProjectRecord) {
@@ -672,12 +682,13 @@ TEST_F(Caches, TheMapItsSizeTheStreamAndTheSettingsComeFromOneProjectRecord) {
             EXPECT_EQ(p.Scale, 300);
             EXPECT_EQ(dm.MapBlob(), c.map);
             EXPECT_EQ(dm.ProjectComplete(), !c.map.isEmpty());
-            // The settings go back into the same record.
+            // The user's settings are read over that same record, and written into none.
             map.Options.ObjectView = 7;
-            dm.SaveProjectSettings();
+            ASSERT_TRUE(dm.SaveProjectSettings());
+            EXPECT_EQ(dm.Project().ObjectView, 7);
+            EXPECT_EQ(dm.Project().Scale, 300);
         }
-        EXPECT_EQ(SqlValue(MainPath(), "SELECT group_concat(NAMEPROJECT) FROM Data WHERE ObjectView = 7").toString(),
-                  QStringLiteral("chosen"));
+        EXPECT_EQ(SqlValue(MainPath(), "SELECT count(*) FROM Data WHERE ObjectView = 7").toInt(), 0);
     }
 }
 
@@ -757,6 +768,143 @@ TEST_F(Opening, FavouritesLiveInTheUsersDatabaseAndAreCarriedOverOnce) {
     // Once carried over, the publisher's mark does not come back.
     EXPECT_EQ(dm.FavouriteIDs.Ids(), (std::vector<int32_t>{3}));
     EXPECT_EQ(FileBytes(MainPath()), publisher);
+}
+
+
+// The user's settings over a city installed read-only: stored in the user's
+// database (in the user's folder, since the city's cannot be written), in
+// force at the next opening, and the publisher's files unchanged to the byte.
+TEST_F(ReadOnlyData, SettingsAreTheUsersAndTheCityFilesStayAsPublished) {
+    MakeMain({"CREATE TABLE Data (DATA blob, FindScale float, TimeBlink int, Clues bool, Scale float, ColorSearch int)",
+              "INSERT INTO Data (FindScale, TimeBlink, Clues, Scale, ColorSearch) VALUES (500, 3, 0, 250, 255)"});
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm));  // makes every table while it can
+    }
+    QFile::remove(UserPath());
+    Lock();
+    const QByteArray main = FileBytes(MainPath()), photo = FileBytes(PhotoPath());
+    auto open = [&](TDM& dm) {
+        dm.SetPublisherFilesReadOnly(true);
+        return Open(dm);
+    };
+    {
+        TDM dm;
+        ASSERT_TRUE(open(dm)) << dm.LastError().toStdString();
+        EXPECT_TRUE(dm.Database(TDatabaseId::Main)->ReadOnly());
+        EXPECT_TRUE(dm.Database(TDatabaseId::Photo)->ReadOnly());
+        // Even where the file's rights would let it (a run as root), the record is not written.
+        TTableView* record = dm.ProjectRecord();
+        ASSERT_NE(record, nullptr);
+        record->Edit();
+        record->SetValue(QStringLiteral("FindScale"), 600);
+        EXPECT_FALSE(record->Post());
+        record->Cancel();
+        QString why;
+        ASSERT_TRUE(dm.SetUserSettings({{"FindScale", 900}, {"TimeBlink", 2}, {"Clues", true}, {"Alias", false}}, &why))
+            << why.toStdString();
+        EXPECT_EQ(dm.Project().FindScale, 900);
+    }
+    TDM dm;
+    ASSERT_TRUE(open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(dm.DatabasePath(TDatabaseId::User), UserCopy());
+    const TProjectRecord p = dm.Project();
+    EXPECT_EQ(p.FindScale, 900);
+    EXPECT_EQ(p.TimeBlink, 2);
+    EXPECT_TRUE(p.Clues);
+    EXPECT_FALSE(dm.Alias());
+    EXPECT_EQ(p.Scale, 250);         // the publisher's, never set by the user
+    EXPECT_EQ(p.ColorSearch, 255);
+    const auto user = dm.UserSettings();
+    EXPECT_EQ(user.size(), 4u);
+    EXPECT_EQ(dm.PublisherSettings().at("FindScale").toDouble(), 500);
+    EXPECT_EQ(dm.Settings().at("FindScale").toDouble(), 900);
+    EXPECT_EQ(FileBytes(MainPath()), main);
+    EXPECT_EQ(FileBytes(PhotoPath()), photo);
+    EXPECT_FALSE(QFileInfo::exists(UserPath()));
+}
+
+// A value set back to the publisher's is the publisher's again: the user
+// then follows a new release of the city there.
+TEST_F(Opening, ASettingSetBackToThePublishersFollowsTheNextRelease) {
+    MakeMain({"CREATE TABLE Data (DATA blob, FindScale float, TimeBlink int)",
+              "INSERT INTO Data (FindScale, TimeBlink) VALUES (500, 3)"});
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+        ASSERT_TRUE(dm.SetUserSettings({{"FindScale", 800}, {"TimeBlink", 4}}));
+        ASSERT_TRUE(dm.SetUserSettings({{"FindScale", 500.0}}));
+    }
+    Sql(MainPath(), {"UPDATE Data SET FindScale=700, TimeBlink=5"});  // the next release
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(dm.Project().FindScale, 700);
+    EXPECT_EQ(dm.Project().TimeBlink, 4);
+}
+
+// Settings from the dialog or a command line are checked as the dialog
+// bounds them; a bad one stores nothing of the lot.
+TEST_F(Opening, SettingsAreCheckedAndStoredAllOrNone) {
+    const struct {
+        const char* name;
+        QVariant value;
+        QVariant stored;  // invalid: refused
+    } cases[] = {
+        {"TimeBlink", QStringLiteral("5"), 5},
+        {"timeblink", QStringLiteral("3"), 3},
+        {"TimeBlink", QStringLiteral("6"), {}},
+        {"TimeBlink", 0, {}},
+        {"Bogus", QStringLiteral("1"), {}},
+        {"FindScale", QStringLiteral("0"), {}},
+        {"FindScale", QStringLiteral("-5"), {}},
+        {"FindScale", QStringLiteral("abc"), {}},
+        {"FindScale", QStringLiteral("nan"), {}},
+        {"FindScale", QStringLiteral("1234.5"), 1234.5},
+        {"ColorSearch", QStringLiteral("0x0000FF"), 255},
+        {"ColorSearch", QStringLiteral("16777216"), {}},
+        {"ColorSearch", QStringLiteral("-1"), {}},
+        {"Fly", QStringLiteral("true"), true},
+        {"Fly", QStringLiteral("0"), false},
+        {"Fly", QStringLiteral("yes"), {}},
+        {"Fly", 2, {}},
+        {"View3DAngle", QStringLiteral("45.5"), {}},
+        {"View3DAngle", QStringLiteral("90"), 90},
+        {"ObjectView", 11, {}},
+        {"ObjectView", 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value.toString().toStdString());
+        QString why;
+        const QVariant v = CheckedSetting(QString::fromLatin1(c.name), c.value, &why);
+        EXPECT_EQ(v.isValid(), c.stored.isValid());
+        if (c.stored.isValid()) EXPECT_EQ(v.toDouble(), c.stored.toDouble());
+        else EXPECT_FALSE(why.isEmpty());
+    }
+    MakeMain();
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    QString why;
+    EXPECT_FALSE(dm.SetUserSettings({{"FindScale", 900}, {"TimeBlink", 9}}, &why));
+    EXPECT_TRUE(why.contains("TimeBlink")) << why.toStdString();
+    EXPECT_TRUE(dm.UserSettings().empty());
+}
+
+// Two processes storing settings at once: each waits for the other, both
+// values are kept, in the one row.
+TEST_F(Opening, TwoWritersOfTheSettingsKeepBothValues) {
+    MakeMain();
+    TDM first, second;
+    ASSERT_TRUE(Open(first)) << first.LastError().toStdString();
+    ASSERT_TRUE(Open(second)) << second.LastError().toStdString();
+    ASSERT_TRUE(first.SetUserSettings({{"FindScale", 700}}));
+    ASSERT_TRUE(second.SetUserSettings({{"TimeBlink", 4}, {"Alias", false}}));
+    EXPECT_EQ(first.Project().TimeBlink, 4);  // read from the file, not from a copy
+    EXPECT_FALSE(first.Alias());
+    EXPECT_EQ(SqlValue(UserPath(), "SELECT count(*) FROM Settings").toInt(), 1);
+    TDM third;
+    ASSERT_TRUE(Open(third));
+    EXPECT_EQ(third.Project().FindScale, 700);
+    EXPECT_EQ(third.Project().TimeBlink, 4);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         for (int i = 0; i < 4; ++i) map.SetPoint(i, corners[i].X, corners[i].Y);
         map.PostObject();
         host->karta.View().FitRect(0, 0, 2000, 1500);
-        panel = std::make_unique<TFrameZaklad>(*host);
+        panel = std::make_unique<TFrameZaklad>(*host, *host);
         panel->OnMessage = [this](const QString& text) { told << text; };
         panel->Now = [] { return QDateTime(QDate(2026, 3, 8), QTime(9, 5)); };
     }

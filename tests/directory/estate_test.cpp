@@ -75,7 +75,7 @@ protected:
         AddBuilding(200, "LENINA", "5");
         host->karta.Map().SetAllLocked(true);
         host->karta.Map().Options.mpLocked = true;
-        panel = std::make_unique<TFrameSearshNedvig>(*host);
+        panel = std::make_unique<TFrameSearshNedvig>(*host, *host);
         panel->MapLoaded();
         panel->FillChoices();
         panel->resize(320, 700);
@@ -346,7 +346,7 @@ TEST_F(Estate, NoMarkersAboveFiveHundredOffers) {
 // ---- photos ---------------------------------------------------------------------------------------
 
 TEST_F(Estate, FirmListPhotoLinkShowsTheBrowserEvenWithNothingListed) {
-    TFrameFirm firms(*host);
+    TFrameFirm firms(*host, *host, *host, *host);
     firms.AnchorClick("#photo");
     EXPECT_EQ(host->photoWindows, 1);
     firms.AnchorClick("#photo_");

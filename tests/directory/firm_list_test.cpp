@@ -60,7 +60,7 @@ protected:
         AddBuilding(200, "LENINA", "5");
         host->karta.Map().SetAllLocked(true);
         host->karta.Map().Options.mpLocked = true;
-        panel = std::make_unique<TFrameFirm>(*host);
+        panel = std::make_unique<TFrameFirm>(*host, *host, *host, *host);
         host->list = panel.get();
         panel->MapLoaded();
         panel->resize(300, 600);

@@ -63,5 +63,28 @@ TEST(HtmlText, OnlyWebAndMailGoToTheDesktop) {
     for (const auto& c : cases) EXPECT_EQ(SystemMayOpen(QUrl(QString::fromLatin1(c.url))), c.opens) << c.url;
 }
 
+// An address from the database is one address: what would start a query,
+// add a recipient or end the link is percent-encoded, as UTF-8.
+TEST(HtmlText, MailtoTargetsArePercentEncoded) {
+    const struct {
+        const char* address;
+        const char* target;
+    } cases[] = {
+        {"info@roga.kz", "mailto:info@roga.kz"},
+        {" info@roga.kz ", "mailto:info@roga.kz"},
+        {"a@b.kz?cc=evil@x.kz&body=hi", "mailto:a@b.kz%3Fcc=evil@x.kz%26body=hi"},
+        {"a@b.kz, c@d.kz", "mailto:a@b.kz%2C%20c@d.kz"},
+        {"a\"b@c.kz#x", "mailto:a%22b@c.kz%23x"},
+        {"почта@b.kz", "mailto:%D0%BF%D0%BE%D1%87%D1%82%D0%B0@b.kz"},
+    };
+    for (const auto& c : cases) {
+        const QString target = MailtoTarget(QString::fromUtf8(c.address));
+        EXPECT_EQ(target, QString::fromLatin1(c.target)) << c.address;
+        const QUrl url(target);
+        EXPECT_FALSE(url.hasQuery()) << c.address;
+        EXPECT_FALSE(url.hasFragment()) << c.address;
+    }
+}
+
 }  // namespace
 }  // namespace urbis::directory

@@ -45,7 +45,7 @@ protected:
         for (int i = 0; i < 4; ++i) map.SetPoint(i, pts[i].X, pts[i].Y);
         map.BufferAddress() = {"", "MIRA", "1", "", ""};
         map.PostObject();
-        panel = std::make_unique<TFrameJourneys>(*host);
+        panel = std::make_unique<TFrameJourneys>(*host, *host);
         panel->resize(320, 600);
         panel->Fill();
         panel->When->setDateTime(QDateTime(QDate(2024, 3, 4), QTime(8, 0)));

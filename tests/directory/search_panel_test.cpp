@@ -34,9 +34,9 @@ protected:
         host = std::make_unique<FakeHost>(*dm);
         for (const char* house : {"10", "2", "10А", "1"}) AddBuilding("УЛИЦА МИРА", house);
         AddBuilding("ПРОСПЕКТ АБАЯ", "5");
-        list = std::make_unique<TFrameFirm>(*host);
+        list = std::make_unique<TFrameFirm>(*host, *host, *host, *host);
         host->list = list.get();
-        panel = std::make_unique<TFrameSearsh>(*host, *list);
+        panel = std::make_unique<TFrameSearsh>(*host, *host, *host, *list);
         panel->show();
         panel->SetAddressPartVisible(true);
     }

@@ -93,7 +93,7 @@ protected:
         for (int i = 0; i < 4; ++i) map.SetPoint(i, pts[i].X, pts[i].Y);
         map.BufferAddress() = {"", "MIRA", "1", "", ""};
         map.PostObject();
-        panel = std::make_unique<TFrameTransport>(*host);
+        panel = std::make_unique<TFrameTransport>(*host, *host);
         panel->resize(300, 700);
         panel->Fill();
     }
@@ -105,7 +105,7 @@ protected:
     void Refill() {
         panel.reset();
         host->UseData(Reopen());
-        panel = std::make_unique<TFrameTransport>(*host);
+        panel = std::make_unique<TFrameTransport>(*host, *host);
         panel->Fill();
     }
     void AddStop(int32_t id, float x, float y) {
@@ -270,7 +270,7 @@ TEST_F(Transport, TheStopNearestAnAddressIsChosenAndAnUnknownAddressChangesNothi
 }
 
 TEST_F(Transport, TheFirmCardsNearestStopBecomesTheEndStopAndBothBlink) {
-    TFrameFirm firms(*host);
+    TFrameFirm firms(*host, *host, *host, *host);
     firms.AnchorClick(QStringLiteral("#N_:MIRA:1"));  // nothing listed yet: nothing to act on
     EXPECT_TRUE(host->endStops.empty());
     dm->ResultIDs.Assign({1});

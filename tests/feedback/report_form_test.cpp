@@ -19,6 +19,23 @@ TEST(ReportForm, EncodesEveryValueAsCodePageBytesInOrder) {
               "&info=%0D%0A%F1%F2%F0%EE%EA%E0%201%0D%0Aline%202%0D%0A");
 }
 
+// Letters the code page lacks would become "?": such a form goes whole as
+// UTF-8, saying so right after "sity".
+TEST(ReportForm, AFormWithLettersTheCodePageLacksGoesAsUtf8) {
+    TReportForm form;
+    form.firmName = "ТОО «Қазақ»";
+    form.items[static_cast<size_t>(TReportItem::Address)] = "Абая 1";
+    form.comment = "ә";
+    form.reportId = "id1";
+    EXPECT_EQ(EncodeReportForm(form),
+              "sity=4&charset=utf-8&firmname=%D0%A2%D0%9E%D0%9E%20%C2%AB%D2%9A%D0%B0%D0%B7%D0%B0%D2%9B%C2%BB"
+              "&erradress=%D0%90%D0%B1%D0%B0%D1%8F%201&info=%0D%0A%D3%99%0D%0A&reportid=id1");
+    form.firmName = "ТОО «Казак»";
+    form.comment = "а";
+    EXPECT_EQ(EncodeReportForm(form).rfind("sity=4&firmname=%D2%CE%CE%20%AB%CA%E0%E7%E0%EA%BB", 0), 0u)
+        << EncodeReportForm(form);
+}
+
 TEST(ReportForm, CommentLinesEndWithCrLfWhateverTheyWereTypedWith) {
     TReportForm form;
     form.firmName = "X";

@@ -124,7 +124,11 @@ TEST(SendBugForm, ADeliveredReportClosesTheForm) {
     TReportForm expected;
     expected.firmName = "Кафе & бар";
     expected.comment = "Закрылись";
-    EXPECT_EQ(server.Seen()[0].body, EncodeReportForm(expected));
+    // The form as typed, then the ID the form made for this report.
+    const std::string body = server.Seen()[0].body, typed = EncodeReportForm(expected) + "&reportid=";
+    ASSERT_EQ(body.substr(0, typed.size()), typed);
+    EXPECT_EQ(body.size(), typed.size() + 32);
+    EXPECT_TRUE(ValidReportId(body.substr(typed.size()))) << body;
 }
 
 TEST(SendDialogForm, TheLogTellsHowTheReportWent) {

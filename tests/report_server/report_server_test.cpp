@@ -11,11 +11,18 @@
 #include <random>
 #include <set>
 #include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 #include "feedback/report_form.h"
 #include "feedback/report_sender.h"
+#include "bounded_server.h"
 #include "private_postgres.h"
 #include "report_server.h"
 
@@ -32,12 +39,12 @@ class TRunningServer {
 public:
     TRunningServer(TReportStore& store, std::optional<std::string> password) {
         SetUpReportServer(m_server, store, std::move(password));
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_port = m_server.Bind("127.0.0.1", 0);
+        m_thread = std::thread([this] { m_server.Run(); });
+        while (!m_server.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~TRunningServer() {
-        m_server.stop();
+        m_server.Stop();
         m_thread.join();
     }
     int Port() const { return m_port; }
@@ -56,7 +63,7 @@ public:
     }
 
 private:
-    httplib::Server m_server;
+    TBoundedServer m_server;
     int m_port = 0;
     std::thread m_thread;
 };
@@ -158,6 +165,17 @@ TEST_P(ReportStoreTest, StoresWhatTheProgramSendsDecoded) {
     for (int i = 0; i < feedback::ReportItemCount; ++i)
         EXPECT_EQ(stored[0].fields[i], i == 3 ? form.items[3] : std::nullopt) << i;
 
+    // Letters the code page lacks arrive as they were typed.
+    feedback::TReportForm kazakh;
+    kazakh.firmName = "ТОО «Қазақ» ★";
+    kazakh.comment = "Көшесі";
+    ASSERT_TRUE(feedback::SendReport(Target(), feedback::EncodeReportForm(kazakh), answer, code)) << answer << code;
+    const auto both = m_store->List("", 0, 10);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].firmName, kazakh.firmName);
+    EXPECT_EQ(both[0].info, "\r\nКөшесі\r\n");
+    Execute("DELETE FROM reports WHERE firmname = '" + kazakh.firmName + "'");
+
     auto json = QJsonDocument::fromJson(QByteArray::fromStdString(Page("/reports.json")));
     auto reports = json.object()["reports"].toArray();
     ASSERT_EQ(reports.size(), 1);
@@ -174,7 +192,12 @@ TEST_P(ReportStoreTest, RefusesWhatIsNotAReportAndStoresNothing) {
          {std::string(""), std::string("firmname=a&sity=4&info="), std::string("sity=4&firmname=a&bogus=1&info="),
           std::string("sity=4&firmname=a&firmname=b&info="), std::string("sity=5&firmname=a&info="),
           std::string("sity=4&firmname=%G1&info="), std::string("sity=4&info="), std::string("sity=4&firmname=a"),
-          std::string("sity=4&firmname=a&info=&"), std::string("sity=4&firmname=a%00b&info="), tooLarge}) {
+          std::string("sity=4&firmname=a&info=&"), std::string("sity=4&firmname=a%00b&info="),
+          std::string("sity=4&firmname=a&info=&reportid="), std::string("sity=4&firmname=a&info=&reportid=a%20b"),
+          std::string("sity=4&firmname=a&info=&reportid=") + std::string(65, 'a'),
+          std::string("sity=4&firmname=a&charset=utf-8&info="), std::string("sity=4&charset=koi8-r&firmname=a&info="),
+          std::string("sity=4&charset=utf-8&firmname=%FF&info="), std::string("charset=utf-8&sity=4&firmname=a&info="),
+          tooLarge}) {
         auto result = Client().Post("/geterror.php", body, "application/x-www-form-urlencoded");
         ASSERT_TRUE(result) << body.substr(0, 60);
         EXPECT_GE(result->status, 400) << body.substr(0, 60);
@@ -420,7 +443,146 @@ TEST_F(PostgresReportServerTest, ThePasswordComesFromTheAddressOrAPasswordFileAn
     EXPECT_NO_THROW(store = OpenReportStore(m_postgres->Address(m_database, nullptr)));
     unsetenv("PGPASSFILE");
     ASSERT_TRUE(store);
-    EXPECT_TRUE(store->Add(TStoredReport{0, "2026-01-01T00:00:00Z", "127.0.0.1", "A", {}, ""}));
+    EXPECT_TRUE(store->Add(TStoredReport{0, "2026-01-01T00:00:00Z", "127.0.0.1", "A", {}, "", ""}));
+}
+
+}  // namespace
+}  // namespace urbis::reports
+
+namespace urbis::reports {
+namespace {
+
+feedback::TReportForm FirmForm(const std::string& firm) {
+    feedback::TReportForm form;
+    form.firmName = firm;
+    form.comment = "закрыто";
+    form.reportId = feedback::NewReportId();
+    return form;
+}
+
+int ConnectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_P(ReportStoreTest, AReportSentAgainIsStoredOnce) {
+    Start();
+    const feedback::TReportForm form = FirmForm("Повтор"), other = FirmForm("Другой");
+    const std::string body = feedback::EncodeReportForm(form);
+    // A sender that never reads its answer, as one whose connection broke.
+    int lost = ConnectTo(m_port);
+    ASSERT_GE(lost, 0);
+    const std::string request = "POST /geterror.php HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(send(lost, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    close(lost);
+    std::string answer;
+    int code = 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_TRUE(feedback::SendReport(Target(), body, answer, code)) << answer;
+    EXPECT_TRUE(feedback::SendReport(Target(), feedback::EncodeReportForm(other), answer, code)) << answer;
+    auto stored = m_store->List("", 0, 10);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].firmName, "Повтор");
+    EXPECT_EQ(stored[1].reportId, form.reportId);
+    EXPECT_EQ(stored[0].firmName, "Другой");
+}
+
+TEST_F(ReportServerTest, SlowConnectionsHoldUpNoRealReport) {
+    Start();
+    // Each sends its headers a byte at a time and never ends them.
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        int fd = ConnectTo(m_port);
+        ASSERT_GE(fd, 0);
+        slow.push_back(fd);
+    }
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        const std::string start = "POST /geterror.php HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+        for (int fd : slow) send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+        while (trickling) {
+            for (int fd : slow) send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // One attempt that gives up after 5 s: delivered means delivered within them.
+    feedback::TReportServer target = Target();
+    target.transferTimeout = std::chrono::seconds(5);
+    target.attempts = 1;
+    std::string answer;
+    int code = 0;
+    EXPECT_TRUE(feedback::SendReport(target, feedback::EncodeReportForm(FirmForm("Быстрый")), answer, code))
+        << answer << " " << code;
+    // The slow ones are closed at their deadline, each told why.
+    int closed = 0;
+    for (int fd : slow) {
+        pollfd p{fd, POLLIN, 0};
+        std::string got;
+        char buffer[256];
+        while (poll(&p, 1, 10000) == 1) {
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        closed += got.rfind("HTTP/1.1 408", 0) == 0;
+    }
+    trickling = false;
+    trickle.join();
+    for (int fd : slow) close(fd);
+    EXPECT_EQ(closed, 40);
+    EXPECT_EQ(m_store->Count(""), 1);
+}
+
+// Many senders at once through the program's own sender: each is told the
+// truth about its report, and each report is stored once.
+TEST_F(ReportServerTest, ManySendersAtOnceAreEachToldTheTruth) {
+    Start();
+    constexpr int Senders = 500;
+    std::vector<std::thread> threads;
+    std::atomic<int> delivered{0};
+    std::atomic<bool> go{false};
+    for (int i = 0; i < Senders; ++i)
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            feedback::TReportServer target = Target();
+            target.transferTimeout = std::chrono::seconds(30);
+            std::string answer;
+            int code = 0;
+            if (feedback::SendReport(target, feedback::EncodeReportForm(FirmForm("Фирма " + std::to_string(i))), answer,
+                                     code))
+                ++delivered;
+        });
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(delivered, Senders);
+    std::set<std::string> firms;
+    for (const TStoredReport& report : m_store->List("", 0, Senders * 2)) firms.insert(report.firmName);
+    EXPECT_EQ(m_store->Count(""), Senders);
+    EXPECT_EQ(firms.size(), static_cast<size_t>(Senders));
+}
+
+TEST_F(ReportServerTest, TheReportsFileIsReadableByItsOwnerOnly) {
+    const mode_t previous = umask(022);
+    Start();
+    std::string answer;
+    int code = 0;
+    EXPECT_TRUE(feedback::SendReport(Target(), feedback::EncodeReportForm(FirmForm("Тайна")), answer, code)) << answer;
+    umask(previous);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat status {};
+        ASSERT_EQ(stat((m_address + suffix).c_str(), &status), 0) << suffix;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << suffix;
+    }
 }
 
 }  // namespace

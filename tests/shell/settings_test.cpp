@@ -1,5 +1,7 @@
 // "Настройки программы": what it shows of the stored settings, what Apply
 // stores and hands to the window, and a save that fails.
+#include <QFile>
+#include <QMenuBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -9,6 +11,11 @@
 
 namespace urbis::shell {
 namespace {
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class Settings : public testing::Program {
 protected:
@@ -42,6 +49,7 @@ TEST_F(Settings, ApplyingWithoutChangesStoresWhatWasThere) {
 }
 
 TEST_F(Settings, AppliedValuesAreStoredAndTheWindowTakesThem) {
+    const QByteArray publisher = FileBytes(MainDatabase());
     const int32_t mapDetail = Karta().Map().Options.ObjectView;
     TFormConfig dialog(*m_window);
     dialog.FindScaleEdit->setValue(750);
@@ -85,6 +93,8 @@ TEST_F(Settings, AppliedValuesAreStoredAndTheWindowTakesThem) {
     EXPECT_EQ(again.FindScaleEdit->value(), 750);
     EXPECT_EQ(again.sTrackBar1->value(), 2);
     EXPECT_TRUE(again.cbAlias->isChecked());
+    // All of it is the user's: the city's own file is as it was published.
+    EXPECT_EQ(FileBytes(MainDatabase()), publisher);
 }
 
 TEST_F(Settings, ASaveThatFailsIsToldAndChangesNothing) {
@@ -92,9 +102,9 @@ TEST_F(Settings, ASaveThatFailsIsToldAndChangesNothing) {
     const bool flights = m_window->FlightsOn();
     QStringList messages;
     {
-        // Another program holds the data for writing.
+        // Another program holds the user's database for writing.
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-        other.setDatabaseName(MainDatabase());
+        other.setDatabaseName(m_window->DataModule()->Database(data::TDatabaseId::User)->Path());
         ASSERT_TRUE(other.open());
         QSqlQuery lock(other);
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
@@ -113,6 +123,32 @@ TEST_F(Settings, ASaveThatFailsIsToldAndChangesNothing) {
     EXPECT_EQ(Stored().FindScale, before.FindScale);
     EXPECT_EQ(m_window->Project().FindScale, before.FindScale);
     EXPECT_EQ(m_window->FlightsOn(), flights);
+}
+
+// The View menu's quality and the dialog's smoothing are one setting, the
+// user's, kept for the next start.
+TEST_F(Settings, TheViewMenusQualityIsTheSmoothingSettingAndIsKept) {
+    auto action = [&](const QString& text) -> QAction* {
+        for (QAction* menu : m_window->menuBar()->actions())
+            if (menu->menu())
+                for (QAction* a : menu->menu()->actions())
+                    if (a->text() == text) return a;
+        return nullptr;
+    };
+    const QByteArray publisher = FileBytes(MainDatabase());
+    for (const bool best : {false, true, false}) {
+        SCOPED_TRACE(best);
+        QAction* a = action(best ? QStringLiteral("Наилучшее качество") : QStringLiteral("Обычное качество"));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        EXPECT_EQ(m_window->DataModule()->Alias(), best);
+        EXPECT_EQ(TFormConfig(*m_window).cbAlias->isChecked(), best);
+        m_window.reset();
+        ASSERT_TRUE(Start().DatabasesOpen);
+        EXPECT_EQ(Karta().Map().Options.UseGDIPlus, best);
+        EXPECT_TRUE(action(best ? QStringLiteral("Наилучшее качество") : QStringLiteral("Обычное качество"))->isChecked());
+    }
+    EXPECT_EQ(FileBytes(MainDatabase()), publisher);
 }
 
 TEST(SettingsSpeed, BarPositionsAndSpeedsGoBothWays) {

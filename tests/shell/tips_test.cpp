@@ -100,9 +100,9 @@ TEST_F(TipsAtStart, AFailedStoreIsToldAndTheBoxGoesBack) {
     QStringList told;
     tips.TellUser = [&](const QString& text) { told << text; };
     {
-        // Another program holds the data for writing.
+        // Another program holds the user's database for writing.
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-        other.setDatabaseName(MainDatabase());
+        other.setDatabaseName(m_window->DataModule()->Database(data::TDatabaseId::User)->Path());
         ASSERT_TRUE(other.open());
         QSqlQuery lock(other);
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));

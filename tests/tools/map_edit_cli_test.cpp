@@ -118,3 +118,53 @@ TEST_P(MapEditCli, BadLinesStopWithTheirNumber) {
 INSTANTIATE_TEST_SUITE_P(BlobAndStream, MapEditCli, ::testing::Values("blob", "stream"));
 
 }  // namespace
+
+namespace {
+
+// The sample's objects have IDs from 0 and new ones take the next ones: each
+// line groups the group before with one more object.
+TEST_P(MapEditCli, GroupsNestNoDeeperThanAMapHolds) {
+    QString script = QStringLiteral("group 0 1\n");
+    for (int level = 2; level <= 33; ++level)
+        script += QStringLiteral("group %1 %2\n").arg(60 + level - 2).arg(level);
+    const QString out = m_dir.filePath("deep." + m_form);
+    TRun run = Edit(Script("deep.txt", script), out);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("deep.txt:33: 'group' refused: groups may nest at most 32 levels")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    // 32 levels are written and read back whole: the 28 objects left are
+    // the deep group and 27 of the sample's.
+    script.truncate(script.lastIndexOf(QStringLiteral("group"), -2));
+    run = Edit(Script("deep.txt", script), out);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("{\"objects\":28,"))) << run.out.toStdString();
+    TRun again = Cli({"map-edit", "--" + m_form, out, Script("none.txt", "\n"), "-o", m_dir.filePath("again." + m_form)});
+    ASSERT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains(QStringLiteral("warning"))) << again.err.toStdString();
+    EXPECT_EQ(again.out.trimmed(), QStringLiteral("{\"objects\":28,\"undo\":0,\"redo\":0}"));
+}
+
+// In a shared folder another user may plant links under the names the
+// output is written by: they are replaced, and what they point at is kept.
+TEST_P(MapEditCli, APlantedLinkIsReplacedNeverFollowed) {
+    const QString victim = m_dir.filePath(QStringLiteral("victim"));
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("keep me");
+    }
+    const QString out = m_dir.filePath("out." + m_form);
+    ASSERT_TRUE(QFile::link(victim, out));
+    ASSERT_TRUE(QFile::link(victim, out + QStringLiteral(".tmp")));
+    TRun run = Edit(Script("move.txt", "select-id 1\nmove 5 5\n"), out);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(Read(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(out).isSymLink());
+    EXPECT_TRUE(Info(out).contains(QStringLiteral("\"objects\":[")));
+    const QStringList left = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left.filter(QStringLiteral("out.")).size(), 2) << left.join(' ').toStdString();  // out and the planted .tmp
+}
+
+}  // namespace

@@ -213,6 +213,30 @@ TEST_P(EverySource, AFailingWriteLeavesTheOldMapAsItWas) {
     EXPECT_EQ(reopened.ObjectCount(), window.Karta().Map().ObjectCount() + 1);
 }
 
+// In a shared folder another user may plant links under the names a save
+// writes: they are replaced, and what they point at stays as it was.
+TEST(SaveTo, APlantedLinkIsReplacedNeverFollowed) {
+    EditorFixture f(TMapForm::Stream);
+    ASSERT_TRUE(f.Ready());
+    TEditorWindow window;
+    QString error;
+    ASSERT_TRUE(window.Open(f.m_source, &error)) << error.toStdString();
+    const QString victim = f.m_dir.filePath(QStringLiteral("victim"));
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("keep me");
+    }
+    const QString target = f.m_dir.filePath(QStringLiteral("copy.Blob"));
+    ASSERT_TRUE(QFile::link(victim, target));
+    ASSERT_TRUE(QFile::link(victim, target + QStringLiteral(".tmp")));
+    ASSERT_TRUE(window.SaveTo({TMapForm::Blob, target}, &error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    TDataMap copy;
+    EXPECT_TRUE(TMapDocument().Load({TMapForm::Blob, target}, copy, &error)) << error.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, EverySource, ::testing::Values(TMapForm::Data, TMapForm::Blob, TMapForm::Stream),
                          [](const auto& info) { return std::string(FormName(info.param)); });
 

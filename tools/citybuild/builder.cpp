@@ -34,6 +34,7 @@
 #include "map/view/geometry.h"
 #include "opening_hours.h"
 #include "presets.h"
+#include "regular_file.h"
 #include "translit.h"
 
 namespace urbis::citybuild {
@@ -1048,6 +1049,7 @@ private:
     // The bytes of a file the options name, or null when they name none.
     static QVariant OptionalFile(const std::string& path) {
         if (path.empty()) return QVariant(QMetaType(QMetaType::QByteArray));
+        RequireRegularFile(path);
         QFile f(QString::fromStdString(path));
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
         return f.readAll();
@@ -1508,8 +1510,10 @@ private:
 
 // Moves every file under `from` to the same place under `to`, replacing a
 // file of the same name in any letter case, as the program finds its files.
+// Each file is renamed over its name (a link there is replaced, never
+// followed); a link where a folder goes is refused, not followed.
 bool MoveInto(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to)) return false;
+    if (QFileInfo(to).isSymLink() || !QDir().mkpath(to)) return false;
     for (const QFileInfo& entry :
          QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString target = QDir(to).filePath(data::FindNoCase(to, entry.fileName()));

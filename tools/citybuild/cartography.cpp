@@ -1,5 +1,7 @@
 #include "cartography.h"
 
+#include "map/render/label_placement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -117,7 +119,7 @@ const TLabelLook kLabelLooks[] = {
     {"Названия районов", 0x6A3A70, 0xFFFFFF, 21, 1},
     {"Названия рек", 0xA86A28, 0xFFFFFF, 19, 0},
 };
-constexpr int32_t kFirstLabelCategory = 100;
+constexpr int32_t kFirstLabelCategory = category::kFirstLabel;
 
 std::deque<std::string>& NameStore() {
     static std::deque<std::string> names;  // category names live as long as the rows that point at them
@@ -294,6 +296,10 @@ struct TCandidate {
     TLabelKind Kind;
     const std::string* Name;
     std::vector<TMpxMapText> Choices;  // the first that fits is taken
+    // Each choice at the size the renderer draws it at the tier's first
+    // scale, where it covers the most map: its box is what must stay clear.
+    std::vector<TMpxMapText> AsDrawn = {};
+    double DrawnSize = 0;  // map units
 };
 
 }  // namespace
@@ -304,8 +310,8 @@ const std::vector<TLabelTier>& LabelTiers() {
     static const std::vector<TLabelTier> tiers = [] {
         std::vector<TLabelTier> t;
         // Enough tiers for any project: from half a pixel per 100 m up past the largest scale.
-        for (double s = 0.5; s < 4000; s *= kLabelTierRatio)
-            t.push_back({s, s * kLabelTierRatio, static_cast<float>(kLabelPixelsMin * 100 / s)});
+        for (double s = category::kLabelTierFirstScale; s < 4000; s *= kLabelTierRatio)
+            t.push_back({s, s * kLabelTierRatio, static_cast<float>(category::kLabelBasePixels * 100 / s)});
         return t;
     }();
     return tiers;
@@ -314,9 +320,6 @@ const std::vector<TLabelTier>& LabelTiers() {
 int32_t LabelCategory(size_t tier, TLabelKind kind) {
     return kFirstLabelCategory + static_cast<int32_t>(tier) * 3 + static_cast<int32_t>(kind);
 }
-
-size_t LabelTierOf(int32_t category) { return static_cast<size_t>((category - kFirstLabelCategory) / 3); }
-TLabelKind LabelKindOf(int32_t category) { return static_cast<TLabelKind>((category - kFirstLabelCategory) % 3); }
 
 const std::vector<TMapCategory>& CartographyCategories() {
     static const std::vector<TMapCategory> categories = [] {
@@ -551,36 +554,38 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
             TCandidate c{rank.Priority, 0, TLabelKind::District, &placeNames[i], {}};
             // The city's own name reads largest, its districts larger than streets.
             const double placeSize = size * (p.Rank == 0 ? 1.7 : p.Rank == 1 ? 1.25 : 1.0);
-            for (double shift : {0.0, -1.3, 1.3})
-                c.Choices.push_back(CentredText(placeNames[i], {p.At.X, static_cast<float>(p.At.Y + shift * placeSize)}, 0,
-                                                placeSize, kLabelLooks[1].Font));
+            c.DrawnSize = PlaceNamePixels(tier.MinScale, std::min(p.Rank, 2)) * 100 / tier.MinScale;
+            for (double shift : {0.0, -1.3, 1.3}) {
+                const TMapPoint at{p.At.X, static_cast<float>(p.At.Y + shift * c.DrawnSize)};
+                c.Choices.push_back(CentredText(placeNames[i], at, 0, placeSize, kLabelLooks[1].Font));
+                c.AsDrawn.push_back(CentredText(placeNames[i], at, 0, c.DrawnSize, kLabelLooks[1].Font));
+            }
             candidates.push_back(std::move(c));
         }
+        const double drawn = StreetNamePixels(tier.MinScale) * 100 / tier.MinScale;
         for (const TChain& chain : chains) {
             if (tier.MinScale < chain.From) continue;
             const double length = chain.Length();
-            const double text = TextLength(chain.Name.size(), size);
+            const double text = TextLength(chain.Name.size(), drawn);
             if (text * 1.1 > length) continue;  // the name would run past its street
-            // A chain far longer than any street (a line drawn back and forth
-            // across the town) would offer names without end: the few
-            // thousand a street could carry are plenty to choose from.
-            constexpr double kMaxNamesPerChain = 2000;
-            const int n = std::max(1, static_cast<int>(std::min(length / spacing, kMaxNamesPerChain)));
+            const int n = std::max(1, static_cast<int>(length / spacing));
             for (int i = 0; i < n; ++i) {
                 TCandidate c{chain.Priority, length, chain.Kind, &chain.Name, {}};
+                c.DrawnSize = drawn;
                 const double middle = length * (i + 0.5) / n;
                 for (double shift : {0.0, 0.2, -0.2, 0.4, -0.4}) {
                     const double at = std::clamp(middle + shift * std::min(spacing, length), text / 2, length - text / 2);
                     const TMapPoint a = chain.At(at - text / 2), b = chain.At(at + text / 2);
                     if (std::hypot(b.X - a.X, b.Y - a.Y) < text * 0.9) continue;  // a bend
-                    if (chain.Bend(at - text / 2, at + text / 2, a, b) > size * 0.6) continue;
+                    if (chain.Bend(at - text / 2, at + text / 2, a, b) > drawn * 0.6) continue;
                     // Screen angles turn counter-clockwise; texts never read upside down.
                     double angle = std::atan2(-(b.Y - a.Y), b.X - a.X) * 180 / M_PI;
                     if (angle > 90) angle -= 180;
                     if (angle < -90) angle += 180;
                     const TMapPoint centre{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
-                    c.Choices.push_back(CentredText(chain.Name, centre, angle, size,
-                                                    kLabelLooks[static_cast<int>(chain.Kind)].Font));
+                    const uint8_t font = kLabelLooks[static_cast<int>(chain.Kind)].Font;
+                    c.Choices.push_back(CentredText(chain.Name, centre, angle, size, font));
+                    c.AsDrawn.push_back(CentredText(chain.Name, centre, angle, drawn, font));
                 }
                 if (!c.Choices.empty()) candidates.push_back(std::move(c));
             }
@@ -588,13 +593,14 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
         std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& x, const TCandidate& y) {
             return x.Priority != y.Priority ? x.Priority < y.Priority : x.Weight > y.Weight;
         });
-        TPlacedLabels placed(size * 12);
+        TPlacedLabels placed(drawn * 12);
         for (const TCandidate& c : candidates) {
-            for (const TMpxMapText& text : c.Choices) {
-                TLabelBox box = BoxOfText(text);
+            for (size_t k = 0; k < c.Choices.size(); ++k) {
+                const TMpxMapText& text = c.Choices[k];
+                TLabelBox box = BoxOfText(c.AsDrawn[k]);
                 // A little air around each name.
-                box.HalfW += size * 0.3;
-                box.HalfH += size * 0.15;
+                box.HalfW += c.DrawnSize * 0.3;
+                box.HalfH += c.DrawnSize * 0.15;
                 if (!placed.Fits(box, *c.Name, spacing * 0.6)) continue;
                 placed.Add(box, *c.Name);
                 const TMapCategory* category = nullptr;

@@ -22,16 +22,16 @@ struct TLabelTier {
     double MinScale = 0, MaxScale = 0;
     float TextSize = 0;  // map units
 };
-constexpr double kLabelTierRatio = 1.5;
-constexpr double kLabelPixelsMin = 9.2;     // × 1.5 = 13.8: names read at 9–14 pixels
+// The tiers' scales and the texts' stored sizes are the map format's own
+// (category::kLabelTier…, kLabelBasePixels): the renderer reads a place's
+// rank from them. It draws names at the reader's sizes (label_placement.h),
+// which the placement here makes room for.
+constexpr double kLabelTierRatio = category::kLabelTierRatio;
 constexpr double kLabelRepeatPixels = 450;  // a long street is named once per this many pixels
 const std::vector<TLabelTier>& LabelTiers();
 
 enum class TLabelKind : int32_t { Street = 0, District = 1, Water = 2 };
 int32_t LabelCategory(size_t tier, TLabelKind kind);
-// The tier and kind of a label category (one LabelCategory made).
-size_t LabelTierOf(int32_t category);
-TLabelKind LabelKindOf(int32_t category);
 
 // The two categories of notable-place icons: the landmarks of a district and the smaller places.
 constexpr int32_t kLandmarkNotes = 300, kPlaceNotes = 301;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <csv.h>
 
 #include "data/database.h"
+#include "regular_file.h"
 
 namespace urbis::citybuild {
 
@@ -61,7 +63,10 @@ void OnField(void* field, size_t size, void* data) {
         return;
     }
     if (s.Fields.size() <= s.FieldCount) s.Fields.emplace_back();
-    s.Fields[s.FieldCount++].assign(static_cast<const char*>(field), field ? size : 0);
+    std::string& text = s.Fields[s.FieldCount++];
+    text.assign(static_cast<const char*>(field), field ? size : 0);
+    // No name or code holds a zero byte, and text ends at one downstream.
+    std::erase(text, '\0');
 }
 
 void Header(TCsvState& s) {
@@ -549,23 +554,56 @@ TGtfsFeed ReadGtfs(const TGtfsOpener& open) {
     return feed;
 }
 
+namespace {
+
+std::string SizeLimitText() { return std::to_string(kMaxGtfsFileBytes >> 20) + " MiB"; }
+
+// Counts what a file gives and refuses more than `limit` bytes: a file
+// may grow while read, and an archive's entry inflate beyond what it said.
+class TByteBudget {
+public:
+    TByteBudget(std::string name, uint64_t limit, std::string why) : m_name(std::move(name)), m_limit(limit), m_why(std::move(why)) {}
+    size_t Take(size_t n) {
+        m_used += n;
+        if (m_used > m_limit) throw std::runtime_error(m_name + ": " + m_why);
+        return n;
+    }
+
+private:
+    std::string m_name;
+    uint64_t m_limit, m_used = 0;
+    std::string m_why;
+};
+
+}  // namespace
+
 TGtfsFeed ReadGtfs(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     TGtfsOpener open;
     std::shared_ptr<zip_t> archive;
     if (info.isDir()) {
         open = [dir = info.absoluteFilePath()](const std::string& name) -> std::unique_ptr<TGtfsChunkReader> {
-            auto file = std::make_shared<QFile>(QDir(dir).filePath(data::FindNoCase(dir, QString::fromStdString(name))));
-            if (!file->exists()) return nullptr;
-            if (!file->open(QIODevice::ReadOnly))
-                throw std::runtime_error(name + ": " + file->errorString().toStdString());
-            return std::make_unique<TGtfsChunkReader>([file, name](char* buffer, size_t size) {
-                const qint64 n = file->read(buffer, static_cast<qint64>(size));
-                if (n < 0) throw std::runtime_error(name + ": " + file->errorString().toStdString());
-                return static_cast<size_t>(n);
+            const QString filePath = QDir(dir).filePath(data::FindNoCase(dir, QString::fromStdString(name)));
+            if (!QFileInfo::exists(filePath) && !QFileInfo(filePath).isSymLink()) return nullptr;
+            const int fd = OpenRegularFile(QFile::encodeName(filePath).toStdString(), name, kMaxGtfsFileBytes);
+            std::shared_ptr<int> file(new int(fd), [](int* f) {
+                close(*f);
+                delete f;
+            });
+            auto budget = std::make_shared<TByteBudget>(name, kMaxGtfsFileBytes, "larger than " + SizeLimitText());
+            return std::make_unique<TGtfsChunkReader>([file, budget, name](char* buffer, size_t size) {
+                ssize_t n;
+                while ((n = ::read(*file, buffer, size)) < 0 && errno == EINTR) {
+                }
+                if (n < 0) throw std::runtime_error(name + ": " + std::strerror(errno));
+                return budget->Take(static_cast<size_t>(n));
             });
         };
+    } else if (info.exists() && !info.isFile()) {
+        throw std::runtime_error(path + ": not a regular file");
     } else if (info.isFile()) {
+        // The archive too: a FIFO under a zip's name is refused, not waited on.
+        RequireRegularFile(path);
         int error = 0;
         zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!z) {
@@ -580,15 +618,32 @@ TGtfsFeed ReadGtfs(const std::string& path) {
             // Feeds are zipped with or without a folder around the files.
             const zip_int64_t index = zip_name_locate(archive.get(), name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
             if (index < 0) return nullptr;
+            // The size the archive declares is checked before anything is
+            // inflated; what inflates is held to it.
+            zip_stat_t status;
+            zip_stat_init(&status);
+            if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &status) != 0 ||
+                !(status.valid & ZIP_STAT_SIZE))
+                throw std::runtime_error(name + ": " + zip_strerror(archive.get()));
+            if (status.size > kMaxGtfsFileBytes)
+                throw std::runtime_error(name + ": " + std::to_string(status.size) + " bytes once inflated, more than " +
+                                         SizeLimitText());
+            // Real tables compress some ten times over; far more is a bomb.
+            if ((status.valid & ZIP_STAT_COMP_SIZE) && status.size > (1u << 20) &&
+                status.size / kMaxGtfsInflation > status.comp_size)
+                throw std::runtime_error(name + ": " + std::to_string(status.size) + " bytes from " +
+                                         std::to_string(status.comp_size) + ", more than " +
+                                         std::to_string(kMaxGtfsInflation) + " times over");
             zip_file_t* f = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0);
             if (!f) throw std::runtime_error(name + ": " + zip_strerror(archive.get()));
             std::shared_ptr<zip_file_t> file(f, zip_fclose);
-            return std::make_unique<TGtfsChunkReader>([archive, file, name](char* buffer, size_t size) {
+            auto budget = std::make_shared<TByteBudget>(name, status.size, "inflates beyond the size the archive declares");
+            return std::make_unique<TGtfsChunkReader>([archive, file, budget, name](char* buffer, size_t size) {
                 // Also where the archive's checksum of the file is compared.
                 const zip_int64_t n = zip_fread(file.get(), buffer, size);
                 if (n < 0) throw std::runtime_error(name + ": damaged in the archive (" +
                                                     zip_file_strerror(file.get()) + ")");
-                return static_cast<size_t>(n);
+                return budget->Take(static_cast<size_t>(n));
             });
         };
     } else {

@@ -79,11 +79,22 @@ using TGtfsChunkReader = std::function<size_t(char* buffer, size_t size)>;
 // The named file's reader, or null when the feed has no such file.
 using TGtfsOpener = std::function<std::unique_ptr<TGtfsChunkReader>(const std::string& name)>;
 
+// The largest file of a feed, as stored or once inflated from its archive:
+// a feed beyond it is no city's, and its records would fill the memory.
+constexpr uint64_t kMaxGtfsFileBytes = 256ull << 20;
+// An archive's entry of more than a mebibyte may inflate this many times
+// its stored size at most.
+constexpr uint64_t kMaxGtfsInflation = 100;
+
 // Reads the feed at `path`: a folder or a zip archive holding stops.txt,
 // routes.txt, trips.txt, stop_times.txt and optionally shapes.txt,
 // calendar.txt, calendar_dates.txt and transfers.txt.
 // Throws std::runtime_error naming the file and record for a missing file,
-// a missing column, a damaged record or a reference to nothing.
+// a missing column, a damaged record or a reference to nothing, and at once
+// for a file that is not a regular one (a FIFO, a device) or is larger than
+// kMaxGtfsFileBytes (an archive's entry: by its declared size and its
+// inflation, before it is inflated, and when it inflates beyond that). Zero bytes in fields are
+// left out.
 TGtfsFeed ReadGtfs(const std::string& path);
 TGtfsFeed ReadGtfs(const TGtfsOpener& open);
 

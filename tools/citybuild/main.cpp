@@ -1,5 +1,6 @@
 // urbis-citybuild: a city's data folder from OpenStreetMap data.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "builder.h"
+#include "regular_file.h"
 #include "common/command_line.h"
 #include "common/progress.h"
 #include "map/render/text_measurer.h"
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
     constexpr double kReading = 0.45;
     options.Progress = [&](const char* step, double done) { progress.Step(T(step), kReading + (1 - kReading) * done); };
     try {
+        // Refused before anything is made: a FIFO would wait for ever.
+        urbis::citybuild::RequireRegularFile(positional[0].toStdString());
+        if (!options.GtfsPath.empty() && !QFileInfo(QString::fromStdString(options.GtfsPath)).isDir())
+            urbis::citybuild::RequireRegularFile(options.GtfsPath);
         const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(
             positional[0].toStdString(), [&](const char* step, double done) { progress.Step(T(step), kReading * done); });
         const auto r = urbis::citybuild::BuildCity(data, options);

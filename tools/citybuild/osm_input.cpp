@@ -1,6 +1,8 @@
 #include <QtGlobal>
 #include "osm_input.h"
 
+#include "pbf_check.h"
+
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
 #include <osmium/handler.hpp>
@@ -313,6 +315,8 @@ std::string SortedCopy(const osmium::io::File& file, const TWorkFolder& work, TI
     std::vector<osmium::memory::Buffer> buffers;
     osmium::ObjectPointerCollection objects;
     while (osmium::memory::Buffer buffer = reader.read()) {
+        // The writer walks the tags too: broken lists stay out of the copy.
+        DropBrokenTags(buffer);
         osmium::apply(buffer, objects);
         buffers.push_back(std::move(buffer));
     }
@@ -435,6 +439,7 @@ TOsmData ReadOsm(const std::string& path, const std::function<void(const char* s
     if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
     TOsmData data;
     try {
+        if (osmium::io::File(path).format() == osmium::io::file_format::pbf) CheckPbfNumbers(path);
         const TWorkFolder work;
         if (!ReadInOrder(path, data, work, progress)) {
             TInputOrder order = data.Order;

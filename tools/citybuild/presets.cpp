@@ -1,5 +1,9 @@
 #include "presets.h"
 
+#include <QFileInfo>
+
+#include "regular_file.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +22,8 @@ namespace urbis::citybuild {
 namespace {
 
 QJsonObject ReadJson(const std::string& path) {
+    if (!QFileInfo::exists(QString::fromStdString(path))) return {};
+    RequireRegularFile(path);
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(f.readAll()).object();

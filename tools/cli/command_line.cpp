@@ -2,11 +2,11 @@
 // TCommandLine; the common options and the output of results.
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
 #include "cli.h"
+#include "new_file.h"
 
 namespace urbis::cli {
 
@@ -89,13 +89,13 @@ bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std
         }
         return true;
     }
-    // A new file beside the target, renamed over it only when whole.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        error = QCoreApplication::translate("Cli", "не удалось записать %1: %2").arg(QString::fromStdString(path), file.errorString()).toStdString();
+    // A new file made exclusively beside the target, renamed over it only
+    // when whole: a link planted under either name is replaced, not followed.
+    std::string why;
+    if (!tools::WriteNewFile(path, bytes, why)) {
+        error = QCoreApplication::translate("Cli", "не удалось записать %1: %2")
+                    .arg(QString::fromStdString(path), QString::fromStdString(why))
+                    .toStdString();
         return false;
     }
     return true;

@@ -193,9 +193,9 @@ int LoadMapFromArgs(const MapSourceArgs& src, TDataMap& map) {
         std::error_code ec;
         std::filesystem::create_directories(src.checkLog, ec);
         const std::filesystem::path logFile = std::filesystem::path(src.checkLog) / "errors.log";
-        std::ofstream log(logFile, std::ios::trunc | std::ios::binary);
-        log << CheckLogText(report.CheckDropped, std::time(nullptr));
-        if (!log) return Fail(QCoreApplication::translate("Cli", "не удалось записать %1").arg(QString::fromStdString(logFile.string())).toStdString());
+        const std::string text = CheckLogText(report.CheckDropped, std::time(nullptr));
+        std::string error;
+        if (!WriteOutput(logFile.string(), std::vector<uint8_t>(text.begin(), text.end()), error)) return Fail(error);
         if (!report.CheckDropped.empty())
             std::fprintf(stderr, "urbis-cli: warning: the check took out %zu objects (see %s)\n",
                          report.CheckDropped.size(), logFile.string().c_str());

@@ -63,32 +63,6 @@ const std::map<std::string, std::string, std::less<>>& Verbs() {
     return verbs;
 }
 
-bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot replace " + path;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int MapEdit(const Args& args) {
@@ -179,6 +153,8 @@ int MapEdit(const Args& args) {
                 return stop("bad arguments for '" + verb + "'");
             case TEditResult::NoObject:
                 return stop("'" + verb + "' needs a selected object");
+            case TEditResult::TooDeep:
+                return stop("'" + verb + "' " + std::string(EditResultText(result)));
             case TEditResult::Nothing:
             case TEditResult::Refused:
                 // The control does nothing here, silently; a script hears of it.
@@ -190,9 +166,7 @@ int MapEdit(const Args& args) {
 
     std::vector<uint8_t> stream = WriteMapStream(map);
     std::string error;
-    if (!(IsStandardStream(QString::fromStdString(output)) ? WriteOutput(output, src.blob.empty() ? stream : DeflateRaw(stream), error)
-                                                             : WriteAtomically(output, src.blob.empty() ? stream : DeflateRaw(stream), error)))
-        return Fail(error);
+    if (!WriteOutput(output, src.blob.empty() ? stream : DeflateRaw(stream), error)) return Fail(error);
     JsonWriter j;
     j.BeginObject();
     j.Key("objects").Int(map.ObjectCount());

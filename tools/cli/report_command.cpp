@@ -40,6 +40,7 @@ int SendReport(const Args& args) {
         if (commandLine.Has(QString::fromLatin1(option)))
             form.items[static_cast<size_t>(item)] = commandLine.Utf8(QString::fromLatin1(option));
 
+    form.reportId = feedback::NewReportId();
     std::string answer;
     int code = 0;
     bool delivered = feedback::SendReport(server, feedback::EncodeReportForm(form), answer, code);

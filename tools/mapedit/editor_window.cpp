@@ -389,6 +389,8 @@ void TEditorWindow::ShowResult(TEditResult result) {
         statusBar()->showMessage(tr("Объект закреплён: сначала снимите закрепление"), 5000);
     else if (result == TEditResult::BadArguments)
         statusBar()->showMessage(tr("Недопустимое значение"), 5000);
+    else if (result == TEditResult::TooDeep)
+        statusBar()->showMessage(tr("Группы вкладываются не глубже %1 уровней").arg(kMaxGroupLevels), 5000);
 }
 
 void TEditorWindow::Refresh() {

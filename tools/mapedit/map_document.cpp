@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -14,6 +13,7 @@
 #include "data/project_record.h"
 #include "map/model/byte_reader.h"
 #include "map/model/map_stream.h"
+#include "new_file.h"
 
 namespace urbis::mapedit {
 
@@ -104,20 +104,22 @@ bool TMapDocument::Load(const TMapSource& source, TDataMap& map, QString* error)
 }
 
 bool TMapDocument::WriteFile(const QString& path, const QByteArray& bytes, QString* error) const {
-    // QSaveFile writes a file of its own beside the name and renames it over
-    // the name on commit; a failed write leaves the old file as it was.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = tr("Не удалось создать файл %1: %2").arg(Native(path), out.errorString());
+    // A new file of its own beside the name, renamed over the name when
+    // whole: a failed write leaves the old file as it was, and a link
+    // planted under the name is replaced, never followed.
+    tools::TNewFile file(QFile::encodeName(path).toStdString());
+    QFile out;
+    if (!file.Ok() || !out.open(file.Fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        *error = tr("Не удалось создать файл %1: %2").arg(Native(path), QString::fromStdString(file.Error()));
         return false;
     }
-    if (!Writer(out, bytes)) {
-        out.cancelWriting();
+    if (!Writer(out, bytes) || !out.flush()) {
         *error = tr("Не удалось записать файл %1").arg(Native(path));
         return false;
     }
-    if (!out.commit()) {
-        *error = tr("Не удалось записать файл %1: %2").arg(Native(path), out.errorString());
+    out.close();
+    if (!file.Commit()) {
+        *error = tr("Не удалось записать файл %1: %2").arg(Native(path), QString::fromStdString(file.Error()));
         return false;
     }
     return true;
@@ -138,22 +140,27 @@ bool TMapDocument::SaveRecord(const QString& folder, const QByteArray& blob, QSt
     }
     const QString bak = file + QStringLiteral(".bak");
     {
-        QSaveFile copy(bak);
-        if (!copy.open(QIODevice::WriteOnly)) {
-            *error = tr("Не удалось создать файл %1: %2").arg(Native(bak), copy.errorString());
+        tools::TNewFile file(QFile::encodeName(bak).toStdString());
+        QFile copy;
+        if (!file.Ok() || !copy.open(file.Fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            *error = tr("Не удалось создать файл %1: %2").arg(Native(bak), QString::fromStdString(file.Error()));
             return false;
         }
         constexpr qint64 kPiece = qint64{1} << 20;
         while (!original.atEnd()) {
             const QByteArray piece = original.read(kPiece);
             if (piece.isEmpty() || !Writer(copy, piece)) {
-                copy.cancelWriting();
                 *error = tr("Не удалось записать файл %1").arg(Native(bak));
                 return false;
             }
         }
-        if (!copy.commit()) {
-            *error = tr("Не удалось записать файл %1: %2").arg(Native(bak), copy.errorString());
+        if (!copy.flush()) {
+            *error = tr("Не удалось записать файл %1").arg(Native(bak));
+            return false;
+        }
+        copy.close();
+        if (!file.Commit()) {
+            *error = tr("Не удалось записать файл %1: %2").arg(Native(bak), QString::fromStdString(file.Error()));
             return false;
         }
     }

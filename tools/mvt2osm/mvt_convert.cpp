@@ -1,5 +1,7 @@
 #include "mvt_convert.h"
 
+#include "new_file.h"
+
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/io/any_output.hpp>
 #include <osmium/io/writer.hpp>
@@ -35,18 +37,6 @@ bool CleanText(const std::string& s) {
         return u < 0x20 || u == 0x7F;
     });
 }
-
-// The temporary file is removed unless it was renamed into place.
-struct TTempFile {
-    std::string Path;
-    bool Kept = false;
-    ~TTempFile() {
-        if (!Kept) {
-            std::error_code ec;
-            std::filesystem::remove(Path, ec);
-        }
-    }
-};
 
 }  // namespace
 
@@ -135,11 +125,14 @@ TWriteReport TOsmConverter::Write(const std::string& path) {
     // The format goes by the target's name, the temporary one's being different.
     const size_t dot = name.find('.');
     const std::string format = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    TTempFile temp{(target.parent_path() / ("." + name + "." + std::to_string(::getpid()) + ".tmp")).string()};
+    // A new file beside the target, made exclusively: the writer opens it
+    // again through its descriptor, so no link planted beside the target is
+    // followed.
+    tools::TNewFile file(target.string());
+    if (!file.Ok()) throw std::runtime_error(file.Error());
     TWriteReport report;
-    WriteTo(temp.Path, format, report);
-    std::filesystem::rename(temp.Path, target);
-    temp.Kept = true;
+    WriteTo(file.FdPath(), format, report);
+    if (!file.Commit()) throw std::runtime_error(file.Error());
     return report;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "bounded_server.h"
 #include "common/command_line.h"
 #include "report_server.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
 
     try {
         auto store = urbis::reports::OpenReportStore(db);
-        httplib::Server server;
+        urbis::reports::TBoundedServer server;
         urbis::reports::SetUpReportServer(server, *store, password);
 
         // SIGINT and SIGTERM end the server cleanly: a thread waits for
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         sigaddset(&stopSignals, SIGINT);
         sigaddset(&stopSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-        int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
+        int bound = server.Bind(host, port);
         if (bound < 0) {
             std::fprintf(stderr, "urbis-report-server: cannot listen on %s\n", listen.c_str());
             return 1;
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
         std::thread stopper([&] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
-            server.stop();
+            server.Stop();
         });
-        server.listen_after_bind();
+        server.Run();
         // Ended without a signal (a failure): wake the waiting thread.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();

@@ -24,10 +24,13 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS reports (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, time TEXT NOT NULL, "
     "sender TEXT NOT NULL, firmname TEXT NOT NULL, errname TEXT, erradress TEXT, errrubri TEXT, errphone TEXT, "
     "errsite TEXT, erremail TEXT, info TEXT NOT NULL)",
+    // The sender's ID of a report, kept unique so that a retry stores nothing new.
+    "ALTER TABLE reports ADD COLUMN IF NOT EXISTS report_id TEXT",
+    "CREATE UNIQUE INDEX IF NOT EXISTS reports_report_id ON reports (report_id)",
 };
 
 constexpr const char* kColumns =
-    "id, time, sender, firmname, errname, erradress, errrubri, errphone, errsite, erremail, info";
+    "id, time, sender, firmname, errname, erradress, errrubri, errphone, errsite, erremail, info, report_id";
 constexpr const char* kFilter = " WHERE (? = '' OR strpos(firmname, ?) > 0)";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -74,8 +77,9 @@ public:
         }
         if (!m_db->commit()) Fail(m_db->lastError());
         Prepare(m_insert, QStringLiteral("INSERT INTO reports (time, sender, firmname, errname, erradress, errrubri, "
-                                         "errphone, errsite, erremail, info) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                         "RETURNING id"));
+                                         "errphone, errsite, erremail, info, report_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                         "?) ON CONFLICT (report_id) DO NOTHING RETURNING id"));
+        Prepare(m_existing, QStringLiteral("SELECT id FROM reports WHERE report_id = ?"));
         Prepare(m_list, QStringLiteral("SELECT %1 FROM reports%2 ORDER BY id DESC LIMIT ? OFFSET ?")
                             .arg(QLatin1String(kColumns), QLatin1String(kFilter)));
         Prepare(m_count, QStringLiteral("SELECT count(*) FROM reports") + QLatin1String(kFilter));
@@ -90,14 +94,31 @@ public:
             m_insert->bindValue(3 + i, report.fields[i] ? QVariant(Q(*report.fields[i]))
                                                          : QVariant(QMetaType::fromType<QString>()));
         m_insert->bindValue(9, Q(report.info));
-        if (!m_insert->exec() || !m_insert->next()) {
+        m_insert->bindValue(10, report.reportId.empty() ? QVariant(QMetaType::fromType<QString>())
+                                                        : QVariant(Q(report.reportId)));
+        if (!m_insert->exec()) {
             QSqlError error = m_insert->lastError();
             m_insert->finish();
             m_db->rollback();
             return Failed(error);
         }
-        int64_t id = m_insert->value(0).toLongLong();
-        m_insert->finish();
+        int64_t id = 0;
+        if (m_insert->next()) {
+            id = m_insert->value(0).toLongLong();
+            m_insert->finish();
+        } else {
+            // Stored before: the sender did not hear the first answer.
+            m_insert->finish();
+            m_existing->bindValue(0, Q(report.reportId));
+            if (!m_existing->exec() || !m_existing->next()) {
+                QSqlError error = m_existing->lastError();
+                m_existing->finish();
+                m_db->rollback();
+                return Failed(error);
+            }
+            id = m_existing->value(0).toLongLong();
+            m_existing->finish();
+        }
         // The sender hears "OK" only when this commit succeeded.
         if (!m_db->commit()) return Failed(m_db->lastError());
         return id;
@@ -115,6 +136,7 @@ public:
             for (int i = 0; i < 6; ++i)
                 if (!m_list->isNull(4 + i)) report.fields[i] = m_list->value(4 + i).toString().toStdString();
             report.info = m_list->value(10).toString().toStdString();
+            report.reportId = m_list->value(11).toString().toStdString();
             reports.push_back(std::move(report));
         }
         m_list->finish();
@@ -193,6 +215,7 @@ private:
 
     void Close() {
         m_insert.reset();
+        m_existing.reset();
         m_list.reset();
         m_count.reset();
         if (m_db) m_db->close();
@@ -203,7 +226,7 @@ private:
     const TPostgresAddress& m_address;
     const QString m_name;
     std::optional<QSqlDatabase> m_db;
-    std::optional<QSqlQuery> m_insert, m_list, m_count;
+    std::optional<QSqlQuery> m_insert, m_existing, m_list, m_count;
 };
 
 TPostgresReportStore::TPostgresReportStore(const TPostgresAddress& address, int connections) : m_address(address) {

@@ -1,5 +1,9 @@
 #include "report_server.h"
 
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
 #include <chrono>
 #include <ctime>
 #include <set>
@@ -67,6 +71,12 @@ bool Authorized(const httplib::Request& request, const std::optional<std::string
 }
 
 std::string FormEncode(std::string_view utf8) { return feedback::PercentEncode(utf8); }
+
+bool ValidUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
 
 struct TPageRequest {
     std::string firm;
@@ -140,8 +150,9 @@ std::string RenderJson(TReportStore& store, const TPageRequest& page) {
 std::optional<TStoredReport> ParseReportForm(std::string_view body) {
     TStoredReport report;
     std::set<std::string> seen;
-    bool first = true;
-    while (true) {
+    bool first = true, utf8 = false;
+    size_t place = 0;  // of the field, from 0
+    for (;; ++place) {
         size_t end = body.find('&');
         std::string_view pair = body.substr(0, end);
         size_t equals = pair.find('=');
@@ -151,14 +162,22 @@ std::optional<TStoredReport> ParseReportForm(std::string_view body) {
         if (!value || !seen.insert(key).second) return std::nullopt;
         // No text box gives a NUL, and not every database can keep one.
         if (value->find('\0') != std::string::npos) return std::nullopt;
-        std::string text = cp1251::ToUtf8(*value);
         if (first != (key == "sity")) return std::nullopt;
+        // Right after "sity", "charset=utf-8" says the values are UTF-8.
+        if (key == "charset" && (place != 1 || *value != "utf-8")) return std::nullopt;
+        if (key == "charset") utf8 = true;
+        if (utf8 && !ValidUtf8(*value)) return std::nullopt;
+        std::string text = utf8 ? *value : cp1251::ToUtf8(*value);
         if (key == "sity") {
             if (text != "4") return std::nullopt;
+        } else if (key == "charset") {
         } else if (key == "firmname") {
             report.firmName = text;
         } else if (key == "info") {
             report.info = text;
+        } else if (key == "reportid") {
+            if (!feedback::ValidReportId(*value)) return std::nullopt;
+            report.reportId = *value;
         } else if (auto item = feedback::ReportItemFromKey(key)) {
             report.fields[static_cast<size_t>(*item)] = text;
         } else {

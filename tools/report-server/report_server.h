@@ -16,7 +16,8 @@ constexpr size_t MaxFormBytes = 64 * 1024;
 constexpr int ReportsPerPage = 50;
 
 // Decodes a posted form ("sity=4" first, then "firmname", the error fields
-// and "info", values percent-encoded code page 1251) into UTF-8; nothing
+// and "info", values percent-encoded code page 1251, and the sender's
+// "reportid" when it sends one) into UTF-8; nothing
 // when the form is malformed, names a field twice or names an unknown one,
 // or a value holds a NUL.
 std::optional<TStoredReport> ParseReportForm(std::string_view body);

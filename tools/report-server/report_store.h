@@ -20,6 +20,7 @@ struct TStoredReport {
     std::string firmName;
     std::array<std::optional<std::string>, 6> fields;  // errname ... erremail, when sent
     std::string info;
+    std::string reportId;  // the sender's ID of the report; empty when it sent none
 };
 
 // The storage the server's threads share; every call may come from any of
@@ -29,7 +30,8 @@ public:
     virtual ~TReportStore() = default;
 
     // Stores one report and commits; the new row's id, or nothing when the
-    // database refused or the commit failed.
+    // database refused or the commit failed. A report whose ID is stored
+    // already is not stored again: the stored row's id.
     virtual std::optional<int64_t> Add(const TStoredReport& report) = 0;
     // Newest first; `firmFilter` (when not empty) must occur in the firm
     // name, letter case counting.

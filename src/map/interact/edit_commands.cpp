@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "map/view/geometry.h"
 
@@ -16,6 +17,11 @@ std::string_view EditResultText(TEditResult result) {
         case TEditResult::NoObject: return "no object selected";
         case TEditResult::Refused: return "refused: the object is locked or editing is off";
         case TEditResult::BadArguments: return "bad arguments";
+        case TEditResult::TooDeep: {
+            static const std::string text =
+                "refused: groups may nest at most " + std::to_string(kMaxGroupLevels) + " levels";
+            return text;
+        }
     }
     return "";
 }
@@ -285,6 +291,10 @@ public:
         const size_t unlocked = static_cast<size_t>(std::count_if(
             indexes.begin(), indexes.end(), [&](int32_t i) { return map.InList(i) && !e.LockedOut(map.Object(i)); }));
         if (unlocked < 2) return TEditResult::Refused;
+        int deepest = 0;
+        for (int32_t i : indexes)
+            if (map.InList(i) && !e.LockedOut(map.Object(i))) deepest = std::max(deepest, GroupLevels(map.Object(i)));
+        if (deepest + 1 > kMaxGroupLevels) return TEditResult::TooDeep;
         e.History().SetPending();
         map.Group(indexes);
         e.SelectionList().clear();

@@ -28,6 +28,7 @@ enum class TEditResult : uint8_t {
     NoObject,      // the command needs an object in the edit buffer
     Refused,       // the object is locked while mpLocked is on, or editing is off (mpEdit)
     BadArguments,  // arguments missing, extra, not numbers, or out of range
+    TooDeep,       // the group would nest deeper than a map may hold (kMaxGroupLevels)
 };
 std::string_view EditResultText(TEditResult result);
 

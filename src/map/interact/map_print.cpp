@@ -302,6 +302,7 @@ void TMapPrinter::PrintPage(QPainter& p, const TPrintMetrics& m, double x1, doub
     s.Scale = f * 100;
     s.OutputFactor = m.Ppm;
     s.WidthMultiplier = m.Ppm;
+    s.InterfaceScale = 1;  // the paper's sizes are its own, whatever the screen's density
     s.Options.UseGDIPlus = false;  // paper takes the plain back-end
     s.Print = TMapPrintDrawing{View.Scale, Settings.ConturOnly, Settings.PixelSize, Settings.NumberDom};
     const auto t0 = std::chrono::steady_clock::now();

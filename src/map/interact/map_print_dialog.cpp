@@ -497,7 +497,9 @@ bool PrintMap(TMapWidget& karta, QWidget* parent, const std::function<int(TMpxMa
     printer.Settings = settings;
     printer.PrintTitle = dialog.Title();
     TMapView& view = karta.View();
-    printer.View = {view.XWind(), view.YWind(), view.Scale(), view.ClientWidth(), view.ClientHeight()};
+    // The view's size in pixels of its scale (the screen's are the device's).
+    printer.View = {view.XWind(), view.YWind(), view.Scale(), static_cast<int>(std::lround(view.ClientWidth() / view.OutputFactor)),
+                    static_cast<int>(std::lround(view.ClientHeight() / view.OutputFactor))};
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = printer.Print(dialog.Printer(), layout, &error);

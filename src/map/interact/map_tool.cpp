@@ -160,7 +160,8 @@ void TDragMapTool::Press(const TMapToolEvent& e) {
 
 void TDragMapTool::Move(const TMapToolEvent& e) {
     if (!m_dragging) return;
-    const double k = 100.0 / View().Scale() * Widget().devicePixelRatioF();
+    // The client's pixels are the interface's: the view's are the device's.
+    const double k = View().MapUnits(Widget().devicePixelRatioF());
     const float cx = static_cast<float>(m_centre.X - (e.Client.x() - m_press.x()) * k);
     const float cy = static_cast<float>(m_centre.Y - (e.Client.y() - m_press.y()) * k);
     const TDataMap& map = Map();

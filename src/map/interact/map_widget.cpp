@@ -214,15 +214,20 @@ void TMapWidget::SetInstrument(TInstrument instrument) {
 // ---- painting --------------------------------------------------------------------------------
 
 void TMapWidget::resizeEvent(QResizeEvent*) {
-    // The picture is kept in device pixels, so a high-density screen gets a crisp map.
+    // The picture is kept in device pixels, so a high-density screen gets a
+    // crisp map of the same area as at one device pixel to the interface's.
+    m_view->OutputFactor = static_cast<float>(Dpr());
     m_view->SetClientSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
     m_painter->Invalidate();
 }
 
 void TMapWidget::paintEvent(QPaintEvent*) {
     const QSize device = QSize(DevicePixel(QPointF(width(), height())).x(), DevicePixel(QPointF(width(), height())).y());
-    if (m_view->ClientWidth() != device.width() || m_view->ClientHeight() != device.height())
+    if (m_view->ClientWidth() != device.width() || m_view->ClientHeight() != device.height() ||
+        m_view->OutputFactor != static_cast<float>(Dpr())) {
+        m_view->OutputFactor = static_cast<float>(Dpr());
         m_view->SetClientSize(device.width(), device.height());
+    }
     if (m_painter->InterfaceScale != Dpr()) {
         // Labels and icons follow the interface's scale.
         m_painter->InterfaceScale = Dpr();

@@ -187,7 +187,8 @@ void TDataMap::PostObject() {
             ReinitCentre();
             m_list->push_back(m_buffer);
             if (m_index) m_index->Add(m_currentIndex);
-            ++m_header.NextID;
+            // NextID comes from the file and may stand at the top already.
+            m_header.NextID = static_cast<int32_t>(static_cast<uint32_t>(m_header.NextID) + 1u);
             if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Append, {m_currentIndex});
         }
         m_header.ObjectCount = ObjectCount();
@@ -377,7 +378,8 @@ void TDataMap::AssignNewIds(TMpxMapObjectMem& rec, bool top) {
         for (auto& child : group->Children) AssignNewIds(child, false);
     // Children take IDs from the counter; the top record takes the next one,
     // which posting it as a new object consumes.
-    rec.ID = top ? m_header.NextID : m_header.NextID++;
+    rec.ID = m_header.NextID;
+    if (!top) m_header.NextID = static_cast<int32_t>(static_cast<uint32_t>(m_header.NextID) + 1u);
 }
 
 void TDataMap::CloneObject(float dx, float dy) {
@@ -408,12 +410,17 @@ void TDataMap::ToBack(int32_t index) {
     NotifyChanged();
 }
 
-void TDataMap::Group(std::vector<int32_t> indexes) {
+bool TDataMap::Group(std::vector<int32_t> indexes) {
     SortUnique(indexes);
     std::vector<int32_t> unlocked;
+    int deepest = 0;
     for (int32_t i : indexes)
-        if (InList(i) && !LockedOut(Object(i))) unlocked.push_back(i);
-    if (unlocked.size() < 2) return;
+        if (InList(i) && !LockedOut(Object(i))) {
+            unlocked.push_back(i);
+            deepest = std::max(deepest, GroupLevels(Object(i)));
+        }
+    if (unlocked.size() < 2) return true;
+    if (deepest + 1 > kMaxGroupLevels) return false;
 
     if (m_undo) m_undo->Record(TMapUndoHooks::Kind::Group, unlocked);
     AppendObject();
@@ -436,6 +443,7 @@ void TDataMap::Group(std::vector<int32_t> indexes) {
     if (switchIndex) m_index->SetActive(true);
     for (TMapPositionHooks* h : std::vector(m_positions)) h->ListEdited();
     NotifyChanged();
+    return true;
 }
 
 void TDataMap::UnGroup() {
@@ -781,7 +789,8 @@ int32_t TDataMap::AddName(TNameDictionary& dict, int32_t& counter, std::string_v
     // Codes are 16 bits: a dictionary that has handed out 65,536 of them starts again.
     auto code = static_cast<int16_t>(static_cast<uint16_t>(counter & 0xFFFF));
     dict.Add(key, code);
-    ++counter;
+    // The counter comes from the file and may stand at the top already.
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
     if (&dict == &m_streets)
         m_header.StreetCount = static_cast<int32_t>(dict.Size());
     else

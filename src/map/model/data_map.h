@@ -136,7 +136,9 @@ public:
     void CloneObject(float dx, float dy);
     void ToFront(int32_t index);
     void ToBack(int32_t index);
-    void Group(std::vector<int32_t> indexes);
+    // False, changing nothing, when the new group would nest deeper than
+    // kMaxGroupLevels.
+    bool Group(std::vector<int32_t> indexes);
     void UnGroup();
 
     // ---- list edits for going back and forth through the undo history ----

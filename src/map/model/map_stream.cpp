@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -19,9 +20,9 @@ namespace {
 
 constexpr size_t kDictionaryRecord = 43;
 constexpr size_t kExtraBlock = 51;
-// Deeper groups than this are treated as damage: real maps nest a few levels,
-// and unbounded recursion on a crafted stream would exhaust the stack.
-constexpr int kMaxGroupDepth = 32;
+// Deeper groups than kMaxGroupLevels are treated as damage: real maps nest a
+// few levels, and unbounded recursion on a crafted stream would exhaust the
+// stack.
 
 size_t HeaderSize(int32_t v) { return v <= 8 ? 602 : v == 9 ? 610 : 615; }
 
@@ -143,7 +144,8 @@ private:
     }
 
     EntryResult ReadGroup(TMpxMapObjectMem& rec, int depth) {
-        if (rec.Count < 0 || depth >= kMaxGroupDepth) return EntryResult::Dropped;
+        // `depth` counts the groups this one is inside.
+        if (rec.Count < 0 || depth + 1 > kMaxGroupLevels) return EntryResult::Dropped;
         auto group = new TGroupData;
         rec.Data = TRef<TObjectData>(group);
         for (int32_t k = 0; k < rec.Count; ++k) {
@@ -488,8 +490,13 @@ TLoadReport TDataMap::ParseStream(ByteSource& stream, bool check, uint64_t memor
     ByteReader versionReader(header);
     versionReader.Skip(kSignatureSize);
     const int32_t version = versionReader.I32();
+    // Junk is no map: random bytes, zeros and 0xFF have no version this
+    // program reads, and neither has anything else that is not a map.
     if (version < 1 || version > kCurrentStreamVersion) {
-        m_header.Version = version;  // an unknown version loads as an empty map
+        report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
+        report.Error = "not a map stream: its version is " + std::to_string(version) + ", not 1 to " +
+                       std::to_string(kCurrentStreamVersion);
         return finish();
     }
     auto rest = stream.Take(HeaderSize(version) - kVersionEnd);
@@ -500,7 +507,16 @@ TLoadReport TDataMap::ParseStream(ByteSource& stream, bool check, uint64_t memor
         return finish();
     }
     header.insert(header.end(), rest.begin(), rest.end());
-    ParseHeader(ByteReader(header), version, m_header);
+    TMapHeader read = m_header;
+    ParseHeader(ByteReader(header), version, read);
+    // (A dictionary count below zero is read as none: the objects still are.)
+    if (read.ObjectCount < 0) {
+        report.Ok = false;
+        report.Failure = TLoadFailure::Damaged;
+        report.Error = "not a map stream: its header counts " + std::to_string(read.ObjectCount) + " objects";
+        return finish();
+    }
+    m_header = read;
 
     int32_t declared = m_header.ObjectCount;
     // The list is sized once for the declared count, with room for a few
@@ -666,7 +682,12 @@ std::string CheckLogText(const std::vector<TCheckDrop>& dropped, std::time_t whe
 
 namespace {
 
-void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
+// `depth`: the groups the entry is inside.
+void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec, int depth) {
+    // What the reader would drop is never written: editing refuses to nest
+    // deeper, so only a program's own fault gets here.
+    if (rec.Kind == cGroup && depth + 1 > kMaxGroupLevels)
+        throw std::length_error("groups nest deeper than " + std::to_string(kMaxGroupLevels) + " levels");
     w.I32(rec.ID);
     w.I32(rec.Reserved);
     w.U8(rec.ReservedByte);
@@ -730,7 +751,7 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec) {
         auto children = rec.Children();
         patchCount(children ? static_cast<int32_t>(children->size()) : 0);
         if (children)
-            for (const auto& child : *children) WriteEntry(w, child);
+            for (const auto& child : *children) WriteEntry(w, child, depth + 1);
     }
 }
 
@@ -779,7 +800,7 @@ std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
             w.ShortString(entry.Name, 40);
         }
     }
-    for (const auto& rec : map.Objects()) WriteEntry(w, rec);
+    for (const auto& rec : map.Objects()) WriteEntry(w, rec, 0);
     return std::move(w.Data());
 }
 

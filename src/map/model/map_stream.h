@@ -27,6 +27,8 @@ uint64_t InflateLimit(uint64_t blobSize);
 // machine (never as damaged), with what it would need.
 uint64_t MachineLoadMemory();
 
+// Throws std::length_error for groups nested deeper than kMaxGroupLevels,
+// which no editing makes.
 std::vector<uint8_t> WriteMapStream(const TDataMap& map);
 
 // Raw deflate (no zlib or gzip wrapper).

@@ -1,5 +1,6 @@
 #include "map/model/map_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -354,6 +355,14 @@ void RotatePoint(float& x, float& y, double angle, double cx, double cy) {
     double c = std::cos(a), s = std::sin(a);
     x = static_cast<float>(cx + dx * c + dy * s);
     y = static_cast<float>(cy - dx * s + dy * c);
+}
+
+int GroupLevels(const TMpxMapObjectMem& rec) {
+    const TMpxMapList* children = rec.Kind == cGroup ? rec.Children() : nullptr;
+    if (!children) return rec.Kind == cGroup ? 1 : 0;
+    int deepest = 0;
+    for (const TMpxMapObjectMem& child : *children) deepest = std::max(deepest, GroupLevels(child));
+    return 1 + deepest;
 }
 
 }  // namespace urbis

@@ -520,4 +520,11 @@ struct TMapHeader {
 // doubles, stored as floats.
 void RotatePoint(float& x, float& y, double angle, double cx, double cy);
 
+// Groups nest at most this many levels (a group on the map is one level, a
+// group inside it two): the stream's reader drops deeper ones as damage, so
+// the writer and every editing command keep to it too.
+constexpr int kMaxGroupLevels = 32;
+// The levels of groups an object is: 0 for any other kind.
+int GroupLevels(const TMpxMapObjectMem& rec);
+
 }  // namespace urbis

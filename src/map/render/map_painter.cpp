@@ -75,8 +75,7 @@ void TMapPainter::FullRedraw() {
 bool TMapPainter::View3D() const { return m_search.View3DActive(); }
 
 QRectF TMapPainter::ViewWindow() const {
-    const double w = m_view.ClientWidth() * 100.0 / m_view.Scale(), h = m_view.ClientHeight() * 100.0 / m_view.Scale();
-    return QRectF(m_view.XWind(), m_view.YWind(), w, h);
+    return QRectF(m_view.XWind(), m_view.YWind(), m_view.MapUnits(m_view.ClientWidth()), m_view.MapUnits(m_view.ClientHeight()));
 }
 
 TMapRenderSettings TMapPainter::Settings() const {
@@ -85,7 +84,10 @@ TMapRenderSettings TMapPainter::Settings() const {
     s.Scale = m_view.Scale();
     s.XWind = m_view.XWind();
     s.YWind = m_view.YWind();
+    // The view's pixels are the device's: the picture shows the area of the
+    // scale's pixels, its lines as wide as theirs, at the screen's density.
     s.OutputFactor = m_view.OutputFactor;
+    s.WidthMultiplier = m_view.OutputFactor;
     s.InterfaceScale = InterfaceScale;
     s.Options = m_map.Options;
     if (FastFrames) {
@@ -202,8 +204,9 @@ void TMapPainter::RedrawRects(const std::vector<QRect>& rects) {
         }
     }
     ring.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const auto& [drawnIn, index] : reaching) {
-        const TLabel& label = m_labels[index];
+    for (const auto& reach : reaching) {
+        const QRect drawnIn = reach.first;  // a plain local: a lambda may not capture a structured binding (clang 14)
+        const TLabel& label = m_labels[reach.second];
         const QRect bounds = BoundsOf(label.Box).toAlignedRect().adjusted(-2, -2, 2, 2);
         if (drawnIn.contains(bounds)) continue;
         // Each pixel once: outside the rectangle that drew the rest.
@@ -330,12 +333,12 @@ void TMapPainter::DrawGuideLines(QPainter& p) {
     auto label = [&](double value) { return locale.toString(value, 'f', 2); };
     for (int k = 0, x = 0; x <= w; ++k, x = k * GuideStepX) {
         p.drawLine(x, 0, x, h);
-        if (GuideStepX > 20) p.drawText(x + 2, 1 + metrics.ascent(), label(k * GuideStepX * 100.0 / m_view.Scale() + m_view.XWind()));
+        if (GuideStepX > 20) p.drawText(x + 2, 1 + metrics.ascent(), label(m_view.MapUnits(k * GuideStepX) + m_view.XWind()));
     }
     for (int k = 1; k * GuideStepY <= h; ++k) {
         const int y = k * GuideStepY;
         p.drawLine(0, y, w, y);
-        if (GuideStepY > 20) p.drawText(2, y + 2 + metrics.ascent(), label(k * GuideStepY * 100.0 / m_view.Scale() + m_view.YWind()));
+        if (GuideStepY > 20) p.drawText(2, y + 2 + metrics.ascent(), label(m_view.MapUnits(k * GuideStepY) + m_view.YWind()));
     }
     p.restore();
 }
@@ -402,7 +405,7 @@ QRect TMapPainter::ObjectRedrawRect(int32_t index, bool withLabel) {
         float h = rec.Height;
         if (m_map.OnHeightObject) m_map.OnHeightObject(rec, h);
         if (h > 0) {
-            float dx = (h + 1) * static_cast<float>(m_view.Scale() / 100), dy = 0;
+            float dx = (h + 1) * static_cast<float>(m_view.K() * m_view.OutputFactor), dy = 0;
             RotatePoint(dx, dy, m_map.Options.View3DAngle, 0, 0);
             r = r.united(r.translated(dx, dy));
         }

@@ -325,10 +325,13 @@ void TMapRenderJob::SelectPen(const TMpxMapObjectMem& rec, int p) {
     m_flagBorder = p != 0;
     const int32_t color = p == 0 ? rec.Pen.Color : rec.Brush.Color;
     const double km = m_s.Scale / 100 * m_s.WidthMultiplier;
-    int w = rec.Pen.Width > 0 ? static_cast<int>(std::lround(std::min(rec.Pen.Width * km, 1e6))) : 1;
+    // A screen's fixed pixels (hairlines, outlines) are the scale's pixels,
+    // as wide on a high-density screen; paper keeps its own device's.
+    const int pixel = m_s.Print ? 1 : std::max(1, static_cast<int>(std::lround(m_s.WidthMultiplier)));
+    int w = rec.Pen.Width > 0 ? static_cast<int>(std::lround(std::min(rec.Pen.Width * km, 1e6))) : pixel;
     if (rec.Pen.Flags != 0 || (rec.Pen.Style != 0 && rec.Pen.Width > 0)) {
-        if ((rec.Pen.Flags & kBorderBit) && rec.Kind != cLine) w += 2;
-        w += p;
+        if ((rec.Pen.Flags & kBorderBit) && rec.Kind != cLine) w += 2 * pixel;
+        w += p * pixel;
         m_renderer->SetLineEnd(rec.Pen.Flags & 1);
     } else {
         m_renderer->SetLineEnd(0);
@@ -660,9 +663,10 @@ void TMapRenderJob::DrawText(const TMpxMapObjectMem& rec) {
 }
 
 // Device pixels of one pixel of the readers' sizes: the interface's scale on
-// a screen; on a sheet, a screen pixel's millimetres of paper.
+// a screen (whose line widths follow the same ratio through WidthMultiplier);
+// on a sheet, a screen pixel's millimetres of paper.
 double TMapRenderJob::LabelPixelFactor() const {
-    return m_s.InterfaceScale * (m_s.Print ? m_s.WidthMultiplier * m_s.Print->PixelSize : m_s.WidthMultiplier);
+    return m_s.InterfaceScale * (m_s.Print ? m_s.WidthMultiplier * m_s.Print->PixelSize : 1.0);
 }
 
 QFontMetricsF TMapRenderJob::Metrics(const QFont& font) const {
@@ -753,7 +757,7 @@ void TMapRenderJob::DrawNote(const TMpxMapObjectMem& rec) {
     float x = anchor.X, y = anchor.Y;
     m_transform.MapToScreen(x, y);
     const QImage& picture = NotePicture(m_icons, rec);
-    const double size = m_s.WidthMultiplier * m_s.InterfaceScale * (m_s.Print ? m_s.Print->PixelSize : 1.0);
+    const double size = LabelPixelFactor();
     const int w = static_cast<int>(std::lround(picture.width() * size));
     const int h = static_cast<int>(std::lround(picture.height() * size));
     m_renderer->SetClearBrush();

@@ -319,8 +319,7 @@ void TMapSearch::ShowFound(const std::vector<int32_t>& indexes, double newScale)
     m_view.SetOrigin(static_cast<float>(cx - m_view.MapUnits(m_view.ClientWidth()) / 2),
                      static_cast<float>(cy - m_view.MapUnits(m_view.ClientHeight()) / 2));
     const double fw = w == 0 ? 0.1 : w, fh = h == 0 ? 0.1 : h;
-    const double fit = std::min({100.0 / (fw / m_view.ClientWidth()), 100.0 / (fh / m_view.ClientHeight()),
-                                 static_cast<double>(ScaleFind)});
+    const double fit = std::min(m_view.FitScale(fw, fh), static_cast<double>(ScaleFind));
     m_view.SetScale(newScale >= 0 ? newScale : fit);
 }
 

@@ -62,8 +62,8 @@ void TMapView::SetScale(double value) {
     TMapPoint c = ViewCentre();
     m_scale = value;
     if (OnChangeScale) OnChangeScale();
-    m_viewWidth = static_cast<float>(m_clientWidth * 100.0 / value);
-    m_viewHeight = static_cast<float>(m_clientHeight * 100.0 / value);
+    m_viewWidth = static_cast<float>(MapUnits(m_clientWidth));
+    m_viewHeight = static_cast<float>(MapUnits(m_clientHeight));
     m_xWind = c.X - m_viewWidth / 2;
     m_yWind = c.Y - m_viewHeight / 2;
     m_k = value * 0.01;
@@ -132,11 +132,10 @@ void TMapView::FitRect(float x1, float y1, float x2, float y2) {
     double w = std::fabs(static_cast<double>(x2) - x1), h = std::fabs(static_cast<double>(y2) - y1);
     if (w == 0) w = 1;
     if (h == 0) h = 1;
-    double sx = 100.0 / (w / m_clientWidth);
-    double sy = 100.0 / (h / m_clientHeight);
+    const double fit = FitScale(w, h);
     m_xWind = static_cast<float>(x1 + w / 2 - MapUnits(m_clientWidth) / 2);
     m_yWind = static_cast<float>(y1 + h / 2 - MapUnits(m_clientHeight) / 2);
-    SetScale(std::min(sx, sy));
+    SetScale(fit);
 }
 
 void TMapView::MoveTo(double newScale, float x, float y) {
@@ -159,9 +158,9 @@ void TMapView::MoveTo(double newScale, float x, float y) {
         return;
     }
     if (!std::isfinite(newScale) || newScale <= 0) return;
-    m_xWind = static_cast<float>(x - m_clientWidth * 100.0 / newScale / 2);
-    m_yWind = static_cast<float>(y - m_clientHeight * 100.0 / newScale / 2);
     m_scale = newScale;
+    m_xWind = static_cast<float>(x - MapUnits(m_clientWidth) / 2);
+    m_yWind = static_cast<float>(y - MapUnits(m_clientHeight) / 2);
     SetScale(newScale);
 }
 
@@ -218,7 +217,7 @@ std::vector<TFlightStep> TMapView::FlightPlan(float x, float y, double newScale,
     const double s0 = Scale();
     const double fx = std::fabs(ddx) == 0 ? 0.1 : std::fabs(ddx);
     const double fy = std::fabs(ddy) == 0 ? 0.1 : std::fabs(ddy);
-    const double s1 = std::min({100.0 / (fx / m_clientWidth), 100.0 / (fy / m_clientHeight), s0});
+    const double s1 = std::min(FitScale(fx, fy), s0);
     const std::vector<double> scales = FlightScales(s0, s1, newScale);
     const size_t n = scales.size();
     const double unit = std::round(d);
@@ -233,7 +232,8 @@ std::vector<TFlightStep> TMapView::FlightPlan(float x, float y, double newScale,
     bool skippedLast = false;
     for (size_t i = 1; i < n; ++i) {
         const TFlightStep& last = plan.back();
-        // The step's length in pixels of the scale the view shows then.
+        // The step's length in pixels of the scale the view shows then
+        // (the interface's, whatever the screen's density).
         const double u = speed * 100.0 / last.Scale;
         const TFlightStep next = at(i);
         const double moved = std::hypot(static_cast<double>(next.Centre.X) - last.Centre.X,

@@ -43,15 +43,18 @@ public:
     double K() const { return m_k; }
     float XWind() const { return m_xWind; }
     float YWind() const { return m_yWind; }
-    // Map units that many pixels of this view span (at its scale, without OutputFactor).
-    double MapUnits(double pixels) const { return pixels * 100.0 / m_scale; }
+    // Map units that many pixels of this view span: its pixels are output
+    // pixels, OutputFactor of them to one pixel of the scale.
+    double MapUnits(double pixels) const { return pixels * 100.0 / (m_scale * OutputFactor); }
     // The scale at which a box of w x h map units just fills the client.
     double FitScale(double w, double h) const {
-        return std::min(m_clientWidth * 100.0 / w, m_clientHeight * 100.0 / h);
+        return std::min(m_clientWidth * 100.0 / w, m_clientHeight * 100.0 / h) / OutputFactor;
     }
     float ViewWidth() const { return m_viewWidth; }
     float ViewHeight() const { return m_viewHeight; }
-    // Multiplies the map-to-pixel factor: 1 on the screen, printing sets its own.
+    // Output pixels to one pixel of the scale: a high-density screen's device
+    // pixel ratio, so that a scale shows the same area on every screen, at
+    // its density. The client size and all pixel arguments are output pixels.
     float OutputFactor = 1.0f;
 
     // Values that are not finite or not above 0 are ignored.

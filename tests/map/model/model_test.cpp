@@ -2,6 +2,8 @@
 // categories, linking, and the code page boundary.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <map>
 #include <string>
 
@@ -177,6 +179,20 @@ TEST_F(MapTest, DictionaryCodesAreSixteenBitsAndWrap) {
     EXPECT_EQ(map.AddStreet("A"), -1);  // code 0xFFFF read back as a signed 16-bit value
     EXPECT_EQ(map.AddStreet("B"), 0);
     EXPECT_EQ(map.Header().NextStreetCode, 65537);
+}
+
+// A file's counters may stand at the top of their range: the next one
+// wraps to the bottom, as a 32-bit counter does, and nothing overflows.
+TEST_F(MapTest, CountersFromAFileAtTheTopWrap) {
+    map.Header().NextStreetCode = INT32_MAX;
+    EXPECT_EQ(map.AddStreet("A"), -1);
+    EXPECT_EQ(map.Header().NextStreetCode, INT32_MIN);
+    map.Header().NextID = INT32_MAX;
+    map.AppendObject();
+    EXPECT_EQ(map.Buffer().ID, INT32_MAX);
+    map.SetPoint(0, 1, 1);
+    map.PostObject();
+    EXPECT_EQ(map.Header().NextID, INT32_MIN);
 }
 
 TEST_F(MapTest, CategorySetsCoverExactlyTheValidCodes) {

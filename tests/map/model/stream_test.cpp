@@ -6,6 +6,9 @@
 // documented layouts, so that the reader is checked against the format and
 // not against our own writer.
 #include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -1479,13 +1482,15 @@ TEST(MapStreamDamage, TheListIsReservedForTheDeclaredCountOnlyWhenItIsPlausible)
     }
 }
 
-TEST(MapStreamDamage, UnknownVersionLoadsAsAnEmptyMap) {
+// What is not a map is refused with a reason, and the map loaded before is
+// gone: a stream of an unknown version, junk, and counts below zero.
+TEST(MapStreamDamage, UnknownVersionsAndJunkAreRefused) {
+    struct Case {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
     for (int32_t version : {0, 15, -1, 1000}) {
-        SCOPED_TRACE(version);
-        TDataMap map;
-        LoadBytes(map, VariedStream().bytes);
-        ASSERT_EQ(map.ObjectCount(), 6);
-
         ByteWriter w;
         HeaderValues h;
         h.objects = 1;
@@ -1494,14 +1499,48 @@ TEST(MapStreamDamage, UnknownVersionLoadsAsAnEmptyMap) {
         std::memcpy(w.Data().data() + 41, &version, 4);
         WriteDictionaryRecord(w, 0, "A");
         Poly(w, 1);
+        cases.push_back({"version " + std::to_string(version), w.Data()});
+    }
+    cases.push_back({"zeros", Bytes(4096, 0)});
+    cases.push_back({"0xFF", Bytes(4096, 0xFF)});
+    std::mt19937 random(7);
+    for (int i = 0; i < 20; ++i) {
+        Bytes junk(1000 + static_cast<size_t>(i) * 37);
+        for (auto& b : junk) b = static_cast<uint8_t>(random());
+        // Random bytes that happen to name a known version are not junk this test can tell.
+        int32_t version = 0;
+        std::memcpy(&version, junk.data() + 41, 4);
+        if (version >= 1 && version <= kCurrentStreamVersion) continue;
+        cases.push_back({"random " + std::to_string(i), junk});
+    }
+    for (int32_t objects : {-1, INT32_MIN}) {
+        ByteWriter w;
+        HeaderValues h;
+        h.objects = objects;
+        WriteHeader(w, 14, h);
+        cases.push_back({"object count " + std::to_string(objects), w.Data()});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDataMap map;
+        LoadBytes(map, VariedStream().bytes);
+        ASSERT_EQ(map.ObjectCount(), 6);
         bool afterLoad = false;
         map.OnAfterLoad = [&] { afterLoad = true; };
-        LoadBytes(map, w.Data());
+        const TLoadReport report = LoadBytes(map, c.bytes);
+        EXPECT_FALSE(report.Ok);
+        EXPECT_EQ(report.Failure, TLoadFailure::Damaged);
+        EXPECT_EQ(report.Error.rfind("not a map stream: ", 0), 0u) << report.Error;
         EXPECT_EQ(map.ObjectCount(), 0);
         EXPECT_TRUE(map.Streets().Empty());
         EXPECT_TRUE(map.Towns().Empty());
         EXPECT_TRUE(afterLoad);
     }
+    // A blob that inflates to zeros is junk too.
+    TDataMap map;
+    const TLoadReport report = map.LoadMapBlob(DeflateRaw(Bytes(100000, 0)));
+    EXPECT_FALSE(report.Ok);
+    EXPECT_EQ(report.Error.rfind("not a map stream: ", 0), 0u) << report.Error;
 }
 
 int GroupDepth(const TMpxMapObjectMem& rec) {
@@ -2030,6 +2069,56 @@ TEST(MapAdoptLoaded, TakesTheLoadedMapAndKeepsItsOwnSettingsAndHooks) {
 
     linked.SetMainDataMap(nullptr);
     map.SetIndexHooks(nullptr);
+}
+
+}  // namespace
+}  // namespace urbis
+
+namespace urbis {
+namespace {
+
+// The deepest groups editing makes are the deepest the reader keeps: a
+// group that would nest one level more is refused and changes nothing.
+TEST(MapStreamGroups, GroupsNestAsDeepAsTheReaderKeepsAndNoDeeper) {
+    TDataMap map;
+    auto addPoint = [&](float x) {
+        map.AppendObject();
+        map.Buffer().Kind = 12;  // a kind that carries no data
+        map.Buffer().Count = 1;
+        map.Buffer().CenterX = x;
+        map.PostObject();
+        return map.ObjectCount() - 1;
+    };
+    addPoint(0);
+    int32_t top = addPoint(1);
+    for (int level = 1; level <= kMaxGroupLevels; ++level) {
+        ASSERT_TRUE(map.Group({top - 1, top})) << level;
+        top = map.ObjectCount() - 1;
+        EXPECT_EQ(GroupLevels(map.Object(top)), level);
+        if (level < kMaxGroupLevels) {
+            addPoint(static_cast<float>(level + 1));
+            top = map.ObjectCount() - 1;
+        }
+    }
+    // One more level is refused.
+    const int32_t extra = addPoint(99);
+    EXPECT_FALSE(map.Group({extra - 1, extra}));
+    EXPECT_EQ(map.ObjectCount(), 2);
+
+    std::function<int(const TMpxMapObjectMem&)> leaves = [&](const TMpxMapObjectMem& rec) {
+        if (rec.Kind != cGroup) return 1;
+        int n = 0;
+        for (const auto& child : *rec.Children()) n += leaves(child);
+        return n;
+    };
+    const std::vector<uint8_t> stream = WriteMapStream(map);
+    TDataMap loaded;
+    TLoadReport report = LoadBytes(loaded, stream);
+    EXPECT_TRUE(report.Ok) << report.Error;
+    EXPECT_EQ(report.DroppedEntries, 0);
+    ASSERT_EQ(loaded.ObjectCount(), 2);
+    EXPECT_EQ(GroupLevels(loaded.Object(0)), kMaxGroupLevels);
+    EXPECT_EQ(leaves(loaded.Object(0)), kMaxGroupLevels + 1);
 }
 
 }  // namespace

@@ -715,6 +715,90 @@ TEST_F(PainterTest, LockedPaintingLeavesThePictureAlone) {
 
 // A picture drawn by a job from the screen's settings is the screen's
 // picture; a job with settings of its own changes nothing the screen shows.
+// A small street corner: a wide road, a hairline, an outlined block, a text
+// and a note's picture.
+void FillCorner(TDataMap& map) {
+    auto line = [&](std::vector<TMapPoint> pts, int32_t colour, float width) {
+        map.AppendObject();
+        map.Buffer().Kind = cLine;
+        map.Buffer().Pen.Color = colour;
+        map.Buffer().Pen.Width = width;
+        for (size_t i = 0; i < pts.size(); ++i) map.SetPoint(static_cast<int32_t>(i), pts[i].X, pts[i].Y);
+        map.PostObject();
+    };
+    map.AppendObject();
+    map.Buffer().Kind = cPolygon;
+    map.Buffer().Pen.Color = kYellow;
+    map.Buffer().Pen.Width = 2;
+    map.Buffer().Pen.Flags = 2;
+    map.Buffer().Brush.Color = 0xC0C0C0;
+    map.Buffer().Brush.Style = 0;
+    for (auto [i, x, y] : {std::tuple{0, 120.f, 20.f}, {1, 180.f, 20.f}, {2, 180.f, 60.f}, {3, 120.f, 60.f}}) map.SetPoint(i, x, y);
+    map.PostObject();
+    line({{10, 100}, {190, 100}}, kRed, 8);
+    line({{20, 10}, {20, 140}}, kBlue, 0);
+    map.AppendObject();
+    map.Buffer().Kind = cText;
+    map.SetText(TMpxMapText{.X = 30, .Y = 20, .Size = 12, .Text = "WWWW"});
+    map.Buffer().Pen.Color = kBlack;
+    map.PostObject();
+    map.AppendObject();
+    map.Buffer().Kind = cZametka;
+    map.SetZametka(TMpxMapZametka{.X = 150, .Y = 125, .NameLib = "default", .NamePic = "0", .Text = ""});
+    map.PostObject();
+}
+
+// A high-density screen: at a device pixel ratio of 2 the picture shows the
+// area it shows at 1, everything in it twice as wide and high in device
+// pixels, so that it is the 1x picture scaled up, only sharper.
+TEST(DensityTest, APictureAtRatioTwoIsTheOneAtOneScaledUp) {
+    struct Screen {
+        explicit Screen(double ratio) {
+            FillCorner(map);
+            view.OutputFactor = static_cast<float>(ratio);
+            view.SetClientSize(static_cast<int32_t>(200 * ratio), static_cast<int32_t>(150 * ratio));
+            view.SetScale(100);
+            view.SetOrigin(0, 0);
+            painter.InterfaceScale = ratio;
+            painter.FullRedraw();
+        }
+        TDataMap map;
+        TMapView view{map};
+        TMapSearch search{map, view};
+        TMapPainter painter{map, view, search};
+    };
+    Screen one(1), two(2);
+    EXPECT_EQ(two.painter.Settings().ViewWindow(), one.painter.Settings().ViewWindow());
+    const QImage& small = one.painter.MapImage();
+    const QImage& large = two.painter.MapImage();
+    ASSERT_EQ(large.size(), QSize(400, 300));
+    auto count = [](const QImage& img, QColor c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor p = img.pixelColor(x, y);
+                n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 60;
+            }
+        return n;
+    };
+    // The road, the hairline and the outline: twice as long and twice as wide.
+    for (QColor c : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::yellow)}) {
+        SCOPED_TRACE(c.name().toStdString());
+        const int a = count(small, c), b = count(large, c);
+        ASSERT_GT(a, 50);
+        EXPECT_NEAR(static_cast<double>(b) / a, 4.0, 0.6);
+    }
+    // Everything else too: apart from the edges, the 1x picture scaled up.
+    const QImage up = small.scaled(large.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    int differ = 0;
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x) {
+            const QColor p = up.pixelColor(x, y), q = large.pixelColor(x, y);
+            differ += std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())}) > 100;
+        }
+    EXPECT_LT(differ, large.width() * large.height() * 15 / 1000);  // 0.5 % now: the edges
+}
+
 TEST_F(PainterTest, AJobDrawsAnySettingsWithoutTouchingTheMap) {
     AddRect(20, 20, 60, 40, kRed);
     AddRect(120, 60, 50, 50, kBlue, 1);

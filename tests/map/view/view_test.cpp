@@ -267,7 +267,7 @@ TEST_F(ViewTest, HandlerCanTurnAZeroRequestIntoItsLimit) {
 
 // ============================================================== conversions
 
-TEST_F(ViewTest, ScreenToMapAndBackWithOutputFactorOnlyOnTheWayOut) {
+TEST_F(ViewTest, ScreenToMapAndBackAtAnyOutputFactor) {
     struct Case {
         double scale;
         float xw, yw;
@@ -284,21 +284,70 @@ TEST_F(ViewTest, ScreenToMapAndBackWithOutputFactorOnlyOnTheWayOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " pixel " << c.sx << "," << c.sy);
         Place(c.scale, c.xw, c.yw);
-        for (float f : {1.0f, 2.5f}) {
+        // The view's pixels are output pixels, OutputFactor of them to a
+        // pixel of the scale: (sx, sy) at factor f is (sx / f, sy / f) at 1,
+        // both ways.
+        for (float f : {1.0f, 2.0f, 2.5f}) {
             view.OutputFactor = f;
+            const float mx = c.xw + (c.mx - c.xw) / f, my = c.yw + (c.my - c.yw) / f;
             float x = c.sx, y = c.sy;
             view.ScreenToMap(x, y);
-            EXPECT_NEAR(x, c.mx, Tol(c.mx));
-            EXPECT_NEAR(y, c.my, Tol(c.my));
+            EXPECT_NEAR(x, mx, Tol(mx));
+            EXPECT_NEAR(y, my, Tol(my));
             view.MapToScreen(x, y);
-            EXPECT_NEAR(x, c.sx * f, Tol(c.sx * f) * 2);
-            EXPECT_NEAR(y, c.sy * f, Tol(c.sy * f) * 2);
+            EXPECT_NEAR(x, c.sx, Tol(c.sx) * 2);
+            EXPECT_NEAR(y, c.sy, Tol(c.sy) * 2);
         }
         view.OutputFactor = 1;
         view.SetMousePosition(static_cast<int32_t>(c.sx), static_cast<int32_t>(c.sy));
         EXPECT_NEAR(view.MouseMapX(), c.mx, Tol(c.mx));
         EXPECT_NEAR(view.MouseMapY(), c.my, Tol(c.my));
     }
+}
+
+// A high-density screen: twice the output pixels at OutputFactor 2 show the
+// same area at the same scale, and the operations that fit, centre and move
+// the view give what they give at 1.
+TEST_F(ViewTest, TwiceThePixelsAtFactorTwoShowTheSameWindow) {
+    struct Result {
+        double fitScale, scale;
+        float xWind, yWind, viewWidth, viewHeight;
+        TMapPoint centre;
+    };
+    auto run = [&](float factor) {
+        view.OutputFactor = factor;
+        view.SetClientSize(static_cast<int32_t>(800 * factor), static_cast<int32_t>(600 * factor));
+        Result r{};
+        r.fitScale = view.FitScale(1600, 600);
+        view.FitRect(100, 200, 1700, 800);
+        view.MoveTo(view.Scale() * 3, 900, 500);
+        r.scale = view.Scale();
+        r.xWind = view.XWind();
+        r.yWind = view.YWind();
+        r.viewWidth = view.ViewWidth();
+        r.viewHeight = view.ViewHeight();
+        r.centre = view.ViewCentre();
+        return r;
+    };
+    const Result one = run(1), two = run(2);
+    EXPECT_DOUBLE_EQ(one.fitScale, 50);
+    EXPECT_DOUBLE_EQ(two.fitScale, one.fitScale);
+    EXPECT_DOUBLE_EQ(two.scale, one.scale);
+    EXPECT_NEAR(two.xWind, one.xWind, Tol(one.xWind));
+    EXPECT_NEAR(two.yWind, one.yWind, Tol(one.yWind));
+    EXPECT_NEAR(two.viewWidth, one.viewWidth, Tol(one.viewWidth));
+    EXPECT_NEAR(two.viewHeight, one.viewHeight, Tol(one.viewHeight));
+    EXPECT_POINT_NEAR(two.centre, 900, 500);
+    // A map unit is twice as many output pixels, and the client's corner the same map point.
+    EXPECT_NEAR(view.MapUnits(view.ClientWidth()), one.viewWidth, Tol(one.viewWidth));
+    float x = view.XWind() + 10, y = view.YWind();
+    view.MapToScreen(x, y);
+    EXPECT_NEAR(x, 2 * 10 * one.scale / 100, 1e-3);
+    // A scroll by output pixels moves half the map distance.
+    const float before = view.XWind();
+    view.ScrollImage(urbis::sdRight, 20, 0);
+    EXPECT_NEAR(view.XWind() - before, 10 * 100 / one.scale, 1e-3);
+    view.OutputFactor = 1;
 }
 
 TEST_F(ViewTest, MapToScreenClampsOnlyInSixteenBitMode) {
