@@ -3494,8 +3494,8 @@ Esc — close at once</translation>
         <translation>&amp;Mini-map</translation>
     </message>
     <message>
-        <source>&amp;Наилучшее качество (сглаживание)</source>
-        <translation>&amp;Best quality (smoothing)</translation>
+        <source>&amp;Наилучшее качество</source>
+        <translation>&amp;Best quality</translation>
     </message>
     <message>
         <source>&amp;Найти…</source>

@@ -274,7 +274,7 @@ void TMainWindow::BuildMenus() {
     connect(view, &QMenu::aboutToShow, this, [this] { m_miniMapAction->setChecked(m_miniWindow->isVisible()); });
     auto* quality = new QActionGroup(this);
     m_normalQuality = view->addAction(tr("&Обычное качество"), this, [this] { SetQuality(false); });
-    m_bestQuality = view->addAction(tr("&Наилучшее качество (сглаживание)"), this, [this] { SetQuality(true); });
+    m_bestQuality = view->addAction(tr("&Наилучшее качество"), this, [this] { SetQuality(true); });
     for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
     m_bestQuality->setChecked(true);
     view->addSeparator();

@@ -136,7 +136,7 @@ TEST_F(Desktop, TheMiniMapItemFollowsTheMiniMap) {
 // setting: each shows what the other chose, and it lasts.
 TEST_F(Desktop, SmoothingIsOneSetting) {
     QAction* normal = ViewAction(QStringLiteral("Обычное качество"));
-    QAction* best = ViewAction(QStringLiteral("Наилучшее качество (сглаживание)"));
+    QAction* best = ViewAction(QStringLiteral("Наилучшее качество"));
     ASSERT_TRUE(normal && best);
     // Smooth by default.
     EXPECT_TRUE(best->isChecked());
@@ -172,7 +172,7 @@ TEST(QtTexts, RussianWithTheProgram) {
     });
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(), "&Да");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No").toStdString(), "&Нет");
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Папка:");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Перейти к:");
     EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Save"));
 }
 
