@@ -17,6 +17,7 @@
 #include "directory/directory_host.h"
 #include "map/interact/map_widget.h"
 #include "map/view/map_search.h"
+#include "directory/transport_panel.h"
 
 namespace urbis::directory {
 
@@ -32,21 +33,6 @@ QString Clock(int32_t seconds) {
 }
 
 int Minutes(int32_t seconds) { return (seconds + 59) / 60; }
-
-QComboBox* PlaceList(const char* name) {
-    auto* list = new QComboBox;
-    list->setObjectName(QString::fromLatin1(name));
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setMaxVisibleItems(20);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list->setMinimumContentsLength(12);
-    list->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    list->completer()->setFilterMode(Qt::MatchContains);
-    list->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    list->view()->setMinimumWidth(280);
-    return list;
-}
 
 // The colours rides are drawn in when the feed gives none, one for each
 // route in turn, so that the rides of one journey tell apart.
@@ -79,8 +65,8 @@ TFrameJourneys::TFrameJourneys(TDataHost& data, TMapFocusHost& focus, QWidget* p
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(4, 4, 4, 4);
-    From = PlaceList("JourneyFrom");
-    To = PlaceList("JourneyTo");
+    From = ChoiceList("JourneyFrom");
+    To = ChoiceList("JourneyTo");
     From->lineEdit()->setPlaceholderText(tr("Адрес (улица, дом) или остановка"));
     To->lineEdit()->setPlaceholderText(tr("Адрес (улица, дом) или остановка"));
     FromOnMap = new QToolButton;

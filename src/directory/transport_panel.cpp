@@ -61,6 +61,24 @@ QToolButton* Button(const QString& text, const QString& hint, const char* name) 
     return b;
 }
 
+
+// The scale at which an object's bounds just fill the view, and their centre.
+double FillScale(const TMapView& view, const std::array<TMapPoint, 4>& b) {
+    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
+    return view.FitScale(w, h);
+}
+TMapPoint CentreOf(const std::array<TMapPoint, 4>& b) { return {(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2}; }
+
+// The item the typed text names: the current one when it shows the text,
+// else the first with that text; -1 when the text names none.
+int ChosenItem(const QComboBox* list) {
+    const QString text = list->currentText();
+    if (list->currentIndex() >= 0 && list->itemText(list->currentIndex()) == text) return list->currentIndex();
+    return list->findText(text, Qt::MatchFixedString);
+}
+
+}  // namespace
+
 // An editable list whose typed text finds items anywhere in their names.
 QComboBox* ChoiceList(const char* name) {
     auto* list = new QComboBox;
@@ -83,23 +101,6 @@ QComboBox* ChoiceList(const char* name) {
     });
     return list;
 }
-
-// The scale at which an object's bounds just fill the view, and their centre.
-double FillScale(const TMapView& view, const std::array<TMapPoint, 4>& b) {
-    const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
-    return view.FitScale(w, h);
-}
-TMapPoint CentreOf(const std::array<TMapPoint, 4>& b) { return {(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2}; }
-
-// The item the typed text names: the current one when it shows the text,
-// else the first with that text; -1 when the text names none.
-int ChosenItem(const QComboBox* list) {
-    const QString text = list->currentText();
-    if (list->currentIndex() >= 0 && list->itemText(list->currentIndex()) == text) return list->currentIndex();
-    return list->findText(text, Qt::MatchFixedString);
-}
-
-}  // namespace
 
 // ---- the address window -------------------------------------------------------------------------
 

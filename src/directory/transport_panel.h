@@ -16,6 +16,10 @@
 
 namespace urbis::directory {
 
+// An editable list whose typed text finds items anywhere in their names (the
+// transport tab's stops, streets and routes, the journey's places).
+QComboBox* ChoiceList(const char* name);
+
 class TDataHost;
 class TMapFocusHost;
 class THtmlGrid;
