@@ -297,14 +297,14 @@ void PutText(std::vector<uint8_t>& out, const std::string& text) {
 }  // namespace
 
 TMpxMapText DecodeText(std::span<const uint8_t> block) {
+    const TTextBlockView v = ViewText(block);
     TMpxMapText t;
-    ByteReader r(block);
-    t.X = r.F32();
-    t.Y = r.F32();
-    t.Angle = r.I32();
-    t.Font = r.U8();
-    t.Size = r.F32();
-    t.Text = BlockText(r, block, kTextBlockHead);
+    t.X = v.X;
+    t.Y = v.Y;
+    t.Angle = v.Angle;
+    t.Font = v.Font;
+    t.Size = v.Size;
+    t.Text = std::string(v.Text);
     return t;
 }
 
