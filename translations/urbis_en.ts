@@ -143,6 +143,10 @@
         <translation>--region: screen or all</translation>
     </message>
     <message>
+        <source>--set ждёт ИМЯ=ЗНАЧЕНИЕ, а не «%1»</source>
+        <translation>--set takes NAME=VALUE, not “%1”</translation>
+    </message>
+    <message>
         <source>--size: от 1x1 до 20000x20000 точек</source>
         <translation>--size: from 1x1 to 20000x20000 pixels</translation>
     </message>
@@ -331,6 +335,14 @@
     server&apos;s answer (JSON); exit status 0 exactly when it was delivered</translation>
     </message>
     <message>
+        <source>settings DIR [--set ИМЯ=ЗНАЧЕНИЕ]...
+    действующие настройки: издателя (запись проекта) и пользователя поверх них,
+    после сохранения заданных значений пользователя (JSON)</source>
+        <translation>settings DIR [--set NAME=VALUE]...
+    the settings in force: the publisher&apos;s (the project record&apos;s) and the user&apos;s over them,
+    after storing the user&apos;s values given (JSON)</translation>
+    </message>
+    <message>
         <source>stop-routes DIR STOP_ID
     название остановки и маршруты через неё (JSON)</source>
         <translation>stop-routes DIR STOP_ID
@@ -389,6 +401,10 @@
     <message>
         <source>заголовок</source>
         <translation>title</translation>
+    </message>
+    <message>
+        <source>задать свою настройку (можно несколько раз)</source>
+        <translation>set a value of your own (may be given more than once)</translation>
     </message>
     <message>
         <source>значок</source>

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 
@@ -352,6 +355,24 @@ TEST_F(Upkeep, MainWithoutFirstShowIsRestructuredKeepingEveryFirm) {
     TDM next;
     ASSERT_TRUE(Open(next));
     EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+// The program reads the publisher's files only, but an older city in a
+// folder it may write is still brought to this version's designs first.
+TEST_F(Upkeep, AnOlderCityOpenedReadOnlyIsStillRestructuredWhereItMayBeWritten) {
+    MakeMain({"CREATE TABLE Main (ID INTEGER PRIMARY KEY, Name VARCHAR(150), Raiting INTEGER)",
+              "INSERT INTO Main (ID, Name, Raiting) VALUES (7, 'Первая', 2)"});
+    TDM dm;
+    dm.SetPublisherFilesReadOnly(true);
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    auto s = Structure(MainPath(), TDatabaseId::Main, "Main");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(DiffersFromDesign(*FindTableDesign("Main"), *s));
+    EXPECT_TRUE(dm.Database(TDatabaseId::Main)->ReadOnly());
+    EXPECT_TRUE(dm.Database(TDatabaseId::Photo)->ReadOnly());
+    TTableView& firms = dm["MainTable"];
+    ASSERT_TRUE(firms.Locate("ID", 7));
+    EXPECT_EQ(firms.Text("Name"), QStringLiteral("Первая"));
 }
 
 TEST_F(Upkeep, ExtraFieldAloneIsNoDifference) {
@@ -906,6 +927,54 @@ TEST_F(Opening, TwoWritersOfTheSettingsKeepBothValues) {
     EXPECT_EQ(third.Project().FindScale, 700);
     EXPECT_EQ(third.Project().TimeBlink, 4);
 }
+
+#ifdef URBIS_CLI
+// Scripts read and set the same settings: the ones in force, the
+// publisher's and the user's as JSON; a bad name or value is a mistake
+// (status 2) that stores nothing.
+TEST_F(Opening, TheCommandLineShowsAndSetsTheUsersSettings) {
+    MakeMain({"CREATE TABLE Data (DATA blob, FindScale float, TimeBlink int, View3D bool)",
+              "INSERT INTO Data (FindScale, TimeBlink, View3D) VALUES (500, 3, 1)"});
+    {
+        TDM dm;
+        ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    }
+    const QByteArray publisher = FileBytes(MainPath());
+    auto run = [&](const QStringList& args, int* status = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", UserFallback());
+        p.setProcessEnvironment(env);
+        p.start(URBIS_CLI, QStringList{"settings", Folder()} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        if (status) *status = p.exitCode();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    };
+    int status = -1;
+    const QJsonObject set = run({"--set", "findscale=900", "--set", "View3D=false", "--set", "Alias=0"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(set["settings"]["FindScale"].toDouble(), 900);
+    EXPECT_EQ(set["settings"]["TimeBlink"].toInt(), 3);
+    EXPECT_EQ(set["settings"]["View3D"], QJsonValue(false));
+    EXPECT_EQ(set["settings"]["Alias"], QJsonValue(false));
+    EXPECT_EQ(set["publisher"]["FindScale"].toDouble(), 500);
+    EXPECT_EQ(set["publisher"]["View3D"], QJsonValue(true));
+    EXPECT_EQ(set["user"].toObject().keys(), (QStringList{"Alias", "FindScale", "View3D"}));
+    for (const char* bad : {"TimeBlink=9", "FindScale=abc", "Nope=1", "FindScale", "=3", "Fly=maybe"}) {
+        run({"--set", "TimeBlink=4", "--set", bad}, &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
+    const QJsonObject shown = run({}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown["settings"]["TimeBlink"].toInt(), 3);  // nothing of a refused line was stored
+    TDM dm;
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    EXPECT_EQ(dm.Project().FindScale, 900);
+    EXPECT_FALSE(dm.Project().View3D);
+    EXPECT_FALSE(dm.Alias());
+    EXPECT_EQ(FileBytes(MainPath()), publisher);
+}
+#endif
 
 }  // namespace
 }  // namespace urbis::data

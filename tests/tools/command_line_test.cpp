@@ -123,6 +123,7 @@ const std::map<QString, QStringList> kSubcommandBadNumbers = {
     {"notes", {}},
     {"note-add", {"d", "--group", "g", "--x", "abc", "--y", "1", "--name", "n"}},
     {"bookmarks", {}},
+    {"settings", {"d", "--set", "FindScale=abc"}},
     {"offers", {"d", "--kind", "abc"}},
     {"photos", {"d", "--building", "abc"}},
     {"send-report", {"--host", "127.0.0.1", "--port", "abc", "--firm", "f"}},

@@ -143,6 +143,7 @@ int Notes(const Args& args);
 int NoteAdd(const Args& args);
 int Bookmarks(const Args& args);
 int Favourites(const Args& args);
+int Settings(const Args& args);
 int Offers(const Args& args);
 int Photos(const Args& args);
 int HelpPages(const Args& args);

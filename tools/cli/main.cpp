@@ -110,6 +110,11 @@ const std::map<std::string, Command>& Commands() {
                   QT_TRANSLATE_NOOP("Cli",
                   "favourites DIR [--add ID] [--remove ID]\n"
                   "    избранные фирмы пользователя, после добавления или удаления одной (JSON)")}},
+        {"settings", {urbis::cli::Settings,
+                  QT_TRANSLATE_NOOP("Cli",
+                  "settings DIR [--set ИМЯ=ЗНАЧЕНИЕ]...\n"
+                  "    действующие настройки: издателя (запись проекта) и пользователя поверх них,\n"
+                  "    после сохранения заданных значений пользователя (JSON)")}},
         {"offers", {urbis::cli::Offers,
                   QT_TRANSLATE_NOOP("Cli",
                   "offers DIR [--kind N] [--district N] [--street TEXT] [--rooms N|more4] [--price-from N]\n"

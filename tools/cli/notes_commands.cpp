@@ -1,10 +1,12 @@
 // The user's notes and bookmarks as a script reads and adds them, through
 // the same notebook the panels use.
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 
 #include <QCoreApplication>
@@ -143,6 +145,59 @@ int Favourites(const Args& args) {
     j.BeginObject().Key("favourites").BeginArray();
     for (int32_t id : dm.FavouriteIDs.Ids()) j.Int(id);
     j.EndArray().EndObject();
+    std::printf("%s\n", j.Text().c_str());
+    return 0;
+}
+
+namespace {
+
+void SettingsObject(JsonWriter& j, const std::map<QString, QVariant>& values) {
+    j.BeginObject();
+    for (const QString& name : data::SettingNames()) {
+        const auto it = values.find(name);
+        if (it == values.end()) continue;
+        j.Key(Utf8(name));
+        switch (data::SettingType(name)) {
+        case data::TSettingType::Flag: j.Bool(it->second.toBool()); break;
+        case data::TSettingType::Integer: j.Int(it->second.toLongLong()); break;
+        case data::TSettingType::Real: j.Double(it->second.toDouble()); break;
+        }
+    }
+    j.EndObject();
+}
+
+}  // namespace
+
+int Settings(const Args& args) {
+    TCommandLine commandLine = CommandLine();
+    commandLine.Value({QStringLiteral("set")}, QStringLiteral("NAME=VALUE"),
+                      QCoreApplication::translate("Cli", "задать свою настройку (можно несколько раз)"));
+    if (const int status = ParseCommand(commandLine, args, 1, 1); status != kGoOn) return status;
+    // Every value is checked before the data is opened: a mistake changes nothing.
+    std::map<QString, QVariant> wanted;
+    for (const QString& pair : commandLine.Texts(QStringLiteral("set"))) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            return commandLine.Mistake(QCoreApplication::translate("Cli", "--set ждёт ИМЯ=ЗНАЧЕНИЕ, а не «%1»").arg(pair));
+        QString why;
+        const QString name = pair.left(equals).trimmed();
+        const QVariant value = data::CheckedSetting(name, pair.mid(equals + 1), &why);
+        if (!value.isValid()) return commandLine.Mistake(why);
+        wanted[data::SettingName(name)] = value;
+    }
+    data::TDM dm;
+    if (!OpenDataFolder(dm, PositionalArg(commandLine, 0))) return 1;
+    QString why;
+    if (!dm.SetUserSettings(wanted, &why)) return Fail(Utf8(why));
+    JsonWriter j;
+    j.BeginObject().Key("settings");
+    SettingsObject(j, dm.Settings());
+    j.Key("publisher");
+    SettingsObject(j, dm.PublisherSettings());
+    j.Key("user");
+    SettingsObject(j, dm.UserSettings());
+    j.Key("userFile").String(Utf8(QDir::toNativeSeparators(dm.Database(data::TDatabaseId::User)->Path())));
+    j.EndObject();
     std::printf("%s\n", j.Text().c_str());
     return 0;
 }
