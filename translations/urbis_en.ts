@@ -2061,6 +2061,14 @@ The file was left unchanged.</translation>
 <context>
     <name>urbis::directory::TFrameFirm</name>
     <message>
+        <source>&amp;Развернуть все карточки</source>
+        <translation>&amp;Open all cards</translation>
+    </message>
+    <message>
+        <source>&amp;Свернуть все карточки</source>
+        <translation>&amp;Close all cards</translation>
+    </message>
+    <message>
         <source>Выбрано для печати  (%1 карточек организаций.)
 Напечатать их?</source>
         <translation>Selected for printing: %1 organisation cards.
@@ -2071,40 +2079,40 @@ Print them?</translation>
         <translation>Add</translation>
     </message>
     <message>
-        <source>Добавить в избранное</source>
-        <translation>Add to favourites</translation>
+        <source>Добавить &amp;коментарий</source>
+        <translation>Add a co&amp;mment</translation>
     </message>
     <message>
-        <source>Добавить коментарий</source>
-        <translation>Add a comment</translation>
+        <source>Добавить в &amp;избранное</source>
+        <translation>Add to &amp;favourites</translation>
     </message>
     <message>
         <source>Изменить</source>
         <translation>Change</translation>
     </message>
     <message>
-        <source>Изменить коментарий</source>
-        <translation>Change the comment</translation>
+        <source>Изменить &amp;коментарий</source>
+        <translation>Change the co&amp;mment</translation>
     </message>
     <message>
         <source>Комментарий</source>
         <translation>Comment</translation>
     </message>
     <message>
-        <source>Копировать адрес</source>
-        <translation>Copy address</translation>
+        <source>Копиро&amp;вать карточку</source>
+        <translation>Copy the car&amp;d</translation>
     </message>
     <message>
-        <source>Копировать карточки в буфер</source>
-        <translation>Copy the cards to the clipboard</translation>
+        <source>Копировать &amp;адрес</source>
+        <translation>Copy &amp;address</translation>
     </message>
     <message>
-        <source>Копировать карточку</source>
-        <translation>Copy card</translation>
+        <source>Копировать карточки в &amp;буфер</source>
+        <translation>Copy the cards to the clip&amp;board</translation>
     </message>
     <message>
-        <source>Копировать ссылку geo:</source>
-        <translation>Copy geo: link</translation>
+        <source>Копировать ссылку &amp;geo:</source>
+        <translation>Copy &amp;geo: link</translation>
     </message>
     <message>
         <source>На карте</source>
@@ -2129,14 +2137,6 @@ Open all cards (%1) and print them?</translation>
         <translation>Previous list of firms</translation>
     </message>
     <message>
-        <source>Развернуть все карточки</source>
-        <translation>Open all cards</translation>
-    </message>
-    <message>
-        <source>Свернуть все карточки</source>
-        <translation>Close all cards</translation>
-    </message>
-    <message>
         <source>Следующий список фирм</source>
         <translation>Next list of firms</translation>
     </message>
@@ -2145,8 +2145,8 @@ Open all cards (%1) and print them?</translation>
         <translation>Delete</translation>
     </message>
     <message>
-        <source>Удалить из избранного</source>
-        <translation>Remove from favourites</translation>
+        <source>Удалить из &amp;избранного</source>
+        <translation>Remove from &amp;favourites</translation>
     </message>
     <message>
         <source>карточки.pdf</source>
@@ -2515,6 +2515,14 @@ Open all cards (%1) and print them?</translation>
 <context>
     <name>urbis::directory::TFrameZaklad</name>
     <message>
+        <source>&amp;Переименовать закладку</source>
+        <translation>&amp;Rename the bookmark</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить закладку</source>
+        <translation>&amp;Delete bookmark</translation>
+    </message>
+    <message>
         <source>Добавить закладку</source>
         <translation>Add bookmark</translation>
     </message>
@@ -2547,10 +2555,6 @@ Open all cards (%1) and print them?</translation>
         <translation>Rename</translation>
     </message>
     <message>
-        <source>Переименовать закладку</source>
-        <translation>Rename the bookmark</translation>
-    </message>
-    <message>
         <source>Показать</source>
         <translation>Show</translation>
     </message>
@@ -2566,6 +2570,14 @@ Open all cards (%1) and print them?</translation>
 <context>
     <name>urbis::directory::TFrameZamet</name>
     <message>
+        <source>&amp;Добавить группу</source>
+        <translation>&amp;Add group</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить группу</source>
+        <translation>&amp;Delete group</translation>
+    </message>
+    <message>
         <source>Вы действительно желаете удалить всю группу?
 Это приведет к удалению всего содержимого выбранной группы.</source>
         <translation>Do you really want to delete the whole group?
@@ -2578,10 +2590,6 @@ Everything in the chosen group will be deleted.</translation>
     <message>
         <source>Добавить</source>
         <translation>Add</translation>
-    </message>
-    <message>
-        <source>Добавить группу</source>
-        <translation>Add group</translation>
     </message>
     <message>
         <source>Заметки</source>
@@ -2602,10 +2610,6 @@ Everything in the chosen group will be deleted.</translation>
     <message>
         <source>Удалить</source>
         <translation>Delete</translation>
-    </message>
-    <message>
-        <source>Удалить группу</source>
-        <translation>Delete group</translation>
     </message>
 </context>
 <context>

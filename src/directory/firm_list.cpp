@@ -105,8 +105,8 @@ TFrameFirm::TFrameFirm(TDataHost& data, TMapFocusHost& focus, TCategoryHost& cat
     buttons->setSpacing(1);
     m_showFirm = PanelButton(tr("На карте"), ShowMarkersHint(), "ButtonShowFirm");
     m_showFirm->setCheckable(true);
-    QToolButton* openAll = PanelButton(QStringLiteral("⊞"), tr("Развернуть все карточки"), "sSpeedButton1");
-    QToolButton* closeAll = PanelButton(QStringLiteral("⊟"), tr("Свернуть все карточки"), "sSpeedButton2");
+    QToolButton* openAll = PanelButton(QStringLiteral("⊞"), tr("&Развернуть все карточки"), "sSpeedButton1");
+    QToolButton* closeAll = PanelButton(QStringLiteral("⊟"), tr("&Свернуть все карточки"), "sSpeedButton2");
     QToolButton* print = PanelButton(QStringLiteral("⎙"), tr("Печать карточек"), "sSpeedButton3");
     m_back = PanelButton(QStringLiteral("◀"), tr("Предыдущий список фирм"), "sSpeedButton4");
     m_forward = PanelButton(QStringLiteral("▶"), tr("Следующий список фирм"), "sSpeedButton5");
@@ -641,19 +641,19 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         comments.First();
         hasComment = !comments.IsEmpty();
     }
-    const QString commentCaption = hasComment ? tr("Изменить коментарий") : tr("Добавить коментарий");
+    const QString commentCaption = hasComment ? tr("Изменить &коментарий") : tr("Добавить &коментарий");
     QMenu menu(this);
     QAction* comment = menu.addAction(commentCaption, this, [this, row] { EditComment(row); });
     comment->setVisible(row >= 0 || m_favourites);
     if (m_favourites) {
-        menu.addAction(tr("Удалить из избранного"), this, [this, row] { RemoveFromFavourites(row); });
+        menu.addAction(tr("Удалить из &избранного"), this, [this, row] { RemoveFromFavourites(row); });
     } else {
-        menu.addAction(tr("Добавить в избранное"), this, [this, row] { AddToFavourites(row); })->setEnabled(row >= 0);
+        menu.addAction(tr("Добавить в &избранное"), this, [this, row] { AddToFavourites(row); })->setEnabled(row >= 0);
         menu.addSeparator();
-        menu.addAction(tr("Развернуть все карточки"), this, [this] { OpenAllCards(); });
-        menu.addAction(tr("Свернуть все карточки"), this, [this] { CloseAllCards(); });
+        menu.addAction(tr("&Развернуть все карточки"), this, [this] { OpenAllCards(); });
+        menu.addAction(tr("&Свернуть все карточки"), this, [this] { CloseAllCards(); });
         menu.addSeparator();
-        menu.addAction(tr("Копировать карточки в буфер"), this, [this] { CopyCards(); });
+        menu.addAction(tr("Копировать карточки в &буфер"), this, [this] { CopyCards(); });
     }
     // The firm under the mouse shared: its card as text, its first address
     // as text and as a "geo:" link to its building.
@@ -663,10 +663,10 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         const TPlaceAddress address = addresses.empty() ? TPlaceAddress{} : addresses.front();
         const QString geoLink = GeoLinkAt(CityGeoReference(DM()), BuildingPoint(m_data.Karta(), address.Street, address.House));
         menu.addSeparator();
-        menu.addAction(tr("Копировать карточку"), this, [this, id] { CopyPlainText(FirmCardPlainText(DM(), id)); });
+        menu.addAction(tr("Копиро&вать карточку"), this, [this, id] { CopyPlainText(FirmCardPlainText(DM(), id)); });
         const QString text = AddressPlainText(address);
-        menu.addAction(tr("Копировать адрес"), this, [text] { CopyPlainText(text); })->setEnabled(!text.isEmpty());
-        menu.addAction(tr("Копировать ссылку geo:"), this, [geoLink] { CopyLink(geoLink); })
+        menu.addAction(tr("Копировать &адрес"), this, [text] { CopyPlainText(text); })->setEnabled(!text.isEmpty());
+        menu.addAction(tr("Копировать ссылку &geo:"), this, [geoLink] { CopyLink(geoLink); })
             ->setEnabled(!geoLink.isEmpty());
     }
     if (OnPopupMenu) return OnPopupMenu(menu);

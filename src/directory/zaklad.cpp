@@ -41,7 +41,7 @@ TFrameZaklad::TFrameZaklad(TDataHost& data, TMapFocusHost& focus, QWidget* paren
     };
     button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Добавить закладку"), [this] { AddBookmarkCommand(); });
     button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Показать"), [this] { ShowBookmark(); });
-    button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Переименовать"), [this] { RenameCommand(); })->setToolTip(tr("Переименовать закладку"));
+    button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Переименовать"), [this] { RenameCommand(); })->setToolTip(tr("&Переименовать закладку"));
     button(QT_TRANSLATE_NOOP("urbis::directory::TFrameZaklad", "Удалить закладку"), [this] { DeleteCommand(); });
     layout->addLayout(buttons);
 
@@ -58,8 +58,8 @@ TFrameZaklad::TFrameZaklad(TDataHost& data, TMapFocusHost& focus, QWidget* paren
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { ShowBookmark(); });
     auto* menu = new QMenu(this);
-    menu->addAction(tr("Переименовать закладку"), this, [this] { RenameCommand(); });
-    menu->addAction(tr("Удалить закладку"), this, [this] { DeleteCommand(); });
+    menu->addAction(tr("&Переименовать закладку"), this, [this] { RenameCommand(); });
+    menu->addAction(tr("&Удалить закладку"), this, [this] { DeleteCommand(); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& pos) {
         const int row = m_grid->rowAt(pos.y());
         if (row < 0) return;

@@ -194,8 +194,8 @@ TFrameZamet::TFrameZamet(TDataHost& data, TMpxIcon& icons, QWidget* parent)
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenNoteGroup(index.row()); });
     connect(m_grid, &THtmlGrid::anchorClicked, this, [this](const QString& href, int) { AnchorClick(href); });
     m_menu = new QMenu(this);
-    m_menu->addAction(tr("Добавить группу"), this, [this] { AddGroupCommand(); });
-    m_deleteGroup = m_menu->addAction(tr("Удалить группу"), this, [this] { DeleteGroupCommand(m_menuRow); });
+    m_menu->addAction(tr("&Добавить группу"), this, [this] { AddGroupCommand(); });
+    m_deleteGroup = m_menu->addAction(tr("&Удалить группу"), this, [this] { DeleteGroupCommand(m_menuRow); });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         m_menuRow = m_grid->rowAt(pos.y());
         // The notes' rows have no menu.
@@ -418,7 +418,7 @@ std::optional<int32_t> TFrameZamet::AddGroupCommand() {
         if (const std::optional<QString> name = OnGroupName()) save(*name);
     } else {
         QDialog dialog(window());
-        dialog.setWindowTitle(tr("Добавить группу"));
+        dialog.setWindowTitle(tr("&Добавить группу"));
         auto* form = new QFormLayout(&dialog);
         auto* edit = new QLineEdit;
         edit->setMaxLength(TNotebook::kGroupSize);

@@ -495,8 +495,17 @@ TEST_F(FirmList, TheRowMenuCopiesTheCardTheAddressAndItsGeoLink) {
         ASSERT_GE(row, 0);
         std::map<QString, QAction*> actions;
         panel->OnPopupMenu = [&](QMenu& menu) {
-            for (QAction* a : menu.actions())
-                if (!a->isSeparator()) actions[a->text()] = a;
+            std::set<QChar> mnemonics;
+            for (QAction* a : menu.actions()) {
+                if (a->isSeparator()) continue;
+                // Each item has its own mnemonic (Alt+letter).
+                const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+                EXPECT_GE(amp, 0) << a->text().toStdString();
+                if (amp >= 0 && amp + 1 < a->text().size()) {
+                    EXPECT_TRUE(mnemonics.insert(a->text()[amp + 1].toLower()).second) << a->text().toStdString();
+                }
+                actions[QString(a->text()).remove(QLatin1Char('&'))] = a;
+            }
             QApplication::clipboard()->clear();
             actions.at("Копировать адрес")->trigger();
             EXPECT_EQ(QApplication::clipboard()->text(), c.Address);
@@ -528,7 +537,7 @@ TEST_F(FirmList, TheRowMenuCopiesTheCardTheAddressAndItsGeoLink) {
     bool geoEnabled = true;
     panel->OnPopupMenu = [&](QMenu& menu) {
         for (QAction* a : menu.actions())
-            if (a->text() == "Копировать ссылку geo:") geoEnabled = a->isEnabled();
+            if (QString(a->text()).remove(QLatin1Char('&')) == "Копировать ссылку geo:") geoEnabled = a->isEnabled();
     };
     panel->PopupMenu(QPoint(0, 0), 0);
     EXPECT_FALSE(geoEnabled);
