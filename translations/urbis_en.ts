@@ -2067,6 +2067,10 @@ The file was left unchanged.</translation>
 Print them?</translation>
     </message>
     <message>
+        <source>Выделить цветом...</source>
+        <translation>Mark with a colour...</translation>
+    </message>
+    <message>
         <source>Добавить</source>
         <translation>Add</translation>
     </message>
@@ -2111,6 +2115,10 @@ Print them?</translation>
         <translation>On the map</translation>
     </message>
     <message>
+        <source>Не удалось сохранить цвет фирмы.</source>
+        <translation>Could not save the firm&apos;s colour.</translation>
+    </message>
+    <message>
         <source>Нет развернутых карточек организаций!
 Развернуть все карточки (%1 шт.) и распечатать?</source>
         <translation>No organisation cards are open!
@@ -2141,12 +2149,20 @@ Open all cards (%1) and print them?</translation>
         <translation>Next list of firms</translation>
     </message>
     <message>
+        <source>Снять своё выделение цветом</source>
+        <translation>Remove my colour mark</translation>
+    </message>
+    <message>
         <source>Удалить</source>
         <translation>Delete</translation>
     </message>
     <message>
         <source>Удалить из избранного</source>
         <translation>Remove from favourites</translation>
+    </message>
+    <message>
+        <source>Цвет фирмы</source>
+        <translation>Firm colour</translation>
     </message>
     <message>
         <source>карточки.pdf</source>
