@@ -1,13 +1,15 @@
 // Loading the stored map: inflating the blob alone against the full load
 // (inflate + parse + bounds), measured side by side in one run, and the heap
 // the loaded map holds against the size of the inflated stream. Two city
-// sizes: a large city, and one four times larger.
+// sizes: a large city, and one four times larger; and any built cities'
+// blobs named in URBIS_LOAD_BLOBS (their load also timed alone, to profile).
 #include <benchmark/benchmark.h>
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,11 @@ struct Fixture {
         urbis::TDataMap map;
         if (!map.LoadMapBlob(blob).Ok) std::abort();
         objects = map.ObjectCount();
+        // What is timed must be the whole map: written back, it is the stream it was read from.
+        if (urbis::WriteMapStream(map) != stream) {
+            std::fprintf(stderr, "%s: the loaded map does not write back as it was stored\n", blobFile.c_str());
+            std::abort();
+        }
     }
 };
 
@@ -151,7 +158,7 @@ const bool kBuiltCities = [] {
     if (!list) return false;
     std::stringstream files(list);
     for (std::string file; std::getline(files, file, ':');)
-        if (!file.empty())
+        if (!file.empty()) {
             benchmark::RegisterBenchmark(("BM_LoadVersusInflate/" + file).c_str(),
                                          [file](benchmark::State& state) {
                                              static std::map<std::string, std::unique_ptr<Fixture>> cities;
@@ -161,6 +168,20 @@ const bool kBuiltCities = [] {
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
+            // The load alone, for profiling it on a real city.
+            benchmark::RegisterBenchmark(("BM_FullLoad/" + file).c_str(),
+                                         [file](benchmark::State& state) {
+                                             static std::map<std::string, std::unique_ptr<Fixture>> cities;
+                                             auto& d = cities[file];
+                                             if (!d) d = std::make_unique<Fixture>(file);
+                                             for (auto _ : state) {
+                                                 urbis::TDataMap map;
+                                                 if (!map.LoadMapBlob(d->blob).Ok || map.ObjectCount() != d->objects)
+                                                     state.SkipWithError("the map did not load whole");
+                                             }
+                                         })
+                ->Unit(benchmark::kMillisecond);
+        }
     return true;
 }();
 

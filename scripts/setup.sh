@@ -12,6 +12,7 @@ run_packages=(
   g++ cmake ninja-build make pkg-config
   zlib1g-dev libdeflate-dev libsqlite3-dev libicu-dev
   qt6-base-dev libqt6sql6-sqlite qt6-svg-dev fonts-liberation2 fonts-dejavu-core
+  qt6-translations-l10n  # Qt's own texts (Yes/No, the file dialog) in Russian with ours
   libosmium2-dev libprotozero-dev libbz2-dev libexpat1-dev
   libcsv-dev libzip-dev  # the city builder reads transit feeds: CSV files, often zipped
   xvfb xauth x11vnc  # a start without a screen: a virtual display served over VNC on loopback

@@ -2742,6 +2742,10 @@ Everything in the chosen group will be deleted.</translation>
 <context>
     <name>urbis::directory::TfrmPhotoes</name>
     <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
         <source>Вперёд</source>
         <translation>Forward</translation>
     </message>
@@ -3494,8 +3498,72 @@ Esc — close at once</translation>
 <context>
     <name>urbis::shell::TMainWindow</name>
     <message>
-        <source>&lt;b&gt;Урбис&lt;/b&gt; — карта и справочник города.&lt;br&gt;&lt;br&gt;Данные карты: %1</source>
-        <translation>&lt;b&gt;Urbis&lt;/b&gt; — the city map and directory.&lt;br&gt;&lt;br&gt;Map data: %1</translation>
+        <source>&amp;Вид</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>&amp;Как в системе</source>
+        <translation>&amp;As in the system</translation>
+    </message>
+    <message>
+        <source>&amp;Миникарта</source>
+        <translation>&amp;Mini-map</translation>
+    </message>
+    <message>
+        <source>&amp;Наилучшее качество</source>
+        <translation>&amp;Best quality</translation>
+    </message>
+    <message>
+        <source>&amp;Найти…</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>&amp;Настройка программы…</source>
+        <translation>&amp;Program settings…</translation>
+    </message>
+    <message>
+        <source>&amp;Настройки</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>&amp;О программе…</source>
+        <translation>&amp;About…</translation>
+    </message>
+    <message>
+        <source>&amp;Обычное качество</source>
+        <translation>&amp;Normal quality</translation>
+    </message>
+    <message>
+        <source>&amp;Печать…</source>
+        <translation>&amp;Print…</translation>
+    </message>
+    <message>
+        <source>&amp;Помощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Справка</source>
+        <translation>&amp;Help contents</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Библиотеки&lt;/b&gt;&lt;br&gt;Qt %1 — GNU LGPL 3.&lt;br&gt;SQLite — общественное достояние.&lt;br&gt;Anti-Grain Geometry — лицензия BSD (3 пункта).&lt;br&gt;libosmium и protozero — Boost Software License 1.0 и BSD (2 пункта).&lt;br&gt;zlib — лицензия zlib; libdeflate и Expat — лицензия MIT.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Libraries&lt;/b&gt;&lt;br&gt;Qt %1 — GNU LGPL 3.&lt;br&gt;SQLite — public domain.&lt;br&gt;Anti-Grain Geometry — BSD licence (3 clauses).&lt;br&gt;libosmium and protozero — Boost Software License 1.0 and BSD (2 clauses).&lt;br&gt;zlib — zlib licence; libdeflate and Expat — MIT licence.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Данные&lt;/b&gt;&lt;br&gt;Карта: © участники OpenStreetMap, лицензия Open Database License (ODbL) 1.0.&lt;br&gt;Названия категорий: схема тегов OpenStreetMap (id-tagging-schema), лицензия ISC.&lt;br&gt;Значки: Maki (Mapbox), CC0 1.0 — общественное достояние.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Data&lt;/b&gt;&lt;br&gt;Map: © OpenStreetMap contributors, Open Database License (ODbL) 1.0.&lt;br&gt;Category names: the OpenStreetMap tagging schema (id-tagging-schema), ISC licence.&lt;br&gt;Icons: Maki (Mapbox), CC0 1.0 — public domain.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Урбис&lt;/b&gt; %1 — карта и справочник города.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Urbis&lt;/b&gt; %1 — the city&apos;s map and directory.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Данные карты: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Map data: %1&lt;/p&gt;</translation>
     </message>
     <message>
         <source>Адрес:</source>
@@ -3506,16 +3574,12 @@ Esc — close at once</translation>
         <translation>Notebook</translation>
     </message>
     <message>
-        <source>Вид</source>
-        <translation>View</translation>
+        <source>В&amp;ыход</source>
+        <translation>E&amp;xit</translation>
     </message>
     <message>
         <source>Выбрать объект</source>
         <translation>Pick an object</translation>
-    </message>
-    <message>
-        <source>Выход</source>
-        <translation>Exit</translation>
     </message>
     <message>
         <source>Данные города не открыты: справки нет.</source>
@@ -3542,20 +3606,16 @@ Esc — close at once</translation>
         <translation>Postcode:</translation>
     </message>
     <message>
-        <source>Как в системе</source>
-        <translation>System language</translation>
+        <source>Копировать &amp;адрес</source>
+        <translation>Copy &amp;address</translation>
     </message>
     <message>
-        <source>Копировать адрес</source>
-        <translation>Copy address</translation>
+        <source>Копировать карту как &amp;рисунок</source>
+        <translation>Copy the map as a &amp;picture</translation>
     </message>
     <message>
-        <source>Копировать карту как рисунок</source>
-        <translation>Copy map as picture</translation>
-    </message>
-    <message>
-        <source>Копировать ссылку geo:</source>
-        <translation>Copy geo: link</translation>
+        <source>Копировать ссылку &amp;geo:</source>
+        <translation>Copy &amp;geo: link</translation>
     </message>
     <message>
         <source>Миникарта</source>
@@ -3564,14 +3624,6 @@ Esc — close at once</translation>
     <message>
         <source>Название:</source>
         <translation>Name:</translation>
-    </message>
-    <message>
-        <source>Наилучшее качество</source>
-        <translation>Best quality</translation>
-    </message>
-    <message>
-        <source>Настройка программы</source>
-        <translation>Program settings</translation>
     </message>
     <message>
         <source>Настройки</source>
@@ -3594,16 +3646,12 @@ Esc — close at once</translation>
         <translation>About</translation>
     </message>
     <message>
-        <source>О программе...</source>
-        <translation>About...</translation>
-    </message>
-    <message>
         <source>Обновление</source>
         <translation>Update</translation>
     </message>
     <message>
-        <source>Обычное качество</source>
-        <translation>Normal quality</translation>
+        <source>П&amp;ечать фрагмента карты</source>
+        <translation>P&amp;rint a part of the map</translation>
     </message>
     <message>
         <source>Переместить карту</source>
@@ -3614,28 +3662,20 @@ Esc — close at once</translation>
         <translation>Print</translation>
     </message>
     <message>
-        <source>Печать фрагмента карты</source>
-        <translation>Print this part of the map</translation>
-    </message>
-    <message>
         <source>Поиск</source>
         <translation>Search</translation>
     </message>
     <message>
-        <source>Показать заметки на карте</source>
-        <translation>Show notes on the map</translation>
+        <source>Показать &amp;логотипы на карте</source>
+        <translation>Show &amp;logos on the map</translation>
     </message>
     <message>
-        <source>Показать логотипы на карте</source>
-        <translation>Show logos on the map</translation>
+        <source>Показать за&amp;метки на карте</source>
+        <translation>Show &amp;notes on the map</translation>
     </message>
     <message>
-        <source>Помощь</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>Поставить заметку</source>
-        <translation>Put a note</translation>
+        <source>Поставить &amp;заметку</source>
+        <translation>Put a &amp;note</translation>
     </message>
     <message>
         <source>Приносим извинения! Адрес отсутствует на схеме.</source>
@@ -3650,20 +3690,20 @@ Esc — close at once</translation>
         <translation>Categories</translation>
     </message>
     <message>
-        <source>Скрыть заметки на карте</source>
-        <translation>Hide notes on the map</translation>
+        <source>Скрыть &amp;логотипы на карте</source>
+        <translation>Hide &amp;logos on the map</translation>
     </message>
     <message>
-        <source>Скрыть логотипы на карте</source>
-        <translation>Hide logos on the map</translation>
+        <source>Скрыть за&amp;метки на карте</source>
+        <translation>Hide &amp;notes on the map</translation>
     </message>
     <message>
-        <source>Снять выделение</source>
-        <translation>Clear the selection</translation>
+        <source>Снять &amp;выделение</source>
+        <translation>Clear the &amp;selection</translation>
     </message>
     <message>
-        <source>Советы</source>
-        <translation>Tips</translation>
+        <source>Со&amp;веты</source>
+        <translation>&amp;Tips</translation>
     </message>
     <message>
         <source>Справка</source>
@@ -3682,8 +3722,8 @@ Esc — close at once</translation>
         <translation>This agency has no article.</translation>
     </message>
     <message>
-        <source>Убрать подсветку фирм</source>
-        <translation>Remove the firms’ highlighting</translation>
+        <source>Убрать &amp;подсветку фирм</source>
+        <translation>Remove the firms&apos; &amp;highlight</translation>
     </message>
     <message>
         <source>Увеличить</source>
@@ -3698,20 +3738,8 @@ Esc — close at once</translation>
         <translation>Urbis</translation>
     </message>
     <message>
-        <source>Файл</source>
-        <translation>File</translation>
-    </message>
-    <message>
         <source>Этажей:</source>
         <translation>Floors:</translation>
-    </message>
-    <message>
-        <source>д.</source>
-        <translation>No.</translation>
-    </message>
-    <message>
-        <source>ул.</source>
-        <translation>St.</translation>
     </message>
 </context>
 <context>
@@ -3781,8 +3809,8 @@ Esc — close at once</translation>
         <translation>10. To see the whole city:</translation>
     </message>
     <message>
-        <source>11. Чтобы повернуть карту:</source>
-        <translation>11. To rotate the map:</translation>
+        <source>11. Чтобы увеличить часть карты:</source>
+        <translation>11. To zoom into a part of the map:</translation>
     </message>
     <message>
         <source>12. Объёмный вид и сглаживание:</source>
@@ -3809,8 +3837,8 @@ Esc — close at once</translation>
         <translation>3. To find an organisation by name or address:</translation>
     </message>
     <message>
-        <source>4.  Что бы посмотреть маршруты транспортных средств: </source>
-        <translation>4.  To see the transport routes: </translation>
+        <source>4. Чтобы посмотреть маршруты транспортных средств:</source>
+        <translation>4. To see the transport routes:</translation>
     </message>
     <message>
         <source>5. Блокнот</source>
@@ -3841,8 +3869,8 @@ Esc — close at once</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <source>Избранное: добавьте организацию, щёлкнув правой кнопкой по её открытой карточке. Заметки: щёлкните правой кнопкой по карте. Закладки: кнопка «+» добавляет вид карты, «-» удаляет выбранную закладку.</source>
-        <translation>Favourites: add an organisation by right-clicking its open card. Notes: right-click the map. Bookmarks: the “+” button adds the map’s view, “-” deletes the chosen bookmark.</translation>
+        <source>Избранное: щёлкните правой кнопкой по открытой карточке организации. Заметки: щёлкните правой кнопкой по карте. Закладки: «+» добавляет вид карты, «-» удаляет выбранную.</source>
+        <translation>Favourites: right-click an open firm card. Notes: right-click the map. Bookmarks: «+» adds the map view, «-» removes the chosen one.</translation>
     </message>
     <message>
         <source>Не удалось сохранить настройку показа советов.</source>
@@ -3865,8 +3893,8 @@ Esc — close at once</translation>
         <translation>Urbis help</translation>
     </message>
     <message>
-        <source>Справочник обновляется регулярно. Нажмите кнопку «Обновление» на панели инструментов или скачайте свежий выпуск с официального сайта программы.</source>
-        <translation>The directory is updated regularly. Press the “Update” button on the toolbar or download a fresh edition from the program’s official site.</translation>
+        <source>Справочник выходит новыми выпусками: установите новый выпуск программы или замените папку города. Ваши заметки, закладки и избранное хранятся отдельно и останутся на месте.</source>
+        <translation>The directory comes out in new releases: install the program&apos;s new release or replace the city folder. Your notes, bookmarks and favourites are kept apart and stay as they are.</translation>
     </message>
     <message>
         <source>выделите объект, щёлкните правой кнопкой мыши, выберите «Поставить заметку» и введите текст. Все заметки можно найти в разделе «Блокнот», на вкладке заметок.</source>
@@ -3881,24 +3909,24 @@ Esc — close at once</translation>
         <translation>point at the organisation’s name in the list or at any of its icons on the map and press the left mouse button.</translation>
     </message>
     <message>
-        <source>нажмите кнопку с биноклем, введите любой из параметров — название, улицу и дом, телефон или электронный адрес — и нажмите «найти». Для поиска по нескольким параметрам есть расширенный поиск.</source>
-        <translation>press the binoculars button, type any of the details — name, street and house, phone or e-mail — and press “Find”. The extended search looks by several details at once.</translation>
-    </message>
-    <message>
         <source>нажмите кнопку с линейкой, щелчком левой кнопки задайте начало и ведите указатель по карте — расстояние показывается на ходу. Помните: карта не предназначена для точных геодезических измерений.</source>
         <translation>press the ruler button, click the left button where to start and move the pointer over the map — the distance is shown as you go. Remember: the map is not meant for exact surveying.</translation>
-    </message>
-    <message>
-        <source>нажмите на панели инструментов кнопку «Поворот карты» и поворачивайте карту мышью.</source>
-        <translation>press the “Rotate map” button on the toolbar and turn the map with the mouse.</translation>
     </message>
     <message>
         <source>нажмите на панели инструментов кнопку «Разместить карту по центру».</source>
         <translation>press the “Centre the map” button on the toolbar.</translation>
     </message>
     <message>
+        <source>нажмите на панели инструментов кнопку «Увеличить/уменьшить карту»: левая кнопка мыши увеличивает, правая уменьшает. Колесо мыши и PgUp/PgDn делают то же.</source>
+        <translation>press the toolbar button «Zoom the map in/out»: the left mouse button zooms in, the right one zooms out. The mouse wheel and PgUp/PgDn do the same.</translation>
+    </message>
+    <message>
         <source>объёмный вид показывает здания с их высотой на крупных масштабах, сглаживание делает линии и надписи карты ровнее. На медленных компьютерах сглаживание лучше отключить в настройках.</source>
         <translation>the 3D view shows buildings with their height at large scales; smoothing makes the map’s lines and labels even. On slow computers turn smoothing off in the settings.</translation>
+    </message>
+    <message>
+        <source>откройте раздел «Поиск» на правой панели (или нажмите Ctrl+F) и наберите слова названия — список следует за набором. Улица и дом, телефон и e-mail — под кнопкой «Адрес…»; затем «Найти».</source>
+        <translation>open the «Search» section on the right panel (or press Ctrl+F) and type words of the name — the list follows the typing. Street and house, phone and e-mail are under the «Address…» button; then «Find».</translation>
     </message>
     <message>
         <source>откройте раздел «Транспорт» на верхней правой панели. Там можно выбрать маршрут и показать его на карте или найти проезд между двумя остановками с пересадкой.</source>

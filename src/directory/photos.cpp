@@ -102,8 +102,12 @@ TfrmPhotoes::TfrmPhotoes(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Win
     btnPrevious->setObjectName(QStringLiteral("btnPrevious"));
     btnClose = new QPushButton(tr("Закрыть"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
+    // Where the user is in the list: "2 / 3".
+    lblCount = new QLabel;
+    lblCount->setObjectName(QStringLiteral("lblCount"));
     bar->addWidget(btnNext);
     bar->addWidget(btnPrevious);
+    bar->addWidget(lblCount);
     bar->addStretch();
     bar->addWidget(btnClose);
     column->addLayout(bar);
@@ -141,6 +145,7 @@ void TfrmPhotoes::ShowCurrentPhoto() {
     btnPrevious->setEnabled(true);
     // The paging buttons never lead outside the list, whatever called.
     m_index = std::clamp(m_index, m_names.isEmpty() ? -1 : 0, static_cast<int>(m_names.size()) - 1);
+    lblCount->setText(m_index < 0 ? QString() : tr("%1 / %2").arg(m_index + 1).arg(m_names.size()));
     if (m_index < 0) {
         setWindowTitle(tr("Фотографий не найдено"));
     } else {

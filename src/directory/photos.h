@@ -71,6 +71,7 @@ public:
     QPushButton* btnNext = nullptr;      // "Назад"
     QPushButton* btnPrevious = nullptr;  // "Вперёд"
     QPushButton* btnClose = nullptr;
+    QLabel* lblCount = nullptr;  // "1 / 3": the photo shown and how many there are
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

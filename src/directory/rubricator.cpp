@@ -7,6 +7,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 #include "directory/html_views.h"
 
 namespace urbis::directory {
@@ -73,13 +76,59 @@ QVariant TCategoryTreeModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+// ---- the panel's delays ------------------------------------------------------------------------------
+
+TPanelDelay::TPanelDelay(QObject* parent, int intervalMs, bool singleShot, std::function<void()> onTimeout)
+    : m_timer(new QTimer(parent)), m_interval(intervalMs), m_singleShot(singleShot), m_onTimeout(std::move(onTimeout)) {
+    m_timer->setInterval(intervalMs);
+    m_timer->setSingleShot(singleShot);
+    QObject::connect(m_timer, &QTimer::timeout, parent, [this] { m_onTimeout(); });
+}
+
+void TPanelDelay::Start() {
+    if (!m_now) return m_timer->start();
+    m_active = true;
+    m_due = m_now() + m_interval;
+}
+
+void TPanelDelay::Stop() {
+    m_timer->stop();
+    m_active = false;
+}
+
+bool TPanelDelay::IsActive() const { return m_now ? m_active : m_timer->isActive(); }
+
+int TPanelDelay::RemainingTime() const {
+    if (!m_now) return m_timer->remainingTime();
+    return m_active ? static_cast<int>(std::max<int64_t>(0, m_due - m_now())) : -1;
+}
+
+void TPanelDelay::UseClock(std::function<int64_t()> now) {
+    const bool running = IsActive();
+    m_timer->stop();
+    m_now = std::move(now);
+    m_active = false;
+    if (running) Start();
+}
+
+void TPanelDelay::Poll() {
+    if (!m_now) return;
+    // A repeating delay fires once for each interval that has passed.
+    while (m_active && m_now() >= m_due) {
+        if (m_singleShot) m_active = false;
+        else m_due += m_interval;
+        m_onTimeout();
+    }
+}
+
 // ---- the panel ------------------------------------------------------------------------------------
 
 QString TFrameRubrikator::Example() { return tr("Пример ввода: кафе окна двери"); }
 
 TFrameRubrikator::TFrameRubrikator(QWidget* parent)
     : QWidget(parent), m_model(new TCategoryTreeModel(this)), m_edit(new QLineEdit(this)), m_view(new THtmlTree(this)),
-      m_timer1(new QTimer(this)), m_timer2(new QTimer(this)) {
+      m_timer1(this, kSelectionDelayMs, false, [this] { Timer1Timer(); }),
+      m_timer2(this, kFilterDelayMs, true, [this] { Timer2Timer(); }) {
     m_edit->setObjectName(QStringLiteral("sEdit1"));
     m_edit->setPlaceholderText(Example());
     m_edit->setToolTip(Example().replace(QStringLiteral(": "), QStringLiteral(":\n")));
@@ -87,11 +136,6 @@ TFrameRubrikator::TFrameRubrikator(QWidget* parent)
     m_view->setObjectName(QStringLiteral("TreeView"));
     m_view->setModel(m_model);
     m_view->viewport()->installEventFilter(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(kSelectionDelayMs);
-    m_timer2->setObjectName(QStringLiteral("Timer2"));
-    m_timer2->setInterval(kFilterDelayMs);
-    m_timer2->setSingleShot(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +145,6 @@ TFrameRubrikator::TFrameRubrikator(QWidget* parent)
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { TreeViewChange(current); });
-    connect(m_timer1, &QTimer::timeout, this, &TFrameRubrikator::Timer1Timer);
-    connect(m_timer2, &QTimer::timeout, this, &TFrameRubrikator::Timer2Timer);
     connect(m_edit, &QLineEdit::textChanged, this, &TFrameRubrikator::sEdit1Change);
 }
 
@@ -111,11 +153,21 @@ TFrameRubrikator::~TFrameRubrikator() {
     m_view->setModel(nullptr);
 }
 
+void TFrameRubrikator::UseClock(std::function<int64_t()> now) {
+    m_timer1.UseClock(now);
+    m_timer2.UseClock(std::move(now));
+}
+
+void TFrameRubrikator::PollDelays() {
+    m_timer1.Poll();
+    m_timer2.Poll();
+}
+
 void TFrameRubrikator::StartTimers() {
     if (m_timersStarted) return;
     m_timersStarted = true;
-    m_timer2->start();
-    if (m_choiceWaiting) m_timer1->start();
+    m_timer2.Start();
+    if (m_choiceWaiting) m_timer1.Start();
     m_choiceWaiting = false;
 }
 
@@ -172,7 +224,7 @@ void TFrameRubrikator::TreeViewChange(const QModelIndex& current) {
     if (!node || (m_model->hasChildren(current) && !node->Data.HasOwnFirms)) return;
     m_selectedCategory = node->Data.ID;
     if (OnCurrentCategory) OnCurrentCategory(node->Data.ID);
-    if (m_timersStarted) m_timer1->start();
+    if (m_timersStarted) m_timer1.Start();
     else m_choiceWaiting = true;
 }
 
@@ -181,7 +233,7 @@ void TFrameRubrikator::Timer1Timer() {
     if (m_treeLocked || m_searchBusy) return;
     if (m_selectedCategory < 0) {
         if (OnClearFirmList) OnClearFirmList();
-        m_timer1->stop();
+        m_timer1.Stop();
         return;
     }
     m_searchBusy = true;
@@ -191,7 +243,7 @@ void TFrameRubrikator::Timer1Timer() {
     } clearBusy{m_searchBusy};
     if (OnShowCategoryFirms) OnShowCategoryFirms(m_selectedCategory);
     if (OnRenewMarkers) OnRenewMarkers();
-    m_timer1->stop();
+    m_timer1.Stop();
 }
 
 // ---- the filter field -------------------------------------------------------------------------------------
@@ -204,7 +256,7 @@ void TFrameRubrikator::Timer2Timer() {
 }
 
 void TFrameRubrikator::sEdit1Change() {
-    if (m_enabled && m_timersStarted) m_timer2->start();
+    if (m_enabled && m_timersStarted) m_timer2.Start();
 }
 
 void TFrameRubrikator::sEdit1Click() {

@@ -62,6 +62,31 @@ private:
     int m_roots = 0;
 };
 
+// One of the panel's delays: a QTimer on the wall clock, or, once given a
+// clock, a countdown on that clock that fires only when Poll() finds it due
+// (a test's time, which passes when the test says).
+class TPanelDelay {
+public:
+    TPanelDelay(QObject* parent, int intervalMs, bool singleShot, std::function<void()> onTimeout);
+    void Start();
+    void Stop();
+    bool IsActive() const;
+    int Interval() const { return m_interval; }
+    // Milliseconds until it fires (-1: not running).
+    int RemainingTime() const;
+    void UseClock(std::function<int64_t()> now);
+    void Poll();
+
+private:
+    QTimer* m_timer;
+    int m_interval;
+    bool m_singleShot;
+    std::function<void()> m_onTimeout;
+    std::function<int64_t()> m_now;
+    bool m_active = false;
+    int64_t m_due = 0;
+};
+
 class TFrameRubrikator : public QWidget {
     Q_OBJECT
 public:
@@ -102,6 +127,12 @@ public:
     void SetFilterText(const QString& text);
 
     QLineEdit* FilterEdit() const { return m_edit; }
+    // The delay after a choice before its firms are listed, and after typing before the tree is narrowed.
+    const TPanelDelay& SelectionDelay() const { return m_timer1; }
+    const TPanelDelay& FilterDelay() const { return m_timer2; }
+    // The delays follow this clock from here on, and fire only from PollDelays().
+    void UseClock(std::function<int64_t()> now);
+    void PollDelays();
     THtmlTree* TreeView() const { return m_view; }
 
     // ---- what the host does -----------------------------------------------------------------
@@ -132,8 +163,8 @@ private:
     TCategoryTreeModel* m_model;
     QLineEdit* m_edit;
     THtmlTree* m_view;
-    QTimer* m_timer1;
-    QTimer* m_timer2;
+    TPanelDelay m_timer1;
+    TPanelDelay m_timer2;
 
     bool m_enabled = false;
     bool m_timersStarted = false;

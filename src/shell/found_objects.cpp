@@ -20,6 +20,8 @@
 #include "map/model/cp1251.h"
 #include "shell/main_window.h"
 
+#include "directory/share_texts.h"
+
 namespace urbis::shell {
 
 namespace {
@@ -156,10 +158,12 @@ void TMainWindow::ShowBuildingCard() {
     const TAdres a = rec.HasAddress ? map.DecodeAddress(rec) : TAdres{};
     auto addressRow = [&](const std::string& street, const std::string& house) {
         const QString s = FromMap(street), h = FromMap(house);
+        // The street as the directory spells it, which carries its type
+        // («улица», «проспект») already: no «ул.» before it.
+        const QString shown = m_dm ? directory::DirectoryName(*m_dm, directory::TNameTable::Street, s) : s;
         QString row = QStringLiteral("<p>") + tr("Адрес:") + QStringLiteral(" <A href=\"") + HtmlEscape(QStringLiteral("#A_:") + LinkPart(s) + QLatin1Char(':') + LinkPart(h)) +
-                      QStringLiteral("\"><font color=\"#2B60DE\"></font><b> <font color=\"#41A317\">") + tr("ул.") +
-                      QStringLiteral(" ") + HtmlEscape(s);
-        if (!h.isEmpty()) row += QStringLiteral(" ") + tr("д.") + QStringLiteral(" ") + HtmlEscape(h);
+                      QStringLiteral("\"><font color=\"#2B60DE\"></font><b> <font color=\"#41A317\">") + HtmlEscape(shown);
+        if (!h.isEmpty()) row += QStringLiteral(", ") + HtmlEscape(h);
         return row + QStringLiteral("</font></b></A></p>");
     };
     if (!a.Street.empty()) {

@@ -1,6 +1,7 @@
 #include "shell/language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
@@ -50,9 +51,25 @@ TLanguage ResolveLanguage(TLanguageChoice choice, const QLocale& system) {
 
 QString EnglishTranslationFile() { return QStringLiteral(":/i18n/urbis_en.qm"); }
 
+QTranslator* InstallQtTranslation(TLanguage language) {
+    // Qt's own texts are English already; in Russian they come from Debian's
+    // qt6-translations-l10n, when it is installed.
+    if (language != TLanguage::Russian) return nullptr;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
+
 bool InstallLanguage(TLanguage language) {
     InitTranslationResources();
     g_current = TLanguage::Russian;
+    // Qt's dialogs (the buttons «Да» / «Нет», the file dialog) speak the program's language.
+    InstallQtTranslation(language);
     if (language == TLanguage::Russian) return true;
     // Lives as long as the application: the texts are looked up on every tr().
     auto* translator = new QTranslator(QCoreApplication::instance());

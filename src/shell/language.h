@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+class QTranslator;
+
 namespace urbis::shell {
 
 enum class TLanguageChoice { System, Russian, English };
@@ -27,6 +29,9 @@ QString EnglishTranslationFile();
 // for Russian). False when the English translation could not be loaded; the
 // texts then stay Russian.
 bool InstallLanguage(TLanguage language);
+// Qt's own texts in `language`, installed; null when Qt has them in English
+// only or their file is missing. The application owns the translator.
+QTranslator* InstallQtTranslation(TLanguage language);
 
 // The language the running program shows its texts in.
 TLanguage CurrentLanguage();

@@ -21,11 +21,13 @@
 #include <cmath>
 #include <optional>
 
+#include "common/command_line.h"
 #include "directory/firm_list.h"
 #include "directory/notebook.h"
 #include "directory/photos.h"
 #include "directory/pictures.h"
 #include "directory/rubricator.h"
+#include "directory/search_panel.h"
 #include "directory/share_texts.h"
 #include "directory/zamet.h"
 #include "map/model/categories.h"
@@ -132,10 +134,7 @@ void TMainWindow::BuildLayout() {
     }
     m_instrumentButtons[iPick]->setChecked(true);
     QToolButton* mini = ToolButton(QStringLiteral("minimap"), tr("Миникарта"));
-    connect(mini, &QToolButton::clicked, this, [this] {
-        m_miniWindow->setVisible(!m_miniWindow->isVisible());
-        if (m_miniWindow->isVisible()) m_miniWindow->raise();
-    });
+    connect(mini, &QToolButton::clicked, this, [this] { SetMiniMapVisible(!m_miniWindow->isVisible()); });
     tools->addWidget(mini);
     QToolButton* centre = ToolButton(QStringLiteral("centre"), tr("Разместить карту по центру"));
     connect(centre, &QToolButton::clicked, this, [this] {
@@ -260,27 +259,40 @@ void TMainWindow::BuildLayout() {
 }
 
 void TMainWindow::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(tr("Файл"));
-    file->addAction(tr("Печать"), this, [this] { PrintMap(*m_karta, this); });
-    file->addAction(tr("Выход"), this, &TMainWindow::ExitProgram);
-    QMenu* view = menuBar()->addMenu(tr("Вид"));
+    // Every menu and item has its mnemonic (Alt+letter), and the common keys
+    // work anywhere in the window.
+    QMenu* file = menuBar()->addMenu(tr("&Файл"));
+    QAction* find = file->addAction(tr("&Найти…"), this, &TMainWindow::FocusSearch);
+    find->setShortcut(QKeySequence::Find);
+    QAction* print = file->addAction(tr("&Печать…"), this, [this] { PrintMap(*m_karta, this); });
+    print->setShortcut(QKeySequence::Print);
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("В&ыход"), this, &TMainWindow::ExitProgram);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* view = menuBar()->addMenu(tr("&Вид"));
+    // The mini-map's own close button hides it too: the item follows.
+    connect(view, &QMenu::aboutToShow, this, [this] { m_miniMapAction->setChecked(m_miniWindow->isVisible()); });
     auto* quality = new QActionGroup(this);
-    m_normalQuality = view->addAction(tr("Обычное качество"), this, [this] { SetQuality(false); });
-    m_bestQuality = view->addAction(tr("Наилучшее качество"), this, [this] { SetQuality(true); });
+    m_normalQuality = view->addAction(tr("&Обычное качество"), this, [this] { SetQuality(false); });
+    m_bestQuality = view->addAction(tr("&Наилучшее качество"), this, [this] { SetQuality(true); });
     for (QAction* a : {m_normalQuality, m_bestQuality}) a->setCheckable(true), quality->addAction(a);
-    m_normalQuality->setChecked(true);
-    QMenu* settingsMenu = menuBar()->addMenu(tr("Настройки"));
-    settingsMenu->addAction(tr("Настройка программы"), this, [this] { ShowSettings(); });
+    m_bestQuality->setChecked(true);
+    view->addSeparator();
+    m_miniMapAction = view->addAction(tr("&Миникарта"), this, [this](bool on) { SetMiniMapVisible(on); });
+    m_miniMapAction->setCheckable(true);
+    m_miniMapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QMenu* settingsMenu = menuBar()->addMenu(tr("&Настройки"));
+    settingsMenu->addAction(tr("&Настройка программы…"), this, [this] { ShowSettings(); });
     // Each language is named in its own words, so that a user who cannot read
     // the other one still finds it.
     // untranslated: read by users of either language
-    QMenu* languageMenu = settingsMenu->addMenu(QStringLiteral("Язык / Language"));
+    QMenu* languageMenu = settingsMenu->addMenu(QStringLiteral("&Язык / Language"));
     auto* languages = new QActionGroup(this);
     const std::pair<TLanguageChoice, QString> kLanguages[] = {
         // untranslated: each language named in its own words
-        {TLanguageChoice::Russian, QStringLiteral("Русский")},
-        {TLanguageChoice::English, QStringLiteral("English")},
-        {TLanguageChoice::System, tr("Как в системе")}};
+        {TLanguageChoice::Russian, QStringLiteral("&Русский")},
+        {TLanguageChoice::English, QStringLiteral("&English")},
+        {TLanguageChoice::System, tr("&Как в системе")}};
     const TLanguageChoice stored = StoredLanguageChoice();
     for (const auto& [choice, text] : kLanguages) {
         QAction* a = languageMenu->addAction(text, this, [this, choice = choice] { ChooseLanguage(choice); });
@@ -289,33 +301,34 @@ void TMainWindow::BuildMenus() {
         languages->addAction(a);
         m_languageActions[choice] = a;
     }
-    QMenu* helpMenu = menuBar()->addMenu(tr("Помощь"));
-    helpMenu->addAction(tr("Справка"), this, &TMainWindow::ShowHelp);
-    // F1 opens the tips anywhere in the window.
-    helpMenu->addAction(tr("Советы"), this, [this] { ShowTips(); })->setShortcut(QKeySequence(Qt::Key_F1));
-    helpMenu->addAction(tr("О программе..."), this, &TMainWindow::ShowAbout);
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Помощь"));
+    // F1 opens the help anywhere in the window, as in every desktop program.
+    helpMenu->addAction(tr("&Справка"), this, &TMainWindow::ShowHelp)->setShortcut(QKeySequence::HelpContents);
+    helpMenu->addAction(tr("Со&веты"), this, [this] { ShowTips(); });
+    helpMenu->addSeparator();
+    helpMenu->addAction(tr("&О программе…"), this, &TMainWindow::ShowAbout);
 
     m_mapMenu = new QMenu(this);
-    m_placeNoteAction = m_mapMenu->addAction(tr("Поставить заметку"), this, [this] { PlaceNote(); });
+    m_placeNoteAction = m_mapMenu->addAction(tr("Поставить &заметку"), this, [this] { PlaceNote(); });
     m_placeNoteAction->setEnabled(false);  // once the notes panel is there
-    m_mapMenu->addAction(tr("Снять выделение"), this, [this] {
+    m_mapMenu->addAction(tr("Снять &выделение"), this, [this] {
         m_karta->Map().InvalidateBuffer();
         m_city.State.SelectedStreet = m_city.State.SelectedTown = -1;
         m_city.State.SelectedHouse.clear();
         m_karta->RequestRedraw();
     });
-    m_logosAction = m_mapMenu->addAction(tr("Скрыть логотипы на карте"), this,
+    m_logosAction = m_mapMenu->addAction(tr("Скрыть &логотипы на карте"), this,
                                          [this] { SetLogosVisible(!m_city.State.LogosVisible); });
-    m_mapMenu->addAction(tr("Убрать подсветку фирм"))->setEnabled(false);
-    m_notesAction = m_mapMenu->addAction(tr("Скрыть заметки на карте"), this,
+    m_mapMenu->addAction(tr("Убрать &подсветку фирм"))->setEnabled(false);
+    m_notesAction = m_mapMenu->addAction(tr("Скрыть за&метки на карте"), this,
                                          [this] { SetNotesVisible(!m_city.State.NotesVisible); });
-    m_mapMenu->addAction(tr("Печать фрагмента карты"), this, [this] { PrintMap(*m_karta, this); });
+    m_mapMenu->addAction(tr("П&ечать фрагмента карты"), this, [this] { PrintMap(*m_karta, this); });
     m_mapMenu->addSeparator();
-    m_copyAddressAction = m_mapMenu->addAction(tr("Копировать адрес"), this,
+    m_copyAddressAction = m_mapMenu->addAction(tr("Копировать &адрес"), this,
                                                [this] { directory::CopyPlainText(m_menuAddress); });
-    m_copyGeoAction = m_mapMenu->addAction(tr("Копировать ссылку geo:"), this,
+    m_copyGeoAction = m_mapMenu->addAction(tr("Копировать ссылку &geo:"), this,
                                            [this] { directory::CopyLink(m_menuGeoLink); });
-    QAction* copyPicture = m_mapMenu->addAction(tr("Копировать карту как рисунок"), this,
+    QAction* copyPicture = m_mapMenu->addAction(tr("Копировать карту как &рисунок"), this,
                                                 [this] { directory::CopyMapPicture(*m_karta); });
     // The key works anywhere in the window, not only while the menu is open.
     copyPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
@@ -356,11 +369,23 @@ void TMainWindow::SetQuality(bool best) {
     o.UseGDIPlus = best;
     o.AntiAliasing = best ? data::kSmoothingHighQuality : data::kSmoothingNone;
     m_karta->Map().SetOptions(o);
-    (best ? m_bestQuality : m_normalQuality)->setChecked(true);
     // One smoothing setting: the menu's choice is the settings dialog's, kept for the next start.
-    m_smoothWanted = best;
+    SetSmoothDrawing(best);
     if (m_dm && !m_dm->SetUserSettings({{QStringLiteral("Alias"), best}}))
         Message(tr("Не удалось сохранить настройку сглаживания."));
+    m_karta->RequestRedraw();
+}
+
+void TMainWindow::SetMiniMapVisible(bool visible) {
+    m_miniWindow->setVisible(visible);
+    if (visible) m_miniWindow->raise();
+}
+
+void TMainWindow::FocusSearch() {
+    if (!m_searchPanel) return;
+    SetSection(1);
+    m_searchPanel->REM->setFocus(Qt::ShortcutFocusReason);
+    m_searchPanel->REM->selectAll();
 }
 
 void TMainWindow::ChooseLanguage(TLanguageChoice choice) {
@@ -382,10 +407,30 @@ QAction* TMainWindow::LanguageAction(TLanguageChoice choice) const {
     return it == m_languageActions.end() ? nullptr : it->second;
 }
 
+QString TMainWindow::AboutText() const {
+    QString text = tr("<p><b>Урбис</b> %1 — карта и справочник города.</p>").arg(QString::fromLatin1(kProgramVersion));
+    if (!m_attribution.isEmpty()) text += tr("<p>Данные карты: %1</p>").arg(m_attribution.toHtmlEscaped());
+    text += tr("<p><b>Данные</b><br>"
+               "Карта: © участники OpenStreetMap, лицензия Open Database License (ODbL) 1.0.<br>"
+               "Названия категорий: схема тегов OpenStreetMap (id-tagging-schema), лицензия ISC.<br>"
+               "Значки: Maki (Mapbox), CC0 1.0 — общественное достояние.</p>");
+    text += tr("<p><b>Библиотеки</b><br>"
+               "Qt %1 — GNU LGPL 3.<br>"
+               "SQLite — общественное достояние.<br>"
+               "Anti-Grain Geometry — лицензия BSD (3 пункта).<br>"
+               "libosmium и protozero — Boost Software License 1.0 и BSD (2 пункта).<br>"
+               "zlib — лицензия zlib; libdeflate и Expat — лицензия MIT.</p>")
+                .arg(QString::fromLatin1(qVersion()));
+    return text;
+}
+
 void TMainWindow::ShowAbout() {
-    QMessageBox::about(this, tr("О программе"),
-                       tr("<b>Урбис</b> — карта и справочник города.<br><br>Данные карты: %1")
-                           .arg(m_attribution.toHtmlEscaped()));
+    QMessageBox box(QMessageBox::Information, tr("О программе"), AboutText(), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(windowIcon().pixmap(64, 64));
+    if (OnShowDialog) OnShowDialog(&box);
+    box.exec();
 }
 
 void TMainWindow::ChooseInstrument(TInstrument instrument) {
@@ -621,14 +666,14 @@ int TMainWindow::PlaceMapBanners() {
 void TMainWindow::SetLogosVisible(bool visible) {
     if (visible == m_city.State.LogosVisible) return;
     m_city.State.LogosVisible = visible;
-    m_logosAction->setText(visible ? tr("Скрыть логотипы на карте") : tr("Показать логотипы на карте"));
+    m_logosAction->setText(visible ? tr("Скрыть &логотипы на карте") : tr("Показать &логотипы на карте"));
     m_karta->RequestRedraw();
 }
 
 void TMainWindow::SetNotesVisible(bool visible) {
     if (visible == m_city.State.NotesVisible) return;
     m_city.State.NotesVisible = visible;
-    m_notesAction->setText(visible ? tr("Скрыть заметки на карте") : tr("Показать заметки на карте"));
+    m_notesAction->setText(visible ? tr("Скрыть за&метки на карте") : tr("Показать за&метки на карте"));
     m_karta->RequestRedraw();
 }
 

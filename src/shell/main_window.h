@@ -59,6 +59,13 @@ public:
     data::TDM* DataModule() { return m_dm.get(); }
     TMiniMap& MiniMap() { return *m_miniMap; }
     QWidget* MiniMapWindow() { return m_miniWindow; }
+    // «О программе…»: the version and the licences of the data and the libraries.
+    void ShowAbout();
+    QString AboutText() const;
+    // Called with a modal box before it runs (tests look at it and close it).
+    std::function<void(QDialog*)> OnShowDialog;
+    // Ctrl+F: the search section open, its words field focused.
+    void FocusSearch();
     const data::TProjectRecord& Project() const { return m_project; }
     QMenu* MapMenu() { return m_mapMenu; }
 
@@ -216,7 +223,7 @@ private:
     double MaxScaleBound() const;
     void ZoomStep(double factor, bool out);
     void SetQuality(bool best);
-    void ShowAbout();
+    void SetMiniMapVisible(bool visible);
     void Message(const QString& text);
     // What picking an object on the map does (index -1: nothing there).
     void KartaAfterLocate(int32_t index);
@@ -241,6 +248,7 @@ private:
     QAction* m_notesAction = nullptr;
     QAction* m_normalQuality = nullptr;
     QAction* m_bestQuality = nullptr;
+    QAction* m_miniMapAction = nullptr;
     std::map<TLanguageChoice, QAction*> m_languageActions;
     std::map<int, QToolButton*> m_instrumentButtons;
     std::vector<QToolButton*> m_sectionButtons;

@@ -24,20 +24,20 @@ struct TTip {
 // shown through tr().
 const TTip kTips[TfrmClues::kTipCount] = {
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "1. ОБНОВЛЕНИЯ Урбис "),
-     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "Справочник обновляется регулярно. Нажмите кнопку «Обновление» на панели инструментов или скачайте "
-     "свежий выпуск с официального сайта программы.")},
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "Справочник выходит новыми выпусками: установите новый выпуск программы или замените папку города. "
+     "Ваши заметки, закладки и избранное хранятся отдельно и останутся на месте.")},
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "2.   Чтобы найти организации по сфере деятельности:"),
      QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "перейдите в рубрикатор и наберите название рубрики, например «кафе», «банки» или «автосалоны». "
      "Рубрики с подходящими словами останутся в дереве; выберите нужную, и список покажет её организации.")},
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "3. Чтобы найти организацию по названию, адресу:"),
-     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите кнопку с биноклем, введите любой из параметров — название, улицу и дом, телефон или "
-     "электронный адрес — и нажмите «найти». Для поиска по нескольким параметрам есть расширенный поиск.")},
-    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "4.  Что бы посмотреть маршруты транспортных средств: "),
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "откройте раздел «Поиск» на правой панели (или нажмите Ctrl+F) и наберите слова названия — список "
+     "следует за набором. Улица и дом, телефон и e-mail — под кнопкой «Адрес…»; затем «Найти».")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "4. Чтобы посмотреть маршруты транспортных средств:"),
      QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "откройте раздел «Транспорт» на верхней правой панели. Там можно выбрать маршрут и показать его на "
      "карте или найти проезд между двумя остановками с пересадкой.")},
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "5. Блокнот"),
-     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "Избранное: добавьте организацию, щёлкнув правой кнопкой по её открытой карточке. Заметки: щёлкните "
-     "правой кнопкой по карте. Закладки: кнопка «+» добавляет вид карты, «-» удаляет выбранную закладку.")},
+     QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "Избранное: щёлкните правой кнопкой по открытой карточке организации. Заметки: щёлкните правой "
+     "кнопкой по карте. Закладки: «+» добавляет вид карты, «-» удаляет выбранную.")},
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "6. Недвижимость "),
      QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "В разделе «Недвижимость» собраны текущие предложения о продаже и аренде: выберите условия поиска, и "
      "найденные объекты будут отмечены на карте.")},
@@ -51,7 +51,7 @@ const TTip kTips[TfrmClues::kTipCount] = {
      QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите кнопку с линейкой, щелчком левой кнопки задайте начало и ведите указатель по карте — "
      "расстояние показывается на ходу. Помните: карта не предназначена для точных геодезических измерений.")},
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "10. Чтобы посмотреть весь город:"), QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите на панели инструментов кнопку «Разместить карту по центру».")},
-    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "11. Чтобы повернуть карту:"), QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите на панели инструментов кнопку «Поворот карты» и поворачивайте карту мышью.")},
+    {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "11. Чтобы увеличить часть карты:"), QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "нажмите на панели инструментов кнопку «Увеличить/уменьшить карту»: левая кнопка мыши увеличивает, правая уменьшает. Колесо мыши и PgUp/PgDn делают то же.")},
     {QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "12. Объёмный вид и сглаживание:"),
      QT_TRANSLATE_NOOP("urbis::shell::TfrmClues", "объёмный вид показывает здания с их высотой на крупных масштабах, сглаживание делает линии и надписи "
      "карты ровнее. На медленных компьютерах сглаживание лучше отключить в настройках.")},
@@ -133,9 +133,11 @@ TfrmClues::TfrmClues(const std::map<QString, QImage>& pictures, QWidget* parent)
 
 void TfrmClues::ShowTip(int n) {
     m_current = std::clamp(n, 1, kTipCount);
-    // Two cells of one row: the picture column 135 wide, the text 355.
-    m_grid->setHtml(QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><td width=\"135\" valign=\"top\">") +
-                    PictureCell(m_current) + QStringLiteral("</td><td width=\"355\" valign=\"top\">") + TextCell(m_current) +
+    // Two cells of one row: the picture column 135 wide, the text beside it.
+    // The text cell takes what the picture leaves of the browser's width, so
+    // that its lines wrap inside the window rather than run past its edge.
+    m_grid->setHtml(QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><tr><td width=\"135\" valign=\"top\">") +
+                    PictureCell(m_current) + QStringLiteral("</td><td valign=\"top\">") + TextCell(m_current) +
                     QStringLiteral("</td></tr></table>"));
     m_previous->setEnabled(m_current > 1);
     m_next->setEnabled(m_current < kTipCount);

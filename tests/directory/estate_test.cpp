@@ -385,6 +385,7 @@ TEST_F(Estate, BuildingPhotosPageWithinTheList) {
         EXPECT_EQ(browser.btnNext->isEnabled(), steps[i].back) << i;
         EXPECT_EQ(browser.btnPrevious->isEnabled(), steps[i].forward) << i;
         EXPECT_EQ(browser.windowTitle(), QString::fromUtf8(steps[i].caption));
+        EXPECT_EQ(browser.lblCount->text(), QStringLiteral("%1 / 3").arg(i + 1));
         EXPECT_FALSE(browser.Picture().isNull()) << i;  // the damaged third shows its placeholder
         if (i < 2) browser.GoForward();
     }
@@ -397,6 +398,7 @@ TEST_F(Estate, BuildingPhotosPageWithinTheList) {
     photos.SetFilter("ID=?", {43});
     browser.PreparePhotos();
     EXPECT_EQ(browser.PhotoNames(), QStringList{"d.bmp"});
+    EXPECT_EQ(browser.lblCount->text(), QStringLiteral("1 / 1"));
     EXPECT_FALSE(browser.btnNext->isEnabled());
     EXPECT_FALSE(browser.btnPrevious->isEnabled());
 }

@@ -42,6 +42,8 @@ protected:
         panel.OnClearFirmList = [this] { calls << QStringLiteral("clear"); };
         panel.OnCurrentCategory = [this](int32_t c) { current = c; };
         panel.OnLastTypedText = [this](const QString& t) { typed = t; };
+        // The delays' time is the test's: they fire when it says time has passed.
+        panel.UseClock([this] { return m_now; });
         panel.resize(297, 255);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
@@ -53,10 +55,16 @@ protected:
     // The start sequence is over; the first filter tick shows the whole tree.
     void Start() {
         panel.StartTimers();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer2()->isActive(); }, 3000));
+        Pass(TFrameRubrikator::kFilterDelayMs);
+        ASSERT_FALSE(Timer2()->IsActive());
     }
-    QTimer* Timer1() { return panel.findChild<QTimer*>(QStringLiteral("Timer1")); }
-    QTimer* Timer2() { return panel.findChild<QTimer*>(QStringLiteral("Timer2")); }
+    // Time passes; the delays due fire.
+    void Pass(int64_t milliseconds) {
+        m_now += milliseconds;
+        panel.PollDelays();
+    }
+    const TPanelDelay* Timer1() { return &panel.SelectionDelay(); }
+    const TPanelDelay* Timer2() { return &panel.FilterDelay(); }
     THtmlTree* View() { return panel.TreeView(); }
     QModelIndex Node(int root, int child = -1) {
         const QModelIndex r = View()->model()->index(root, 0);
@@ -76,6 +84,7 @@ protected:
     QStringList calls;
     int32_t current = -1;
     QString typed;
+    int64_t m_now = 0;
 };
 
 TEST_F(Rubricator, FieldShowsItsExampleAndHint) {
@@ -83,8 +92,8 @@ TEST_F(Rubricator, FieldShowsItsExampleAndHint) {
     ASSERT_EQ(field, panel.FilterEdit());
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Пример ввода: кафе окна двери"));
     EXPECT_EQ(field->toolTip(), QStringLiteral("Пример ввода:\nкафе окна двери"));
-    EXPECT_EQ(Timer1()->interval(), 300);
-    EXPECT_EQ(Timer2()->interval(), 500);
+    EXPECT_EQ(Timer1()->Interval(), 300);
+    EXPECT_EQ(Timer2()->Interval(), 500);
 
     // A click in the field selects its words, ready to be typed over.
     panel.SetFilterText(QStringLiteral("кафе окна"));
@@ -107,21 +116,22 @@ TEST_F(Rubricator, MouseOverTheTreeTakesTheFocusUnlessTheFieldHasIt) {
 }
 
 TEST_F(Rubricator, NoTimerRunsBeforeTheStartIsOver) {
-    EXPECT_FALSE(Timer1()->isActive());
-    EXPECT_FALSE(Timer2()->isActive());
+    EXPECT_FALSE(Timer1()->IsActive());
+    EXPECT_FALSE(Timer2()->IsActive());
     // An early choice and early typing wait for the end of the start.
     Choose(Node(1, 0));
     panel.SetFilterText(QStringLiteral("кафе"));
-    QTest::qWait(700);
-    EXPECT_FALSE(Timer1()->isActive());
-    EXPECT_FALSE(Timer2()->isActive());
+    Pass(700);
+    EXPECT_FALSE(Timer1()->IsActive());
+    EXPECT_FALSE(Timer2()->IsActive());
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(panel.SelectedCategory(), 20);
 
     panel.StartTimers();
-    EXPECT_TRUE(Timer2()->isActive());
-    EXPECT_TRUE(Timer1()->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 3000));
+    EXPECT_TRUE(Timer2()->IsActive());
+    EXPECT_TRUE(Timer1()->IsActive());
+    Pass(TFrameRubrikator::kSelectionDelayMs);
+    ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("show 20"), QStringLiteral("markers")}));
 }
 
@@ -129,23 +139,26 @@ TEST_F(Rubricator, LeafCallsTheHostOnceAfterTheDelayAndLaterChoicesRestartIt) {
     Start();
     // A category with sub-categories: nothing.
     Choose(Node(1));
-    EXPECT_FALSE(Timer1()->isActive());
-    QTest::qWait(400);
+    EXPECT_FALSE(Timer1()->IsActive());
+    Pass(400);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(panel.SelectedCategory(), -1);
 
     Choose(Node(1, 0));  // Кафе
-    EXPECT_TRUE(Timer1()->isActive());
+    EXPECT_TRUE(Timer1()->IsActive());
     EXPECT_EQ(current, 20);
-    QTest::qWait(150);
+    Pass(150);
     EXPECT_TRUE(calls.isEmpty());
     Choose(Node(1, 1));  // Рестораны, within the delay: it starts again
-    EXPECT_GT(Timer1()->remainingTime(), 200);
+    EXPECT_EQ(Timer1()->RemainingTime(), TFrameRubrikator::kSelectionDelayMs);
     EXPECT_EQ(current, 21);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 3000));
-    QTest::qWait(700);
+    Pass(TFrameRubrikator::kSelectionDelayMs - 150);  // the first choice's delay is over, the second's not
+    EXPECT_TRUE(calls.isEmpty());
+    Pass(150);
+    ASSERT_FALSE(calls.isEmpty());
+    Pass(700);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("show 21"), QStringLiteral("markers")}));
-    EXPECT_FALSE(Timer1()->isActive());
+    EXPECT_FALSE(Timer1()->IsActive());
     EXPECT_FALSE(panel.CategorySearchBusy());
 }
 
@@ -159,11 +172,12 @@ TEST_F(Rubricator, AParentWithFirmsOfItsOwnListsThem) {
     panel.SetTreeEnabled(true);
     Start();
     Choose(Node(0));  // Медицина: nothing of its own
-    QTest::qWait(400);
+    Pass(400);
     EXPECT_TRUE(calls.isEmpty());
     Choose(Node(1));  // Питание
     EXPECT_EQ(current, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 3000));
+    Pass(TFrameRubrikator::kSelectionDelayMs);
+    ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("show 2"), QStringLiteral("markers")}));
 }
 
@@ -172,13 +186,14 @@ TEST_F(Rubricator, LockedTreeHoldsTheChoiceUntilAClick) {
     panel.SetTreeLocked(true);
     const QModelIndex cafe = Node(1, 0);
     Choose(cafe);
-    QTest::qWait(800);
+    Pass(800);
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_TRUE(Timer1()->isActive());  // still waiting
+    EXPECT_TRUE(Timer1()->IsActive());  // still waiting
 
     QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, View()->visualRect(cafe).center());
     EXPECT_FALSE(panel.TreeLocked());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 3000));
+    Pass(TFrameRubrikator::kSelectionDelayMs);
+    ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("show 20"), QStringLiteral("markers")}));
 }
 
@@ -186,10 +201,11 @@ TEST_F(Rubricator, NoChoiceClearsTheFirmList) {
     Start();
     Choose(Node(0, 1));
     panel.SetSelectedCategory(-1);  // as the search panel does
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.isEmpty(); }, 3000));
-    QTest::qWait(400);
+    Pass(TFrameRubrikator::kSelectionDelayMs);
+    ASSERT_FALSE(calls.isEmpty());
+    Pass(400);
     EXPECT_EQ(calls, QStringList{QStringLiteral("clear")});
-    EXPECT_FALSE(Timer1()->isActive());
+    EXPECT_FALSE(Timer1()->IsActive());
 }
 
 TEST_F(Rubricator, DisabledPanelIgnoresChoicesAndTyping) {
@@ -197,8 +213,8 @@ TEST_F(Rubricator, DisabledPanelIgnoresChoicesAndTyping) {
     panel.SetTreeEnabled(false);
     Choose(Node(1, 0));
     panel.SetFilterText(QStringLiteral("кафе"));
-    EXPECT_FALSE(Timer1()->isActive());
-    EXPECT_FALSE(Timer2()->isActive());
+    EXPECT_FALSE(Timer1()->IsActive());
+    EXPECT_FALSE(Timer2()->IsActive());
     EXPECT_EQ(panel.SelectedCategory(), -1);
 }
 
@@ -209,9 +225,10 @@ TEST_F(Rubricator, TypingFiltersAfterTheDelayAndClearingRestores) {
     Type(panel.FilterEdit(), QStringLiteral("кафе"));
     EXPECT_EQ(panel.FilterText(), QStringLiteral("кафе"));
     EXPECT_EQ(typed, QStringLiteral("кафе"));
-    EXPECT_TRUE(Timer2()->isActive());
+    EXPECT_TRUE(Timer2()->IsActive());
     EXPECT_EQ(View()->model()->rowCount(), 2);  // not yet
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer2()->isActive(); }, 3000));
+    Pass(TFrameRubrikator::kFilterDelayMs);
+    ASSERT_FALSE(Timer2()->IsActive());
 
     ASSERT_EQ(View()->model()->rowCount(), 1);
     const QModelIndex food = Node(0);
@@ -222,15 +239,18 @@ TEST_F(Rubricator, TypingFiltersAfterTheDelayAndClearingRestores) {
 
     // A word that matches nothing shows the whole tree, collapsed.
     panel.FilterEdit()->setText(QStringLiteral("xyzzy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer2()->isActive(); }, 3000));
+    Pass(TFrameRubrikator::kFilterDelayMs);
+    ASSERT_FALSE(Timer2()->IsActive());
     EXPECT_EQ(View()->model()->rowCount(), 2);
     EXPECT_TRUE(AllCollapsed());
 
     panel.FilterEdit()->setText(QStringLiteral("апт"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer2()->isActive(); }, 3000));
+    Pass(TFrameRubrikator::kFilterDelayMs);
+    ASSERT_FALSE(Timer2()->IsActive());
     EXPECT_EQ(View()->model()->rowCount(), 1);
     panel.FilterEdit()->clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer2()->isActive(); }, 3000));
+    Pass(TFrameRubrikator::kFilterDelayMs);
+    ASSERT_FALSE(Timer2()->IsActive());
     EXPECT_EQ(View()->model()->rowCount(), 2);
     EXPECT_EQ(Node(1, 0).data().toString(), QStringLiteral("Кафе"));
     EXPECT_TRUE(AllCollapsed());

@@ -1,5 +1,7 @@
 // Showing found addresses, the flight to them, blinking, and the building
 // card under the pick instrument.
+#include <QTextDocument>
+
 #include "program_fixture.h"
 
 #include "directory/firm_list.h"
@@ -124,8 +126,13 @@ TEST_F(Found, PickingABuildingShowsItsCardUntilTheMouseLeavesIt) {
     QTest::mouseRelease(&Karta(), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(m_window->CardShown());
     const QString card = m_window->BuildingCard().text();
-    // The street as the map spells it.
-    EXPECT_TRUE(card.contains(QStringLiteral("ул. УЛИЦА МИРА д. 6"))) << card.toStdString();
+    // The street as the directory spells it, its type said once.
+    QTextDocument shown;
+    shown.setHtml(card);
+    const QString read = shown.toPlainText();
+    EXPECT_TRUE(read.contains(QStringLiteral("Адрес: улица Мира, 6"))) << read.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("ул. "))) << read.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("УЛИЦА"))) << read.toStdString();
     EXPECT_TRUE(card.contains(QStringLiteral("Этажей:"))) << card.toStdString();
     EXPECT_EQ(m_window->CityStyle().State.SelectedHouse, "6");
     // Back to picking after the release.

@@ -96,8 +96,8 @@ TEST_F(EnglishTexts, RepresentativeTextsOfEachPartComeOutInEnglish) {
         const char* English;
     };
     const TCase cases[] = {
-        {"urbis::shell::TMainWindow", "Файл", "File"},
-        {"urbis::shell::TMainWindow", "Скрыть логотипы на карте", "Hide logos on the map"},
+        {"urbis::shell::TMainWindow", "&Файл", "&File"},
+        {"urbis::shell::TMainWindow", "Скрыть &логотипы на карте", "Hide &logos on the map"},
         {"urbis::shell::TMainWindow", "Приносим извинения! Адрес отсутствует на схеме.", "Sorry! The address is not on the map."},
         {"urbis::shell::TFormConfig", "Настройки программы", "Program settings"},
         {"urbis::shell::TfrmClues", "Следующий совет", "Next tip"},
@@ -130,7 +130,7 @@ TEST_F(EnglishTexts, ComposedTextsAreEnglish) {
     const QList<QAction*> menus = window.menuBar()->actions();
     ASSERT_FALSE(menus.isEmpty());
     QStringList titles;
-    for (QAction* a : menus) titles << a->text();
+    for (QAction* a : menus) titles << QString(a->text()).remove(QLatin1Char('&'));
     EXPECT_EQ(titles.join(QLatin1Char(',')).toStdString(), "File,View,Settings,Help");
 }
 

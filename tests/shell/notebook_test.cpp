@@ -24,7 +24,7 @@ int NotesOnMap(const TDataMap& map, std::vector<TMapPoint>* at = nullptr) {
 
 QAction* MenuAction(QMenu* menu, const QString& text) {
     for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
+        if (QString(a->text()).remove(QLatin1Char('&')) == text) return a;
     return nullptr;
 }
 

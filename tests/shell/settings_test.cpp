@@ -134,7 +134,7 @@ TEST_F(Settings, TheViewMenusQualityIsTheSmoothingSettingAndIsKept) {
         for (QAction* menu : m_window->menuBar()->actions())
             if (menu->menu())
                 for (QAction* a : menu->menu()->actions())
-                    if (a->text() == text) return a;
+                    if (QString(a->text()).remove(QLatin1Char('&')) == text) return a;
         return nullptr;
     };
     const QByteArray publisher = FileBytes(MainDatabase());

@@ -39,10 +39,26 @@ TEST(Tips, PagingReachesBothEndsAndDisablesTheirButtons) {
     EXPECT_EQ(tips.CurrentTip(), 1);
     EXPECT_FALSE(tips.PreviousButton()->isEnabled());
     EXPECT_TRUE(tips.NextButton()->isEnabled());
-    // The titles as the program has always shown them.
-    EXPECT_TRUE(TfrmClues::TextCell(4).contains(QStringLiteral("4.  Что бы посмотреть маршруты транспортных средств: ")));
+    EXPECT_TRUE(TfrmClues::TextCell(4).contains(QStringLiteral("4. Чтобы посмотреть маршруты транспортных средств:")));
     EXPECT_EQ(TfrmClues::PictureCell(7),
               QStringLiteral("<font color=\"#2B60DE\"><img width=\"130\" height=\"150\" src=\"clue7\"></font>"));
+}
+
+// Every tip's text wraps inside the window: nothing runs past its right
+// edge or below its bottom (the browser scrolls neither way).
+TEST(Tips, EveryTipFitsTheWindow) {
+    std::map<QString, QImage> pictures;
+    directory::LoadBasePictures(pictures);
+    TfrmClues tips(pictures);
+    tips.show();
+    QApplication::processEvents();
+    for (int n = 1; n <= TfrmClues::kTipCount; ++n) {
+        tips.ShowTip(n);
+        QTextDocument* doc = tips.Grid()->document();
+        const QSize room = tips.Grid()->viewport()->size();
+        EXPECT_LE(doc->size().width(), room.width()) << "tip " << n;
+        EXPECT_LE(doc->size().height(), room.height()) << "tip " << n;
+    }
 }
 
 class TipsAtStart : public testing::Program {};

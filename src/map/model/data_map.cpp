@@ -249,7 +249,7 @@ void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {
         case cText: {
             auto block = rec.BlockData();
             if (!block) return;
-            TMpxMapText t = DecodeText(block->Bytes);
+            const TTextBlockView t = ViewText(block->Bytes);
             double f = t.Size >= 10 ? 1 : 100;
             TTextExtent ext;
             if (m_measurer) {
@@ -259,7 +259,8 @@ void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {
             float w = static_cast<float>(ext.Width / f), h = static_cast<float>(ext.Height / f);
             std::array<TMapPoint, 4> c = {TMapPoint{t.X, t.Y}, TMapPoint{t.X + w, t.Y},
                                           TMapPoint{t.X + w, t.Y + h}, TMapPoint{t.X, t.Y + h}};
-            for (int i = 1; i < 4; ++i) RotatePoint(c[i].X, c[i].Y, t.Angle / 10.0, t.X, t.Y);
+            const TTurn turn = TurnOfTenths(t.Angle);
+            for (int i = 1; i < 4; ++i) RotatePoint(c[i].X, c[i].Y, turn, t.X, t.Y);
             rec.Bounds = c;
             return;
         }

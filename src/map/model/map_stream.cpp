@@ -114,23 +114,30 @@ public:
         auto fixed = Take(FixedSize(m_v), false);  // running out here ends the stream
         if (fixed.empty()) return EntryResult::Ended;
         ParseFixed(ByteReader(fixed), m_v, rec);
+        if ((rec.HasAddress || rec.HasExtra) && !ReadRareParts(rec)) return EntryResult::Dropped;
+        return ReadKindData(rec, depth);
+    }
+
+private:
+    // The address and the extra block, which most objects lack: kept apart
+    // so that an entry without them prepares neither.
+    bool ReadRareParts(TMpxMapObjectMem& rec) {
         TStoredAddress address;
         if (rec.HasAddress) {
             auto bytes = Take(AddressSize(m_v));
-            if (bytes.empty()) return EntryResult::Dropped;
+            if (bytes.empty()) return false;
             ParseAddress(ByteReader(bytes), m_v, address);
         }
         TExtraBlock extra;
         if (rec.HasExtra) {
             auto bytes = Take(kExtraBlock);
-            if (bytes.empty()) return EntryResult::Dropped;
+            if (bytes.empty()) return false;
             std::copy(bytes.begin(), bytes.end(), extra.Bytes.begin());
         }
-        if (rec.HasAddress || rec.HasExtra) rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
-        return ReadKindData(rec, depth);
+        rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
+        return true;
     }
 
-private:
     EntryResult ReadKindData(TMpxMapObjectMem& rec, int depth) {
         switch (rec.Kind) {
             case cGroup: return ReadGroup(rec, depth);
@@ -467,11 +474,22 @@ TLoadReport TDataMap::ParseStream(ByteSource& stream, bool check, uint64_t memor
     int32_t loaded = 0;
     int32_t progressTotal = 0;  // the declared object count
 
+    // The map's extents, gathered as objects arrive: a second pass over a
+    // list far larger than the caches would read it all again.
+    bool anyKept = false;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
     auto finish = [&]() {
         if (OnProgress)
             OnProgress(progressTotal > 0 ? static_cast<int32_t>(std::lround(loaded * 100.0 / progressTotal)) : 100);
         if (check) RunCheckPass(report.CheckDropped);
-        RecalcExtents();
+        if (anyKept && report.CheckDropped.empty() && ObjectCount() > 0) {
+            m_minX = minX;
+            m_minY = minY;
+            m_maxX = maxX;
+            m_maxY = maxY;
+        } else {
+            RecalcExtents();
+        }
         EndLoad(state);
         return report;
     };
@@ -554,6 +572,16 @@ TLoadReport TDataMap::ParseStream(ByteSource& stream, bool check, uint64_t memor
             case EntryResult::Ok:
                 RecalcBounds(rec);
                 if (version <= 3) SetCentresAsNew(rec);
+                // As RecalcExtents does: the first corner's least, the third's greatest.
+                if (!anyKept) {
+                    minX = maxX = rec.Bounds[0].X;
+                    minY = maxY = rec.Bounds[0].Y;
+                    anyKept = true;
+                }
+                minX = std::min(minX, rec.Bounds[0].X);
+                minY = std::min(minY, rec.Bounds[0].Y);
+                maxX = std::max(maxX, rec.Bounds[2].X);
+                maxY = std::max(maxY, rec.Bounds[2].Y);
                 break;
             case EntryResult::Dropped:
                 m_list->pop_back();

@@ -308,6 +308,21 @@ TMpxMapText DecodeText(std::span<const uint8_t> block) {
     return t;
 }
 
+TTextBlockView ViewText(std::span<const uint8_t> block) {
+    TTextBlockView t;
+    ByteReader r(block);
+    t.X = r.F32();
+    t.Y = r.F32();
+    t.Angle = r.I32();
+    t.Font = r.U8();
+    t.Size = r.F32();
+    const int32_t len = r.I32();
+    if (r.Ok() && len > 0)
+        t.Text = std::string_view(reinterpret_cast<const char*>(block.data() + kTextBlockHead),
+                                  std::min<size_t>(static_cast<size_t>(len), block.size() - kTextBlockHead));
+    return t;
+}
+
 TMpxMapZametka DecodeZametka(std::span<const uint8_t> block) {
     TMpxMapZametka z;
     ByteReader r(block);
@@ -350,11 +365,38 @@ int32_t BlockTextLength(std::span<const uint8_t> block, size_t head) {
 
 void RotatePoint(float& x, float& y, double angle, double cx, double cy) {
     double a = angle * M_PI / 180.0;
+    RotatePoint(x, y, TTurn{std::cos(a), std::sin(a)}, cx, cy);
+}
+
+void RotatePoint(float& x, float& y, const TTurn& turn, double cx, double cy) {
     double dx = static_cast<double>(x) - cx;
     double dy = static_cast<double>(y) - cy;
-    double c = std::cos(a), s = std::sin(a);
-    x = static_cast<float>(cx + dx * c + dy * s);
-    y = static_cast<float>(cy - dx * s + dy * c);
+    x = static_cast<float>(cx + dx * turn.Cos + dy * turn.Sin);
+    y = static_cast<float>(cy - dx * turn.Sin + dy * turn.Cos);
+}
+
+namespace {
+
+constexpr int32_t kTurnTableReach = 3600;
+
+// The same expression RotatePoint(angle = tenths / 10.0) evaluates, so a
+// looked-up turn rotates exactly as a computed one.
+TTurn ComputedTurn(int32_t tenths) {
+    double a = (tenths / 10.0) * M_PI / 180.0;
+    return {std::cos(a), std::sin(a)};
+}
+
+}  // namespace
+
+TTurn TurnOfTenths(int32_t tenths) {
+    if (tenths == 0) return {};  // cos 0 and sin 0 are exact
+    if (tenths < -kTurnTableReach || tenths > kTurnTableReach) return ComputedTurn(tenths);
+    static const std::vector<TTurn> table = [] {
+        std::vector<TTurn> turns(2 * kTurnTableReach + 1);
+        for (int32_t t = -kTurnTableReach; t <= kTurnTableReach; ++t) turns[static_cast<size_t>(t + kTurnTableReach)] = ComputedTurn(t);
+        return turns;
+    }();
+    return table[static_cast<size_t>(tenths + kTurnTableReach)];
 }
 
 int GroupLevels(const TMpxMapObjectMem& rec) {

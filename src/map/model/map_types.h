@@ -489,6 +489,16 @@ constexpr size_t kNoteBlockHead = 74;
 // The decoded block; a length that does not fit the block is cut to what is there.
 TMpxMapText DecodeText(std::span<const uint8_t> block);
 TMpxMapZametka DecodeZametka(std::span<const uint8_t> block);
+// The fixed fields of a text block, and its text as a view into the block
+// (cut like DecodeText's): what a text's bounds need, without a copy.
+struct TTextBlockView {
+    float X = 0, Y = 0;
+    int32_t Angle = 0;
+    uint8_t Font = 0;
+    float Size = 0;
+    std::string_view Text;
+};
+TTextBlockView ViewText(std::span<const uint8_t> block);
 // A block with one counted, unused byte after the text (Count = length + 22 / + 75).
 std::vector<uint8_t> EncodeText(const TMpxMapText& text);
 std::vector<uint8_t> EncodeZametka(const TMpxMapZametka& note);
@@ -519,6 +529,16 @@ struct TMapHeader {
 // down a positive angle turns counter-clockwise on the screen. Computed in
 // doubles, stored as floats.
 void RotatePoint(float& x, float& y, double angle, double cx, double cy);
+
+// The cosine and sine of a turn of whole tenths of a degree, as RotatePoint
+// computes them for that angle: looked up for turns within one full turn
+// either way (most texts lie flat or at a few angles), computed otherwise.
+struct TTurn {
+    double Cos = 1, Sin = 0;
+};
+TTurn TurnOfTenths(int32_t tenths);
+// RotatePoint by a turn found once for several points.
+void RotatePoint(float& x, float& y, const TTurn& turn, double cx, double cy);
 
 // Groups nest at most this many levels (a group on the map is one level, a
 // group inside it two): the stream's reader drops deeper ones as damage, so

@@ -273,8 +273,7 @@ void TMapPainter::Compose(QPainter& p) {
     DrawHints(p);
     if (m_map.Options.mpGuideLines) DrawGuideLines(p);
     // Map units are metres: the ruler reads the view's scale.
-    if (ShowScaleBar) DrawScaleBar(p, QRect(QPoint(0, 0), m_image.size()), m_view.Scale() / 100 * m_view.OutputFactor,
-                                   InterfaceScale);
+    if (ShowScaleBar) DrawScaleBar(p, QRect(QPoint(0, 0), m_image.size()), m_view.Transform().K, InterfaceScale);
 }
 
 QImage TMapPainter::Compose() {

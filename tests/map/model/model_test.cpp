@@ -2,8 +2,9 @@
 // categories, linking, and the code page boundary.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
-
 #include <map>
 #include <string>
 
@@ -252,6 +253,32 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.PostObject();
     EXPECT_EQ(map.Object(3).Count, 42);
     EXPECT_EQ(map.Object(3).Bounds, (std::array<TMapPoint, 4>{{{4, 4}, {10, 4}, {10, 10}, {4, 10}}}));
+}
+
+// A text's rotated box is the measured box turned about its anchor, the same
+// to the bit whether the turn is looked up (within a full turn either way)
+// or computed, for flat texts, whole turns and turns of any size.
+TEST_F(MapTest, TextBoundsTurnExactlyAtEveryAngle) {
+    const int32_t angles[] = {0, 1, -1, 450, 900, -900, 1234, 1800, 2700, 3599, -3599, 3600, -3600, 3601, -3601, 7200, -123457, 2147483647};
+    for (int32_t angle : angles) {
+        map.AppendObject();
+        map.Buffer().Kind = cText;
+        map.SetText(TMpxMapText{.X = 1234.5f, .Y = -77.25f, .Angle = angle, .Size = 12, .Text = "abcdefg"});
+        map.PostObject();
+        const auto& text = map.Object(map.ObjectCount() - 1);
+        const float w = 0.5f * 12 * 7, h = 12;
+        std::array<TMapPoint, 4> expected = {TMapPoint{1234.5f, -77.25f}, {1234.5f + w, -77.25f}, {1234.5f + w, -77.25f + h},
+                                             {1234.5f, -77.25f + h}};
+        const double a = angle / 10.0 * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+        for (int k = 1; k < 4; ++k) {
+            const double dx = double{expected[k].X} - 1234.5, dy = double{expected[k].Y} + 77.25;
+            expected[k] = {static_cast<float>(1234.5 + dx * c + dy * s), static_cast<float>(-77.25 - dx * s + dy * c)};
+        }
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(text.Bounds[k].X), std::bit_cast<uint32_t>(expected[k].X)) << angle << " corner " << k;
+            EXPECT_EQ(std::bit_cast<uint32_t>(text.Bounds[k].Y), std::bit_cast<uint32_t>(expected[k].Y)) << angle << " corner " << k;
+        }
+    }
 }
 
 TEST_F(MapTest, SetTextOfTheSameLengthKeepsTheSurplusBytes) {
