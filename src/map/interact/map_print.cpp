@@ -1,5 +1,5 @@
 #include "map/interact/map_print.h"
-#include "map/render/round_figure.h"
+#include "map/render/scale_bar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,7 +150,7 @@ QString ScaleText(int32_t mapMashtab, double f) {
 double ScaleBarBlockMetres(int32_t mapMashtab, double f) {
     // A sheet's scale is rarely exact (1:4950 prints as "1:5000"): a block may
     // grow to 10.5 mm to take the round figure just above.
-    return RoundFigure(mapMashtab / 1000.0 * 10 / f * 1.05);
+    return RoundScaleLength(mapMashtab / 1000.0 * 10 / f * 1.05);
 }
 
 QString ScaleBarLabel(int block, int32_t mapMashtab, double f) {
