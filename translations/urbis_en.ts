@@ -2075,6 +2075,10 @@ The file was left unchanged.</translation>
 Print them?</translation>
     </message>
     <message>
+        <source>Выделить &amp;цветом...</source>
+        <translation>Mark with a c&amp;olour...</translation>
+    </message>
+    <message>
         <source>Добавить</source>
         <translation>Add</translation>
     </message>
@@ -2119,6 +2123,10 @@ Print them?</translation>
         <translation>On the map</translation>
     </message>
     <message>
+        <source>Не удалось сохранить цвет фирмы.</source>
+        <translation>Could not save the firm&apos;s colour.</translation>
+    </message>
+    <message>
         <source>Нет развернутых карточек организаций!
 Развернуть все карточки (%1 шт.) и распечатать?</source>
         <translation>No organisation cards are open!
@@ -2141,12 +2149,20 @@ Open all cards (%1) and print them?</translation>
         <translation>Next list of firms</translation>
     </message>
     <message>
+        <source>Снять своё выделение цвето&amp;м</source>
+        <translation>Re&amp;move my colour</translation>
+    </message>
+    <message>
         <source>Удалить</source>
         <translation>Delete</translation>
     </message>
     <message>
         <source>Удалить из &amp;избранного</source>
         <translation>Remove from &amp;favourites</translation>
+    </message>
+    <message>
+        <source>Цвет фирмы</source>
+        <translation>Firm colour</translation>
     </message>
     <message>
         <source>карточки.pdf</source>

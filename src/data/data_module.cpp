@@ -944,6 +944,34 @@ bool TDM::RemoveFavourite(int32_t firmId) {
     return true;
 }
 
+std::map<int32_t, int32_t> TDM::FirmColours() {
+    std::map<int32_t, int32_t> colours;
+    TDatabase* user = Database(TDatabaseId::User);
+    if (!user || !user->IsOpen()) return colours;
+    QSqlQuery q(user->Sql());
+    if (q.exec(QStringLiteral("SELECT \"ID\", \"Color\" FROM \"FirmColours\" WHERE \"Color\" IS NOT NULL")))
+        while (q.next()) colours[q.value(0).toInt()] = q.value(1).toInt();
+    else user->NoteError(q.lastError());
+    return colours;
+}
+
+bool TDM::SetFirmColour(int32_t firmId, std::optional<int32_t> colour) {
+    TDatabase* user = Database(TDatabaseId::User);
+    if (!user || user->ReadOnly() || (colour && (*colour < 0 || *colour > 0xFFFFFF))) return false;
+    QSqlQuery q(user->Sql());
+    if (colour) {
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO \"FirmColours\" (\"ID\", \"Color\") VALUES (?, ?)"));
+        q.addBindValue(firmId);
+        q.addBindValue(*colour);
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM \"FirmColours\" WHERE \"ID\"=?"));
+        q.addBindValue(firmId);
+    }
+    if (!q.exec()) return false;
+    user->NoteWrite(QStringLiteral("FirmColours"));
+    return true;
+}
+
 void TDM::SetFavouritesMode(bool on) {
     FavouritesMode = on;
     View(QStringLiteral("MainTable"))->FilterChanged();

@@ -199,6 +199,12 @@ public:
     TIdList FavouriteIDs;
     bool AddFavourite(int32_t firmId);
     bool RemoveFavourite(int32_t firmId);
+    // The user's colours of firms (0x00BBGGRR by firm ID), kept in the user
+    // database and shown over the publisher's (Main.Favorit, FavoritColor);
+    // none gives the firm back the publisher's colour. False when the user
+    // database cannot be written or the colour is out of range.
+    std::map<int32_t, int32_t> FirmColours();
+    bool SetFirmColour(int32_t firmId, std::optional<int32_t> colour);
     QStringList SearchWords;
 
     // The firms' upper-cased texts for the free-word search. An opening

@@ -176,6 +176,8 @@ const TableText kTables[] = {
     {TDatabaseId::User, "Remarks", "Link int; Text memo", "LINKINDEX(LINK) primary", true},
     // The user's favourite firms, by firm ID: the publisher's Main.Chosen is read once, when this is made.
     {TDatabaseId::User, "Favourites", "ID int", "IDIndex(ID) primary", true},
+    // The user's colours of firms in the list, by firm ID, over the publisher's Main.Favorit/FavoritColor.
+    {TDatabaseId::User, "FirmColours", "ID int; Color int", "IDIndex(ID) primary", true},
     // The user's own settings, one row (ID 1) over the project record's fields
     // of the same names: a null field is the publisher's value.
     {TDatabaseId::User, "Settings",
@@ -255,6 +257,7 @@ std::vector<TViewDesign> BuildViews() {
         V("RemarksTable", "Remarks").Index("LINKINDEX").Detail("MainTable", "Link", "ID"),
         V("FavouritesTable", "Favourites").Index("IDIndex"),
         V("UserSettingsTable", "Settings").Index("IDIndex"),
+        V("FirmColoursTable", "FirmColours").Index("IDIndex"),
         V("KategTable", "Kateg"),
         V("KategTable1", "Kateg").Index("NAMEINDEX").Filter("(LINK=null) or (LINK=0)", true),
         V("KategTable2", "Kateg").Index("LINKINDEX").Detail("KategTable1", "LINK", "ID"),

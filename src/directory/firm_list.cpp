@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -526,6 +527,26 @@ void TFrameFirm::EditComment(int row) {
     OpenCard(firmRow);
 }
 
+void TFrameFirm::ColourFirm(int row) {
+    const int firmRow = FirmRowOf(std::max(row, 0));
+    if (firmRow < 0) return;
+    const int32_t id = m_grid->RowData(firmRow)->ID;
+    const QColor current = RowColor(*m_grid->RowData(firmRow)).value_or(QColor(Qt::white));
+    const QColor chosen = OnPickColour ? OnPickColour(current) : QColorDialog::getColor(current, this);
+    if (!chosen.isValid()) return;
+    // The user's colour, in the user database: the publisher's file stays as it came.
+    if (!DM().SetFirmColour(id, chosen.red() | chosen.green() << 8 | chosen.blue() << 16))
+        QMessageBox::warning(this, tr("Цвет фирмы"), tr("Не удалось сохранить цвет фирмы."));
+    BuildFirmList(false);
+}
+
+void TFrameFirm::UncolourFirm(int row) {
+    const int firmRow = FirmRowOf(std::max(row, 0));
+    if (firmRow < 0) return;
+    DM().SetFirmColour(m_grid->RowData(firmRow)->ID, std::nullopt);
+    BuildFirmList(false);
+}
+
 void TFrameFirm::CopyCards() {
     m_clipboard.clear();
     data::TDM& dm = DM();
@@ -649,6 +670,9 @@ void TFrameFirm::PopupMenu(QPoint globalPos, int row) {
         menu.addAction(tr("Удалить из &избранного"), this, [this, row] { RemoveFromFavourites(row); });
     } else {
         menu.addAction(tr("Добавить в &избранное"), this, [this, row] { AddToFavourites(row); })->setEnabled(row >= 0);
+        menu.addAction(tr("Выделить &цветом..."), this, [this, row] { ColourFirm(row); })->setEnabled(row >= 0);
+        if (row >= 0 && firmRow >= 0 && DM().FirmColours().count(m_grid->RowData(firmRow)->ID))
+            menu.addAction(tr("Снять своё выделение цвето&м"), this, [this, row] { UncolourFirm(row); });
         menu.addSeparator();
         menu.addAction(tr("&Развернуть все карточки"), this, [this] { OpenAllCards(); });
         menu.addAction(tr("&Свернуть все карточки"), this, [this] { CloseAllCards(); });

@@ -4,6 +4,8 @@
 // copying cards to the clipboard.
 #pragma once
 
+#include <QColor>
+
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -92,6 +94,12 @@ public:
     // window when unset) and returns false when the user cancels.
     void EditComment(int row);
     std::function<bool(QString& text, bool existing, bool& remove)> OnEditComment;
+    // The user's own colour of a row's firm (the colour dialog), over the
+    // publisher's, and taking it away again; kept in the user database.
+    void ColourFirm(int row);
+    void UncolourFirm(int row);
+    // The colour dialog; an invalid colour: the user cancelled. Unset: Qt's dialog.
+    std::function<QColor(QColor current)> OnPickColour;
     void CopyCards();
     // "Печать карточек": the open cards, each after its firm's row; with
     // none open, all of them once the user agrees.

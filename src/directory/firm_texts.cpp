@@ -299,7 +299,10 @@ std::vector<TFirmSummary> ReadFirmSummaries(data::TDM& dm, const QString& viewNa
     for (const TFirmSummary& f : firms) ids.push_back(f.ID);
     const auto adverts = FirstAdverts(dm, ids);
     const auto comments = FirmsWithComments(dm);
+    // The user's colours over the publisher's.
+    const std::map<int32_t, int32_t> colours = dm.FirmColours();
     for (TFirmSummary& f : firms) {
+        if (const auto it = colours.find(f.ID); it != colours.end()) f.Favorite = true, f.FavoriteColor = it->second;
         if (auto it = adverts.find(f.ID); it != adverts.end()) {
             if (it->second.HasBanner) f.BannerAdvertID = it->second.ID;
             f.HasArticle = it->second.HasArticle;

@@ -326,6 +326,41 @@ TEST_F(FirmList, HistoryGoesBackAndForthAndFavouritesHaveNone) {
     EXPECT_FALSE(panel->CanGoForward());
 }
 
+// A firm's colour in the list is the user's over the publisher's, kept in
+// the user's database; taking it away shows the publisher's again.
+TEST_F(FirmList, FirmColoursAreTheUsersOverThePublishers) {
+    data::testing::Sql(MainPath(), {"UPDATE Main SET Favorit=1, FavoritColor=255 WHERE ID=2"});
+    List({1, 2, 3});
+    const QByteArray publisher = data::testing::SqlValue(MainPath(), "SELECT group_concat(ifnull(FavoritColor, '-')) FROM Main").toByteArray();
+    auto colourOf = [&](int32_t firm) -> std::optional<QColor> {
+        for (const auto& r : panel->SpisokFirm().Rows().Rows())
+            if (r.Data && r.Data->FirmRow && r.Data->ID == firm) return RowColor(*r.Data);
+        return std::nullopt;
+    };
+    EXPECT_EQ(colourOf(2), QColor(255, 0, 0));
+    const std::optional<QColor> plain = colourOf(1);
+    QColor offered;
+    panel->OnPickColour = [&](QColor current) {
+        offered = current;
+        return QColor(10, 20, 30);
+    };
+    panel->ColourFirm(1);  // the publisher's red firm
+    EXPECT_EQ(offered, QColor(255, 0, 0));
+    EXPECT_EQ(colourOf(2), QColor(10, 20, 30));
+    panel->ColourFirm(0);
+    EXPECT_EQ(colourOf(1), QColor(10, 20, 30));
+    EXPECT_EQ(data::testing::SqlValue(UserPath(), "SELECT count(*) FROM FirmColours").toInt(), 2);
+    panel->OnPickColour = [](QColor) { return QColor(); };  // cancelled
+    panel->ColourFirm(0);
+    EXPECT_EQ(colourOf(1), QColor(10, 20, 30));
+    panel->UncolourFirm(0);
+    panel->UncolourFirm(1);
+    EXPECT_EQ(colourOf(1), plain);
+    EXPECT_EQ(colourOf(2), QColor(255, 0, 0));
+    EXPECT_EQ(data::testing::SqlValue(UserPath(), "SELECT count(*) FROM FirmColours").toInt(), 0);
+    EXPECT_EQ(data::testing::SqlValue(MainPath(), "SELECT group_concat(ifnull(FavoritColor, '-')) FROM Main").toByteArray(), publisher);
+}
+
 TEST_F(FirmList, FavouritesAndCommentsAreTheUsers) {
     List({1, 2, 3});
     const QByteArray publisher = data::testing::SqlValue(MainPath(), "SELECT group_concat(ifnull(Chosen, '-')) FROM Main").toByteArray();
