@@ -375,28 +375,12 @@ void RotatePoint(float& x, float& y, const TTurn& turn, double cx, double cy) {
     y = static_cast<float>(cy - dx * turn.Sin + dy * turn.Cos);
 }
 
-namespace {
-
-constexpr int32_t kTurnTableReach = 3600;
-
-// The same expression RotatePoint(angle = tenths / 10.0) evaluates, so a
-// looked-up turn rotates exactly as a computed one.
-TTurn ComputedTurn(int32_t tenths) {
-    double a = (tenths / 10.0) * M_PI / 180.0;
-    return {std::cos(a), std::sin(a)};
-}
-
-}  // namespace
-
 TTurn TurnOfTenths(int32_t tenths) {
     if (tenths == 0) return {};  // cos 0 and sin 0 are exact
-    if (tenths < -kTurnTableReach || tenths > kTurnTableReach) return ComputedTurn(tenths);
-    static const std::vector<TTurn> table = [] {
-        std::vector<TTurn> turns(2 * kTurnTableReach + 1);
-        for (int32_t t = -kTurnTableReach; t <= kTurnTableReach; ++t) turns[static_cast<size_t>(t + kTurnTableReach)] = ComputedTurn(t);
-        return turns;
-    }();
-    return table[static_cast<size_t>(tenths + kTurnTableReach)];
+    // The same expression RotatePoint(angle = tenths / 10.0) evaluates, so
+    // the turn rotates exactly as a computed one.
+    const double a = (tenths / 10.0) * M_PI / 180.0;
+    return {std::cos(a), std::sin(a)};
 }
 
 int GroupLevels(const TMpxMapObjectMem& rec) {

@@ -531,8 +531,7 @@ struct TMapHeader {
 void RotatePoint(float& x, float& y, double angle, double cx, double cy);
 
 // The cosine and sine of a turn of whole tenths of a degree, as RotatePoint
-// computes them for that angle: looked up for turns within one full turn
-// either way (most texts lie flat or at a few angles), computed otherwise.
+// computes them for that angle, found once for all of a text's corners.
 struct TTurn {
     double Cos = 1, Sin = 0;
 };
