@@ -8,6 +8,7 @@
 #include "directory/journey_panel.h"
 #include "directory_fixture.h"
 #include "fake_host.h"
+#include "transport_map.h"
 #include "map/model/categories.h"
 
 namespace urbis::directory {
@@ -28,23 +29,7 @@ protected:
               "INSERT INTO Street(ID,NAME) VALUES (7,'MIRA')"});
         Reopen();
         host = std::make_unique<FakeHost>(*dm);
-        TDataMap& map = host->karta.Map();
-        for (int32_t stop = 1; stop <= 4; ++stop) {
-            map.AppendObject();
-            map.Buffer().Kind = cPixel;
-            map.Buffer().ID = stop;
-            map.Buffer().Category = category::kTransportStop;
-            map.SetPoint(0, stop * 1000.0f, 500);
-            map.PostObject();
-        }
-        AddLine(5001, {{1000, 500}, {3000, 500}});
-        AddLine(5002, {{3000, 500}, {4000, 500}});
-        map.AppendObject();
-        map.Buffer().Kind = cPolygon;
-        const TMapPoint pts[] = {{3900, 600}, {3950, 600}, {3950, 650}, {3900, 650}};
-        for (int i = 0; i < 4; ++i) map.SetPoint(i, pts[i].X, pts[i].Y);
-        map.BufferAddress() = {"", "MIRA", "1", "", ""};
-        map.PostObject();
+        testing::PutTransportTown(host->karta.Map());
         panel = std::make_unique<TFrameJourneys>(*host, *host);
         panel->resize(320, 600);
         panel->Fill();
@@ -53,15 +38,6 @@ protected:
     void TearDown() override {
         panel.reset();
         host.reset();
-    }
-    void AddLine(int32_t id, std::vector<TMapPoint> points) {
-        TDataMap& map = host->karta.Map();
-        map.AppendObject();
-        map.Buffer().Kind = cLine;
-        map.Buffer().ID = id;
-        map.Buffer().Category = category::kRouteLine;
-        for (size_t i = 0; i < points.size(); ++i) map.SetPoint(static_cast<int>(i), points[i].X, points[i].Y);
-        map.PostObject();
     }
     std::unique_ptr<FakeHost> host;
     std::unique_ptr<TFrameJourneys> panel;

@@ -9,6 +9,7 @@
 #include "directory/transport_panel.h"
 #include "directory_fixture.h"
 #include "fake_host.h"
+#include "transport_map.h"
 #include "map/model/categories.h"
 
 namespace urbis::directory {
@@ -83,16 +84,7 @@ protected:
               "INSERT INTO Address(ID,Link,Town,Street,House) VALUES (1,1,1,7,'1')"});
         Reopen();
         host = std::make_unique<FakeHost>(*dm);
-        TDataMap& map = host->karta.Map();
-        for (int32_t stop = 1; stop <= 4; ++stop) AddStop(stop, stop * 1000.0f, 500);
-        AddLine(5001, {{1000, 500}, {3000, 500}});
-        AddLine(5002, {{3000, 500}, {4000, 500}});
-        map.AppendObject();
-        map.Buffer().Kind = cPolygon;
-        const TMapPoint pts[] = {{3900, 600}, {3950, 600}, {3950, 650}, {3900, 650}};
-        for (int i = 0; i < 4; ++i) map.SetPoint(i, pts[i].X, pts[i].Y);
-        map.BufferAddress() = {"", "MIRA", "1", "", ""};
-        map.PostObject();
+        testing::PutTransportTown(host->karta.Map());
         panel = std::make_unique<TFrameTransport>(*host, *host);
         panel->resize(300, 700);
         panel->Fill();
@@ -107,24 +99,6 @@ protected:
         host->UseData(Reopen());
         panel = std::make_unique<TFrameTransport>(*host, *host);
         panel->Fill();
-    }
-    void AddStop(int32_t id, float x, float y) {
-        TDataMap& map = host->karta.Map();
-        map.AppendObject();
-        map.Buffer().Kind = cPixel;
-        map.Buffer().ID = id;
-        map.Buffer().Category = category::kTransportStop;
-        map.SetPoint(0, x, y);
-        map.PostObject();
-    }
-    void AddLine(int32_t id, std::vector<TMapPoint> points) {
-        TDataMap& map = host->karta.Map();
-        map.AppendObject();
-        map.Buffer().Kind = cLine;
-        map.Buffer().ID = id;
-        map.Buffer().Category = category::kRouteLine;
-        for (size_t i = 0; i < points.size(); ++i) map.SetPoint(static_cast<int>(i), points[i].X, points[i].Y);
-        map.PostObject();
     }
     QStringList GridRows() {
         QStringList rows;
