@@ -13,11 +13,11 @@ namespace {
 
 const QString kKey = QStringLiteral("interface/language");
 
-QSettings ProgramSettings() { return QSettings(QStringLiteral("urbis"), QStringLiteral("urbis")); }
-
 TLanguage g_current = TLanguage::Russian;
 
 }  // namespace
+
+QSettings ProgramSettings() { return QSettings(QStringLiteral("urbis"), QStringLiteral("urbis")); }
 
 TLanguageChoice StoredLanguageChoice() {
     const QString stored = ProgramSettings().value(kKey).toString();

@@ -3,11 +3,16 @@
 // English translation is built in and shown when the user asks for it, or
 // when the system speaks English and the user left the choice to it.
 #include <QLocale>
+#include <QSettings>
 #include <QString>
 
 class QTranslator;
 
 namespace urbis::shell {
+
+// The program's own settings file of the user, ~/.config/urbis/urbis.conf:
+// the language, the window's state and the last view.
+QSettings ProgramSettings();
 
 enum class TLanguageChoice { System, Russian, English };
 enum class TLanguage { Russian, English };

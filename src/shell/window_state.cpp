@@ -7,13 +7,12 @@
 
 #include <cmath>
 
+#include "shell/language.h"
 #include "shell/main_window.h"
 
 namespace urbis::shell {
 
 namespace {
-
-QSettings WindowSettings() { return QSettings(QStringLiteral("urbis"), QStringLiteral("urbis")); }
 
 // Sections the buttons choose: the five of the column and the notebook's parts.
 constexpr int kLastSection = 6;
@@ -26,7 +25,7 @@ QString TMainWindow::CityKey() const {
 }
 
 void TMainWindow::SaveWindowState() {
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/panels"), m_splitter->saveState());
     settings.setValue(QStringLiteral("window/section"), m_activeSection);
@@ -41,12 +40,12 @@ void TMainWindow::SaveWindowState() {
 }
 
 bool TMainWindow::RestoreGeometry() {
-    const QByteArray geometry = WindowSettings().value(QStringLiteral("window/geometry")).toByteArray();
+    const QByteArray geometry = ProgramSettings().value(QStringLiteral("window/geometry")).toByteArray();
     return !geometry.isEmpty() && restoreGeometry(geometry);
 }
 
 void TMainWindow::RestorePanels() {
-    const QSettings settings = WindowSettings();
+    const QSettings settings = ProgramSettings();
     bool ok = false;
     const int section = settings.value(QStringLiteral("window/section")).toInt(&ok);
     if (ok && section >= 0 && section <= kLastSection && m_dm && section != m_activeSection) {
@@ -59,7 +58,7 @@ void TMainWindow::RestorePanels() {
 }
 
 bool TMainWindow::RestoreView() {
-    const QSettings settings = WindowSettings();
+    const QSettings settings = ProgramSettings();
     if (!m_dm || settings.value(QStringLiteral("view/city")).toString() != CityKey()) return false;
     bool okX = false, okY = false, okScale = false;
     const double x = settings.value(QStringLiteral("view/x")).toDouble(&okX);
