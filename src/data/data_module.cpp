@@ -287,6 +287,21 @@ bool TDM::OpenDatabases() {
     };
     for (const auto& db : m_databases)
         if (!readStructures(*db)) return false;
+    // An older city whose stored tables differ from this version's designs
+    // is brought to them in place, as before, when its file may be written:
+    // a stored table cannot be overlaid. Otherwise the publisher's files stay
+    // read-only to the program.
+    for (TDatabaseId id : {TDatabaseId::Main, TDatabaseId::Photo}) {
+        TDatabase& db = *m_databases[static_cast<size_t>(id)];
+        if (!m_publisherReadOnly || !db.ReadOnly() || !QFileInfo(db.Path()).isWritable()) continue;
+        const TStoredTables& tables = stored[&db];
+        const bool differs = std::any_of(m_tables.begin(), m_tables.end(), [&](const TTableDesign& design) {
+            const auto table = tables.find(design.Name.toLower());
+            return design.Database == id && design.Upkeep && table != tables.end() && DiffersFromDesign(design, table->second);
+        });
+        QString why;
+        if (differs && (!db.Open(false, &why) || !readStructures(db))) return m_error.isEmpty() ? Fail(why) : false;
+    }
     // The main database is the publisher's: a file without the project
     // record (an empty file, a database of something else) is refused as it
     // is, never made into one. One with its record but without tables of
@@ -344,6 +359,12 @@ bool TDM::OpenDatabases() {
         if (inTransaction && !readStructures(*db)) return false;
     }
     if (!UpgradeTables(stored)) return false;
+    // Once brought to this version, the publisher's files are only read.
+    for (TDatabaseId id : {TDatabaseId::Main, TDatabaseId::Photo}) {
+        TDatabase& db = *m_databases[static_cast<size_t>(id)];
+        QString why;
+        if (m_publisherReadOnly && !db.ReadOnly() && !db.Open(false, &why, true)) return Fail(why);
+    }
 
     progress(QT_TRANSLATE_NOOP("urbis::data::TDM", "Открытие таблиц"));
     SetTablesActive(true);

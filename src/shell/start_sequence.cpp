@@ -71,6 +71,8 @@ bool TStartSequence::OpenDatabases() {
     data::TDM& dm = m_window->MakeDataModule();
     dm.SetLocation(m_dataFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     dm.ConvertAutoIncFields();
+    // Only the city builder and the map editor write the publisher's files.
+    dm.SetPublisherFilesReadOnly(true);
     if (m_dataFolder.isEmpty()) {
         Problem(tr("Не найдена папка с данными города (BASE). Установите город рядом с программой "
                                "или в %1.").arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));

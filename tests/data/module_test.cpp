@@ -357,6 +357,24 @@ TEST_F(Upkeep, MainWithoutFirstShowIsRestructuredKeepingEveryFirm) {
     EXPECT_FALSE(QFileInfo::exists(backup));
 }
 
+// The program reads the publisher's files only, but an older city in a
+// folder it may write is still brought to this version's designs first.
+TEST_F(Upkeep, AnOlderCityOpenedReadOnlyIsStillRestructuredWhereItMayBeWritten) {
+    MakeMain({"CREATE TABLE Main (ID INTEGER PRIMARY KEY, Name VARCHAR(150), Raiting INTEGER)",
+              "INSERT INTO Main (ID, Name, Raiting) VALUES (7, 'Первая', 2)"});
+    TDM dm;
+    dm.SetPublisherFilesReadOnly(true);
+    ASSERT_TRUE(Open(dm)) << dm.LastError().toStdString();
+    auto s = Structure(MainPath(), TDatabaseId::Main, "Main");
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(DiffersFromDesign(*FindTableDesign("Main"), *s));
+    EXPECT_TRUE(dm.Database(TDatabaseId::Main)->ReadOnly());
+    EXPECT_TRUE(dm.Database(TDatabaseId::Photo)->ReadOnly());
+    TTableView& firms = dm["MainTable"];
+    ASSERT_TRUE(firms.Locate("ID", 7));
+    EXPECT_EQ(firms.Text("Name"), QStringLiteral("Первая"));
+}
+
 TEST_F(Upkeep, ExtraFieldAloneIsNoDifference) {
     MakeMain({
         "CREATE TABLE Town (ID INTEGER, NAME VARCHAR(50), DateModify DATETIME, FlagModify VARCHAR(1), Note TEXT)",

@@ -93,8 +93,10 @@ TEST_F(Settings, AppliedValuesAreStoredAndTheWindowTakesThem) {
     EXPECT_EQ(again.FindScaleEdit->value(), 750);
     EXPECT_EQ(again.sTrackBar1->value(), 2);
     EXPECT_TRUE(again.cbAlias->isChecked());
-    // All of it is the user's: the city's own file is as it was published.
+    // All of it is the user's: the city's own files are only read, and as they were published.
     EXPECT_EQ(FileBytes(MainDatabase()), publisher);
+    EXPECT_TRUE(m_window->DataModule()->Database(data::TDatabaseId::Main)->ReadOnly());
+    EXPECT_TRUE(m_window->DataModule()->Database(data::TDatabaseId::Photo)->ReadOnly());
 }
 
 TEST_F(Settings, ASaveThatFailsIsToldAndChangesNothing) {
