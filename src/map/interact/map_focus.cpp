@@ -88,8 +88,10 @@ void TMapFocus::FlyToFound(const std::vector<int32_t>& indexes, double targetSca
         centres.push_back({(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2});
     }
     if (centres.empty()) return;
-    // In sight means inside the view less a margin of 100 pixels.
-    float x0 = 100, y0 = 100, x1 = static_cast<float>(view.ClientWidth() - 100), y1 = static_cast<float>(view.ClientHeight() - 100);
+    // In sight means inside the view less a margin of 100 pixels of the
+    // scale (the view's own are the device's).
+    const float margin = 100 * view.OutputFactor;
+    float x0 = margin, y0 = margin, x1 = view.ClientWidth() - margin, y1 = view.ClientHeight() - margin;
     view.ScreenToMap(x0, y0);
     view.ScreenToMap(x1, y1);
     const float left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
