@@ -49,6 +49,26 @@ private:
     int m_next = 0;
 };
 
+// One open run of points in doubles (a piece of a line cut to the picture),
+// kept by the canvas so that its stroker is made once.
+class TRunSource {
+public:
+    void Clear() { m_points.clear(); }
+    void Add(double x, double y) { m_points.push_back({x, y}); }
+    size_t Size() const { return m_points.size(); }
+    void rewind(unsigned) { m_next = 0; }
+    unsigned vertex(double* x, double* y) {
+        if (m_next >= m_points.size()) return agg::path_cmd_stop;
+        *x = m_points[m_next].x;
+        *y = m_points[m_next].y;
+        return m_next++ == 0 ? agg::path_cmd_move_to : agg::path_cmd_line_to;
+    }
+
+private:
+    std::vector<agg::point_d> m_points;
+    size_t m_next = 0;
+};
+
 // Solid lines up to this many pixels wide go through the outline renderer.
 constexpr double kOutlineWidthMost = 3.0;
 
@@ -79,13 +99,34 @@ struct TAggCanvas::TState {
     agg::rasterizer_outline_aa<agg::renderer_outline_aa<agg::renderer_base<PixelFormat>>> OutlineRasterizer{Outline};
     double ProfileWidth = -1;
     QRect Clip;
-
-    template <class Source> void Render(Source& source, QColor color) {
+    // The stroker and the dasher over a run, made once: each of them keeps
+    // its vertex stores between strokes.
+    TRunSource Run;
+    agg::conv_stroke<TRunSource> RunStroke{Run};
+    agg::conv_dash<TRunSource> RunDash{Run};
+    agg::conv_stroke<agg::conv_dash<TRunSource>> DashStroke{RunDash};
+    // A stroke's outline turns the same way wherever the line goes: the
+    // non-zero rule fills where its pieces overlap once.
+    template <class Source> void StrokeNow(Source& source, QColor color) {
+        Render(source, color, agg::fill_non_zero);
+    }
+    template <class Source> void Render(Source& source, QColor color, agg::filling_rule_e rule) {
         Rasterizer.reset();
+        Rasterizer.filling_rule(rule);
         agg::conv_transform<Source> mapped(source, Transform);
         Rasterizer.add_path(mapped);
         Solid.color(Premultiplied(color));
         agg::render_scanlines(Rasterizer, Scanline, Solid);
+    }
+    // The picture's clip in the painter's coordinates, grown by `margin` of them.
+    agg::rect_d UserClip(double margin) const {
+        agg::trans_affine inverse = Transform;
+        inverse.invert();
+        double x0 = Clip.left(), y0 = Clip.top(), x1 = Clip.right() + 1.0, y1 = Clip.bottom() + 1.0;
+        inverse.transform(&x0, &y0);
+        inverse.transform(&x1, &y1);
+        return agg::rect_d(std::min(x0, x1) - margin, std::min(y0, y1) - margin, std::max(x0, x1) + margin,
+                           std::max(y0, y1) + margin);
     }
 };
 
@@ -126,20 +167,17 @@ void TAggCanvas::Unbind() { m_active = false; }
 void TAggCanvas::Fill(const QPolygon& points, QColor color) {
     if (!m_active || points.size() < 3 || color.alpha() == 0) return;
     TPolygonSource source(points, true);
-    m->Rasterizer.filling_rule(agg::fill_even_odd);
-    m->Render(source, color);
+    m->Render(source, color, agg::fill_even_odd);
 }
 
 void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, double width, bool squareEnds,
                         const std::vector<double>& dashes, double dashStart) {
     if (!m_active || points.size() < 2 || color.alpha() == 0) return;
-    m->Rasterizer.filling_rule(agg::fill_non_zero);
-    TPolygonSource source(points, closed);
     const double scaled = width * m->Transform.scale();
     if (dashes.empty() && scaled <= kOutlineWidthMost && !squareEnds) {
         // The outline renderer counts in 24.8 fixed point: only for what lies near the picture.
-        double x0 = points.boundingRect().left(), y0 = points.boundingRect().top();
-        double x1 = points.boundingRect().right(), y1 = points.boundingRect().bottom();
+        const QRect bounds = points.boundingRect();
+        double x0 = bounds.left(), y0 = bounds.top(), x1 = bounds.right(), y1 = bounds.bottom();
         m->Transform.transform(&x0, &y0);
         m->Transform.transform(&x1, &y1);
         constexpr double kNear = 1e6;
@@ -150,9 +188,44 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
             }
             m->Outline.color(Premultiplied(color));
             m->OutlineRasterizer.round_cap(true);
-            m->OutlineRasterizer.line_join(agg::outline_round_join);
-            agg::conv_transform<TPolygonSource> mapped(source, m->Transform);
-            m->OutlineRasterizer.add_path(mapped);
+            // Mitred joins: on a line this thin a round join differs from a
+            // mitre by less than half a pixel, and costs a pie of pixels at
+            // every vertex. Where a turn is sharper than that, the line is
+            // cut there into pieces with round ends, which make a round join.
+            m->OutlineRasterizer.line_join(agg::outline_miter_join);
+            const int n = static_cast<int>(points.size());
+            const double half = scaled / (scaled + 1);  // the sine of half the sharpest angle mitred
+            const double cosLimit = 1 - 2 * half * half;
+            auto sharp = [&](int i) {
+                if (!closed && (i == 0 || i == n - 1)) return false;
+                const QPoint b = points[i], a = points[(i + n - 1) % n], c = points[(i + 1) % n];
+                const double ux = a.x() - b.x(), uy = a.y() - b.y(), vx = c.x() - b.x(), vy = c.y() - b.y();
+                const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+                return lengths > 0 && ux * vx + uy * vy > cosLimit * lengths;
+            };
+            int first = -1;
+            for (int i = 0; i < n && first < 0; ++i)
+                if (sharp(i)) first = i;
+            if (first < 0) {
+                TPolygonSource source(points, closed);
+                agg::conv_transform<TPolygonSource> mapped(source, m->Transform);
+                m->OutlineRasterizer.add_path(mapped);
+                return;
+            }
+            auto put = [&](int i, unsigned command) {
+                double x = points[i].x(), y = points[i].y();
+                m->Transform.transform(&x, &y);
+                m->OutlineRasterizer.add_vertex(x, y, command);
+            };
+            // A closed outline starts at its first sharp turn and goes round to it.
+            const int start = closed ? first : 0, steps = closed ? n : n - 1;
+            put(start, agg::path_cmd_move_to);
+            for (int step = 1; step <= steps; ++step) {
+                const int i = (start + step) % n;
+                put(i, agg::path_cmd_line_to);
+                if (step < steps && sharp(i)) put(i, agg::path_cmd_move_to);
+            }
+            m->OutlineRasterizer.render(false);
             return;
         }
     }
@@ -162,18 +235,87 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
         stroke.line_join(squareEnds ? agg::miter_join : agg::round_join);
         stroke.approximation_scale(std::max(m->Transform.scale(), 1.0));
     };
+    if (dashes.size() >= 2 && !closed) {
+        // Cut to the picture (grown by the pen) before dashing: the dasher
+        // makes every dash of a long road, also the thousands beyond the
+        // picture. Each piece starts its pattern where the whole line is there.
+        agg::conv_dash<TRunSource>& dashed = m->RunDash;
+        dashed.remove_all_dashes();
+        for (size_t i = 0; i + 1 < dashes.size(); i += 2) dashed.add_dash(dashes[i], dashes[i + 1]);
+        style(m->DashStroke);
+        const double unit = 1 / std::max(m->Transform.scale(), 1e-9);
+        const agg::rect_d box = m->UserClip(std::max(width, 1.0) + 2 * unit);
+        double along = 0, runStart = 0;
+        auto endRun = [&] {
+            if (m->Run.Size() >= 2) {
+                dashed.dash_start(dashStart + runStart);
+                m->StrokeNow(m->DashStroke, color);
+            }
+            m->Run.Clear();
+        };
+        m->Run.Clear();
+        for (int i = 0; i + 1 < points.size(); ++i) {
+            const double ax = points[i].x(), ay = points[i].y();
+            const double dx = points[i + 1].x() - ax, dy = points[i + 1].y() - ay;
+            const double length = std::hypot(dx, dy);
+            // Liang-Barsky: the part of the segment inside the box, as t0..t1.
+            double t0 = 0, t1 = 1;
+            bool inside = true;
+            auto edge = [&](double p, double q) {
+                if (p == 0) {
+                    if (q < 0) inside = false;
+                    return;
+                }
+                const double r = q / p;
+                if (p < 0) {
+                    if (r > t1) inside = false;
+                    else if (r > t0) t0 = r;
+                } else {
+                    if (r < t0) inside = false;
+                    else if (r < t1) t1 = r;
+                }
+            };
+            edge(-dx, ax - box.x1);
+            edge(dx, box.x2 - ax);
+            edge(-dy, ay - box.y1);
+            edge(dy, box.y2 - ay);
+            if (!inside || t0 > t1) {
+                endRun();
+            } else {
+                if (t0 > 0 || m->Run.Size() == 0) {
+                    endRun();
+                    runStart = along + t0 * length;
+                    m->Run.Add(ax + t0 * dx, ay + t0 * dy);
+                }
+                m->Run.Add(ax + t1 * dx, ay + t1 * dy);
+                if (t1 < 1) endRun();
+            }
+            along += length;
+        }
+        endRun();
+        return;
+    }
     if (dashes.size() >= 2) {
+        TPolygonSource source(points, closed);
         agg::conv_dash<TPolygonSource> dashed(source);
         for (size_t i = 0; i + 1 < dashes.size(); i += 2) dashed.add_dash(dashes[i], dashes[i + 1]);
         dashed.dash_start(dashStart);
         agg::conv_stroke<agg::conv_dash<TPolygonSource>> stroke(dashed);
         style(stroke);
-        m->Render(stroke, color);
+        m->StrokeNow(stroke, color);
         return;
     }
-    agg::conv_stroke<TPolygonSource> stroke(source);
-    style(stroke);
-    m->Render(stroke, color);
+    if (closed) {
+        TPolygonSource source(points, closed);
+        agg::conv_stroke<TPolygonSource> stroke(source);
+        style(stroke);
+        m->StrokeNow(stroke, color);
+        return;
+    }
+    m->Run.Clear();
+    for (const QPoint& p : points) m->Run.Add(p.x(), p.y());
+    style(m->RunStroke);
+    m->StrokeNow(m->RunStroke, color);
 }
 
 }  // namespace urbis

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "map/render/draw_object.h"
 
@@ -131,6 +133,86 @@ TEST(SmoothShapes, DashedPensAreCapped) {
     for (int x = 1; x < 400; ++x) changes += (qGray(image.pixel(x, 20)) < 128) != (qGray(image.pixel(x - 1, 20)) < 128);
     EXPECT_GE(changes, 10) << "several dashes and gaps along the line";
     EXPECT_EQ(image.pixelColor(200, 2), QColor(Qt::white));
+}
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + t * d - p;
+    return std::hypot(q.x(), q.y());
+}
+
+// Thin lines take mitred joins: at every turn, down to a hairpin, they
+// cover about what Qt's round joins cover, and no spike reaches out of the turn.
+TEST(SmoothShapes, ThinLinesTurnWithoutSpikes) {
+    const QPolygon zigzag({QPoint(10, 100), QPoint(60, 20), QPoint(80, 180), QPoint(90, 30), QPoint(95, 170),
+                           QPoint(140, 100), QPoint(190, 104), QPoint(150, 110)});
+    for (const int width : {1, 2, 3}) {
+        QImage agg = White(), qt = White();
+        {
+            QPainter p(&agg);
+            TDrawObject d;
+            d.SetQuality(true);
+            d.Bind(&p);
+            d.SetPen(kBlack, 0, width);
+            d.Polyline(zigzag);
+            d.Bind(nullptr);
+        }
+        {
+            QPainter p(&qt);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(zigzag);
+        }
+        EXPECT_NEAR(Ink(agg) / Ink(qt), 1.0, 0.1) << width << " px";
+        // How far from the line the darker shades reach.
+        auto farthest = [&](const QImage& image) {
+            double most = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) > 192) continue;
+                    double nearest = 1e9;
+                    for (int i = 0; i + 1 < zigzag.size(); ++i)
+                        nearest = std::min(nearest, DistanceToSegment(QPointF(x + 0.5, y + 0.5), zigzag[i], zigzag[i + 1]));
+                    most = std::max(most, nearest);
+                }
+            return most;
+        };
+        EXPECT_LE(farthest(agg), farthest(qt) + 0.75) << width << " px";
+    }
+}
+
+// A dashed line is cut to the picture before it is dashed: the part inside
+// shows the same dashes, at the same places, as when the whole line lies in
+// the picture.
+TEST(SmoothShapes, DashedLineCutToThePictureKeepsItsPattern) {
+    const QPolygon line({QPoint(-3000, 40), QPoint(5000, 60), QPoint(5100, 3000)});
+    for (const int width : {2, 6}) {
+        // The whole line on a picture wide enough to hold it, and a window onto it.
+        QImage whole(8400, 100, QImage::Format_RGB32), window(200, 100, QImage::Format_RGB32);
+        for (auto [image, shift] : {std::pair{&whole, 3200}, std::pair{&window, -1800}}) {
+            image->fill(Qt::white);
+            QPainter p(image);
+            p.translate(shift, 0);
+            TDrawObject d;
+            d.SetQuality(true);
+            d.Bind(&p);
+            ASSERT_TRUE(d.DrawsWithAgg());
+            d.SetPen(kBlack, 1, width);
+            d.Polyline(line, 7);
+            d.Bind(nullptr);
+        }
+        const QImage part = whole.copy(5000, 0, 200, 100);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                differing += std::abs(qGray(part.pixel(x, y)) - qGray(window.pixel(x, y))) > 8;
+                inked += qGray(window.pixel(x, y)) < 128;
+            }
+        EXPECT_GT(inked, 100 * width) << "the window shows dashes, " << width << " px";
+        EXPECT_LE(differing, 4) << width << " px";
+    }
 }
 
 }  // namespace
