@@ -437,10 +437,21 @@ void TMapRenderJob::DrawExtruded(const QPolygon& base, int h) {
     RotatePoint(ax, ay, m_s.Options.View3DAngle, c.x(), c.y());
     RotatePoint(bx, by, m_s.Options.View3DAngle, c.x(), c.y());
     const int n = base.size();
+    // The walls that face away from the viewer lie behind the roof and the
+    // walls that face it, which are drawn over them: they are left out. A
+    // wall faces away when the roof moves off its outer side, the side away
+    // from the inside of the outline (whose turn is the sign of its area).
+    double turn = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPoint a = base[i], b = base[(i + 1) % n];
+        turn += double(a.x()) * b.y() - double(b.x()) * a.y();
+    }
     std::vector<std::pair<double, int>> walls;
     walls.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const int j = (i + 1) % n;
+        const QPoint edge = base[j] - base[i];
+        if ((double(edge.x()) * d.y() - double(edge.y()) * d.x()) * turn < 0) continue;
         // The crossing of the wall's diagonals R_i-P_j and R_j-P_i.
         const QPointF p1 = roof[i], p2 = base[j], p3 = roof[j], p4 = base[i];
         const double den = (p1.x() - p2.x()) * (p3.y() - p4.y()) - (p1.y() - p2.y()) * (p3.x() - p4.x());

@@ -253,6 +253,51 @@ TEST_F(PainterTest, ExtrudedBuildingsLeanTheirRoofsAlongTheAngle) {
     EXPECT_EQ(At(95, 75), QColor(0, 128, 0));
 }
 
+// Walls that face away from the viewer are left out, whichever way round
+// the outline is traced: an L-shaped building (whose walls hide one another)
+// traced both ways gives one picture, with the walls that face the viewer
+// in their darker colour, at every angle the roofs may lean.
+TEST_F(PainterTest, ExtrudedBuildingsShowTheWallsFacingTheViewerHoweverTheyAreTraced) {
+    const std::vector<TMapPoint> outline{{60, 40}, {120, 40}, {120, 70}, {90, 70}, {90, 110}, {60, 110}};
+    map.Options.View3D = true;
+    map.Options.MinScale3D = 100;
+    map.Options.UseGDIPlus = true;
+    for (const int angle : {0, 90, 135, 250, 315}) {
+        map.Options.View3DAngle = angle;
+        QImage pictures[2];
+        for (const bool reversed : {false, true}) {
+            while (map.ObjectCount() > 0) map.DeleteObject(0, true);
+            map.AppendObject();
+            auto& b = map.Buffer();
+            b.Kind = cPolygon;
+            b.Pen.Color = kBlack;
+            b.Brush.Color = kRed;
+            b.Brush.Style = 0;
+            b.Height = 15;
+            for (size_t i = 0; i < outline.size(); ++i) {
+                const TMapPoint& p = outline[reversed ? outline.size() - 1 - i : i];
+                map.SetPoint(static_cast<int32_t>(i), p.X, p.Y);
+            }
+            map.PostObject();
+            painter.FullRedraw();
+            pictures[reversed] = painter.MapImage().copy();
+        }
+        // Where the outline starts moves an edge's shading by a shade or two.
+        int differing = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const QColor a = pictures[0].pixelColor(x, y), c = pictures[1].pixelColor(x, y);
+                differing += std::max({std::abs(a.red() - c.red()), std::abs(a.green() - c.green()),
+                                       std::abs(a.blue() - c.blue())}) > 40;
+            }
+        EXPECT_LE(differing, 3) << "angle " << angle;
+        int wall = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) wall += pictures[0].pixelColor(x, y) == QColor(191, 0, 0);
+        EXPECT_GT(wall, 200) << "angle " << angle;
+    }
+}
+
 // A tower at a scale where its height is far more than the view: the roof
 // moves at most a quarter of the view's shorter side, not across it.
 TEST_F(PainterTest, ExtrusionsAreBoundedByTheView) {
