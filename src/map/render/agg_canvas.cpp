@@ -17,7 +17,9 @@
 #include <agg_scanline_p.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace urbis {
 
@@ -86,7 +88,6 @@ struct TAggCanvas::TState {
     agg::rendering_buffer Buffer;
     PixelFormat Pixels{Buffer};
     agg::renderer_base<PixelFormat> Base{Pixels};
-    agg::renderer_scanline_aa_solid<agg::renderer_base<PixelFormat>> Solid{Base};
     // Clipped in doubles before AGG's fixed point: a road at a large scale
     // reaches far past the picture.
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Rasterizer;
@@ -115,8 +116,37 @@ struct TAggCanvas::TState {
         Rasterizer.filling_rule(rule);
         agg::conv_transform<Source> mapped(source, Transform);
         Rasterizer.add_path(mapped);
-        Solid.color(Premultiplied(color));
-        agg::render_scanlines(Rasterizer, Scanline, Solid);
+        Sweep(Premultiplied(color));
+    }
+    // AGG's solid scanline renderer, but a run of fully covered pixels of an
+    // opaque colour is written a whole pixel at a time: AGG writes such a
+    // pixel in three stores, which made that loop a quarter of a frame.
+    void Sweep(agg::rgba8 color) {
+        if (!Rasterizer.rewind_scanlines()) return;
+        Scanline.reset(Rasterizer.min_x(), Rasterizer.max_x());
+        const bool opaque = color.a == 255;
+        // agg::order_bgra: blue, green, red, alpha in memory, one little-endian word.
+        const uint32_t word = uint32_t{color.b} | uint32_t{color.g} << 8 | uint32_t{color.r} << 16 | 0xFF000000u;
+        while (Rasterizer.sweep_scanline(Scanline)) {
+            const int y = Scanline.y();
+            unsigned spans = Scanline.num_spans();
+            for (auto span = Scanline.begin(); spans > 0; --spans, ++span) {
+                if (span->len > 0) {
+                    Base.blend_solid_hspan(span->x, y, span->len, color, span->covers);
+                    continue;
+                }
+                const int x0 = span->x, x1 = span->x - span->len - 1;
+                if (!opaque || *span->covers != agg::cover_full) {
+                    Base.blend_hline(x0, y, x1, color, *span->covers);
+                    continue;
+                }
+                if (y < Base.ymin() || y > Base.ymax()) continue;
+                const int from = std::max(x0, Base.xmin()), to = std::min(x1, Base.xmax());
+                if (from > to) continue;
+                auto* row = reinterpret_cast<uint32_t*>(Buffer.row_ptr(y));
+                std::fill(row + from, row + to + 1, word);
+            }
+        }
     }
     // The picture's clip in the painter's coordinates, grown by `margin` of them.
     agg::rect_d UserClip(double margin) const {
