@@ -58,6 +58,24 @@ public:
     void Clear() { m_points.clear(); }
     void Add(double x, double y) { m_points.push_back({x, y}); }
     size_t Size() const { return m_points.size(); }
+    // Moves both ends outwards along the line by `length`; false when the
+    // run has no length to give them a direction.
+    bool ExtendEnds(double length) {
+        const int n = static_cast<int>(m_points.size());
+        auto extend = [&](int end, int from, int step) {
+            for (int k = from; k >= 0 && k < n; k += step) {
+                const double dx = m_points[end].x - m_points[k].x, dy = m_points[end].y - m_points[k].y;
+                const double d = std::hypot(dx, dy);
+                if (d > 1e-9) {
+                    m_points[static_cast<size_t>(end)].x += dx / d * length;
+                    m_points[static_cast<size_t>(end)].y += dy / d * length;
+                    return true;
+                }
+            }
+            return false;
+        };
+        return n >= 2 && extend(0, 1, 1) && extend(n - 1, n - 2, -1);
+    }
     void rewind(unsigned) { m_next = 0; }
     unsigned vertex(double* x, double* y) {
         if (m_next >= m_points.size()) return agg::path_cmd_stop;
@@ -200,6 +218,51 @@ void TAggCanvas::Fill(const QPolygon& points, QColor color) {
     m->Render(source, color, agg::fill_even_odd);
 }
 
+// Lines with square ends and mitred joins up to this many pixels wide (a
+// road's casing at a district's scale) also go through the outline renderer:
+// its butt ends moved out by half the width are the square ends.
+constexpr double kSquareOutlineWidthMost = 8.0;
+
+bool TAggCanvas::SquareOutline(const QPolygon& points, bool closed, QColor color, double scaled) {
+    const int n = static_cast<int>(points.size());
+    // The stroker bevels a turn whose mitre would reach past four half widths;
+    // the outline renderer would not: such a line stays with the stroker.
+    constexpr double kMitreCosMost = 1 - 2 * 0.25 * 0.25;
+    for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const QPoint b = points[i], a = points[(i + n - 1) % n], c = points[(i + 1) % n];
+        const double ux = a.x() - b.x(), uy = a.y() - b.y(), vx = c.x() - b.x(), vy = c.y() - b.y();
+        const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+        if (lengths > 0 && ux * vx + uy * vy > kMitreCosMost * lengths) return false;
+    }
+    m->Run.Clear();
+    for (const QPoint& p : points) {
+        double x = p.x(), y = p.y();
+        m->Transform.transform(&x, &y);
+        // The outline renderer counts in 24.8 fixed point: only for what lies near the picture.
+        constexpr double kNear = 1e6;
+        if (std::fabs(x) > kNear || std::fabs(y) > kNear) return false;
+        m->Run.Add(x, y);
+    }
+    if (!closed && !m->Run.ExtendEnds(scaled / 2)) return false;
+    if (m->ProfileWidth != scaled) {
+        m->Profile.width(scaled);
+        m->ProfileWidth = scaled;
+    }
+    m->Outline.color(Premultiplied(color));
+    m->OutlineRasterizer.round_cap(false);
+    m->OutlineRasterizer.line_join(agg::outline_miter_join);
+    m->Run.rewind(0);
+    double x = 0, y = 0;
+    for (unsigned command; !agg::is_stop(command = m->Run.vertex(&x, &y));)
+        m->OutlineRasterizer.add_vertex(x, y, command);
+    if (closed)
+        m->OutlineRasterizer.add_vertex(
+            0, 0, static_cast<unsigned>(agg::path_cmd_end_poly) | static_cast<unsigned>(agg::path_flags_close));
+    else
+        m->OutlineRasterizer.render(false);
+    return true;
+}
+
 void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, double width, bool squareEnds,
                         const std::vector<double>& dashes, double dashStart) {
     if (!m_active || points.size() < 2 || color.alpha() == 0) return;
@@ -259,6 +322,8 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
             return;
         }
     }
+    if (dashes.empty() && squareEnds && scaled <= kSquareOutlineWidthMost && SquareOutline(points, closed, color, scaled))
+        return;
     auto style = [&](auto& stroke) {
         stroke.width(std::max(width, 1.0));
         stroke.line_cap(squareEnds ? agg::square_cap : agg::round_cap);

@@ -37,6 +37,9 @@ public:
                 const std::vector<double>& dashes = {}, double dashStart = 0);
 
 private:
+    // A square-ended, mitred line through the outline renderer; false when
+    // it must go through the stroker.
+    bool SquareOutline(const QPolygon& points, bool closed, QColor color, double scaled);
     struct TState;
     std::unique_ptr<TState> m;
     bool m_active = false;

@@ -183,6 +183,39 @@ TEST(SmoothShapes, ThinLinesTurnWithoutSpikes) {
     }
 }
 
+// A road's casing (square ends, mitred joins) covers what Qt's antialiased
+// square-ended, mitred pen covers, ends included; a hairpin, which a mitre
+// would turn into a spike, is bevelled as Qt bevels it.
+TEST(SmoothShapes, SquareEndedLinesCoverWhatQtCovers) {
+    const QPolygon lines[] = {QPolygon({QPoint(20, 50), QPoint(120, 50), QPoint(180, 90), QPoint(150, 170)}),
+                              QPolygon({QPoint(20, 100), QPoint(180, 120), QPoint(30, 140)})};
+    for (const QPolygon& line : lines)
+        for (const int width : {4, 6, 8}) {
+            QImage agg = White(), qt = White();
+            {
+                QPainter p(&agg);
+                TDrawObject d;
+                d.SetQuality(true);
+                d.Bind(&p);
+                d.SetLineEnd(1);
+                d.SetPen(kBlack, 0, width);
+                d.Polyline(line);
+                d.Bind(nullptr);
+            }
+            {
+                QPainter p(&qt);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                p.drawPolyline(line);
+            }
+            EXPECT_NEAR(Ink(agg) / Ink(qt), 1.0, 0.03) << width << " px";
+            // The square end reaches half the width past the first point.
+            const QPoint start = line[0];
+            EXPECT_LT(qGray(agg.pixel(start.x() - width / 2 + 1, start.y())), 64) << width << " px";
+            EXPECT_GT(qGray(agg.pixel(start.x() - width / 2 - 2, start.y())), 240) << width << " px";
+        }
+}
+
 // A dashed line is cut to the picture before it is dashed: the part inside
 // shows the same dashes, at the same places, as when the whole line lies in
 // the picture.
