@@ -218,10 +218,11 @@ void TAggCanvas::Fill(const QPolygon& points, QColor color) {
     m->Render(source, color, agg::fill_even_odd);
 }
 
-// Lines with square ends and mitred joins up to this many pixels wide (a
-// road's casing at a district's scale) also go through the outline renderer:
-// its butt ends moved out by half the width are the square ends.
-constexpr double kSquareOutlineWidthMost = 8.0;
+// Lines with square ends and mitred joins up to this many pixels wide (roads
+// and their casings up to a street's scale) also go through the outline
+// renderer: its butt ends moved out by half the width are the square ends.
+// Wider, the scanline sweep's solid runs cost less than its profile.
+constexpr double kSquareOutlineWidthMost = 16.0;
 
 bool TAggCanvas::SquareOutline(const QPolygon& points, bool closed, QColor color, double scaled) {
     const int n = static_cast<int>(points.size());

@@ -190,7 +190,7 @@ TEST(SmoothShapes, SquareEndedLinesCoverWhatQtCovers) {
     const QPolygon lines[] = {QPolygon({QPoint(20, 50), QPoint(120, 50), QPoint(180, 90), QPoint(150, 170)}),
                               QPolygon({QPoint(20, 100), QPoint(180, 120), QPoint(30, 140)})};
     for (const QPolygon& line : lines)
-        for (const int width : {4, 6, 8}) {
+        for (const int width : {4, 6, 8, 14}) {
             QImage agg = White(), qt = White();
             {
                 QPainter p(&agg);
