@@ -18,6 +18,7 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -58,6 +59,17 @@ public:
     void Clear() { m_points.clear(); }
     void Add(double x, double y) { m_points.push_back({x, y}); }
     size_t Size() const { return m_points.size(); }
+    const std::vector<agg::point_d>& Points() const { return m_points; }
+    // Whether the run turns at a vertex sharper than the angle whose cosine is given.
+    bool TurnsSharperThan(double cosMost) const {
+        for (size_t i = 1; i + 1 < m_points.size(); ++i) {
+            const double ux = m_points[i - 1].x - m_points[i].x, uy = m_points[i - 1].y - m_points[i].y;
+            const double vx = m_points[i + 1].x - m_points[i].x, vy = m_points[i + 1].y - m_points[i].y;
+            const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+            if (lengths > 0 && ux * vx + uy * vy > cosMost * lengths) return true;
+        }
+        return false;
+    }
     // Moves both ends outwards along the line by `length`; false when the
     // run has no length to give them a direction.
     bool ExtendEnds(double length) {
@@ -101,6 +113,11 @@ agg::rgba8 Premultiplied(QColor c) {
 
 }  // namespace
 
+// The stroker cuts a mitre that would reach past four half widths (AGG's
+// own limit); the cosine of the angle between two segments at that limit.
+constexpr double kMitreLimit = 4;
+constexpr double kMitreCosMost = 1 - 2 / (kMitreLimit * kMitreLimit);
+
 struct TAggCanvas::TState {
     using PixelFormat = agg::pixfmt_bgra32_pre;  // QImage's 32-bit formats in memory on little-endian machines
     agg::rendering_buffer Buffer;
@@ -124,6 +141,62 @@ struct TAggCanvas::TState {
     agg::conv_stroke<TRunSource> RunStroke{Run};
     agg::conv_dash<TRunSource> RunDash{Run};
     agg::conv_stroke<agg::conv_dash<TRunSource>> DashStroke{RunDash};
+    TRunSource Piece;
+    std::vector<std::array<agg::point_d, 5>> Wedges;
+    // An open line in the picture's pixels through the outline renderer
+    // (its width, colour and ends set), mitred, and cut into pieces at each
+    // turn sharper than the angle whose cosine is given. Round ends make a
+    // round join of a cut; butt ends (a square-ended line's, moved out
+    // already) get the bevel the stroker would give the turn.
+    void OutlinePieces(const std::vector<agg::point_d>& points, double cosMost, bool butt, double half,
+                       QColor color) {
+        const size_t n = points.size();
+        if (n < 2) return;
+        OutlineRasterizer.add_vertex(points[0].x, points[0].y, agg::path_cmd_move_to);
+        Wedges.clear();
+        for (size_t i = 1; i < n; ++i) {
+            OutlineRasterizer.add_vertex(points[i].x, points[i].y, agg::path_cmd_line_to);
+            if (i + 1 == n) break;
+            const double ux = points[i].x - points[i - 1].x, uy = points[i].y - points[i - 1].y;
+            const double vx = points[i + 1].x - points[i].x, vy = points[i + 1].y - points[i].y;
+            const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+            // The angle at the vertex between the two segments: its cosine is -cos(turn).
+            if (lu == 0 || lv == 0 || -(ux * vx + uy * vy) <= cosMost * lu * lv) continue;
+            OutlineRasterizer.add_vertex(points[i].x, points[i].y, agg::path_cmd_move_to);
+            if (!butt) continue;
+            // The outer side of the turn, where the two butt ends leave a
+            // wedge: filled as the stroker's mitre cut at its limit.
+            const double side = ux * vy - uy * vx > 0 ? -1 : 1;
+            const double c1x = -side * uy / lu, c1y = side * ux / lu, c2x = -side * vy / lv, c2y = side * vx / lv;
+            const agg::point_d v = points[i], corner1{v.x + c1x * half, v.y + c1y * half},
+                               corner2{v.x + c2x * half, v.y + c2y * half};
+            const double dot = c1x * c2x + c1y * c2y, limit = kMitreLimit * half;
+            agg::point_d cut1, cut2;
+            if (1 + dot > 1e-9) {
+                // The mitre's tip, and the cut across it at the limit's distance.
+                const agg::point_d tip{v.x + (c1x + c2x) * half / (1 + dot), v.y + (c1y + c2y) * half / (1 + dot)};
+                const double halfCos = std::sqrt((1 + dot) / 2), toTip = half / halfCos, toBevel = half * halfCos;
+                const double k = std::min(1.0, (limit - toBevel) / (toTip - toBevel));
+                cut1 = {corner1.x + (tip.x - corner1.x) * k, corner1.y + (tip.y - corner1.y) * k};
+                cut2 = {corner2.x + (tip.x - corner2.x) * k, corner2.y + (tip.y - corner2.y) * k};
+            } else {  // straight back: the limit along the line
+                cut1 = {corner1.x + ux / lu * limit, corner1.y + uy / lu * limit};
+                cut2 = {corner2.x - vx / lv * limit, corner2.y - vy / lv * limit};
+            }
+            Wedges.push_back({v, corner1, cut1, cut2, corner2});
+        }
+        OutlineRasterizer.render(false);
+        if (Wedges.empty()) return;
+        // The wedges are in pixels already: drawn through a plain transform.
+        const agg::trans_affine saved = Transform;
+        Transform.reset();
+        for (const auto& wedge : Wedges) {
+            Piece.Clear();
+            for (const agg::point_d& p : wedge) Piece.Add(p.x, p.y);
+            Render(Piece, color, agg::fill_non_zero);
+        }
+        Transform = saved;
+    }
     // A stroke's outline turns the same way wherever the line goes: the
     // non-zero rule fills where its pieces overlap once.
     template <class Source> void StrokeNow(Source& source, QColor color) {
@@ -227,9 +300,9 @@ constexpr double kSquareOutlineWidthMost = 16.0;
 bool TAggCanvas::SquareOutline(const QPolygon& points, bool closed, QColor color, double scaled) {
     const int n = static_cast<int>(points.size());
     // The stroker bevels a turn whose mitre would reach past four half widths;
-    // the outline renderer would not: such a line stays with the stroker.
-    constexpr double kMitreCosMost = 1 - 2 * 0.25 * 0.25;
-    for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+    // the outline renderer would not: an open line is cut there and given
+    // the bevel, a closed one stays with the stroker.
+    for (int i = 0; i < n && closed; ++i) {
         const QPoint b = points[i], a = points[(i + n - 1) % n], c = points[(i + 1) % n];
         const double ux = a.x() - b.x(), uy = a.y() - b.y(), vx = c.x() - b.x(), vy = c.y() - b.y();
         const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
@@ -252,15 +325,16 @@ bool TAggCanvas::SquareOutline(const QPolygon& points, bool closed, QColor color
     m->Outline.color(Premultiplied(color));
     m->OutlineRasterizer.round_cap(false);
     m->OutlineRasterizer.line_join(agg::outline_miter_join);
+    if (!closed) {
+        m->OutlinePieces(m->Run.Points(), kMitreCosMost, true, scaled / 2, color);
+        return true;
+    }
     m->Run.rewind(0);
     double x = 0, y = 0;
     for (unsigned command; !agg::is_stop(command = m->Run.vertex(&x, &y));)
         m->OutlineRasterizer.add_vertex(x, y, command);
-    if (closed)
-        m->OutlineRasterizer.add_vertex(
-            0, 0, static_cast<unsigned>(agg::path_cmd_end_poly) | static_cast<unsigned>(agg::path_flags_close));
-    else
-        m->OutlineRasterizer.render(false);
+    m->OutlineRasterizer.add_vertex(
+        0, 0, static_cast<unsigned>(agg::path_cmd_end_poly) | static_cast<unsigned>(agg::path_flags_close));
     return true;
 }
 
@@ -336,16 +410,55 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
         // makes every dash of a long road, also the thousands beyond the
         // picture. Each piece starts its pattern where the whole line is there.
         agg::conv_dash<TRunSource>& dashed = m->RunDash;
+        // Dashes as wide as the outline renderer takes go through it, each
+        // dash a line of its own: a square end is a butt end moved out by
+        // half the width, so each dash grows by the width, each gap shrinks
+        // by it, and the run's ends move out by half of it.
+        const double drawn = std::max(width, 1.0), drawnScaled = drawn * m->Transform.scale();
+        bool outline = drawnScaled <= kSquareOutlineWidthMost;
+        for (size_t i = 0; i + 1 < dashes.size() && squareEnds; i += 2) outline = outline && dashes[i + 1] > drawn;
         dashed.remove_all_dashes();
-        for (size_t i = 0; i + 1 < dashes.size(); i += 2) dashed.add_dash(dashes[i], dashes[i + 1]);
+        const double grow = outline && squareEnds ? drawn : 0;
+        for (size_t i = 0; i + 1 < dashes.size(); i += 2) dashed.add_dash(dashes[i] + grow, dashes[i + 1] - grow);
         style(m->DashStroke);
+        if (outline) {
+            if (m->ProfileWidth != drawnScaled) {
+                m->Profile.width(drawnScaled);
+                m->ProfileWidth = drawnScaled;
+            }
+            m->Outline.color(Premultiplied(color));
+            m->OutlineRasterizer.round_cap(!squareEnds);
+            m->OutlineRasterizer.line_join(agg::outline_miter_join);
+        }
+        // Where a mitre would reach out more than half a pixel past a round
+        // join (round ends), or past the stroker's mitre limit (square ends).
+        const double half = drawnScaled / (drawnScaled + 1);
+        const double cosMost = squareEnds ? kMitreCosMost : 1 - 2 * half * half;
         const double unit = 1 / std::max(m->Transform.scale(), 1e-9);
-        const agg::rect_d box = m->UserClip(std::max(width, 1.0) + 2 * unit);
+        const agg::rect_d box = m->UserClip(drawn + 2 * unit);
         double along = 0, runStart = 0;
+        std::vector<agg::point_d> dash;
         auto endRun = [&] {
             if (m->Run.Size() >= 2) {
                 dashed.dash_start(dashStart + runStart);
-                m->StrokeNow(m->DashStroke, color);
+                if (!outline) {
+                    m->StrokeNow(m->DashStroke, color);
+                } else if (grow == 0 || m->Run.ExtendEnds(grow / 2)) {
+                    // Dash by dash, each cut where it turns too sharply for a mitre.
+                    agg::conv_transform<agg::conv_dash<TRunSource>> mapped(dashed, m->Transform);
+                    mapped.rewind(0);
+                    double x = 0, y = 0;
+                    dash.clear();
+                    for (unsigned command;;) {
+                        command = mapped.vertex(&x, &y);
+                        if (agg::is_stop(command) || agg::is_move_to(command)) {
+                            m->OutlinePieces(dash, cosMost, squareEnds, drawnScaled / 2, color);
+                            dash.clear();
+                        }
+                        if (agg::is_stop(command)) break;
+                        if (agg::is_vertex(command)) dash.push_back({x, y});
+                    }
+                }
             }
             m->Run.Clear();
         };
