@@ -170,7 +170,7 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     ASSERT_GE(building, 0);
     const TMpxMapObjectMem& rec = map.Object(building);
     EXPECT_EQ(rec.Category, kFirmBuilding);  // it houses a firm
-    EXPECT_NEAR(rec.Height, 27, 0.01);
+    EXPECT_NEAR(rec.Height(), 27, 0.01);
     data::TTableView& addon = dm["AddonTable"];
     dm.SelectAddonInfo(rec.ID);
     EXPECT_EQ(addon.Int("Level"), 9);
@@ -196,7 +196,7 @@ TEST_F(Build, TheGeographicReferenceNamesMapPointsByTheirLatitudeAndLongitude) {
     TMapSearch search(map, view);
     const int32_t building = search.FindAddress(-1, {}, cp1251::FromUtf8("улица Абая"), "5");
     ASSERT_GE(building, 0);
-    const auto& b = map.Object(building).Bounds;
+    const auto& b = BoundsCorners(map.Object(building));
     const data::TGeoPoint northWest = geo->ToGeo(std::min(b[0].X, b[2].X), std::min(b[0].Y, b[2].Y));
     const data::TGeoPoint southEast = geo->ToGeo(std::max(b[0].X, b[2].X), std::max(b[0].Y, b[2].Y));
     EXPECT_NEAR(northWest.Lat, 51.1306, 1e-6);

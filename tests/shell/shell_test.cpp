@@ -48,7 +48,8 @@ TEST_F(Program, TheMapIsTheStoredOneWithItsTextsInTheWindowsFontsAndItsGrid) {
         int texts = 0;
         for (int32_t i = 0; i < map.ObjectCount(); ++i) {
             ASSERT_EQ(map.Object(i).ID, reference.Object(i).ID);
-            ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
+            ASSERT_TRUE(map.Object(i).Box == reference.Object(i).Box && BoundsCorners(map.Object(i)) == BoundsCorners(reference.Object(i)))
+            << "object " << i;
             ASSERT_TRUE(map.Object(i).Locked);
             texts += map.Object(i).Kind == cText;
         }

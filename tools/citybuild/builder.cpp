@@ -840,7 +840,7 @@ private:
         for (auto& b : m_buildings) {
             Begin(cPolygon, b.Firms > 0 ? kFirmBuilding : MapCategory(*AreaCategory(*b.Tags)).Id);
             Points(b.Ring);
-            m_map.Buffer().Height = static_cast<float>(BuildingHeight(*b.Tags));
+            m_map.Buffer().SetHeight(static_cast<float>(BuildingHeight(*b.Tags)));
             if (!b.Street.empty()) {
                 TAdres& addr = m_map.BufferAddress();
                 addr.Town = Cp(m_town);

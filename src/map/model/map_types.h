@@ -290,6 +290,7 @@ struct TPoolChunk;
 struct TPointData;
 struct TBlockData;
 struct TRareParts;
+struct TRareValues;
 struct TExtraBlock;
 
 // Where the loader puts the kind data of the objects it reads: large chunks
@@ -314,7 +315,7 @@ public:
     // A block of the given bytes.
     TBlockData* NewBlock(std::span<const uint8_t> bytes);
     // The rare parts of one object, as TRareParts::Make makes them.
-    TRareParts* NewParts(const TStoredAddress& address, const TExtraBlock* extra);
+    TRareParts* NewParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     // Stops filling the current chunk; the records placed so far stay valid.
     void Reset();
 
@@ -359,6 +360,9 @@ struct TPointData final : TObjectData {
 // The packed text or note block, as stored (surplus tail bytes included).
 struct TBlockData final : TObjectData {
     TBlockData() : TObjectData(Type::Block) {}
+    // A text's measured extent in map units, before its turn: what its
+    // rotated bounds follow from (TextCorners). Unused by notes.
+    float TextWidth = 0, TextHeight = 0;
     TPooledArray<uint8_t> Bytes;
 };
 
@@ -386,15 +390,26 @@ struct TExtraBlock {
     std::array<uint8_t, 51> Bytes{};
 };
 
+// The stored fields that almost every object leaves at zero: the two
+// reserved fields and the height (a few buildings have one).
+struct TRareValues {
+    int32_t Reserved = 0;
+    uint8_t ReservedByte = 0;
+    float Height = 0;
+    // Zero bit for bit (a height of -0.0 is kept as stored).
+    bool Blank() const;
+};
+
 // What many objects lack, kept out of the object record so that those pay
-// one pointer for it: the stored address and the extra block. Never changed
-// once made (a record that changes either takes a new one), so copies of a
-// record share it safely. The houses keep only their characters (most are a
-// few), which follow the fixed part in the same allocation, and then the
-// extra block when there is one.
+// one pointer for it: the stored address, the extra block and the rare
+// values. Never changed once made (a record that changes any of them takes
+// a new one), so copies of a record share it safely. The houses keep only
+// their characters (most are a few), which follow the fixed part in the same
+// allocation, and then the extra block when there is one.
 struct TRareParts final : TRefCounted {
-    // A new record on the heap; null when there is nothing to keep (a blank address and no extra block).
-    static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra);
+    // A new record on the heap; null when there is nothing to keep (a blank
+    // address, no extra block and blank values).
+    static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     // Deletes the record, or gives its place back to its chunk.
     void Destroy();
     bool Pooled() const { return m_slot != 0; }
@@ -403,14 +418,15 @@ struct TRareParts final : TRefCounted {
     const TExtraBlock* Extra() const {
         return m_hasExtra ? reinterpret_cast<const TExtraBlock*>(Tail() + m_houseLength + m_house1Length) : nullptr;
     }
+    TRareValues Values() const { return {m_reserved, m_reservedByte, m_height}; }
 
 private:
     friend class TDataPool;
-    TRareParts(const TStoredAddress& address, const TExtraBlock* extra);
+    TRareParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     // The bytes a record takes.
     static size_t SizeFor(const TStoredAddress& address, const TExtraBlock* extra);
-    // A blank address (as kept: codes and houses' characters) and no extra block.
-    static bool NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra);
+    // A blank address (as kept: codes and houses' characters), no extra block and blank values.
+    static bool NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts); }
     uint16_t m_slot = 0;  // see TDataPool::GiveBack
     uint8_t m_hasExtra = 0;
@@ -419,29 +435,35 @@ private:
     int16_t m_street = -1;
     int16_t m_street1 = -1;
     uint8_t m_house1Length = 0;
+    uint8_t m_reservedByte = 0;
+    int32_t m_reserved = 0;
+    float m_height = 0;
+};
+
+struct TMapBox {
+    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    friend bool operator==(const TMapBox&, const TMapBox&) = default;
 };
 
 // The fixed record of one map object. A loaded map holds one per object, side
-// by side, so it is kept small: the address and the extra block, which many
-// objects lack, live in Parts, and the one-byte fields sit in the room the
-// pen and the brush leave at their ends.
+// by side, so it is kept small: the axis box alone (a text's rotated box
+// follows from its block), the address, the extra block and the fields
+// almost always zero in Parts, and the one-byte fields in the room the pen
+// and the brush leave at their ends.
 struct TMpxMapObjectMem {
     int32_t ID = 0;
-    int32_t Reserved = 0;
-    std::array<TMapPoint, 4> Bounds{};  // (minX,minY) (maxX,minY) (maxX,maxY) (minX,maxY); text: rotated box
+    TMapBox Box;  // the bounds: the axis box of the object by its kind's rules (RecalcBounds)
     float CenterX = 0, CenterY = 0;
     int32_t Layer = 0;
     int32_t Category = 0;
     int32_t Count = 0;
     [[no_unique_address]] TMpxMapPen Pen;
-    uint8_t ReservedByte = 0;
     uint8_t Locked = 0;
     uint8_t Kind = cPolygon;
+    uint8_t HasAddress = 0;
     [[no_unique_address]] TMpxMapBrush Brush;
     uint8_t Alpha = 255;
-    uint8_t HasAddress = 0;
     uint8_t HasExtra = 0;
-    float Height = 0;
     TRef<TObjectData> Data;
     TRef<TRareParts> Parts;
 
@@ -461,6 +483,11 @@ struct TMpxMapObjectMem {
     const TExtraBlock* Extra() const { return Parts ? Parts->Extra() : nullptr; }
     // Keeps a copy of `extra`; null drops it.
     void SetExtra(const TExtraBlock* extra);
+    // The height (3-D view), the reserved fields, as stored.
+    TRareValues Rare() const { return Parts ? Parts->Values() : TRareValues{}; }
+    float Height() const { return Parts ? Parts->Values().Height : 0.0f; }
+    void SetHeight(float height);
+    void SetRare(const TRareValues& values);
 
 private:
     template <class T> T* As(TObjectData::Type t) const {
@@ -468,11 +495,20 @@ private:
     }
 };
 
-struct TMapBox {
-    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
-};
-// The axis-aligned box of an object's four bounds corners.
-TMapBox BoundsBox(const TMpxMapObjectMem& rec);
+// The axis box of an object's bounds.
+inline const TMapBox& BoundsBox(const TMpxMapObjectMem& rec) { return rec.Box; }
+// The four bounds corners: (minX,minY) (maxX,minY) (maxX,maxY) (minX,maxY),
+// or a text's rotated box (its anchor first).
+std::array<TMapPoint, 4> BoundsCorners(const TMpxMapObjectMem& rec);
+// The rotated box of a text anchored at (x, y), `w` x `h` map units, turned
+// by `tenths` of a degree: anchor, along the baseline, across, below the anchor.
+std::array<TMapPoint, 4> TextCorners(float x, float y, float w, float h, int32_t tenths);
+// The axis box of some corners.
+TMapBox BoxOf(std::span<const TMapPoint> corners);
+// Sets rec.Box from the object's data by its kind's rules, a text by the
+// extent its block keeps, a group from its members' (which it refreshes
+// too). Kinds without data keep the box they have.
+void RefreshBox(TMpxMapObjectMem& rec);
 
 // The centre a new object takes: the anchor (first bounds corner) of a text
 // or note, the middle of the bounds box of anything else.

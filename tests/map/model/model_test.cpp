@@ -220,7 +220,7 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.SetPoint(0, 10, 20);
     map.SetPoint(1, 30, 5);
     map.PostObject();
-    EXPECT_EQ(map.Object(0).Bounds, (std::array<TMapPoint, 4>{{{8, 3}, {32, 3}, {32, 22}, {8, 22}}}));
+    EXPECT_EQ(BoundsCorners(map.Object(0)), (std::array<TMapPoint, 4>{{{8, 3}, {32, 3}, {32, 22}, {8, 22}}}));
     EXPECT_FLOAT_EQ(map.Object(0).CenterX, 20);
     EXPECT_FLOAT_EQ(map.Object(0).CenterY, 12.5f);
 
@@ -231,11 +231,11 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.PostObject();
     const auto& text = map.Object(1);
     EXPECT_EQ(text.Count, 4 + 22);
-    EXPECT_FLOAT_EQ(text.Bounds[0].X, 100);
-    EXPECT_NEAR(text.Bounds[1].X, 100, 1e-4);  // width 4 turned upwards
-    EXPECT_NEAR(text.Bounds[1].Y, 96, 1e-4);
-    EXPECT_NEAR(text.Bounds[2].X, 102, 1e-4);
-    EXPECT_NEAR(text.Bounds[2].Y, 96, 1e-4);
+    EXPECT_FLOAT_EQ(BoundsCorners(text)[0].X, 100);
+    EXPECT_NEAR(BoundsCorners(text)[1].X, 100, 1e-4);  // width 4 turned upwards
+    EXPECT_NEAR(BoundsCorners(text)[1].Y, 96, 1e-4);
+    EXPECT_NEAR(BoundsCorners(text)[2].X, 102, 1e-4);
+    EXPECT_NEAR(BoundsCorners(text)[2].Y, 96, 1e-4);
     EXPECT_FLOAT_EQ(text.CenterX, 100);
 
     // Note: every corner is the anchor.
@@ -244,7 +244,7 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.SetZametka(TMpxMapZametka{.X = 7, .Y = 8, .NameLib = "Znaki", .NamePic = "p", .Text = "hi"});
     map.PostObject();
     EXPECT_EQ(map.Object(2).Count, 2 + 75);
-    for (const auto& p : map.Object(2).Bounds) EXPECT_EQ(p, (TMapPoint{7, 8}));
+    for (const auto& p : BoundsCorners(map.Object(2))) EXPECT_EQ(p, (TMapPoint{7, 8}));
 
     // Picture: the box of its four corners.
     map.AppendObject();
@@ -252,7 +252,7 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.GetBitmapData()->Corners = {TMapPoint{5, 5}, {9, 4}, {10, 9}, {4, 10}};
     map.PostObject();
     EXPECT_EQ(map.Object(3).Count, 42);
-    EXPECT_EQ(map.Object(3).Bounds, (std::array<TMapPoint, 4>{{{4, 4}, {10, 4}, {10, 10}, {4, 10}}}));
+    EXPECT_EQ(BoundsCorners(map.Object(3)), (std::array<TMapPoint, 4>{{{4, 4}, {10, 4}, {10, 10}, {4, 10}}}));
 }
 
 // A text's rotated box is the measured box turned about its anchor, the same
@@ -275,8 +275,8 @@ TEST_F(MapTest, TextBoundsTurnExactlyAtEveryAngle) {
             expected[k] = {static_cast<float>(1234.5 + dx * c + dy * s), static_cast<float>(-77.25 - dx * s + dy * c)};
         }
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(std::bit_cast<uint32_t>(text.Bounds[k].X), std::bit_cast<uint32_t>(expected[k].X)) << angle << " corner " << k;
-            EXPECT_EQ(std::bit_cast<uint32_t>(text.Bounds[k].Y), std::bit_cast<uint32_t>(expected[k].Y)) << angle << " corner " << k;
+            EXPECT_EQ(std::bit_cast<uint32_t>(BoundsCorners(text)[k].X), std::bit_cast<uint32_t>(expected[k].X)) << angle << " corner " << k;
+            EXPECT_EQ(std::bit_cast<uint32_t>(BoundsCorners(text)[k].Y), std::bit_cast<uint32_t>(expected[k].Y)) << angle << " corner " << k;
         }
     }
 }
@@ -343,9 +343,9 @@ TEST_F(MapTest, EditingAnObjectSharesItsDataUntilPosted) {
     // Drawing sees the new point at once ...
     EXPECT_EQ(map.Object(0).Points()[0], (TMapPoint{-5, -5}));
     // ... the bounds follow on posting.
-    EXPECT_FLOAT_EQ(map.Object(0).Bounds[0].X, 0);
+    EXPECT_FLOAT_EQ(BoundsCorners(map.Object(0))[0].X, 0);
     map.PostObject();
-    EXPECT_FLOAT_EQ(map.Object(0).Bounds[0].X, -5);
+    EXPECT_FLOAT_EQ(BoundsCorners(map.Object(0))[0].X, -5);
     EXPECT_EQ(map.ObjectCount(), 1);
 }
 
@@ -450,8 +450,8 @@ TEST_F(MapTest, GroupAndUngroupKeepEveryObjectWhole) {
     ASSERT_EQ(group.Count, 2);
     ASSERT_EQ(group.Children()->size(), 2u);
     EXPECT_EQ((*group.Children())[1].Points()[0], (TMapPoint{20, 0}));
-    EXPECT_FLOAT_EQ(group.Bounds[0].X, 0);
-    EXPECT_FLOAT_EQ(group.Bounds[2].X, 25);
+    EXPECT_FLOAT_EQ(BoundsCorners(group)[0].X, 0);
+    EXPECT_FLOAT_EQ(BoundsCorners(group)[2].X, 25);
 
     map.EditObject(2);
     map.UnGroup();
@@ -498,7 +498,7 @@ TEST_F(MapTest, MovingAndRotatingReachEveryPointOfTheObject) {
     map.GetText(t);
     EXPECT_EQ(t.X, 15);
     EXPECT_EQ(t.Y, 5);
-    EXPECT_EQ(map.Buffer().Bounds[1], (TMapPoint{35, 5}));
+    EXPECT_EQ(BoundsCorners(map.Buffer())[1], (TMapPoint{35, 5}));
 
     map.RotateObject(map.Buffer(), 90, 15, 5);
     map.GetText(t);
