@@ -65,12 +65,12 @@ namespace {
 constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
 
 // Pooled points and text blocks keep their values in place (see TPooledArray):
-// from the array's pointer, the last 8 bytes of the record, on.
-// The arrays are the records' last members, after 8 bytes of count, type and
-// slot (and a block's 8 bytes of text extent).
+// from right after the array's size on. The arrays are the records' last
+// members, after 8 bytes of count, type and slot (and a block's 8 bytes of
+// text extent).
 constexpr size_t kPointsAt = 8 + TPooledArray<TMapPoint>::kInPlaceOffset;
 constexpr size_t kBytesAt = 16 + TPooledArray<uint8_t>::kInPlaceOffset;
-static_assert(sizeof(TPointData) == kPointsAt + sizeof(void*) && sizeof(TBlockData) == kBytesAt + sizeof(void*));
+static_assert(sizeof(TPointData) == 8 + sizeof(TPooledArray<TMapPoint>) && sizeof(TBlockData) == 16 + sizeof(TPooledArray<uint8_t>));
 
 }  // namespace
 

@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
+#include "map/model/map_stream.h"
 #include "map/printers.h"
 
 namespace urbis {
@@ -279,6 +281,108 @@ TEST_F(MapTest, TextBoundsTurnExactlyAtEveryAngle) {
             EXPECT_EQ(std::bit_cast<uint32_t>(BoundsCorners(text)[k].Y), std::bit_cast<uint32_t>(expected[k].Y)) << angle << " corner " << k;
         }
     }
+}
+
+// The bits of an object's bounds: its box and its four corners, and its members'.
+std::vector<uint32_t> BoundsBits(const TMpxMapObjectMem& rec) {
+    std::vector<uint32_t> bits;
+    for (float f : {rec.Box.MinX, rec.Box.MinY, rec.Box.MaxX, rec.Box.MaxY}) bits.push_back(std::bit_cast<uint32_t>(f));
+    for (const TMapPoint& p : BoundsCorners(rec)) {
+        bits.push_back(std::bit_cast<uint32_t>(p.X));
+        bits.push_back(std::bit_cast<uint32_t>(p.Y));
+    }
+    if (auto children = rec.Children())
+        for (const auto& child : *children) {
+            auto more = BoundsBits(child);
+            bits.insert(bits.end(), more.begin(), more.end());
+        }
+    return bits;
+}
+
+// Texts keep only their measured extent, not their turned corners: a map
+// written and read back (with the same measurer) has every text's box and
+// corners to the bit, flat and turned, small and large type, in a group too.
+TEST_F(MapTest, TextBoxesSurviveWritingAndReadingBackToTheBit) {
+    const int32_t angles[] = {0, 1, 450, 1234, 2700, 3599, -77};
+    int k = 0;
+    for (int32_t angle : angles) {
+        map.AppendObject();
+        map.Buffer().Kind = cText;
+        map.SetText(TMpxMapText{.X = 1000.3f + k, .Y = -55.7f * k, .Angle = angle, .Size = k % 2 ? 7.5f : 14, .Text = std::string(3 + k, 'a')});
+        map.PostObject();
+        ++k;
+    }
+    AddRect(50, 3, 4, 5, 6);
+    ASSERT_TRUE(map.Group({1, 2, 7}));
+    ASSERT_EQ(map.ObjectCount(), 6);
+    const std::vector<uint8_t> stream = WriteMapStream(map);
+
+    TDataMap back;
+    back.SetTextMeasurer(&measurer);
+    ByteSource source(stream);
+    ASSERT_TRUE(back.LoadMap(source, false).Ok);
+    ASSERT_EQ(back.ObjectCount(), map.ObjectCount());
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(BoundsBits(back.Object(i)), BoundsBits(map.Object(i)));
+        // The texts are turned boxes, not points: the measure reached them.
+        if (map.Object(i).Kind == cText) {
+            EXPECT_GT(map.Object(i).Box.MaxY - map.Object(i).Box.MinY, 1);
+        }
+    }
+    EXPECT_EQ(WriteMapStream(back), stream);
+}
+
+// Moving, turning and resizing an object in the editor changes its box as
+// the data it changed gives it, before it is posted (the outline the user
+// sees while dragging): the box a fresh measure of the edited object finds.
+TEST_F(MapTest, EditedObjectsKeepTheBoxesTheirDataGive) {
+    struct Edit {
+        const char* name;
+        std::function<void(TDataMap&)> apply;
+    };
+    const Edit edits[] = {
+        {"move", [](TDataMap& m) { m.MoveObject(m.Buffer(), 12.5f, -3.25f); }},
+        {"rotate", [](TDataMap& m) { m.RotateObject(m.Buffer(), 33.3, 7, 9); }},
+        {"rotate about the centre", [](TDataMap& m) { m.RotateCurrent(-90); }},
+        {"scale", [](TDataMap& m) { m.ScaleObject(m.Buffer(), 2, 3, 1.5, 0.75); }},
+    };
+    auto addText = [this] {
+        map.AppendObject();
+        map.Buffer().Kind = cText;
+        map.SetText(TMpxMapText{.X = 20, .Y = 30, .Angle = 300, .Size = 12, .Text = "street"});
+        map.PostObject();
+    };
+    struct Shape {
+        const char* name;
+        std::function<void()> add;
+    };
+    const Shape shapes[] = {
+        {"text", addText},
+        {"polygon", [this] { AddRect(1, 10, 10, 40, 20); }},
+        {"group", [&] {
+             addText();
+             AddRect(1, -10, 5, 4, 4);
+             map.Group({0, 1});
+         }},
+    };
+    for (const Shape& shape : shapes)
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + edit.name);
+            map.ClearMap();
+            shape.add();
+            ASSERT_EQ(map.ObjectCount(), 1);
+            map.EditObject(0);
+            const TMapBox before = map.Buffer().Box;
+            edit.apply(map);
+            TMpxMapObjectMem fresh = DeepCopy(map.Buffer());
+            map.RecalcBounds(fresh);
+            EXPECT_EQ(BoundsBits(map.Buffer()), BoundsBits(fresh));
+            EXPECT_NE(map.Buffer().Box, before);
+            // Posted, the object keeps that box.
+            map.PostObject();
+            EXPECT_EQ(BoundsBits(map.Object(0)), BoundsBits(fresh));
+        }
 }
 
 TEST_F(MapTest, SetTextOfTheSameLengthKeepsTheSurplusBytes) {
