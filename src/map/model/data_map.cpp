@@ -225,8 +225,26 @@ void TDataMap::ReinitCentre() {
 
 void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {
     // Texts are measured (their extent kept in the block), the rest follows from the data.
+    if (auto block = rec.Kind == cText ? rec.BlockData() : nullptr) {
+        // A text's block read once for both (most objects of a city are texts).
+        const TTextBlockView t = ViewText(block->Bytes);
+        Measure(t, *block);
+        rec.Box = BoxOf(TextCorners(t.X, t.Y, block->TextWidth, block->TextHeight, t.Angle));
+        return;
+    }
     MeasureTexts(rec);
     RefreshBox(rec);
+}
+
+void TDataMap::Measure(const TTextBlockView& t, TBlockData& block) const {
+    double f = t.Size >= 10 ? 1 : 100;
+    TTextExtent ext;
+    if (m_measurer) {
+        const std::string& face = t.Font == 1 ? Options.FontSystem1 : Options.FontSystem;
+        ext = m_measurer->Measure(face, static_cast<int32_t>(std::lround(t.Size * f)), t.Text);
+    }
+    block.TextWidth = static_cast<float>(ext.Width / f);
+    block.TextHeight = static_cast<float>(ext.Height / f);
 }
 
 void TDataMap::MeasureTexts(TMpxMapObjectMem& rec) {
@@ -234,17 +252,7 @@ void TDataMap::MeasureTexts(TMpxMapObjectMem& rec) {
         for (auto& child : group->Children) MeasureTexts(child);
         return;
     }
-    auto block = rec.Kind == cText ? rec.BlockData() : nullptr;
-    if (!block) return;
-    const TTextBlockView t = ViewText(block->Bytes);
-    double f = t.Size >= 10 ? 1 : 100;
-    TTextExtent ext;
-    if (m_measurer) {
-        const std::string& face = t.Font == 1 ? Options.FontSystem1 : Options.FontSystem;
-        ext = m_measurer->Measure(face, static_cast<int32_t>(std::lround(t.Size * f)), t.Text);
-    }
-    block->TextWidth = static_cast<float>(ext.Width / f);
-    block->TextHeight = static_cast<float>(ext.Height / f);
+    if (auto block = rec.Kind == cText ? rec.BlockData() : nullptr) Measure(ViewText(block->Bytes), *block);
 }
 
 void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {

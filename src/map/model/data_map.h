@@ -336,6 +336,7 @@ private:
     void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
     // Keeps the measured extent of every text of the record in its block.
     void MeasureTexts(TMpxMapObjectMem& rec);
+    void Measure(const TTextBlockView& text, TBlockData& block) const;
     // The list steps that keep the grid index and the lists of positions
     // in step: taking an object out (the caller sees to the rest), and
     // moving one from one place to another.

@@ -152,12 +152,6 @@ template <size_t N> void FillShort(TShortString<N>& s, const uint8_t* chars, siz
 
 }  // namespace
 
-bool TRareValues::Blank() const {
-    uint32_t heightBits;
-    std::memcpy(&heightBits, &Height, 4);
-    return Reserved == 0 && ReservedByte == 0 && heightBits == 0;
-}
-
 TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values)
     : m_hasExtra(extra != nullptr),
       m_houseLength(static_cast<uint8_t>(ShortLength(address.House))),

@@ -413,7 +413,11 @@ struct TRareValues {
     uint8_t ReservedByte = 0;
     float Height = 0;
     // Zero bit for bit (a height of -0.0 is kept as stored).
-    bool Blank() const;
+    bool Blank() const {
+        uint32_t heightBits;
+        std::memcpy(&heightBits, &Height, 4);
+        return Reserved == 0 && ReservedByte == 0 && heightBits == 0;
+    }
 };
 
 // What many objects lack, kept out of the object record so that those pay
