@@ -150,6 +150,7 @@ using TMpxMapList = std::vector<TMpxMapObjectMem>;
 template <class T> class TPooledArray {
     static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
     static_assert(alignof(T) <= alignof(uint32_t), "values in place start right after the size");
+    static_assert(alignof(T*) <= 8, "the storage's pointer is copied as bytes");
 
 public:
     using value_type = T;
@@ -191,8 +192,8 @@ public:
     // Whether the values sit in place, in storage this array does not own.
     bool Borrowed() const { return !Owns() && m_size != 0; }
 
-    T* data() { return Owns() ? m_data : InPlace(); }
-    const T* data() const { return Owns() ? m_data : InPlace(); }
+    T* data() { return Owns() ? Own() : InPlace(); }
+    const T* data() const { return Owns() ? Own() : InPlace(); }
     size_t size() const { return m_size & ~kOwned; }
     bool empty() const { return size() == 0; }
     T* begin() { return data(); }
@@ -214,7 +215,7 @@ public:
         }
         TPooledArray copy;
         copy.Reserve(n);  // first..last may lie in this array
-        std::memcpy(copy.m_data, first, n * sizeof(T));
+        std::memcpy(copy.Own(), first, n * sizeof(T));
         copy.SetSize(n);
         Adopt(copy);
     }
@@ -262,7 +263,15 @@ private:
     void SetSize(size_t n) { m_size = Checked(n) | (m_size & kOwned); }
     T* InPlace() { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(this) + kInPlaceOffset); }
     const T* InPlace() const { return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(this) + kInPlaceOffset); }
-    uint8_t* OwnStorage() const { return reinterpret_cast<uint8_t*>(m_data) - kOwnHeader; }
+    // The storage's pointer is kept as bytes, so that the array (and the
+    // records that end with it) need no more than 4-byte alignment.
+    T* Own() const {
+        T* p;
+        std::memcpy(&p, m_own, sizeof p);
+        return p;
+    }
+    void SetOwn(T* p) { std::memcpy(m_own, &p, sizeof p); }
+    uint8_t* OwnStorage() const { return reinterpret_cast<uint8_t*>(Own()) - kOwnHeader; }
     // Values in place have exactly their values' room.
     size_t Capacity() const {
         if (!Owns()) return size();
@@ -279,13 +288,14 @@ private:
         std::memcpy(fresh, &cap, sizeof cap);
         if (keep > 0) std::memcpy(fresh + kOwnHeader, data(), keep * sizeof(T));
         FreeOwn();
-        m_data = reinterpret_cast<T*>(fresh + kOwnHeader);
+        SetOwn(reinterpret_cast<T*>(fresh + kOwnHeader));
         m_size = static_cast<uint32_t>(keep) | kOwned;
     }
     // Takes over the storage of an array that owns its own.
     void Adopt(TPooledArray& o) {
         FreeOwn();
-        m_data = std::exchange(o.m_data, nullptr);
+        SetOwn(o.Own());
+        o.SetOwn(nullptr);
         m_size = std::exchange(o.m_size, 0);
     }
     // Never touches the pointer unless it is one: values in place may lie there.
@@ -299,7 +309,7 @@ private:
     }
 
     uint32_t m_size = 0;  // must stay the first member (see kInPlaceOffset)
-    T* m_data = nullptr;  // storage of its own, when the size says so
+    uint8_t m_own[sizeof(T*)] = {};  // storage of its own, when the size says so
 };
 
 struct TPoolChunk;
@@ -317,7 +327,10 @@ struct TExtraBlock;
 // by a caller, another map that took the objects over).
 class TDataPool {
 public:
-    static constexpr size_t kChunkSize = 256 * 1024;
+    // Records are placed at multiples of kStep bytes (their alignment), and
+    // every place in a chunk has a 16-bit slot.
+    static constexpr size_t kStep = 4;
+    static constexpr size_t kChunkSize = 256 * 1024 - 64;
     // Kind data larger than this keeps storage of its own.
     static constexpr size_t kLargest = kChunkSize / 8;
 
@@ -336,7 +349,7 @@ public:
     void Reset();
 
     // A record finds its chunk again from its slot, a 16-bit number kept in
-    // the record instead of a pointer: its place in the chunk in 8-byte steps,
+    // the record instead of a pointer: its place in the chunk in kStep steps,
     // plus one. Slot 0 means storage of its own.
     static void GiveBack(void* record, uint16_t slot);
 
