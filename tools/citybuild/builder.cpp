@@ -1028,9 +1028,12 @@ private:
     }
 
     void WriteProjectRecord() {
-        const std::vector<uint8_t> stream = WriteMapStream(m_map);
+        // The stream goes to the deflater as it is written: on a big city
+        // it is several times the blob, and the map it comes from is held too.
+        TRawDeflater deflater(6);
+        WriteMapStream(m_map, [&](std::span<const uint8_t> piece) { deflater.Put(piece); });
         // Level 9 takes four times as long as 6 on a map for under one percent less.
-        const std::vector<uint8_t> blob = DeflateRaw(stream, 6);
+        const std::vector<uint8_t> blob = deflater.Finish();
         m_report.BlobBytes = static_cast<int64_t>(blob.size());
         QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
         if (!date.isValid()) date = QDate::currentDate();
