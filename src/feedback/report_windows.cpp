@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -115,6 +117,7 @@ void TSendDialogForm::Log(const QString& line) { m_log->appendPlainText(line); }
 void TSendDialogForm::StopRequest() {
     // The transfer aborts at once; what the worker still queued for this
     // showing is dropped so that it cannot reach the next one.
+    ++m_showing;  // a probe still under way answers no one
     m_request->Cancel();
     m_request->Join();
     QCoreApplication::removePostedEvents(m_request, QEvent::MetaCall);
@@ -127,10 +130,28 @@ void TSendDialogForm::showEvent(QShowEvent* event) {
     m_delivered = false;
     m_button->setText(tr("Отмена"));
     Log(tr("Проверка соединения с интернет"));
-    // The probe may wait for a connection: keep its wait short.
+    // The probe may wait for a connection (and the name lookup before it
+    // longer still), so it runs off the window's thread and the window
+    // stays live: Cancel closes it at once. Its answer counts only for the
+    // showing that asked (a closed or shown-again window drops it); the
+    // application's pool finishes it before the program ends.
     TReportServer probe = m_server;
     probe.connectTimeout = std::min(probe.connectTimeout, std::chrono::milliseconds(5000));
-    switch (ProbeReportServer(probe)) {
+    const quint64 showing = m_showing;
+    QPointer<TSendDialogForm> self(this);
+    QThreadPool::globalInstance()->start([self, probe, showing] {
+        const TReachability reachability = ProbeReportServer(probe);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, showing, reachability] {
+                if (self && self->m_showing == showing && self->isVisible()) self->Probed(reachability);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSendDialogForm::Probed(TReachability reachability) {
+    switch (reachability) {
         case TReachability::Reachable: break;
         case TReachability::NoNetwork: Log(tr("Соединение с интернет отсутствует")); return;
         case TReachability::ServerUnreachable:

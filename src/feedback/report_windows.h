@@ -43,6 +43,8 @@ private:
     void Log(const QString& line);
     void ButtonClick();
     void StopRequest();
+    // The connection probe's answer: on, or a line saying what is missing.
+    void Probed(TReachability reachability);
 
     QPlainTextEdit* m_log;
     QPushButton* m_button;
@@ -50,6 +52,7 @@ private:
     TReportServer m_server;
     std::string m_body;
     bool m_delivered = false;
+    quint64 m_showing = 0;  // counts showings and stops, so that a late probe is dropped
 };
 
 class TSendBugForm : public QDialog {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -174,6 +176,50 @@ TEST(SendDialogForm, TheLogTellsHowTheReportWent) {
         EXPECT_EQ(window.result(), c.caption == "Готово" ? QDialog::Accepted : QDialog::Rejected);
     }
     close(closedSocket);
+}
+
+// A server whose connections are never answered (its queue full, so a
+// new connection's handshake is dropped): the probe waits out its time
+// while the window stays live; Cancel closes it at once, and the late
+// answer neither logs nor sends anything.
+TEST(SendDialogForm, TheWindowStaysLiveWhileTheProbeWaits) {
+    int full = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(full, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    socklen_t length = sizeof address;
+    getsockname(full, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> waiting;  // fill the queue that nobody accepts from
+    for (int i = 0; i < 4; ++i) {
+        int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        waiting.push_back(c);
+    }
+    TReportServer server = Loopback(ntohs(address.sin_port));
+    server.connectTimeout = std::chrono::milliseconds(1500);
+    {
+        TSendDialogForm window;
+        window.SetReport(server, "sity=4&firmname=X&info=%0D%0A");
+        window.show();
+        QTest::qWait(200);
+        EXPECT_EQ(window.LogLines(), QStringList{"Проверка соединения с интернет"}) << "the probe is still waiting";
+        window.Button()->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), QDialog::Rejected);
+        QTest::qWait(2500);  // the probe's time is out and its answer came back
+        EXPECT_EQ(window.LogLines(), QStringList{"Проверка соединения с интернет"});
+    }
+    // A window gone before the probe answers is not reached by it.
+    {
+        TSendDialogForm window;
+        window.SetReport(server, "sity=4&firmname=X&info=%0D%0A");
+        window.show();
+    }
+    QTest::qWait(2000);
+    for (int c : waiting) close(c);
+    close(full);
 }
 
 }  // namespace

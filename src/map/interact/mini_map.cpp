@@ -51,6 +51,7 @@ TMapRenderSettings TMiniMap::SmallViewSettings() const {
     s.YWind = static_cast<float>(fit.Top);
     s.OutputFactor = 1;
     s.Options.View3D = s.Options.mpNumberDom = s.Options.ShowPointsObject = false;
+    s.OverviewLabels = true;
     // The main roads stay visible as hairlines in so small a picture.
     s.Options.mpLineWidthMin = std::min(s.Options.mpLineWidthMin, 0.12f);
     // Every category shows; only the mini-map's own filter (and no notes) leaves objects out.

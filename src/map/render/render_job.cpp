@@ -834,6 +834,10 @@ void TMapRenderJob::PlaceLabels() {
             continue;  // placed before, and drawn above
         const QRectF bounds = BoundsOf(label.Box);
         if (!bounds.intersects(picture)) continue;
+        if (m_s.OverviewLabels && (label.Kind != TLabelKind::Place || !picture.contains(bounds))) {
+            LeaveOut(label, TLeftOutLabel::Why::Size);
+            continue;
+        }
         if (!grid.Fits(label.Box)) {
             LeaveOut(label, TLeftOutLabel::Why::Collision);
             continue;

@@ -98,6 +98,10 @@ struct TMapRenderSettings {
     TMpxHugeBitmap* ScanMap = nullptr;
     // Set for a printed sheet: the paper is the printer's, no background is filled.
     std::optional<TMapPrintDrawing> Print;
+    // A small picture of the whole city beside the map (the mini-map): only
+    // place names are labelled, and only those wholly inside it, so that it
+    // is not crowded with street names or cut names at its edges.
+    bool OverviewLabels = false;
 
     // The scale the drawing rules compare against (the screen's while printing).
     double RuleScale() const { return Print ? Print->ScreenScale : Scale; }

@@ -181,6 +181,30 @@ TEST_F(Placement, NamesGoBeforeIconsAndIconsBeforeHouseNumbers) {
     EXPECT_EQ(a.leftOut.size(), 2u);
 }
 
+// The mini-map's small picture of the whole city: place names only, and
+// none cut at its edge.
+TEST_F(Placement, AnOverviewLabelsOnlyWholePlaceNames) {
+    AddName(100, 60, "Сарыарка", 0, category::TLabelCategoryKind::Place);
+    AddName(280, 150, "Есиль", 0, category::TLabelCategoryKind::Place);  // runs past the right edge
+    AddName(40, 150, "улица Мира");
+    AddBuilding(200, 30, "7");
+    TMapRenderSettings s = painter.Settings();
+    s.OverviewLabels = true;
+    QImage image(300, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    TMapRenderJob job(map, s, nullptr, nullptr);
+    job.Render(p);
+    ASSERT_EQ(job.Placed.size(), 1u);
+    EXPECT_EQ(job.Placed[0].Kind, TLabelKind::Place);
+    EXPECT_EQ(job.Placed[0].Text, QStringLiteral("Сарыарка"));
+    const QRectF picture(0, 0, 300, 200);
+    EXPECT_TRUE(picture.contains(BoundsOf(job.Placed[0].Box)));
+    EXPECT_EQ(job.LeftOut.size(), 3u);
+    // The same map in the window labels all four.
+    const Account a = Draw();
+    EXPECT_EQ(a.placed.size(), 4u);
+}
+
 // The screen scrolls by strips: labels keep their places, none is drawn
 // twice or cut at a strip's edge, so the picture is what a full redraw of
 // the view it ends at draws.
