@@ -182,7 +182,10 @@ std::string FirstOf(const TTags& tags, std::initializer_list<const char*> keys) 
 
 class Builder {
 public:
-    Builder(const TOsmData& data, const TBuildOptions& options) : m_data(data), m_options(options) {}
+    // `owned`: the same input when the build may let go of its parts as it
+    // is done with them; null when the caller keeps it whole.
+    Builder(const TOsmData& data, TOsmData* owned, const TBuildOptions& options)
+        : m_data(data), m_owned(owned), m_options(options) {}
 
     TBuildReport Run() {
         m_report.DroppedRings = m_data.DroppedRings;
@@ -196,6 +199,13 @@ public:
         CollectBuildings();
         Step(QT_TRANSLATE_NOOP("CityBuild", "организации"), 0.3);
         CollectFirms();
+        // Only the firms look for the buildings and address points near them.
+        m_grid.reset();
+        m_addressPoints = {};
+        if (m_owned) {
+            std::vector<TOsmAddressPoint>().swap(m_owned->AddressPoints);
+            std::vector<std::string>().swap(m_owned->AddressStreets);
+        }
         FindHome();
         Step(QT_TRANSLATE_NOOP("CityBuild", "транспорт"), 0.4);
         CollectTransport();
@@ -876,6 +886,7 @@ private:
             carto.AddLine(l.Tags, category->first, name, std::move(pts));
         }
         AddPlaces(carto);
+        ReleaseDrawnInput();
         const TCartographyCounts drawn = carto.Write(m_map);
         m_report.Lines += drawn.Lines;
         m_report.Texts += drawn.Texts;
@@ -907,6 +918,19 @@ private:
         h.Scale = 10;
         h.XWind = 0;
         h.YWind = 0;
+    }
+
+    // The ways, outlines and relations of an input the build owns, once the
+    // map is drawn from them and before the names are placed, which is when
+    // the map grows most: what stays is the tags the directory's rows read.
+    void ReleaseDrawnInput() {
+        for (Building& b : m_buildings) std::vector<TMapPoint>().swap(b.Ring);
+        if (!m_owned) return;
+        std::vector<TOsmLine>().swap(m_owned->Lines);
+        std::vector<TOsmRoute>().swap(m_owned->Routes);
+        decltype(m_owned->NodeIndex)().swap(m_owned->NodeIndex);
+        decltype(m_owned->LineIndex)().swap(m_owned->LineIndex);
+        for (TOsmArea& a : m_owned->Areas) std::vector<std::vector<TLonLat>>().swap(a.Outers);
     }
 
     // Place names and notable places, from points and from the middle of outlines.
@@ -1489,6 +1513,7 @@ private:
     }
 
     const TOsmData& m_data;
+    TOsmData* m_owned = nullptr;
     const TBuildOptions& m_options;
     TMapPoint m_home{0, 0};
     TBuildReport m_report;
@@ -1598,15 +1623,28 @@ void CheckBuiltCity(const std::string& folder, uint64_t memory) {
 
 }  // namespace
 
-TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
+namespace {
+
+TBuildReport Build(const TOsmData& data, TOsmData* owned, const TBuildOptions& options) {
     TStagingFolder staging(options.OutDir);
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
-    TBuildReport report = Builder(data, inside).Run();
+    TBuildReport report = Builder(data, owned, inside).Run();
+    // The check loads the whole map: the input is no longer needed beside it.
+    if (owned) *owned = TOsmData{};
     if (options.Progress) options.Progress(QT_TRANSLATE_NOOP("CityBuild", "проверка: карта открывается программой"), 0.98);
     CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;
+}
+
+}  // namespace
+
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) { return Build(data, nullptr, options); }
+
+TBuildReport BuildCity(TOsmData&& data, const TBuildOptions& options) {
+    TOsmData input = std::move(data);
+    return Build(input, &input, options);
 }
 
 }  // namespace urbis::citybuild
