@@ -270,7 +270,12 @@ private:
     int32_t NameCode(std::map<std::string, TDictionaryName>& names, const std::string& name, bool town) {
         const std::string text(cp1251::Trim(cp1251::FromUtf8(name)));
         auto [it, added] = names.try_emplace(cp1251::Upper(text), TDictionaryName{-1, cp1251::ToUtf8(text)});
-        if (added && !text.empty()) it->second.Code = town ? m_map.AddTown(text) : m_map.AddStreet(text);
+        if (added && !text.empty()) {
+            // Every name is coded while the map is drawn; once it is in the
+            // blob, a new name would have no code in the map's dictionaries.
+            if (!m_map) throw std::logic_error("a name was coded after the map was written: " + name);
+            it->second.Code = town ? m_map->AddTown(text) : m_map->AddStreet(text);
+        }
         return it->second.Code;
     }
     int32_t StreetCode(const std::string& name) { return NameCode(m_streets, name, false); }
@@ -797,11 +802,11 @@ private:
 
     // ---- the map ------------------------------------------------------------------------
 
-    void Begin(uint8_t kind, int32_t category) { BeginObject(m_map, kind, MapCategory(category)); }
+    void Begin(uint8_t kind, int32_t category) { BeginObject(*m_map, kind, MapCategory(category)); }
 
     void Points(const std::vector<TMapPoint>& points) {
         for (size_t i = 0; i < points.size(); ++i)
-            m_map.SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
+            m_map->SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
     }
 
     // The sea from the coastline ways, closed along the data's bounds, and
@@ -818,7 +823,7 @@ private:
                 for (const auto& p : ring) pts.push_back(m_projection(p));
                 Begin(cPolygon, rings == &sea.Sea ? kSea : kLand);
                 Points(pts);
-                m_map.PostObject();
+                m_map->PostObject();
                 ++m_report.Polygons;
             }
         m_report.SeaPolygons = static_cast<int>(sea.Sea.size());
@@ -826,7 +831,7 @@ private:
     }
 
     void DrawMap() {
-        TMapHeader& h = m_map.Header();
+        TMapHeader& h = m_map->Header();
         h.NameMap = Cp(m_town);
         h.CreatedBy = cp1251::FromUtf8(kAttribution);
         h.Mashtab = 1000;  // a map unit is a metre
@@ -843,16 +848,16 @@ private:
                 for (const auto& p : ring) pts.push_back(m_projection(p));
                 Begin(cPolygon, *category);
                 Points(pts);
-                m_map.PostObject();
+                m_map->PostObject();
                 ++m_report.Polygons;
             }
         }
         for (auto& b : m_buildings) {
             Begin(cPolygon, b.Firms > 0 ? kFirmBuilding : MapCategory(*AreaCategory(*b.Tags)).Id);
             Points(b.Ring);
-            m_map.Buffer().Height = static_cast<float>(BuildingHeight(*b.Tags));
+            m_map->Buffer().Height = static_cast<float>(BuildingHeight(*b.Tags));
             if (!b.Street.empty()) {
-                TAdres& addr = m_map.BufferAddress();
+                TAdres& addr = m_map->BufferAddress();
                 addr.Town = Cp(m_town);
                 addr.Street = cp1251::FromUtf8(b.Street);
                 addr.House = cp1251::FromUtf8(b.House);
@@ -864,8 +869,8 @@ private:
                 }
                 ++m_report.BuildingsWithAddress;
             }
-            b.MapId = m_map.Buffer().ID;
-            m_map.PostObject();
+            b.MapId = m_map->Buffer().ID;
+            m_map->PostObject();
             ++m_report.Buildings;
             ++m_report.Polygons;
         }
@@ -877,9 +882,9 @@ private:
             std::vector<TMapPoint> pts;
             for (const auto& p : l.Points) pts.push_back(m_projection(p));
             Begin(cLine, category->first);
-            m_map.Buffer().Pen.Width = static_cast<float>(category->second);
+            m_map->Buffer().Pen.Width = static_cast<float>(category->second);
             Points(pts);
-            m_map.PostObject();
+            m_map->PostObject();
             ++m_report.Lines;
             const std::string name = Transliterate(Name(l.Tags));
             if (!name.empty() && category->first >= kMajorRoad && category->first <= kServiceRoad) StreetCode(name);
@@ -887,7 +892,7 @@ private:
         }
         AddPlaces(carto);
         ReleaseDrawnInput();
-        const TCartographyCounts drawn = carto.Write(m_map);
+        const TCartographyCounts drawn = carto.Write(*m_map);
         m_report.Lines += drawn.Lines;
         m_report.Texts += drawn.Texts;
         m_report.Notes += drawn.Notes;
@@ -896,21 +901,21 @@ private:
         // Stops show the bus sign of the signs' library, so that they can be found and clicked.
         for (const auto& s : m_stops) {
             Begin(cZametka, kStop);
-            m_map.Buffer().ID = s.Id;
+            m_map->Buffer().ID = s.Id;
             TMpxMapZametka sign;
             sign.X = s.At.X;
             sign.Y = s.At.Y;
             sign.NameLib = "ZNAK";
             sign.NamePic = "bus";
-            m_map.SetZametka(sign);
-            m_map.PostObject();
+            m_map->SetZametka(sign);
+            m_map->PostObject();
             ++m_report.Points;
         }
         for (const auto& r : m_routes) {
             Begin(cLine, kRoute);
-            m_map.Buffer().ID = r.MapId;
+            m_map->Buffer().ID = r.MapId;
             Points(r.Line);
-            m_map.PostObject();
+            m_map->PostObject();
             ++m_report.Lines;
         }
         m_report.Stops = static_cast<int>(m_stops.size());
@@ -975,7 +980,7 @@ private:
             minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
         };
         for (const Building& b : m_buildings) take(b.MinX, b.MinY, b.MaxX, b.MaxY);
-        if (!any && m_map.ObjectCount() > 0) take(m_map.MinX(), m_map.MinY(), m_map.MaxX(), m_map.MaxY());
+        if (!any && m_map->ObjectCount() > 0) take(m_map->MinX(), m_map->MinY(), m_map->MaxX(), m_map->MaxY());
         if (!any) return {m_home, std::clamp(MinScale() * 3, MinScale(), kMaxScale)};
         const double width = std::max(1.0f, maxX - minX), height = std::max(1.0f, std::fabs(maxY - minY));
         // A margin of a twentieth on each side, so the outermost houses are not cut at the frame.
@@ -1055,7 +1060,7 @@ private:
         // The stream goes to the deflater as it is written: on a big city
         // it is several times the blob, and the map it comes from is held too.
         TRawDeflater deflater(6);
-        WriteMapStream(m_map, [&](std::span<const uint8_t> piece) { deflater.Put(piece); });
+        WriteMapStream(*m_map, [&](std::span<const uint8_t> piece) { deflater.Put(piece); });
         // Level 9 takes four times as long as 6 on a map for under one percent less.
         const std::vector<uint8_t> blob = deflater.Finish();
         m_report.BlobBytes = static_cast<int64_t>(blob.size());
@@ -1063,6 +1068,8 @@ private:
         if (!date.isValid()) date = QDate::currentDate();
         const double minScale = MinScale();
         const HomeView home = FittedHome();
+        // The map is in the blob: the directory's rows are written without it beside them.
+        m_map.reset();
         Insert("Data",
                {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
                 {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
@@ -1524,7 +1531,7 @@ private:
     data::TTransitTables m_transit;
     std::string m_town;
     QString m_base;
-    TDataMap m_map;
+    std::unique_ptr<TDataMap> m_map = std::make_unique<TDataMap>();
     std::map<std::string, TDictionaryName> m_streets, m_towns;  // by the dictionaries' key
     std::vector<Building> m_buildings;
     std::unique_ptr<BuildingGrid> m_grid;

@@ -157,7 +157,8 @@ std::vector<uint8_t> TRawDeflater::Finish() {
     m_state->Run(Z_FINISH);
     deflateEnd(&m_state->Z);
     m_state->Open = false;
-    m_state->Out.shrink_to_fit();
+    // Not shrunk to fit: that would copy the blob once more, while the room
+    // past its end was never touched and takes no memory.
     return std::move(m_state->Out);
 }
 
