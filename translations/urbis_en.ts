@@ -3578,6 +3578,10 @@ Esc — close at once</translation>
         <translation>Notebook</translation>
     </message>
     <message>
+        <source>В данных города нет справки об обновлении (BASE/howupdate.chm).</source>
+        <translation>The city's data has no help on updating (BASE/howupdate.chm).</translation>
+    </message>
+    <message>
         <source>В&amp;ыход</source>
         <translation>E&amp;xit</translation>
     </message>

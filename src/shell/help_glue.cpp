@@ -1,4 +1,6 @@
 // The main window's help, articles and tips.
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QSqlQuery>
 
@@ -20,6 +22,20 @@ void TMainWindow::ShowHelp() {
         return;
     }
     HelpWindow().ShowProjectHelp(*m_dm);
+}
+
+void TMainWindow::ShowUpdateHelp() {
+    const QString none = tr("В данных города нет справки об обновлении (BASE/howupdate.chm).");
+    if (!m_dm || m_dm->BaseFolder().isEmpty()) {
+        QMessageBox::information(this, tr("Обновление"), none);
+        return;
+    }
+    // A help file is a few megabytes; a larger one is not read into memory.
+    constexpr qint64 kMaxHelpBytes = 256 << 20;
+    QFile file(QDir(m_dm->BaseFolder()).filePath(QStringLiteral("howupdate.chm")));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxHelpBytes) bytes = file.read(kMaxHelpBytes);
+    HelpWindow().Show(bytes, tr("Обновление"), none);
 }
 
 bool TMainWindow::ShowFirmArticle(int32_t firmId, const QString& firmName) {

@@ -152,11 +152,10 @@ void TMainWindow::BuildLayout() {
     print->setObjectName(QStringLiteral("tefxSpeedButton11"));
     connect(print, &QToolButton::clicked, this, [this] { PrintMap(*m_karta, this); });
     tools->addWidget(print);
-    for (const auto& [text, hint] : {std::pair{"update", QT_TRANSLATE_NOOP("urbis::shell::TMainWindow", "Обновление")}}) {
-        QToolButton* b = ToolButton(QString::fromUtf8(text), tr(hint));
-        b->setEnabled(false);  // updates are not part of this program
-        tools->addWidget(b);
-    }
+    QToolButton* update = ToolButton(QStringLiteral("update"), tr("Обновление"));
+    update->setObjectName(QStringLiteral("UpdateButton"));
+    connect(update, &QToolButton::clicked, this, &TMainWindow::ShowUpdateHelp);
+    tools->addWidget(update);
     QToolButton* help = ToolButton(QStringLiteral("help"), tr("Справка"));
     connect(help, &QToolButton::clicked, this, &TMainWindow::ShowHelp);
     tools->addWidget(help);

@@ -111,6 +111,9 @@ public:
     bool ShowSettings();
     // "Справка": the project's help in the help window (help_glue.cpp).
     void ShowHelp();
+    // The publisher's help on how to update the city's data ("howupdate.chm"
+    // in its BASE folder), or a word that the data has none.
+    void ShowUpdateHelp();
     // A firm's article in the same window; false (the user told) when it has none.
     bool ShowFirmArticle(int32_t firmId, const QString& firmName = QString());
     void ShowArticle(int32_t firmId) override { ShowFirmArticle(firmId); }

@@ -2,9 +2,11 @@
 // banner rolling away and back, the pictures placed on the map, a click
 // listing the advertised firm, and the exit window every close goes through.
 #include <QBuffer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolButton>
 
 #include "directory/firm_list.h"
 #include "map/render/city_style.h"
@@ -304,6 +306,32 @@ TEST_F(Banners, AnAgencysArticleThatIsMissingOrDamagedIsToldNotShown) {
     EXPECT_EQ(told[0], QStringLiteral("У этого агентства нет статьи."));
     EXPECT_EQ(told[1], told[0]);
     EXPECT_TRUE(told[2].contains(QStringLiteral("повреждён"))) << told[2].toStdString();
+    EXPECT_FALSE(m_window->HelpWindow().isVisible());
+}
+
+}  // namespace urbis::shell::testing
+
+namespace urbis::shell::testing {
+
+// "Обновление" shows the publisher's help on updating from the city's BASE
+// folder: a city without one, or with a damaged one, is told so.
+TEST_F(Banners, TheUpdateButtonShowsTheCitysHelpOnUpdating) {
+    ASSERT_TRUE(Start().DatabasesOpen);
+    QToolButton* update = m_window->findChild<QToolButton*>(QStringLiteral("UpdateButton"));
+    ASSERT_NE(update, nullptr);
+    EXPECT_TRUE(update->isEnabled());
+    QStringList told;
+    m_window->HelpWindow().TellUser = [&](const QString& text) { told << text; };
+    update->click();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("howupdate.chm"))) << told[0].toStdString();
+    QFile help(Folder() + "/BASE/howupdate.chm");
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("ITSF and nothing else");
+    help.close();
+    update->click();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].contains(QStringLiteral("повреждён"))) << told[1].toStdString();
     EXPECT_FALSE(m_window->HelpWindow().isVisible());
 }
 
