@@ -810,12 +810,11 @@ size_t EntryBytesAtMost(const TMpxMapObjectMem& rec) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
+namespace {
+
+// The header and the street and town dictionaries.
+void WriteHead(ByteWriter& w, const TDataMap& map) {
     const TMapHeader& h = map.Header();
-    ByteWriter w;
-    size_t total = 1024 + (map.Streets().Size() + map.Towns().Size()) * kDictionaryRecord;
-    for (const auto& rec : map.Objects()) total += EntryBytesAtMost(rec);
-    w.Data().reserve(total);
     w.Bytes(h.Signature);
     w.I32(kCurrentStreamVersion);
     w.ShortString(h.NameMap, 255);
@@ -839,8 +838,33 @@ std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
             w.ShortString(entry.Name, 40);
         }
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
+    ByteWriter w;
+    size_t total = 1024 + (map.Streets().Size() + map.Towns().Size()) * kDictionaryRecord;
+    for (const auto& rec : map.Objects()) total += EntryBytesAtMost(rec);
+    w.Data().reserve(total);
+    WriteHead(w, map);
     for (const auto& rec : map.Objects()) WriteEntry(w, rec, 0);
     return std::move(w.Data());
+}
+
+void WriteMapStream(const TDataMap& map, const std::function<void(std::span<const uint8_t>)>& put) {
+    constexpr size_t kPiece = 1u << 20;
+    ByteWriter w;
+    w.Data().reserve(2 * kPiece);
+    WriteHead(w, map);
+    for (const auto& rec : map.Objects()) {
+        WriteEntry(w, rec, 0);
+        if (w.Size() >= kPiece) {
+            put(w.Data());
+            w.Data().clear();
+        }
+    }
+    if (w.Size() > 0) put(w.Data());
 }
 
 }  // namespace urbis

@@ -2120,5 +2120,37 @@ TEST(MapStreamGroups, GroupsNestAsDeepAsTheReaderKeepsAndNoDeeper) {
     EXPECT_EQ(leaves(loaded.Object(0)), kMaxGroupLevels + 1);
 }
 
+
+// A big map's stream goes to the deflater a piece at a time: the pieces join
+// to the whole stream, and a blob deflated from pieces of any size is the one
+// deflated from the whole.
+TEST(MapStreamPieces, PiecesMakeTheWholeStreamAndTheSameBlob) {
+    TDataMap map;
+    BuildSampleCity(map, TSampleCityOptions{20000, 5, true});
+    const Bytes stream = WriteMapStream(map);
+    Bytes joined;
+    size_t pieces = 0;
+    WriteMapStream(map, [&](std::span<const uint8_t> piece) {
+        ++pieces;
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    });
+    ASSERT_GT(pieces, 1u) << "the map must be big enough to need several pieces";
+    EXPECT_TRUE(joined == stream);
+
+    const Bytes whole = DeflateRaw(stream);
+    for (size_t size : {size_t{1} << 20, size_t{4096}, size_t{7}}) {
+        SCOPED_TRACE(size);
+        TRawDeflater deflater;
+        for (size_t at = 0; at < stream.size(); at += size)
+            deflater.Put(std::span(stream).subspan(at, std::min(size, stream.size() - at)));
+        EXPECT_TRUE(deflater.Finish() == whole);
+    }
+    TRawDeflater empty;
+    Bytes inflated{1};
+    std::string error;
+    EXPECT_TRUE(InflateRaw(empty.Finish(), inflated, error)) << error;
+    EXPECT_TRUE(inflated.empty());
+}
+
 }  // namespace
 }  // namespace urbis
