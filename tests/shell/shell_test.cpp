@@ -534,7 +534,7 @@ TEST_F(Program, TheCommandLineRendererDrawsWhatTheWindowShows) {
         QStringList args{"render", "--data", Folder(), "--center", QStringLiteral("%1,%2").arg(cx, 0, 'f', 0).arg(cy, 0, 'f', 0),
                          "--scale", QString::number(Scale(), 'g', 17), "--size",
                          QStringLiteral("%1x%2").arg(window.width()).arg(window.height()), "-o", out};
-        if (m.Options.UseGDIPlus) args << "--quality";
+        if (!m.Options.UseGDIPlus) args << "--fast";
         QProcess cli;
         cli.setProcessEnvironment(env);
         cli.start(URBIS_CLI, args);
