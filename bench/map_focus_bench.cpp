@@ -33,7 +33,7 @@ int32_t BuildingNearTheCentre(DemoCity& c) {
     for (int32_t i = 0; i < c.map.ObjectCount(); ++i) {
         const urbis::TMpxMapObjectMem& rec = c.map.Object(i);
         if (rec.Kind != urbis::cPolygon || !rec.HasAddress) continue;
-        const double x = (rec.Bounds[0].X + rec.Bounds[2].X) / 2.0, y = (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2.0;
+        const double x = (rec.Box.MinX + rec.Box.MaxX) / 2.0, y = (rec.Box.MinY + rec.Box.MaxY) / 2.0;
         const double d = std::hypot(x - centre.X, y - centre.Y);
         if (best < 0 || d < bestDistance) best = i, bestDistance = d;
     }
@@ -84,7 +84,7 @@ void BM_DemoFlightFromTheWholeCityToABuilding(benchmark::State& state) {
     c->Show(state.range(0) == 1, true);
     const int32_t building = BuildingNearTheCentre(*c);
     if (building < 0) return state.SkipWithError("no building with an address in the view");
-    const auto& b = c->map.Object(building).Bounds;
+    const auto b = BoundsCorners(c->map.Object(building));
     const float x = (b[0].X + b[2].X) / 2, y = (b[0].Y + b[2].Y) / 2;
     const double target = c->project.FindScale > 0 ? c->project.FindScale : 250;
     FollowScaleAsTheWindowDoes(*c);

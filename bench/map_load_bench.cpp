@@ -8,6 +8,9 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,23 @@ void InflateWithLibdeflate(Fixture& d) {
     benchmark::DoNotOptimize(d.inflated.data());
 }
 
+// The floor the kernel sets: mapping fresh memory of `bytes` and writing
+// each of its pages once, as a load must for the memory it fills (no load
+// can hold a map in memory it never touched). Seconds.
+double FreshTouchSeconds(size_t bytes) {
+    if (bytes == 0) return 0;
+    using Clock = std::chrono::steady_clock;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto t0 = Clock::now();
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) std::abort();
+    auto bytesAt = static_cast<volatile uint8_t*>(at);
+    for (size_t k = 0; k < bytes; k += page) bytesAt[k] = 1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    munmap(at, bytes);
+    return seconds;
+}
+
 void BM_InflateOnly(benchmark::State& state) {
     auto& d = Data(state.range(0));
     for (auto _ : state) Inflate(d);
@@ -108,10 +128,13 @@ BENCHMARK(BM_FullLoad)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
 // Both measured in turn within each iteration, so that a noisy machine
 // disturbs them alike. The counters carry the two ratios the load is judged
 // by (time against inflating alone, heap held against the inflated stream)
-// and the figures behind them.
+// and the figures behind them; besides, what the kernel's first touch of
+// fresh memory the size of the loaded map and of the inflated stream takes
+// in the same iteration (touch_ms), the part of a load no parser can save,
+// and that floor with libdeflate's inflate of the blob (floor_per_inflate).
 void LoadVersusInflate(benchmark::State& state, Fixture& d) {
     using Clock = std::chrono::steady_clock;
-    double inflateSeconds = 0, loadSeconds = 0, libdeflateSeconds = 0;
+    double inflateSeconds = 0, loadSeconds = 0, libdeflateSeconds = 0, touchSeconds = 0;
     size_t peakExtra = 0, modelBytes = 0;
     for (auto _ : state) {
         auto tl = Clock::now();
@@ -133,6 +156,7 @@ void LoadVersusInflate(benchmark::State& state, Fixture& d) {
             modelBytes = urbis::bench::HeapInUse() - before;
             peakExtra = urbis::bench::HeapPeak() - before;
         }
+        touchSeconds += FreshTouchSeconds(modelBytes) + FreshTouchSeconds(d.stream.size());
     }
     const double mib = 1024.0 * 1024.0;
     const auto stream = static_cast<double>(d.stream.size());
@@ -140,6 +164,8 @@ void LoadVersusInflate(benchmark::State& state, Fixture& d) {
     state.counters["load_ms"] = loadSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["load_per_inflate"] = loadSeconds / inflateSeconds;
     state.counters["libdeflate_per_inflate"] = libdeflateSeconds / inflateSeconds;
+    state.counters["touch_ms"] = touchSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["floor_per_inflate"] = (touchSeconds + libdeflateSeconds) / inflateSeconds;
     state.counters["objects"] = d.objects;
     state.counters["stream_MiB"] = stream / mib;
     state.counters["blob_MiB"] = static_cast<double>(d.blob.size()) / mib;

@@ -119,6 +119,10 @@
         <translation>--category goes with --address</translation>
     </message>
     <message>
+        <source>--fast и --quality вместе нельзя</source>
+        <translation>--fast and --quality do not go together</translation>
+    </message>
+    <message>
         <source>--layout нужен --region all</source>
         <translation>--layout needs --region all</translation>
     </message>
@@ -297,11 +301,11 @@
     print the map as the print dialog does, into a PDF (the scale printed as text too)</translation>
     </message>
     <message>
-        <source>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
+        <source>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality | --fast]
        [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png
     нарисовать один вид карты, как это делает окно; --labels записывает каждую
     размещённую подпись (вид, текст, четыре угла, высота) и каждую пропущенную (почему)</source>
-        <translation>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]
+        <translation>render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality | --fast]
        [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png
     draw one view of the map as the window does; --labels writes every label
     it placed (kind, text, four corners, height) and every one it left out (why)</translation>
@@ -365,6 +369,10 @@
     <message>
         <source>блок карты (raw deflate, как в записи проекта)</source>
         <translation>a map blob (raw deflate, as the project record keeps it)</translation>
+    </message>
+    <message>
+        <source>быстро, без сглаживания</source>
+        <translation>fast, without antialiasing</translation>
     </message>
     <message>
         <source>вид недвижимости</source>
@@ -675,8 +683,8 @@
         <translation>the screen&apos;s centre</translation>
     </message>
     <message>
-        <source>со сглаживанием</source>
-        <translation>antialiased</translation>
+        <source>со сглаживанием (так рисуется по умолчанию)</source>
+        <translation>antialiased (the default)</translation>
     </message>
     <message>
         <source>текст заметки</source>
@@ -3579,7 +3587,7 @@ Esc — close at once</translation>
     </message>
     <message>
         <source>В данных города нет справки об обновлении (BASE/howupdate.chm).</source>
-        <translation>The city's data has no help on updating (BASE/howupdate.chm).</translation>
+        <translation>The city&apos;s data has no help on updating (BASE/howupdate.chm).</translation>
     </message>
     <message>
         <source>В&amp;ыход</source>

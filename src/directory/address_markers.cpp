@@ -54,7 +54,7 @@ std::vector<int32_t> PlaceAddressMarkers(TDataMap& map, std::vector<TMarkerAddre
         TMarkerAddress& ref = addresses[it->second.front()];
         it->second.pop_front();
         if (it->second.empty()) waiting.erase(it);
-        const float x = (rec.Bounds[0].X + rec.Bounds[2].X) / 2, y = (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2;
+        const float x = (rec.Box.MinX + rec.Box.MaxX) / 2, y = (rec.Box.MinY + rec.Box.MaxY) / 2;
         const int32_t buildingId = rec.ID;
         map.AppendObject();
         TMpxMapObjectMem& b = map.Buffer();
@@ -80,9 +80,9 @@ std::vector<int32_t> PlaceAddressMarkers(TDataMap& map, std::vector<TMarkerAddre
 
 double MarkersFitScale(const TDataMap& map, const TMapView& view, const std::vector<int32_t>& markers, double findScale) {
     if (markers.empty()) return findScale;
-    float minX = map.Object(markers[0]).Bounds[0].X, maxX = minX, minY = map.Object(markers[0]).Bounds[0].Y, maxY = minY;
+    float minX = map.Object(markers[0]).Box.MinX, maxX = minX, minY = map.Object(markers[0]).Box.MinY, maxY = minY;
     for (int32_t m : markers) {
-        const auto& b = map.Object(m).Bounds;
+        const auto b = BoundsCorners(map.Object(m));
         minX = std::min(minX, b[0].X), maxX = std::max(maxX, b[2].X);
         minY = std::min(minY, b[0].Y), maxY = std::max(maxY, b[2].Y);
     }

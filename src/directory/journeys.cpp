@@ -66,8 +66,8 @@ bool TCityJourneys::Load(data::TDatabase& db, const TDataMap& map, const transit
     std::vector<transit::TStopPlace> places;
     for (const TMpxMapObjectMem& rec : map.Objects())
         if (rec.Category == category::kTransportStop)
-            places.push_back({rec.ID, (static_cast<double>(rec.Bounds[0].X) + rec.Bounds[2].X) / 2,
-                              (static_cast<double>(rec.Bounds[0].Y) + rec.Bounds[2].Y) / 2});
+            places.push_back({rec.ID, (static_cast<double>(rec.Box.MinX) + rec.Box.MaxX) / 2,
+                              (static_cast<double>(rec.Box.MinY) + rec.Box.MaxY) / 2});
     std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.Stop < b.Stop; });
     // The rows of a route are not always in the order it calls (a stop
     // shared with another route may come last): where the route has its
@@ -132,7 +132,7 @@ std::optional<transit::TPlace> TCityJourneys::AddressPlace(TMapSearch& search, c
     int32_t building = search.FindAddress(-1, {}, s, h);
     if (!search.Map().InList(building)) building = search.FindAddressWords(-1, {}, s, h);
     if (!search.Map().InList(building)) return std::nullopt;
-    const auto& b = search.Map().Object(building).Bounds;
+    const auto b = BoundsCorners(search.Map().Object(building));
     return transit::TPlace::AtPoint((static_cast<double>(b[0].X) + b[2].X) / 2, (static_cast<double>(b[0].Y) + b[2].Y) / 2);
 }
 

@@ -87,7 +87,7 @@ std::optional<TMapPoint> BuildingPoint(TMapWidget& karta, const QString& street,
                                                      cp1251::FromUtf8(house.trimmed().toStdString()));
     karta.Search().FoundList() = found;
     if (first < 0 || !map.InList(first)) return std::nullopt;
-    const auto& b = map.Object(first).Bounds;
+    const auto b = BoundsCorners(map.Object(first));
     return TMapPoint{(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2};
 }
 

@@ -335,7 +335,7 @@ void TFrameTransport::ShowRouteOnMap(int32_t mapId) {
     m_focus.BlinkObjects({});
     map.EditObject(index);
     // A little closer than the scale at which the object just fills the view.
-    const auto& b = map.Object(index).Bounds;
+    const auto b = BoundsCorners(map.Object(index));
     const double scale = std::min(FillScale(karta.View(), b) - 2, m_focus.FindScale());
     const TMapPoint c = CentreOf(b);
     m_focus.BringIntoView(c.X, c.Y, std::max(scale, 1.0));
@@ -348,7 +348,7 @@ void TFrameTransport::ShowStopOnMap(int32_t stopId) {
     const int32_t index = map.FindByID(stopId, false);
     if (!map.InList(index)) return;
     m_focus.BlinkObjects({});
-    const auto& b = map.Object(index).Bounds;
+    const auto b = BoundsCorners(map.Object(index));
     const double scale = m_focus.FindScale() >= 2 ? m_focus.FindScale() : FillScale(karta.View(), b);
     const TMapPoint c = CentreOf(b);
     m_focus.BringIntoView(c.X, c.Y, scale);

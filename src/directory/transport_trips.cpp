@@ -137,8 +137,8 @@ int32_t NearestStopObject(const TDataMap& map, float x, float y, const std::vect
         const TMpxMapObjectMem& rec = objects[i];
         if (rec.Category != category::kTransportStop) continue;
         if (knownStops && !std::binary_search(knownStops->begin(), knownStops->end(), rec.ID)) continue;
-        const double cx = (static_cast<double>(rec.Bounds[0].X) + rec.Bounds[2].X) / 2;
-        const double cy = (static_cast<double>(rec.Bounds[0].Y) + rec.Bounds[2].Y) / 2;
+        const double cx = (static_cast<double>(rec.Box.MinX) + rec.Box.MaxX) / 2;
+        const double cy = (static_cast<double>(rec.Box.MinY) + rec.Box.MaxY) / 2;
         const double d = std::hypot(cx - x, cy - y);
         if (d < bestDistance) {
             bestDistance = d;
@@ -155,7 +155,7 @@ TStopNearAddress NearestStopToAddress(TMapSearch& search, std::string_view stree
     const int32_t building = search.FindAddress(-1, {}, street, house);
     if (!map.InList(building)) return found;
     found.Building = building;
-    const auto& b = map.Object(building).Bounds;
+    const auto b = BoundsCorners(map.Object(building));
     found.Stop = NearestStopObject(map, (b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2, knownStops);
     return found;
 }

@@ -368,7 +368,7 @@ void TFrameZamet::ShowNote(int32_t noteId) {
     const int32_t index = karta.Map().FindByID(NoteObjectId(noteId), false);
     if (index < 0) return;
     const TMpxMapObjectMem& rec = karta.Map().Object(index);
-    karta.CentreOn(rec.Bounds[0].X, rec.Bounds[0].Y, m_data.DM().Project().FindScale);
+    karta.CentreOn(rec.Box.MinX, rec.Box.MinY, m_data.DM().Project().FindScale);
 }
 
 bool TFrameZamet::EditNote(int32_t noteId) {

@@ -353,7 +353,7 @@ void TMainWindow::PrepareMapMenu() {
             m_menuAddress = directory::AddressPlainText({directory::DirectoryName(*m_dm, TNameTable::Town, text(a.Town)),
                                                          directory::DirectoryName(*m_dm, TNameTable::Street, text(a.Street)),
                                                          text(a.House), {}});
-            place = TMapPoint{(rec.Bounds[0].X + rec.Bounds[2].X) / 2, (rec.Bounds[0].Y + rec.Bounds[2].Y) / 2};
+            place = TMapPoint{(rec.Box.MinX + rec.Box.MaxX) / 2, (rec.Box.MinY + rec.Box.MaxY) / 2};
             break;
         }
     }

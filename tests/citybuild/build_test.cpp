@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <osmium/io/any_input.hpp>
@@ -170,7 +172,7 @@ TEST_F(Build, AddressesFirmsAndMapAgree) {
     ASSERT_GE(building, 0);
     const TMpxMapObjectMem& rec = map.Object(building);
     EXPECT_EQ(rec.Category, kFirmBuilding);  // it houses a firm
-    EXPECT_NEAR(rec.Height, 27, 0.01);
+    EXPECT_NEAR(rec.Height(), 27, 0.01);
     data::TTableView& addon = dm["AddonTable"];
     dm.SelectAddonInfo(rec.ID);
     EXPECT_EQ(addon.Int("Level"), 9);
@@ -196,7 +198,7 @@ TEST_F(Build, TheGeographicReferenceNamesMapPointsByTheirLatitudeAndLongitude) {
     TMapSearch search(map, view);
     const int32_t building = search.FindAddress(-1, {}, cp1251::FromUtf8("улица Абая"), "5");
     ASSERT_GE(building, 0);
-    const auto& b = map.Object(building).Bounds;
+    const auto& b = BoundsCorners(map.Object(building));
     const data::TGeoPoint northWest = geo->ToGeo(std::min(b[0].X, b[2].X), std::min(b[0].Y, b[2].Y));
     const data::TGeoPoint southEast = geo->ToGeo(std::max(b[0].X, b[2].X), std::max(b[0].Y, b[2].Y));
     EXPECT_NEAR(northWest.Lat, 51.1306, 1e-6);
@@ -1146,6 +1148,44 @@ TEST_F(Build, PlatformWaysAndStopPositionsGiveStopsAndRoutes) {
     const auto station = stopAt("Вокзал");
     EXPECT_NEAR(station.Lat, 51.1301, 1e-6);
     EXPECT_NEAR(station.Lon, 71.4300, 1e-6);
+}
+
+// A build handed its input lets go of the ways, outlines and relations once
+// the map is drawn, and of the rest before its check: the city it makes is
+// the one a build that leaves the input whole makes, map and tables alike.
+TEST_F(Build, ABuildThatOwnsItsInputMakesTheSameCity) {
+    auto city = [&](const QString& out, bool owned) {
+        TBuildOptions options;
+        options.OutDir = out.toStdString();
+        options.Town = "Астана";
+        options.SampleOffers = 3;
+        TOsmData data = ReadOsm(m_input.toStdString(), [](const char*) {});
+        const TBuildReport report = owned ? BuildCity(std::move(data), options) : BuildCity(data, options);
+        data::TDM dm;
+        dm.SetLocation(out, m_dir.filePath("home-" + QFileInfo(out).fileName()));
+        EXPECT_TRUE(dm.OpenDatabases()) << dm.LastError().toStdString();
+        QStringList rows{QString::number(report.Texts), QString::number(report.Firms), QString::number(report.Stops)};
+        rows << QString::fromLatin1(dm.MapBlob().toHex());
+        QSqlQuery q(dm.Database(data::TDatabaseId::Main)->Sql());
+        for (const char* table : {"Main", "Address", "Street", "Stop", "StopMarch", "Transport", "AddonInfo", "Nedvigimost"}) {
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(QString::fromLatin1(table)))) << table;
+            while (q.next()) {
+                QStringList row{QString::fromLatin1(table)};
+                for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+                rows << row.join('|');
+            }
+        }
+        return rows;
+    };
+    for (const char* input : {kCity, kStation}) {
+        ASSERT_NO_FATAL_FAILURE(WriteInput(input));
+        const QStringList kept = city(m_dir.filePath("kept"), false);
+        const QStringList owned = city(m_dir.filePath("owned"), true);
+        EXPECT_GT(kept.size(), 8);
+        EXPECT_EQ(kept, owned);
+        QDir(m_dir.filePath("kept")).removeRecursively();
+        QDir(m_dir.filePath("owned")).removeRecursively();
+    }
 }
 
 }  // namespace

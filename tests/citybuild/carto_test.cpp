@@ -243,7 +243,7 @@ TEST_F(Carto, BuildingsLieAboveRoadsPathsAndRailways) {
         const TMpxMapObjectMem& rec = m_map.Object(i);
         if (rec.Kind == cLine && (lines.count(rec.Category) || (rec.Category >= 200 && rec.Category < 300)))
             highestLine = std::max<int32_t>(highestLine, rec.Layer);
-        if (rec.Kind == cPolygon && rec.Height > 0) lowestBuilding = std::min<int32_t>(lowestBuilding, rec.Layer);
+        if (rec.Kind == cPolygon && rec.Height() > 0) lowestBuilding = std::min<int32_t>(lowestBuilding, rec.Layer);
     }
     ASSERT_NE(lowestBuilding, 100);
     ASSERT_NE(highestLine, -100);

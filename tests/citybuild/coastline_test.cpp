@@ -131,7 +131,7 @@ TEST(Coastline, ACoastalTownGetsItsSea) {
     for (const auto& p : sea->Points()) ring.push_back({p.X, p.Y});
     // Map Y grows to the south: the house is north of the coast, the buoy south of it.
     EXPECT_FALSE(Inside(ring, house->CenterX, house->CenterY));
-    const double southY = std::max(house->CenterY, sea->Bounds[2].Y) - 1;
+    const double southY = std::max(house->CenterY, sea->Box.MaxY) - 1;
     EXPECT_TRUE(Inside(ring, house->CenterX, southY));
 }
 

@@ -260,7 +260,7 @@ TEST_F(DirectoryTables, TheHomeViewFitsTheBuiltAreaInAWindow) {
     double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
     for (const auto& rec : map.Objects()) {
         if (rec.Category != kResidentialBuilding && rec.Category != kBuilding && rec.Category != kFirmBuilding) continue;
-        for (const auto& p : rec.Bounds)
+        for (const auto& p : BoundsCorners(rec))
             minX = std::min<double>(minX, p.X), maxX = std::max<double>(maxX, p.X), minY = std::min<double>(minY, p.Y),
             maxY = std::max<double>(maxY, p.Y);
     }

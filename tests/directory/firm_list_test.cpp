@@ -217,7 +217,7 @@ TEST_F(FirmList, MarkersStandOnTheListedBuildingsAndGoAlthoughTheMapIsLocked) {
     // Every marker in sight.
     auto inSight = [&] {
         for (int32_t m : panel->MarkerObjects()) {
-            const QPointF at = host->karta.ToClient({host->karta.Map().Object(m).Bounds[0].X, host->karta.Map().Object(m).Bounds[0].Y});
+            const QPointF at = host->karta.ToClient({BoundsCorners(host->karta.Map().Object(m))[0].X, BoundsCorners(host->karta.Map().Object(m))[0].Y});
             if (at.x() < 0 || at.y() < 0 || at.x() > host->karta.width() || at.y() > host->karta.height()) return false;
         }
         return !panel->MarkerObjects().empty();

@@ -43,7 +43,7 @@ protected:
         return Karta().Search().FindAddress(-1, {}, cp1251::FromUtf8("улица Мира"), std::to_string(number));
     }
     TMapPoint CentreOf(int32_t index) {
-        const auto& b = Karta().Map().Object(index).Bounds;
+        const auto& b = BoundsCorners(Karta().Map().Object(index));
         return {(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2};
     }
     bool InSight(int32_t index) {
@@ -176,7 +176,7 @@ TEST_F(Directory, ACategorysFirmsAreListedAndMarkedOnTheMap) {
     int markers = 0;
     TMapPoint at{};
     for (const auto& rec : Karta().Map().Objects())
-        if (rec.Kind == cZametka && rec.Category == category::kFirmBuilding) ++markers, at = {rec.Bounds[0].X, rec.Bounds[0].Y};
+        if (rec.Kind == cZametka && rec.Category == category::kFirmBuilding) ++markers, at = {BoundsCorners(rec)[0].X, BoundsCorners(rec)[0].Y};
     ASSERT_EQ(markers, 1);
     EXPECT_TRUE(m_window->FirmList().MarkersShown());
     // The red pin is drawn where the marker stands.
@@ -213,7 +213,7 @@ protected:
     void Pick(int32_t id) {
         const int32_t index = Karta().Map().FindByID(id, false);
         ASSERT_GE(index, 0);
-        const auto& b = Karta().Map().Object(index).Bounds;
+        const auto& b = BoundsCorners(Karta().Map().Object(index));
         const TMapPoint c{(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2};
         Karta().CentreOn(c.X, c.Y, m_window->Project().FindScale * 2);
         m_window->ChooseInstrument(iPick);

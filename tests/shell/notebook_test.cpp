@@ -17,7 +17,7 @@ int NotesOnMap(const TDataMap& map, std::vector<TMapPoint>* at = nullptr) {
     for (int32_t i = 0; i < map.ObjectCount(); ++i)
         if (map.Object(i).Category == category::kUserNote) {
             ++notes;
-            if (at) at->push_back(map.Object(i).Bounds[0]);
+            if (at) at->push_back(BoundsCorners(map.Object(i))[0]);
         }
     return notes;
 }

@@ -48,7 +48,8 @@ TEST_F(Program, TheMapIsTheStoredOneWithItsTextsInTheWindowsFontsAndItsGrid) {
         int texts = 0;
         for (int32_t i = 0; i < map.ObjectCount(); ++i) {
             ASSERT_EQ(map.Object(i).ID, reference.Object(i).ID);
-            ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
+            ASSERT_TRUE(map.Object(i).Box == reference.Object(i).Box && BoundsCorners(map.Object(i)) == BoundsCorners(reference.Object(i)))
+            << "object " << i;
             ASSERT_TRUE(map.Object(i).Locked);
             texts += map.Object(i).Kind == cText;
         }
@@ -533,7 +534,7 @@ TEST_F(Program, TheCommandLineRendererDrawsWhatTheWindowShows) {
         QStringList args{"render", "--data", Folder(), "--center", QStringLiteral("%1,%2").arg(cx, 0, 'f', 0).arg(cy, 0, 'f', 0),
                          "--scale", QString::number(Scale(), 'g', 17), "--size",
                          QStringLiteral("%1x%2").arg(window.width()).arg(window.height()), "-o", out};
-        if (m.Options.UseGDIPlus) args << "--quality";
+        if (!m.Options.UseGDIPlus) args << "--fast";
         QProcess cli;
         cli.setProcessEnvironment(env);
         cli.start(URBIS_CLI, args);

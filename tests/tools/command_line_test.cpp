@@ -2,6 +2,8 @@
 // option it does not know with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -301,6 +303,32 @@ TEST(CommandLine, ProgressRewritesALineOnATerminalOnly) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("tool:   0 % ")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("tool: 100 % ")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("writing")));
+}
+
+// urbis-cli render draws smooth by default, as the window starts; --fast
+// gives the hard-edged back-end, and the two choices exclude each other.
+TEST(CommandLine, RenderIsSmoothUnlessAskedToBeFast) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath("city.stream");
+    ASSERT_EQ(RunTool(URBIS_CLI, {"map-sample", "--objects", "300", "--stream", map}).status, 0);
+    const QStringList view = {"render", "--stream", map, "--center", "0,0", "--scale", "60", "--size", "300x300"};
+    // Antialiased edges blend their two sides: many more colours than hard ones.
+    auto colours = [&](const QStringList& extra) {
+        const QString out = dir.filePath("out.png");
+        QFile::remove(out);
+        const TRun run = RunTool(URBIS_CLI, view + extra + QStringList{"-o", out});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+        std::set<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    const size_t byDefault = colours({}), smooth = colours({"--quality"}), fast = colours({"--fast"});
+    EXPECT_EQ(byDefault, smooth);
+    EXPECT_GT(byDefault, 2 * fast) << byDefault << " colours smooth, " << fast << " fast";
+    EXPECT_EQ(RunTool(URBIS_CLI, view + QStringList{"--fast", "--quality", "-o", dir.filePath("x.png")}).status, 2);
 }
 
 // urbis-cli render with a raster underlay: the picture lands on its

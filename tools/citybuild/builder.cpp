@@ -182,7 +182,10 @@ std::string FirstOf(const TTags& tags, std::initializer_list<const char*> keys) 
 
 class Builder {
 public:
-    Builder(const TOsmData& data, const TBuildOptions& options) : m_data(data), m_options(options) {}
+    // `owned`: the same input when the build may let go of its parts as it
+    // is done with them; null when the caller keeps it whole.
+    Builder(const TOsmData& data, TOsmData* owned, const TBuildOptions& options)
+        : m_data(data), m_owned(owned), m_options(options) {}
 
     TBuildReport Run() {
         m_report.DroppedRings = m_data.DroppedRings;
@@ -196,6 +199,13 @@ public:
         CollectBuildings();
         Step(QT_TRANSLATE_NOOP("CityBuild", "организации"), 0.3);
         CollectFirms();
+        // Only the firms look for the buildings and address points near them.
+        m_grid.reset();
+        m_addressPoints = {};
+        if (m_owned) {
+            std::vector<TOsmAddressPoint>().swap(m_owned->AddressPoints);
+            std::vector<std::string>().swap(m_owned->AddressStreets);
+        }
         FindHome();
         Step(QT_TRANSLATE_NOOP("CityBuild", "транспорт"), 0.4);
         CollectTransport();
@@ -260,7 +270,12 @@ private:
     int32_t NameCode(std::map<std::string, TDictionaryName>& names, const std::string& name, bool town) {
         const std::string text(cp1251::Trim(cp1251::FromUtf8(name)));
         auto [it, added] = names.try_emplace(cp1251::Upper(text), TDictionaryName{-1, cp1251::ToUtf8(text)});
-        if (added && !text.empty()) it->second.Code = town ? m_map.AddTown(text) : m_map.AddStreet(text);
+        if (added && !text.empty()) {
+            // Every name is coded while the map is drawn; once it is in the
+            // blob, a new name would have no code in the map's dictionaries.
+            if (!m_map) throw std::logic_error("a name was coded after the map was written: " + name);
+            it->second.Code = town ? m_map->AddTown(text) : m_map->AddStreet(text);
+        }
         return it->second.Code;
     }
     int32_t StreetCode(const std::string& name) { return NameCode(m_streets, name, false); }
@@ -787,11 +802,11 @@ private:
 
     // ---- the map ------------------------------------------------------------------------
 
-    void Begin(uint8_t kind, int32_t category) { BeginObject(m_map, kind, MapCategory(category)); }
+    void Begin(uint8_t kind, int32_t category) { BeginObject(*m_map, kind, MapCategory(category)); }
 
     void Points(const std::vector<TMapPoint>& points) {
         for (size_t i = 0; i < points.size(); ++i)
-            m_map.SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
+            m_map->SetPoint(static_cast<int32_t>(i), points[i].X, points[i].Y);
     }
 
     // The sea from the coastline ways, closed along the data's bounds, and
@@ -808,7 +823,7 @@ private:
                 for (const auto& p : ring) pts.push_back(m_projection(p));
                 Begin(cPolygon, rings == &sea.Sea ? kSea : kLand);
                 Points(pts);
-                m_map.PostObject();
+                m_map->PostObject();
                 ++m_report.Polygons;
             }
         m_report.SeaPolygons = static_cast<int>(sea.Sea.size());
@@ -816,7 +831,7 @@ private:
     }
 
     void DrawMap() {
-        TMapHeader& h = m_map.Header();
+        TMapHeader& h = m_map->Header();
         h.NameMap = Cp(m_town);
         h.CreatedBy = cp1251::FromUtf8(kAttribution);
         h.Mashtab = 1000;  // a map unit is a metre
@@ -833,16 +848,16 @@ private:
                 for (const auto& p : ring) pts.push_back(m_projection(p));
                 Begin(cPolygon, *category);
                 Points(pts);
-                m_map.PostObject();
+                m_map->PostObject();
                 ++m_report.Polygons;
             }
         }
         for (auto& b : m_buildings) {
             Begin(cPolygon, b.Firms > 0 ? kFirmBuilding : MapCategory(*AreaCategory(*b.Tags)).Id);
             Points(b.Ring);
-            m_map.Buffer().Height = static_cast<float>(BuildingHeight(*b.Tags));
+            m_map->Buffer().SetHeight(static_cast<float>(BuildingHeight(*b.Tags)));
             if (!b.Street.empty()) {
-                TAdres& addr = m_map.BufferAddress();
+                TAdres& addr = m_map->BufferAddress();
                 addr.Town = Cp(m_town);
                 addr.Street = cp1251::FromUtf8(b.Street);
                 addr.House = cp1251::FromUtf8(b.House);
@@ -854,8 +869,8 @@ private:
                 }
                 ++m_report.BuildingsWithAddress;
             }
-            b.MapId = m_map.Buffer().ID;
-            m_map.PostObject();
+            b.MapId = m_map->Buffer().ID;
+            m_map->PostObject();
             ++m_report.Buildings;
             ++m_report.Polygons;
         }
@@ -867,16 +882,17 @@ private:
             std::vector<TMapPoint> pts;
             for (const auto& p : l.Points) pts.push_back(m_projection(p));
             Begin(cLine, category->first);
-            m_map.Buffer().Pen.Width = static_cast<float>(category->second);
+            m_map->Buffer().Pen.Width = static_cast<float>(category->second);
             Points(pts);
-            m_map.PostObject();
+            m_map->PostObject();
             ++m_report.Lines;
             const std::string name = Transliterate(Name(l.Tags));
             if (!name.empty() && category->first >= kMajorRoad && category->first <= kServiceRoad) StreetCode(name);
             carto.AddLine(l.Tags, category->first, name, std::move(pts));
         }
         AddPlaces(carto);
-        const TCartographyCounts drawn = carto.Write(m_map);
+        ReleaseDrawnInput();
+        const TCartographyCounts drawn = carto.Write(*m_map);
         m_report.Lines += drawn.Lines;
         m_report.Texts += drawn.Texts;
         m_report.Notes += drawn.Notes;
@@ -885,21 +901,21 @@ private:
         // Stops show the bus sign of the signs' library, so that they can be found and clicked.
         for (const auto& s : m_stops) {
             Begin(cZametka, kStop);
-            m_map.Buffer().ID = s.Id;
+            m_map->Buffer().ID = s.Id;
             TMpxMapZametka sign;
             sign.X = s.At.X;
             sign.Y = s.At.Y;
             sign.NameLib = "ZNAK";
             sign.NamePic = "bus";
-            m_map.SetZametka(sign);
-            m_map.PostObject();
+            m_map->SetZametka(sign);
+            m_map->PostObject();
             ++m_report.Points;
         }
         for (const auto& r : m_routes) {
             Begin(cLine, kRoute);
-            m_map.Buffer().ID = r.MapId;
+            m_map->Buffer().ID = r.MapId;
             Points(r.Line);
-            m_map.PostObject();
+            m_map->PostObject();
             ++m_report.Lines;
         }
         m_report.Stops = static_cast<int>(m_stops.size());
@@ -907,6 +923,19 @@ private:
         h.Scale = 10;
         h.XWind = 0;
         h.YWind = 0;
+    }
+
+    // The ways, outlines and relations of an input the build owns, once the
+    // map is drawn from them and before the names are placed, which is when
+    // the map grows most: what stays is the tags the directory's rows read.
+    void ReleaseDrawnInput() {
+        for (Building& b : m_buildings) std::vector<TMapPoint>().swap(b.Ring);
+        if (!m_owned) return;
+        std::vector<TOsmLine>().swap(m_owned->Lines);
+        std::vector<TOsmRoute>().swap(m_owned->Routes);
+        decltype(m_owned->NodeIndex)().swap(m_owned->NodeIndex);
+        decltype(m_owned->LineIndex)().swap(m_owned->LineIndex);
+        for (TOsmArea& a : m_owned->Areas) std::vector<std::vector<TLonLat>>().swap(a.Outers);
     }
 
     // Place names and notable places, from points and from the middle of outlines.
@@ -951,7 +980,7 @@ private:
             minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
         };
         for (const Building& b : m_buildings) take(b.MinX, b.MinY, b.MaxX, b.MaxY);
-        if (!any && m_map.ObjectCount() > 0) take(m_map.MinX(), m_map.MinY(), m_map.MaxX(), m_map.MaxY());
+        if (!any && m_map->ObjectCount() > 0) take(m_map->MinX(), m_map->MinY(), m_map->MaxX(), m_map->MaxY());
         if (!any) return {m_home, std::clamp(MinScale() * 3, MinScale(), kMaxScale)};
         const double width = std::max(1.0f, maxX - minX), height = std::max(1.0f, std::fabs(maxY - minY));
         // A margin of a twentieth on each side, so the outermost houses are not cut at the frame.
@@ -1028,14 +1057,19 @@ private:
     }
 
     void WriteProjectRecord() {
-        const std::vector<uint8_t> stream = WriteMapStream(m_map);
+        // The stream goes to the deflater as it is written: on a big city
+        // it is several times the blob, and the map it comes from is held too.
+        TRawDeflater deflater(6);
+        WriteMapStream(*m_map, [&](std::span<const uint8_t> piece) { deflater.Put(piece); });
         // Level 9 takes four times as long as 6 on a map for under one percent less.
-        const std::vector<uint8_t> blob = DeflateRaw(stream, 6);
+        const std::vector<uint8_t> blob = deflater.Finish();
         m_report.BlobBytes = static_cast<int64_t>(blob.size());
         QDate date = QDate::fromString(QString::fromStdString(m_data.Timestamp).left(10), Qt::ISODate);
         if (!date.isValid()) date = QDate::currentDate();
         const double minScale = MinScale();
         const HomeView home = FittedHome();
+        // The map is in the blob: the directory's rows are written without it beside them.
+        m_map.reset();
         Insert("Data",
                {{"DATA", QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.size()))},
                 {"NAMEPROJECT", Q(m_town)}, {"DATE_PUBLIC", date.toString(Qt::ISODate)},
@@ -1486,6 +1520,7 @@ private:
     }
 
     const TOsmData& m_data;
+    TOsmData* m_owned = nullptr;
     const TBuildOptions& m_options;
     TMapPoint m_home{0, 0};
     TBuildReport m_report;
@@ -1496,7 +1531,7 @@ private:
     data::TTransitTables m_transit;
     std::string m_town;
     QString m_base;
-    TDataMap m_map;
+    std::unique_ptr<TDataMap> m_map = std::make_unique<TDataMap>();
     std::map<std::string, TDictionaryName> m_streets, m_towns;  // by the dictionaries' key
     std::vector<Building> m_buildings;
     std::unique_ptr<BuildingGrid> m_grid;
@@ -1595,15 +1630,28 @@ void CheckBuiltCity(const std::string& folder, uint64_t memory) {
 
 }  // namespace
 
-TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) {
+namespace {
+
+TBuildReport Build(const TOsmData& data, TOsmData* owned, const TBuildOptions& options) {
     TStagingFolder staging(options.OutDir);
     TBuildOptions inside = options;
     inside.OutDir = staging.Path();
-    TBuildReport report = Builder(data, inside).Run();
+    TBuildReport report = Builder(data, owned, inside).Run();
+    // The check loads the whole map: the input is no longer needed beside it.
+    if (owned) *owned = TOsmData{};
     if (options.Progress) options.Progress(QT_TRANSLATE_NOOP("CityBuild", "проверка: карта открывается программой"), 0.98);
     CheckBuiltCity(staging.Path(), options.CheckMemory);
     staging.Finish();
     return report;
+}
+
+}  // namespace
+
+TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options) { return Build(data, nullptr, options); }
+
+TBuildReport BuildCity(TOsmData&& data, const TBuildOptions& options) {
+    TOsmData input = std::move(data);
+    return Build(input, &input, options);
 }
 
 }  // namespace urbis::citybuild

@@ -66,5 +66,9 @@ struct TBuildReport {
 // The built city is opened as the program opens it before it takes the
 // folder's name: a city the program could not open is a failed build.
 TBuildReport BuildCity(const TOsmData& data, const TBuildOptions& options);
+// The same, letting go of the input's parts as the build is done with them
+// (ways and outlines once the map is drawn, the rest before the check): a
+// big city's input never stays whole beside its whole map.
+TBuildReport BuildCity(TOsmData&& data, const TBuildOptions& options);
 
 }  // namespace urbis::citybuild

@@ -290,16 +290,21 @@ TMpxMapText CentredText(const std::string& cp1251Text, TMapPoint c, double degre
     return text;
 }
 
+// A place a name may take: its centre and its direction (degrees).
+struct TChoice {
+    TMapPoint Centre;
+    double Angle;
+};
+
+// A name waiting for its place in a tier. The last tiers hold a candidate
+// for every few hundred metres of every street, millions on a big city:
+// a candidate keeps only what it comes from, and its places and texts are
+// worked out again (the same way, so to the same values) when it is placed.
 struct TCandidate {
     int Priority;
     double Weight;
-    TLabelKind Kind;
-    const std::string* Name;
-    std::vector<TMpxMapText> Choices;  // the first that fits is taken
-    // Each choice at the size the renderer draws it at the tier's first
-    // scale, where it covers the most map: its box is what must stay clear.
-    std::vector<TMpxMapText> AsDrawn = {};
-    double DrawnSize = 0;  // map units
+    uint32_t Source;  // a place's or a chain's index
+    int32_t Part;     // which of a chain's names along it; -1 for a place
 };
 
 }  // namespace
@@ -541,53 +546,58 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
     for (const TPlace& p : m_places) placeNames.push_back(cp1251::FromUtf8(p.Name));
 
     const auto& tiers = LabelTiers();
+    std::vector<TChoice> choices;
     for (size_t t = 0; t < tiers.size(); ++t) {
         const TLabelTier& tier = tiers[t];
         if (tier.MaxScale < m_minScale || tier.MinScale > m_maxScale) continue;
         const double size = tier.TextSize;
         const double spacing = kLabelRepeatPixels * 100 / tier.MinScale;
+        const double drawn = StreetNamePixels(tier.MinScale) * 100 / tier.MinScale;
+        // A place's name: three places, one above the other.
+        auto placeDrawnSize = [&](const TPlace& p) { return PlaceNamePixels(tier.MinScale, std::min(p.Rank, 2)) * 100 / tier.MinScale; };
+        auto placeChoices = [&](const TPlace& p, std::vector<TChoice>& out) {
+            out.clear();
+            const double drawnSize = placeDrawnSize(p);
+            for (double shift : {0.0, -1.3, 1.3}) out.push_back({{p.At.X, static_cast<float>(p.At.Y + shift * drawnSize)}, 0});
+        };
+        // The `part`-th of a chain's n names: up to five places about the middle of its stretch.
+        auto chainParts = [&](const TChain& chain) {
+            return std::max(1, static_cast<int>(chain.Length() / spacing));
+        };
+        auto chainChoices = [&](const TChain& chain, int part, std::vector<TChoice>& out) {
+            out.clear();
+            const double length = chain.Length();
+            const double text = TextLength(chain.Name.size(), drawn);
+            const double middle = length * (part + 0.5) / chainParts(chain);
+            for (double shift : {0.0, 0.2, -0.2, 0.4, -0.4}) {
+                const double at = std::clamp(middle + shift * std::min(spacing, length), text / 2, length - text / 2);
+                const TMapPoint a = chain.At(at - text / 2), b = chain.At(at + text / 2);
+                if (std::hypot(b.X - a.X, b.Y - a.Y) < text * 0.9) continue;  // a bend
+                if (chain.Bend(at - text / 2, at + text / 2, a, b) > drawn * 0.6) continue;
+                // Screen angles turn counter-clockwise; texts never read upside down.
+                double angle = std::atan2(-(b.Y - a.Y), b.X - a.X) * 180 / M_PI;
+                if (angle > 90) angle -= 180;
+                if (angle < -90) angle += 180;
+                out.push_back({{(a.X + b.X) / 2, (a.Y + b.Y) / 2}, angle});
+            }
+        };
         std::vector<TCandidate> candidates;
         for (size_t i = 0; i < m_places.size(); ++i) {
             const TPlace& p = m_places[i];
             const TPlaceRank& rank = kPlaceRanks[p.Rank];
             if (tier.MinScale < rank.From || tier.MinScale >= rank.To) continue;
-            TCandidate c{rank.Priority, 0, TLabelKind::District, &placeNames[i], {}};
-            // The city's own name reads largest, its districts larger than streets.
-            const double placeSize = size * (p.Rank == 0 ? 1.7 : p.Rank == 1 ? 1.25 : 1.0);
-            c.DrawnSize = PlaceNamePixels(tier.MinScale, std::min(p.Rank, 2)) * 100 / tier.MinScale;
-            for (double shift : {0.0, -1.3, 1.3}) {
-                const TMapPoint at{p.At.X, static_cast<float>(p.At.Y + shift * c.DrawnSize)};
-                c.Choices.push_back(CentredText(placeNames[i], at, 0, placeSize, kLabelLooks[1].Font));
-                c.AsDrawn.push_back(CentredText(placeNames[i], at, 0, c.DrawnSize, kLabelLooks[1].Font));
-            }
-            candidates.push_back(std::move(c));
+            candidates.push_back({rank.Priority, 0, static_cast<uint32_t>(i), -1});
         }
-        const double drawn = StreetNamePixels(tier.MinScale) * 100 / tier.MinScale;
-        for (const TChain& chain : chains) {
+        for (size_t i = 0; i < chains.size(); ++i) {
+            const TChain& chain = chains[i];
             if (tier.MinScale < chain.From) continue;
             const double length = chain.Length();
             const double text = TextLength(chain.Name.size(), drawn);
             if (text * 1.1 > length) continue;  // the name would run past its street
-            const int n = std::max(1, static_cast<int>(length / spacing));
-            for (int i = 0; i < n; ++i) {
-                TCandidate c{chain.Priority, length, chain.Kind, &chain.Name, {}};
-                c.DrawnSize = drawn;
-                const double middle = length * (i + 0.5) / n;
-                for (double shift : {0.0, 0.2, -0.2, 0.4, -0.4}) {
-                    const double at = std::clamp(middle + shift * std::min(spacing, length), text / 2, length - text / 2);
-                    const TMapPoint a = chain.At(at - text / 2), b = chain.At(at + text / 2);
-                    if (std::hypot(b.X - a.X, b.Y - a.Y) < text * 0.9) continue;  // a bend
-                    if (chain.Bend(at - text / 2, at + text / 2, a, b) > drawn * 0.6) continue;
-                    // Screen angles turn counter-clockwise; texts never read upside down.
-                    double angle = std::atan2(-(b.Y - a.Y), b.X - a.X) * 180 / M_PI;
-                    if (angle > 90) angle -= 180;
-                    if (angle < -90) angle += 180;
-                    const TMapPoint centre{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
-                    const uint8_t font = kLabelLooks[static_cast<int>(chain.Kind)].Font;
-                    c.Choices.push_back(CentredText(chain.Name, centre, angle, size, font));
-                    c.AsDrawn.push_back(CentredText(chain.Name, centre, angle, drawn, font));
-                }
-                if (!c.Choices.empty()) candidates.push_back(std::move(c));
+            const int n = chainParts(chain);
+            for (int part = 0; part < n; ++part) {
+                chainChoices(chain, part, choices);
+                if (!choices.empty()) candidates.push_back({chain.Priority, length, static_cast<uint32_t>(i), part});
             }
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& x, const TCandidate& y) {
@@ -595,20 +605,32 @@ void TCartographer::WriteLabels(TDataMap& map, TCartographyCounts& counts) const
         });
         TPlacedLabels placed(drawn * 12);
         for (const TCandidate& c : candidates) {
-            for (size_t k = 0; k < c.Choices.size(); ++k) {
-                const TMpxMapText& text = c.Choices[k];
-                TLabelBox box = BoxOfText(c.AsDrawn[k]);
+            const bool place = c.Part < 0;
+            const TPlace* p = place ? &m_places[c.Source] : nullptr;
+            const TChain* chain = place ? nullptr : &chains[c.Source];
+            const std::string& name = place ? placeNames[c.Source] : chain->Name;
+            const TLabelKind kind = place ? TLabelKind::District : chain->Kind;
+            // The city's own name reads largest, its districts larger than streets.
+            const double textSize = place ? size * (p->Rank == 0 ? 1.7 : p->Rank == 1 ? 1.25 : 1.0) : size;
+            const double drawnSize = place ? placeDrawnSize(*p) : drawn;
+            const uint8_t font = kLabelLooks[static_cast<int>(kind)].Font;
+            if (place) placeChoices(*p, choices);
+            else chainChoices(*chain, c.Part, choices);
+            for (const TChoice& choice : choices) {
+                // Each choice at the size the renderer draws it at the tier's
+                // first scale, where it covers the most map: its box is what must stay clear.
+                TLabelBox box = BoxOfText(CentredText(name, choice.Centre, choice.Angle, drawnSize, font));
                 // A little air around each name.
-                box.HalfW += c.DrawnSize * 0.3;
-                box.HalfH += c.DrawnSize * 0.15;
-                if (!placed.Fits(box, *c.Name, spacing * 0.6)) continue;
-                placed.Add(box, *c.Name);
+                box.HalfW += drawnSize * 0.3;
+                box.HalfH += drawnSize * 0.15;
+                if (!placed.Fits(box, name, spacing * 0.6)) continue;
+                placed.Add(box, name);
                 const TMapCategory* category = nullptr;
                 for (const auto& row : CartographyCategories())
-                    if (row.Id == LabelCategory(t, c.Kind)) category = &row;
+                    if (row.Id == LabelCategory(t, kind)) category = &row;
                 BeginObject(map, cText, *category);
                 map.Buffer().Pen.Flags = 2;  // a halo in the brush colour
-                map.SetText(text);
+                map.SetText(CentredText(name, choice.Centre, choice.Angle, textSize, font));
                 map.PostObject();
                 ++counts.Texts;
                 break;

@@ -82,15 +82,17 @@ int main(int argc, char** argv) {
         urbis::citybuild::RequireRegularFile(positional[0].toStdString());
         if (!options.GtfsPath.empty() && !QFileInfo(QString::fromStdString(options.GtfsPath)).isDir())
             urbis::citybuild::RequireRegularFile(options.GtfsPath);
-        const urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(
+        urbis::citybuild::TOsmData data = urbis::citybuild::ReadOsm(
             positional[0].toStdString(), [&](const char* step, double done) { progress.Step(T(step), kReading * done); });
-        const auto r = urbis::citybuild::BuildCity(data, options);
+        // What the report tells of the input; the build lets go of the input itself.
+        const size_t droppedForBrokenTags = data.DroppedForBrokenTags, nodesLeftOut = data.NodesLeftOut;
+        const urbis::citybuild::TInputOrder order = data.Order;
+        const auto r = urbis::citybuild::BuildCity(std::move(data), options);
         progress.Step(QCoreApplication::translate("CityBuild", "готово"), 1);
         progress.Finish();
-        if (data.DroppedForBrokenTags > 0)
+        if (droppedForBrokenTags > 0)
             urbis::PrintError(QCoreApplication::translate("CityBuild", "urbis-citybuild: пропущено объектов с нулевым байтом в тегах: %1")
-                                  .arg(data.DroppedForBrokenTags) + QLatin1Char('\n'));
-        const urbis::citybuild::TInputOrder& order = data.Order;
+                                  .arg(droppedForBrokenTags) + QLatin1Char('\n'));
         if (order.Sorted > 0)
             std::printf("input out of order: %zu of %zu objects out of place, %zu sorted, %zu listed twice\n",
                         order.OutOfPlace, order.Objects, order.Sorted, order.Duplicates);
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
                     r.DroppedRings.Total(), r.DroppedRings.TooFewPoints, r.DroppedRings.Unclosed,
                     r.DroppedRings.BrokenMultipolygon, r.DroppedRings.TooLong, r.RingsKeptAsDrawn);
         std::printf("map blob: %lld bytes\n", static_cast<long long>(r.BlobBytes));
-        if (data.NodesLeftOut > 0)
-            std::printf("tagged nodes left out (nothing the city shows, such as address points): %zu\n", data.NodesLeftOut);
+        if (nodesLeftOut > 0)
+            std::printf("tagged nodes left out (nothing the city shows, such as address points): %zu\n", nodesLeftOut);
         std::printf("build time: %.1f s, peak memory: %lld MB\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), PeakMemoryMegabytes());
     } catch (const std::exception& e) {

@@ -36,7 +36,7 @@ const std::map<std::string, Command>& Commands() {
                   "    объекты по адресу (JSON); пустые части задаются как \"\"")}},
         {"render", {urbis::cli::Render,
                   QT_TRANSLATE_NOOP("Cli",
-                  "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality]\n"
+                  "render (--blob F | --stream F | --data DIR) [--center X,Y] [--scale S] [--size WxH] [--quality | --fast]\n"
                   "       [--3d] [--icons DIR] [--labels OUT.json] -o OUT.png\n"
                   "    нарисовать один вид карты, как это делает окно; --labels записывает каждую\n"
                   "    размещённую подпись (вид, текст, четыре угла, высота) и каждую пропущенную (почему)")}},

@@ -41,7 +41,7 @@ void WriteObject(JsonWriter& j, const TDataMap& map, const TMpxMapObjectMem& rec
     j.Key("locked").Int(rec.Locked);
     j.Key("count").Int(rec.Count);
     j.Key("alpha").Int(rec.Alpha);
-    j.Key("height").Float(rec.Height);
+    j.Key("height").Float(rec.Height());
     j.Key("pen").BeginObject();
     j.Key("color").Int(rec.Pen.Color).Key("style").Int(rec.Pen.Style);
     j.Key("width").Float(rec.Pen.Width).Key("flags").Int(rec.Pen.Flags);
@@ -49,7 +49,7 @@ void WriteObject(JsonWriter& j, const TDataMap& map, const TMpxMapObjectMem& rec
     j.Key("brush").BeginObject().Key("color").Int(rec.Brush.Color).Key("style").Int(rec.Brush.Style).EndObject();
     j.Key("center").BeginArray().Float(rec.CenterX).Float(rec.CenterY).EndArray();
     j.Key("bounds").BeginArray();
-    for (const auto& p : rec.Bounds) j.BeginArray().Float(p.X).Float(p.Y).EndArray();
+    for (const auto& p : BoundsCorners(rec)) j.BeginArray().Float(p.X).Float(p.Y).EndArray();
     j.EndArray();
     j.Key("hasExtra").Bool(rec.HasExtra && rec.Extra());
     j.Key("address");

@@ -185,7 +185,8 @@ int Render(const Args& args) {
     commandLine.Value({QStringLiteral("center")}, QStringLiteral("X,Y"), QCoreApplication::translate("Cli", "середина вида в единицах карты"))
         .Value({QStringLiteral("scale")}, QStringLiteral("S"), QCoreApplication::translate("Cli", "масштаб вида"))
         .Value({QStringLiteral("size")}, QStringLiteral("WxH"), QCoreApplication::translate("Cli", "размер рисунка в точках (по умолчанию 1024x768)"))
-        .Flag({QStringLiteral("quality")}, QCoreApplication::translate("Cli", "со сглаживанием"))
+        .Flag({QStringLiteral("quality")}, QCoreApplication::translate("Cli", "со сглаживанием (так рисуется по умолчанию)"))
+        .Flag({QStringLiteral("fast")}, QCoreApplication::translate("Cli", "быстро, без сглаживания"))
         .Flag({QStringLiteral("3d")}, QCoreApplication::translate("Cli", "объёмные здания"))
         .Value({QStringLiteral("icons")}, QStringLiteral("DIR"), QCoreApplication::translate("Cli", "папка с Default.lib и Znaki.lib"))
         .Value({QStringLiteral("raster")}, QStringLiteral("FILE,X0,Y0,X1,Y1"), QCoreApplication::translate("Cli", "рисунок на прямоугольнике карты между углами"))
@@ -211,13 +212,16 @@ int Render(const Args& args) {
     if (out.empty()) return commandLine.Mistake(QCoreApplication::translate("Cli", "нужен -o OUT.png"));
     std::vector<std::string> rasters;
     for (const QString& r : commandLine.Texts(QStringLiteral("raster"))) rasters.push_back(r.toStdString());
-    const bool rasterFront = commandLine.Has(QStringLiteral("raster-front")), quality = commandLine.Has(QStringLiteral("quality")),
+    const bool rasterFront = commandLine.Has(QStringLiteral("raster-front")), fast = commandLine.Has(QStringLiteral("fast")),
                view3d = commandLine.Has(QStringLiteral("3d"));
 
     TCliCity c;
     if (int status = c.Open(src, icons)) return status;
     TDataMap& map = c.map;
-    map.Options.UseGDIPlus = quality;
+    // Smooth, as the window starts, unless the fast back-end is asked for.
+    if (fast && commandLine.Has(QStringLiteral("quality")))
+        return commandLine.Mistake(QCoreApplication::translate("Cli", "--fast и --quality вместе нельзя"));
+    map.Options.UseGDIPlus = !fast;
     map.Options.View3D = view3d || (c.dm && map.Options.View3D);
     if (!centre) centre = c.home;  // the program opens on the project's home point
     if (scale <= 0) scale = c.homeScale;

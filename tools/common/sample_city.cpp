@@ -61,7 +61,7 @@ void BuildSampleCity(TDataMap& map, const TSampleCityOptions& options) {
             }
             auto& b = map.Buffer();
             b.Brush.Color = 0xC8D8E8;
-            b.Height = uniform(3, 40);
+            b.SetHeight(uniform(3, 40));
             TAdres& a = map.BufferAddress();
             a.Town = town;
             a.Street = cp1251::FromUtf8(kStreets[(bx + by) % 16]);

@@ -644,7 +644,7 @@ public:
         if (field == "id") rec.ID = v[0];
         else if (field == "layer") rec.Layer = v[0];
         else if (field == "category") rec.Category = v[0];
-        else if (field == "height") rec.Height = static_cast<float>((*numbers)[0]);
+        else if (field == "height") rec.SetHeight(static_cast<float>((*numbers)[0]));
         else if (field == "alpha") rec.Alpha = static_cast<uint8_t>(v[0]);
         else if (field == "pen") {
             rec.Pen.Color = v[0];

@@ -51,7 +51,7 @@ int32_t TMapFocus::LocateBuilding(const QString& street, const QString& house) {
     const int32_t found = m_karta.Search().FindAddressWords(-1, {}, MapText(street), MapText(house));
     if (found < 0) return -1;
     // A little short of the scale at which the building fills the view.
-    const auto& b = map.Object(found).Bounds;
+    const auto b = BoundsCorners(map.Object(found));
     const double w = std::max(1.0, static_cast<double>(b[2].X) - b[0].X), h = std::max(1.0, static_cast<double>(b[2].Y) - b[0].Y);
     const TMapView& view = m_karta.View();
     const double fill = view.FitScale(w, h);
@@ -84,7 +84,7 @@ void TMapFocus::FlyToFound(const std::vector<int32_t>& indexes, double targetSca
     std::vector<TMapPoint> centres;
     for (int32_t i : indexes) {
         if (!map.InList(i)) continue;
-        const auto& b = map.Object(i).Bounds;
+        const auto b = BoundsCorners(map.Object(i));
         centres.push_back({(b[0].X + b[2].X) / 2, (b[0].Y + b[2].Y) / 2});
     }
     if (centres.empty()) return;

@@ -29,7 +29,8 @@ void Handle(QPainter& p, QPointF at, int s) {
 TSelectionHandles SelectionHandles(const TMpxMapObjectMem& rec,
                                    const std::function<QPointF(const TMapPoint&)>& toClient) {
     TSelectionHandles h;
-    for (size_t k = 0; k < 4; ++k) h.Corners[k] = toClient(rec.Bounds[k]);
+    const auto corners = BoundsCorners(rec);
+    for (size_t k = 0; k < 4; ++k) h.Corners[k] = toClient(corners[k]);
     for (size_t k = 0; k < 4; ++k) {
         h.Resize[2 * k] = h.Corners[k];
         h.Resize[2 * k + 1] = (h.Corners[k] + h.Corners[(k + 1) % 4]) / 2;
@@ -70,7 +71,8 @@ void PaintSelectionOverlay(QPainter& p, const TMapEditor& editor,
     }
     const TMpxMapObjectMem& rec = map.Buffer();
     std::array<QPointF, 4> c;
-    for (size_t k = 0; k < 4; ++k) c[k] = toClient(rec.Bounds[k]);
+    const auto corners = BoundsCorners(rec);
+    for (size_t k = 0; k < 4; ++k) c[k] = toClient(corners[k]);
     if (map.Options.BorderSelectedObject && selection.size() < 2) Outline(p, c, background);
     if (editor.LockedOut(rec) || !map.Options.mpEdit) {
         p.restore();

@@ -203,17 +203,18 @@ void TDataMap::PostObject() {
 }
 
 void TDataMap::UnionExtents(const TMpxMapObjectMem& rec) {
+    const TMapBox& b = rec.Box;
     if (ObjectCount() == 1) {
-        m_minX = rec.Bounds[0].X;
-        m_minY = rec.Bounds[0].Y;
-        m_maxX = rec.Bounds[2].X;
-        m_maxY = rec.Bounds[2].Y;
+        m_minX = b.MinX;
+        m_minY = b.MinY;
+        m_maxX = b.MaxX;
+        m_maxY = b.MaxY;
         return;
     }
-    m_minX = std::min(m_minX, rec.Bounds[0].X);
-    m_minY = std::min(m_minY, rec.Bounds[0].Y);
-    m_maxX = std::max(m_maxX, rec.Bounds[2].X);
-    m_maxY = std::max(m_maxY, rec.Bounds[2].Y);
+    m_minX = std::min(m_minX, b.MinX);
+    m_minY = std::min(m_minY, b.MinY);
+    m_maxX = std::max(m_maxX, b.MaxX);
+    m_maxY = std::max(m_maxY, b.MaxY);
 }
 
 void TDataMap::ReinitCentre() {
@@ -223,83 +224,35 @@ void TDataMap::ReinitCentre() {
 }
 
 void TDataMap::RecalcBounds(TMpxMapObjectMem& rec) {
-    auto box = [&rec](float minX, float minY, float maxX, float maxY) {
-        rec.Bounds = {TMapPoint{minX, minY}, TMapPoint{maxX, minY}, TMapPoint{maxX, maxY}, TMapPoint{minX, maxY}};
-    };
-    auto widenedBox = [&](auto&& corners) {
-        bool any = false;
-        float minX = 0, minY = 0, maxX = 0, maxY = 0;
-        for (const TMapPoint& p : corners) {
-            if (!any) {
-                minX = maxX = p.X;
-                minY = maxY = p.Y;
-                any = true;
-            }
-            minX = std::min(minX, p.X);
-            maxX = std::max(maxX, p.X);
-            minY = std::min(minY, p.Y);
-            maxY = std::max(maxY, p.Y);
-        }
-        if (!any) return;
-        float w = rec.Pen.Width / 2;
-        box(minX - w, minY - w, maxX + w, maxY + w);
-    };
-
-    switch (rec.Kind) {
-        case cText: {
-            auto block = rec.BlockData();
-            if (!block) return;
-            const TTextBlockView t = ViewText(block->Bytes);
-            double f = t.Size >= 10 ? 1 : 100;
-            TTextExtent ext;
-            if (m_measurer) {
-                const std::string& face = t.Font == 1 ? Options.FontSystem1 : Options.FontSystem;
-                ext = m_measurer->Measure(face, static_cast<int32_t>(std::lround(t.Size * f)), t.Text);
-            }
-            float w = static_cast<float>(ext.Width / f), h = static_cast<float>(ext.Height / f);
-            std::array<TMapPoint, 4> c = {TMapPoint{t.X, t.Y}, TMapPoint{t.X + w, t.Y},
-                                          TMapPoint{t.X + w, t.Y + h}, TMapPoint{t.X, t.Y + h}};
-            const TTurn turn = TurnOfTenths(t.Angle);
-            for (int i = 1; i < 4; ++i) RotatePoint(c[i].X, c[i].Y, turn, t.X, t.Y);
-            rec.Bounds = c;
-            return;
-        }
-        case cBitmap: {
-            auto bmp = rec.BitmapData();
-            if (!bmp) return;
-            float minX = bmp->Corners[0].X, maxX = minX, minY = bmp->Corners[0].Y, maxY = minY;
-            for (const auto& p : bmp->Corners) {
-                minX = std::min(minX, p.X);
-                maxX = std::max(maxX, p.X);
-                minY = std::min(minY, p.Y);
-                maxY = std::max(maxY, p.Y);
-            }
-            box(minX, minY, maxX, maxY);
-            return;
-        }
-        case cZametka: {
-            auto block = rec.BlockData();
-            if (!block) return;
-            TMpxMapZametka z = DecodeZametka(block->Bytes);
-            rec.Bounds.fill(TMapPoint{z.X, z.Y});
-            return;
-        }
-        case cGroup: {
-            auto group = rec.GroupData();
-            if (!group) return;
-            std::vector<TMapPoint> corners;
-            corners.reserve(group->Children.size() * 4);
-            for (auto& child : group->Children) {
-                RecalcBounds(child);
-                corners.insert(corners.end(), child.Bounds.begin(), child.Bounds.end());
-            }
-            widenedBox(corners);
-            return;
-        }
-        default:
-            if (IsPointKind(rec.Kind)) widenedBox(rec.Points());
-            return;
+    // Texts are measured (their extent kept in the block), the rest follows from the data.
+    if (auto block = rec.Kind == cText ? rec.BlockData() : nullptr) {
+        // A text's block read once for both (most objects of a city are texts).
+        const TTextBlockView t = ViewText(block->Bytes);
+        Measure(t, *block);
+        rec.Box = BoxOf(TextCorners(t.X, t.Y, block->TextWidth, block->TextHeight, t.Angle));
+        return;
     }
+    MeasureTexts(rec);
+    RefreshBox(rec);
+}
+
+void TDataMap::Measure(const TTextBlockView& t, TBlockData& block) const {
+    double f = t.Size >= 10 ? 1 : 100;
+    TTextExtent ext;
+    if (m_measurer) {
+        const std::string& face = t.Font == 1 ? Options.FontSystem1 : Options.FontSystem;
+        ext = m_measurer->Measure(face, static_cast<int32_t>(std::lround(t.Size * f)), t.Text);
+    }
+    block.TextWidth = static_cast<float>(ext.Width / f);
+    block.TextHeight = static_cast<float>(ext.Height / f);
+}
+
+void TDataMap::MeasureTexts(TMpxMapObjectMem& rec) {
+    if (auto group = rec.GroupData()) {
+        for (auto& child : group->Children) MeasureTexts(child);
+        return;
+    }
+    if (auto block = rec.Kind == cText ? rec.BlockData() : nullptr) Measure(ViewText(block->Bytes), *block);
 }
 
 void TDataMap::DeleteObject(int32_t index, bool recalcExtents) {
@@ -703,7 +656,11 @@ template <class F> void ForEachPoint(TMpxMapObjectMem& rec, F&& f) {
         for (auto& child : group->Children) {
             ForEachPoint(child, f);
             f(child.CenterX, child.CenterY);
-            for (auto& b : child.Bounds) f(b.X, b.Y);
+            // The box goes along for members without data; the others' follows their data.
+            TMapPoint lo{child.Box.MinX, child.Box.MinY}, hi{child.Box.MaxX, child.Box.MaxY};
+            f(lo.X, lo.Y);
+            f(hi.X, hi.Y);
+            child.Box = BoxOf(std::array{lo, hi});
         }
     }
 }
@@ -717,7 +674,10 @@ void TDataMap::ShiftObject(TMpxMapObjectMem& rec, float dx, float dy) {
     };
     ForEachPoint(rec, shift);
     shift(rec.CenterX, rec.CenterY);
-    for (auto& b : rec.Bounds) shift(b.X, b.Y);
+    // Moved data, moved bounds; kinds without data take the box along.
+    shift(rec.Box.MinX, rec.Box.MinY);
+    shift(rec.Box.MaxX, rec.Box.MaxY);
+    RefreshBox(rec);
 }
 
 void TDataMap::MoveObject(TMpxMapObjectMem& rec, float dx, float dy) {
@@ -734,7 +694,12 @@ void TDataMap::ScaleObject(TMpxMapObjectMem& rec, double fx, double fy, double s
     };
     ForEachPoint(rec, scale);
     scale(rec.CenterX, rec.CenterY);
-    for (auto& b : rec.Bounds) scale(b.X, b.Y);
+    // Kinds without data scale the box they have; the rest follows the data.
+    TMapPoint a{rec.Box.MinX, rec.Box.MinY}, b{rec.Box.MaxX, rec.Box.MaxY};
+    scale(a.X, a.Y);
+    scale(b.X, b.Y);
+    rec.Box = BoxOf(std::array{a, b});
+    RefreshBox(rec);
     UnionExtents(rec);
     NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
@@ -750,24 +715,21 @@ void TDataMap::RotateObject(TMpxMapObjectMem& rec, double angle, float cx, float
         auto block = rec.BlockData();
         if (!block || block->Bytes.size() < kTextBlockHead) return;
         TMpxMapText t = DecodeText(block->Bytes);
-        TMapPoint anchor{t.X, t.Y}, corner = rec.Bounds[1];
+        TMapPoint anchor{t.X, t.Y};
         RotatePoint(anchor.X, anchor.Y, angle, cx, cy);
-        RotatePoint(corner.X, corner.Y, angle, cx, cy);
-        // Y points down: a corner above the anchor is a positive angle.
-        double direction = std::atan2(-(static_cast<double>(corner.Y) - anchor.Y),
-                                      static_cast<double>(corner.X) - anchor.X) * 180.0 / M_PI;
-        int32_t tenths = static_cast<int32_t>(std::lround(direction * 10));
+        // The text turns with the anchor, by whole tenths of a degree.
+        const int32_t tenths = static_cast<int32_t>(std::lround(t.Angle + angle * 10) % 3600);
         t.X = anchor.X;
         t.Y = anchor.Y;
-        t.Angle = (tenths % 3600 + 3600) % 3600;
+        t.Angle = (tenths + 3600) % 3600;
         std::vector<uint8_t> head = EncodeText(t);
         std::copy_n(head.begin(), kTextBlockHead, block->Bytes.begin());
-        rec.Bounds[0] = anchor;
-        rec.Bounds[1] = corner;
         RotatePoint(rec.CenterX, rec.CenterY, angle, cx, cy);
+        RefreshBox(rec);
     } else {
         RotateData(rec, angle, cx, cy);
         RotatePoint(rec.CenterX, rec.CenterY, angle, cx, cy);
+        RefreshBox(rec);
     }
     NotifyChanged();
     if (OnAfterPostObject) OnAfterPostObject();
@@ -805,14 +767,14 @@ void TDataMap::RecalcExtents() {
         m_minX = m_minY = m_maxX = m_maxY = 0;
         return;
     }
-    const auto& first = m_list->front().Bounds;
-    m_minX = m_maxX = first[0].X;
-    m_minY = m_maxY = first[0].Y;
+    const TMapBox& first = m_list->front().Box;
+    m_minX = m_maxX = first.MinX;
+    m_minY = m_maxY = first.MinY;
     for (const auto& rec : *m_list) {
-        m_minX = std::min(m_minX, rec.Bounds[0].X);
-        m_minY = std::min(m_minY, rec.Bounds[0].Y);
-        m_maxX = std::max(m_maxX, rec.Bounds[2].X);
-        m_maxY = std::max(m_maxY, rec.Bounds[2].Y);
+        m_minX = std::min(m_minX, rec.Box.MinX);
+        m_minY = std::min(m_minY, rec.Box.MinY);
+        m_maxX = std::max(m_maxX, rec.Box.MaxX);
+        m_maxY = std::max(m_maxY, rec.Box.MaxY);
     }
 }
 

@@ -196,7 +196,8 @@ public:
     // fy + (y - fy) * sy; a group's members alike; a text or a note moves its anchor.
     void ScaleObject(TMpxMapObjectMem& rec, double fx, double fy, double sx, double sy);
     void ReinitCentre();
-    // Bounds of a record by the kind rules (children of a group included).
+    // Bounds of a record by the kind rules (children of a group included),
+    // texts measured anew.
     void RecalcBounds(TMpxMapObjectMem& rec);
 
     // Kind given to new objects; the drawing instruments set it.
@@ -333,6 +334,9 @@ private:
     void Propagate();
     void ShiftObject(TMpxMapObjectMem& rec, float dx, float dy);
     void RotateData(TMpxMapObjectMem& rec, double angle, double cx, double cy);
+    // Keeps the measured extent of every text of the record in its block.
+    void MeasureTexts(TMpxMapObjectMem& rec);
+    void Measure(const TTextBlockView& text, TBlockData& block) const;
     // The list steps that keep the grid index and the lists of positions
     // in step: taking an object out (the caller sees to the rest), and
     // moving one from one place to another.

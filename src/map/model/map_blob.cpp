@@ -111,32 +111,61 @@ bool InflateRaw(std::span<const uint8_t> blob, std::vector<uint8_t>& out, std::s
     return inflater.Good();
 }
 
-std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+struct TRawDeflater::TState {
+    z_stream Z{};
     // The output grows with what deflate makes of the input, a piece at a
     // time: sized for the worst case up front it would take as much memory
     // as the stream itself, beside it.
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> piece(std::min<size_t>(deflateBound(&z, static_cast<uLong>(bytes.size())), 4u << 20));
-    size_t at = 0;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        if (z.avail_in == 0 && at < bytes.size()) {
-            const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
-            z.next_in = const_cast<Bytef*>(bytes.data() + at);
-            z.avail_in = static_cast<uInt>(n);
-            at += n;
-        }
-        z.next_out = piece.data();
-        z.avail_out = static_cast<uInt>(piece.size());
-        rc = deflate(&z, at < bytes.size() ? Z_NO_FLUSH : Z_FINISH);
-        out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
-        if (rc == Z_STREAM_ERROR) break;
+    std::vector<uint8_t> Out;
+    std::vector<uint8_t> Piece = std::vector<uint8_t>(4u << 20);
+    bool Open = false;
+    // Runs deflate over what it was given (all of it, or to the end).
+    void Run(int flush) {
+        int rc = Z_OK;
+        do {
+            Z.next_out = Piece.data();
+            Z.avail_out = static_cast<uInt>(Piece.size());
+            rc = deflate(&Z, flush);
+            Out.insert(Out.end(), Piece.data(), Piece.data() + (Piece.size() - Z.avail_out));
+        } while (rc != Z_STREAM_ERROR && (flush == Z_FINISH ? rc != Z_STREAM_END : Z.avail_in > 0 || Z.avail_out == 0));
     }
-    deflateEnd(&z);
-    out.shrink_to_fit();
-    return out;
+};
+
+TRawDeflater::TRawDeflater(int level) : m_state(std::make_unique<TState>()) {
+    m_state->Open = deflateInit2(&m_state->Z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+TRawDeflater::~TRawDeflater() {
+    if (m_state->Open) deflateEnd(&m_state->Z);
+}
+
+void TRawDeflater::Put(std::span<const uint8_t> bytes) {
+    if (!m_state->Open) return;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(bytes.size() - at, 1u << 30);
+        m_state->Z.next_in = const_cast<Bytef*>(bytes.data() + at);
+        m_state->Z.avail_in = static_cast<uInt>(n);
+        at += n;
+        m_state->Run(Z_NO_FLUSH);
+    }
+}
+
+std::vector<uint8_t> TRawDeflater::Finish() {
+    if (!m_state->Open) return {};
+    m_state->Z.next_in = nullptr;
+    m_state->Z.avail_in = 0;
+    m_state->Run(Z_FINISH);
+    deflateEnd(&m_state->Z);
+    m_state->Open = false;
+    // Not shrunk to fit: that would copy the blob once more, while the room
+    // past its end was never touched and takes no memory.
+    return std::move(m_state->Out);
+}
+
+std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level) {
+    TRawDeflater deflater(level);
+    deflater.Put(bytes);
+    return deflater.Finish();
 }
 
 namespace {

@@ -44,23 +44,31 @@ size_t AddressSize(int32_t v) {
 
 enum class EntryResult { Ok, Dropped, Ended };
 
-void ReadBounds(ByteReader& r, TMpxMapObjectMem& rec) {
-    for (auto& p : rec.Bounds) {
+// The bounds corners older streams store: their box stays the bounds of
+// what has no data to follow from; the first corner is the place of a text
+// or note whose block is not read.
+void ReadBounds(ByteReader& r, TMpxMapObjectMem& rec, TMapPoint& first) {
+    std::array<TMapPoint, 4> corners;
+    for (auto& p : corners) {
         p.X = r.F32();
         p.Y = r.F32();
     }
+    rec.Box = BoxOf(corners);
+    first = corners[0];
 }
 
-// The fixed part of an object entry, every version into the one record.
-void ParseFixed(ByteReader r, int32_t v, TMpxMapObjectMem& rec) {
+// The fixed part of an object entry, every version into the one record and
+// the values it keeps only when they are not zero.
+void ParseFixed(ByteReader r, int32_t v, TMpxMapObjectMem& rec, TRareValues& rare, TMapPoint& firstCorner) {
     rec.ID = r.I32();
+    rare = TRareValues{};
     if (v <= 3) {
-        rec.Reserved = -1;
-        ReadBounds(r, rec);
+        rare.Reserved = -1;
+        ReadBounds(r, rec, firstCorner);
     } else {
-        rec.Reserved = r.I32();
-        rec.ReservedByte = r.U8();
-        if (v <= 7) ReadBounds(r, rec);
+        rare.Reserved = r.I32();
+        rare.ReservedByte = r.U8();
+        if (v <= 7) ReadBounds(r, rec, firstCorner);
         rec.CenterX = r.F32();
         rec.CenterY = r.F32();
     }
@@ -78,7 +86,7 @@ void ParseFixed(ByteReader r, int32_t v, TMpxMapObjectMem& rec) {
     rec.Brush.Style = r.U8();
     rec.HasAddress = r.U8() == 1;
     rec.HasExtra = r.U8() == 1;
-    rec.Height = (v >= 12 || v == 11) ? r.F32() : 0;
+    rare.Height = (v >= 12 || v == 11) ? r.F32() : 0;
 }
 
 void ParseAddress(ByteReader r, int32_t v, TStoredAddress& a) {
@@ -113,15 +121,16 @@ public:
         if (!Spend(sizeof(TMpxMapObjectMem))) return EntryResult::Ended;
         auto fixed = Take(FixedSize(m_v), false);  // running out here ends the stream
         if (fixed.empty()) return EntryResult::Ended;
-        ParseFixed(ByteReader(fixed), m_v, rec);
-        if ((rec.HasAddress || rec.HasExtra) && !ReadRareParts(rec)) return EntryResult::Dropped;
+        TRareValues rare;
+        ParseFixed(ByteReader(fixed), m_v, rec, rare, m_firstCorner);
+        if ((rec.HasAddress || rec.HasExtra || !rare.Blank()) && !ReadRareParts(rec, rare)) return EntryResult::Dropped;
         return ReadKindData(rec, depth);
     }
 
 private:
     // The address and the extra block, which most objects lack: kept apart
     // so that an entry without them prepares neither.
-    bool ReadRareParts(TMpxMapObjectMem& rec) {
+    bool ReadRareParts(TMpxMapObjectMem& rec, const TRareValues& rare) {
         TStoredAddress address;
         if (rec.HasAddress) {
             auto bytes = Take(AddressSize(m_v));
@@ -134,7 +143,7 @@ private:
             if (bytes.empty()) return false;
             std::copy(bytes.begin(), bytes.end(), extra.Bytes.begin());
         }
-        rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr));
+        rec.Parts = TRef<TRareParts>(m_pool.NewParts(address, rec.HasExtra ? &extra : nullptr, rare));
         return true;
     }
 
@@ -249,7 +258,7 @@ private:
     // their place (the stored first bounds corner) without their text.
     EntryResult SkipWithoutText(TMpxMapObjectMem& rec, size_t size) {
         if (size > 0 && Take(size).empty()) return EntryResult::Dropped;
-        const TMapPoint anchor = rec.Bounds[0];
+        const TMapPoint anchor = m_firstCorner;
         if (rec.Kind == cText) {
             TMpxMapText t;
             t.X = anchor.X;
@@ -321,6 +330,7 @@ private:
     uint64_t m_used = 0;
     bool m_shortRead = false;
     bool m_overBudget = false;
+    TMapPoint m_firstCorner;  // of the entry being read, in streams that store bounds
 };
 
 void ParseHeader(ByteReader r, int32_t v, TMapHeader& h) {
@@ -572,16 +582,16 @@ TLoadReport TDataMap::ParseStream(ByteSource& stream, bool check, uint64_t memor
             case EntryResult::Ok:
                 RecalcBounds(rec);
                 if (version <= 3) SetCentresAsNew(rec);
-                // As RecalcExtents does: the first corner's least, the third's greatest.
+                // As RecalcExtents does.
                 if (!anyKept) {
-                    minX = maxX = rec.Bounds[0].X;
-                    minY = maxY = rec.Bounds[0].Y;
+                    minX = maxX = rec.Box.MinX;
+                    minY = maxY = rec.Box.MinY;
                     anyKept = true;
                 }
-                minX = std::min(minX, rec.Bounds[0].X);
-                minY = std::min(minY, rec.Bounds[0].Y);
-                maxX = std::max(maxX, rec.Bounds[2].X);
-                maxY = std::max(maxY, rec.Bounds[2].Y);
+                minX = std::min(minX, rec.Box.MinX);
+                minY = std::min(minY, rec.Box.MinY);
+                maxX = std::max(maxX, rec.Box.MaxX);
+                maxY = std::max(maxY, rec.Box.MaxY);
                 break;
             case EntryResult::Dropped:
                 m_list->pop_back();
@@ -716,9 +726,10 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec, int depth) {
     // deeper, so only a program's own fault gets here.
     if (rec.Kind == cGroup && depth + 1 > kMaxGroupLevels)
         throw std::length_error("groups nest deeper than " + std::to_string(kMaxGroupLevels) + " levels");
+    const TRareValues rare = rec.Rare();
     w.I32(rec.ID);
-    w.I32(rec.Reserved);
-    w.U8(rec.ReservedByte);
+    w.I32(rare.Reserved);
+    w.U8(rare.ReservedByte);
     w.F32(rec.CenterX);
     w.F32(rec.CenterY);
     w.I32(rec.Layer);
@@ -736,7 +747,7 @@ void WriteEntry(ByteWriter& w, const TMpxMapObjectMem& rec, int depth) {
     w.U8(rec.Brush.Style);
     w.U8(rec.HasAddress ? 1 : 0);
     w.U8(rec.HasExtra && rec.Extra() ? 1 : 0);
-    w.F32(rec.Height);
+    w.F32(rare.Height);
     if (rec.HasAddress) {
         const TStoredAddress& a = rec.Address();
         w.I16(a.Town);
@@ -799,12 +810,11 @@ size_t EntryBytesAtMost(const TMpxMapObjectMem& rec) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
+namespace {
+
+// The header and the street and town dictionaries.
+void WriteHead(ByteWriter& w, const TDataMap& map) {
     const TMapHeader& h = map.Header();
-    ByteWriter w;
-    size_t total = 1024 + (map.Streets().Size() + map.Towns().Size()) * kDictionaryRecord;
-    for (const auto& rec : map.Objects()) total += EntryBytesAtMost(rec);
-    w.Data().reserve(total);
     w.Bytes(h.Signature);
     w.I32(kCurrentStreamVersion);
     w.ShortString(h.NameMap, 255);
@@ -828,8 +838,33 @@ std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
             w.ShortString(entry.Name, 40);
         }
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteMapStream(const TDataMap& map) {
+    ByteWriter w;
+    size_t total = 1024 + (map.Streets().Size() + map.Towns().Size()) * kDictionaryRecord;
+    for (const auto& rec : map.Objects()) total += EntryBytesAtMost(rec);
+    w.Data().reserve(total);
+    WriteHead(w, map);
     for (const auto& rec : map.Objects()) WriteEntry(w, rec, 0);
     return std::move(w.Data());
+}
+
+void WriteMapStream(const TDataMap& map, const std::function<void(std::span<const uint8_t>)>& put) {
+    constexpr size_t kPiece = 1u << 20;
+    ByteWriter w;
+    w.Data().reserve(2 * kPiece);
+    WriteHead(w, map);
+    for (const auto& rec : map.Objects()) {
+        WriteEntry(w, rec, 0);
+        if (w.Size() >= kPiece) {
+            put(w.Data());
+            w.Data().clear();
+        }
+    }
+    if (w.Size() > 0) put(w.Data());
 }
 
 }  // namespace urbis

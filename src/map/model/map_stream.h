@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,9 +32,29 @@ uint64_t MachineLoadMemory();
 // Throws std::length_error for groups nested deeper than kMaxGroupLevels,
 // which no editing makes.
 std::vector<uint8_t> WriteMapStream(const TDataMap& map);
+// The same bytes handed to `put` a piece at a time (about a megabyte each,
+// objects whole), so that a big map's stream is never held whole beside it.
+void WriteMapStream(const TDataMap& map, const std::function<void(std::span<const uint8_t>)>& put);
 
 // Raw deflate (no zlib or gzip wrapper).
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> bytes, int level = 6);
+
+// Raw deflate fed a piece at a time: the same blob as DeflateRaw of all the
+// pieces joined, without ever holding them joined.
+class TRawDeflater {
+public:
+    explicit TRawDeflater(int level = 6);
+    ~TRawDeflater();
+    TRawDeflater(const TRawDeflater&) = delete;
+    TRawDeflater& operator=(const TRawDeflater&) = delete;
+    void Put(std::span<const uint8_t> bytes);
+    // The blob; the deflater takes no more pieces after it.
+    std::vector<uint8_t> Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
 
 // Inflates a whole raw-deflate blob. False with a reason when the blob is not
 // raw deflate, ends early, or inflates beyond the limit (0: InflateLimit of its size).

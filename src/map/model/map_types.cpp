@@ -50,24 +50,28 @@ struct TPoolChunk {
 };
 
 static_assert(sizeof(TPoolChunk) <= TPoolChunk::kHeader);
-// Records are placed at multiples of 8 bytes, and every place has a 16-bit slot.
-static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TMapPoint) <= 8);
-static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
+// Records are placed at multiples of kStep bytes, and every place has a 16-bit slot.
+static_assert(alignof(TPointData) <= TDataPool::kStep && alignof(TBlockData) <= TDataPool::kStep &&
+              alignof(TRareParts) <= TDataPool::kStep && TPoolChunk::kHeader % TDataPool::kStep == 0);
+static_assert(TDataPool::kChunkSize / TDataPool::kStep < UINT16_MAX);
 // The per-object cost of pooled kind data: count, type and slot, then the array.
-static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 24);
-static_assert(alignof(TRareParts) <= 8 && sizeof(TRareParts) == 16 && std::is_trivially_destructible_v<TExtraBlock>);
+// A block keeps a text's measured extent besides.
+static_assert(sizeof(TPointData) == 20 && sizeof(TBlockData) == 28);
+static_assert(sizeof(TRareParts) == 24 && std::is_trivially_destructible_v<TExtraBlock>);
 // The record the list holds once per object (see TMpxMapObjectMem), moved, not copied, when the list grows.
-static_assert(sizeof(TMpxMapObjectMem) == 104 && std::is_nothrow_move_constructible_v<TMpxMapObjectMem>);
+static_assert(sizeof(TMpxMapObjectMem) == 80 && std::is_nothrow_move_constructible_v<TMpxMapObjectMem>);
 
 namespace {
 
-constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
+constexpr size_t RoundUp(size_t n) { return (n + TDataPool::kStep - 1) / TDataPool::kStep * TDataPool::kStep; }
 
 // Pooled points and text blocks keep their values in place (see TPooledArray):
-// from the array's pointer, the last 8 bytes of the 24-byte record, on.
-constexpr size_t kValuesAt = 8 + TPooledArray<TMapPoint>::kInPlaceOffset;
-static_assert(sizeof(TPointData) == kValuesAt + sizeof(void*) && sizeof(TBlockData) == kValuesAt + sizeof(void*));
-static_assert(TPooledArray<uint8_t>::kInPlaceOffset == TPooledArray<TMapPoint>::kInPlaceOffset);
+// from right after the array's size on. The arrays are the records' last
+// members, after 8 bytes of count, type and slot (and a block's 8 bytes of
+// text extent).
+constexpr size_t kPointsAt = 8 + TPooledArray<TMapPoint>::kInPlaceOffset;
+constexpr size_t kBytesAt = 16 + TPooledArray<uint8_t>::kInPlaceOffset;
+static_assert(sizeof(TPointData) == 8 + sizeof(TPooledArray<TMapPoint>) && sizeof(TBlockData) == 16 + sizeof(TPooledArray<uint8_t>));
 
 }  // namespace
 
@@ -77,14 +81,14 @@ void* TDataPool::Place(size_t bytes, uint16_t& slot) {
         m_chunk = TPoolChunk::Create();
     }
     void* at = m_chunk->Storage() + m_chunk->Used;
-    slot = static_cast<uint16_t>(m_chunk->Used / 8 + 1);
+    slot = static_cast<uint16_t>(m_chunk->Used / kStep + 1);
     m_chunk->Used += bytes;
     ++m_chunk->Live;
     return at;
 }
 
 void TDataPool::GiveBack(void* record, uint16_t slot) {
-    auto chunk = reinterpret_cast<TPoolChunk*>(static_cast<uint8_t*>(record) - size_t{slot - 1u} * 8 - TPoolChunk::kHeader);
+    auto chunk = reinterpret_cast<TPoolChunk*>(static_cast<uint8_t*>(record) - size_t{slot - 1u} * kStep - TPoolChunk::kHeader);
     --chunk->Live;
     TPoolChunk::FreeIfDone(chunk);
 }
@@ -103,7 +107,7 @@ TPointData* TDataPool::NewPoints(size_t n) {
         return data;
     }
     uint16_t slot;
-    void* at = Place(RoundUp(std::max(sizeof(TPointData), kValuesAt + n * sizeof(TMapPoint))), slot);
+    void* at = Place(RoundUp(std::max(sizeof(TPointData), kPointsAt + n * sizeof(TMapPoint))), slot);
     auto data = new (at) TPointData;
     data->m_slot = slot;
     data->Points.TakeInPlace(n);
@@ -118,7 +122,7 @@ TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
         return block;
     }
     uint16_t slot;
-    void* at = Place(RoundUp(std::max(sizeof(TBlockData), kValuesAt + bytes.size())), slot);
+    void* at = Place(RoundUp(std::max(sizeof(TBlockData), kBytesAt + bytes.size())), slot);
     auto block = new (at) TBlockData;
     block->m_slot = slot;
     block->Bytes.TakeInPlace(bytes.size());
@@ -126,11 +130,11 @@ TBlockData* TDataPool::NewBlock(std::span<const uint8_t> bytes) {
     return block;
 }
 
-TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock* extra) {
-    if (TRareParts::NothingToKeep(address, extra)) return nullptr;
+TRareParts* TDataPool::NewParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values) {
+    if (TRareParts::NothingToKeep(address, extra, values)) return nullptr;
     uint16_t slot;
     void* at = Place(RoundUp(TRareParts::SizeFor(address, extra)), slot);
-    auto parts = new (at) TRareParts(address, extra);
+    auto parts = new (at) TRareParts(address, extra, values);
     parts->m_slot = slot;
     return parts;
 }
@@ -149,13 +153,16 @@ template <size_t N> void FillShort(TShortString<N>& s, const uint8_t* chars, siz
 
 }  // namespace
 
-TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra)
+TRareParts::TRareParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values)
     : m_hasExtra(extra != nullptr),
       m_houseLength(static_cast<uint8_t>(ShortLength(address.House))),
       m_town(address.Town),
       m_street(address.Street),
       m_street1(address.Street1),
-      m_house1Length(static_cast<uint8_t>(ShortLength(address.House1))) {
+      m_house1Length(static_cast<uint8_t>(ShortLength(address.House1))),
+      m_reservedByte(values.ReservedByte),
+      m_reserved(values.Reserved),
+      m_height(values.Height) {
     auto tail = reinterpret_cast<uint8_t*>(this) + sizeof(TRareParts);
     tail = std::copy_n(address.House.Bytes.begin() + 1, m_houseLength, tail);
     tail = std::copy_n(address.House1.Bytes.begin() + 1, m_house1Length, tail);
@@ -166,14 +173,14 @@ size_t TRareParts::SizeFor(const TStoredAddress& address, const TExtraBlock* ext
     return sizeof(TRareParts) + ShortLength(address.House) + ShortLength(address.House1) + (extra ? sizeof(TExtraBlock) : 0);
 }
 
-bool TRareParts::NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra) {
-    return !extra && address.Town == -1 && address.Street == -1 && address.Street1 == -1 && ShortLength(address.House) == 0 &&
+bool TRareParts::NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values) {
+    return !extra && values.Blank() && address.Town == -1 && address.Street == -1 && address.Street1 == -1 && ShortLength(address.House) == 0 &&
            ShortLength(address.House1) == 0;
 }
 
-TRareParts* TRareParts::Make(const TStoredAddress& address, const TExtraBlock* extra) {
-    if (NothingToKeep(address, extra)) return nullptr;
-    return new (::operator new(SizeFor(address, extra))) TRareParts(address, extra);
+TRareParts* TRareParts::Make(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values) {
+    if (NothingToKeep(address, extra, values)) return nullptr;
+    return new (::operator new(SizeFor(address, extra))) TRareParts(address, extra, values);
 }
 
 TStoredAddress TRareParts::Address() const {
@@ -196,11 +203,21 @@ void TRareParts::Destroy() {
 }
 
 void TMpxMapObjectMem::SetAddress(const TStoredAddress& address) {
-    Parts = TRef<TRareParts>(TRareParts::Make(address, Extra()));
+    Parts = TRef<TRareParts>(TRareParts::Make(address, Extra(), Rare()));
 }
 
 void TMpxMapObjectMem::SetExtra(const TExtraBlock* extra) {
-    Parts = TRef<TRareParts>(TRareParts::Make(Address(), extra));
+    Parts = TRef<TRareParts>(TRareParts::Make(Address(), extra, Rare()));
+}
+
+void TMpxMapObjectMem::SetRare(const TRareValues& values) {
+    Parts = TRef<TRareParts>(TRareParts::Make(Address(), Extra(), values));
+}
+
+void TMpxMapObjectMem::SetHeight(float height) {
+    TRareValues values = Rare();
+    values.Height = height;
+    SetRare(values);
 }
 
 // ---------------------------------------------------------------- kind data
@@ -257,22 +274,109 @@ const TMpxMapList* TMpxMapObjectMem::Children() const {
     return data ? &data->Children : nullptr;
 }
 
-TMapBox BoundsBox(const TMpxMapObjectMem& rec) {
-    const auto& b = rec.Bounds;
-    return {std::min({b[0].X, b[1].X, b[2].X, b[3].X}), std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}),
-            std::max({b[0].X, b[1].X, b[2].X, b[3].X}), std::max({b[0].Y, b[1].Y, b[2].Y, b[3].Y})};
+std::array<TMapPoint, 4> TextCorners(float x, float y, float w, float h, int32_t tenths) {
+    std::array<TMapPoint, 4> c = {TMapPoint{x, y}, TMapPoint{x + w, y}, TMapPoint{x + w, y + h}, TMapPoint{x, y + h}};
+    const TTurn turn = TurnOfTenths(tenths);
+    for (int i = 1; i < 4; ++i) RotatePoint(c[i].X, c[i].Y, turn, x, y);
+    return c;
+}
+
+TMapBox BoxOf(std::span<const TMapPoint> corners) {
+    if (corners.empty()) return {};
+    TMapBox b{corners[0].X, corners[0].Y, corners[0].X, corners[0].Y};
+    for (const TMapPoint& p : corners) {
+        b.MinX = std::min(b.MinX, p.X);
+        b.MaxX = std::max(b.MaxX, p.X);
+        b.MinY = std::min(b.MinY, p.Y);
+        b.MaxY = std::max(b.MaxY, p.Y);
+    }
+    return b;
+}
+
+namespace {
+
+// A text's rotated box, when it has a block to follow from.
+bool TextBox(const TMpxMapObjectMem& rec, std::array<TMapPoint, 4>& corners) {
+    auto block = rec.Kind == cText ? rec.BlockData() : nullptr;
+    if (!block) return false;
+    const TTextBlockView t = ViewText(block->Bytes);
+    corners = TextCorners(t.X, t.Y, block->TextWidth, block->TextHeight, t.Angle);
+    return true;
+}
+
+TMapBox Widened(const TMapBox& b, float penWidth) {
+    const float w = penWidth / 2;
+    return {b.MinX - w, b.MinY - w, b.MaxX + w, b.MaxY + w};
+}
+
+}  // namespace
+
+std::array<TMapPoint, 4> BoundsCorners(const TMpxMapObjectMem& rec) {
+    std::array<TMapPoint, 4> c;
+    if (TextBox(rec, c)) return c;
+    const TMapBox& b = rec.Box;
+    return {TMapPoint{b.MinX, b.MinY}, TMapPoint{b.MaxX, b.MinY}, TMapPoint{b.MaxX, b.MaxY}, TMapPoint{b.MinX, b.MaxY}};
+}
+
+void RefreshBox(TMpxMapObjectMem& rec) {
+    switch (rec.Kind) {
+        case cText: {
+            std::array<TMapPoint, 4> c;
+            if (TextBox(rec, c)) rec.Box = BoxOf(c);
+            return;
+        }
+        case cBitmap:
+            if (auto bmp = rec.BitmapData()) rec.Box = BoxOf(bmp->Corners);
+            return;
+        case cZametka:
+            if (auto block = rec.BlockData()) {
+                ByteReader r(block->Bytes);
+                const float x = r.F32(), y = r.F32();
+                rec.Box = {x, y, x, y};
+            }
+            return;
+        case cGroup: {
+            auto group = rec.GroupData();
+            if (!group || group->Children.empty()) return;
+            for (auto& child : group->Children) RefreshBox(child);
+            TMapBox b = group->Children.front().Box;
+            for (const auto& child : group->Children) {
+                b.MinX = std::min(b.MinX, child.Box.MinX);
+                b.MinY = std::min(b.MinY, child.Box.MinY);
+                b.MaxX = std::max(b.MaxX, child.Box.MaxX);
+                b.MaxY = std::max(b.MaxY, child.Box.MaxY);
+            }
+            rec.Box = Widened(b, rec.Pen.Width);
+            return;
+        }
+        default:
+            if (IsPointKind(rec.Kind)) {
+                auto pts = rec.Points();
+                if (!pts.empty()) rec.Box = Widened(BoxOf(pts), rec.Pen.Width);
+            }
+            return;
+    }
 }
 
 TMapPoint CentreAsNew(const TMpxMapObjectMem& rec) {
-    if (rec.Kind == cText || rec.Kind == cZametka) return rec.Bounds[0];
-    TMapBox box = BoundsBox(rec);
+    if (rec.Kind == cText || rec.Kind == cZametka) {
+        // The anchor: the first two floats of the block.
+        auto block = rec.BlockData();
+        if (block && block->Bytes.size() >= 8) {
+            TMapPoint anchor;
+            std::memcpy(&anchor, block->Bytes.data(), 8);
+            return anchor;
+        }
+        return {rec.Box.MinX, rec.Box.MinY};
+    }
+    const TMapBox& box = rec.Box;
     return {box.MinX + std::fabs(box.MinX - box.MaxX) / 2, box.MinY + std::fabs(box.MinY - box.MaxY) / 2};
 }
 
 TMpxMapObjectMem DeepCopy(const TMpxMapObjectMem& rec) {
     TMpxMapObjectMem copy = rec;
     if (rec.Data) copy.Data = TRef<TObjectData>(rec.Data->Clone());
-    if (rec.Parts) copy.Parts = TRef<TRareParts>(TRareParts::Make(rec.Address(), rec.Extra()));
+    if (rec.Parts) copy.Parts = TRef<TRareParts>(TRareParts::Make(rec.Address(), rec.Extra(), rec.Rare()));
     return copy;
 }
 

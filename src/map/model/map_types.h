@@ -141,15 +141,16 @@ struct TMpxMapObjectMem;
 using TMpxMapList = std::vector<TMpxMapObjectMem>;
 
 // A growable array of plain values that either owns its storage or keeps its
-// values in place: starting where its storage pointer would be and running on
-// past its end, in room its owner provides and keeps alive (a record in a
-// loaded map's data pool, which so saves the pointer). Reading and changing
-// values work the same on both; anything that needs more room first copies
-// the values to storage of its own. Values in place cannot move with the
-// array: moving one copies them.
+// values in place: starting right after its size and running on over the rest
+// of the array and past its end, in room its owner provides and keeps alive (a
+// record in a loaded map's data pool, which so saves the pointer and more).
+// Reading and changing values work the same on both; anything that needs more
+// room first copies the values to storage of its own. Values in place cannot
+// move with the array: moving one copies them.
 template <class T> class TPooledArray {
     static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
-    static_assert(alignof(T) <= alignof(T*), "values in place start where the pointer is");
+    static_assert(alignof(T) <= alignof(uint32_t), "values in place start right after the size");
+    static_assert(alignof(T*) <= 8, "the storage's pointer is copied as bytes");
 
 public:
     using value_type = T;
@@ -166,7 +167,7 @@ public:
     }
     TPooledArray& operator=(TPooledArray&& o) {
         if (this == &o) return *this;
-        if (o.m_cap == 0) return *this = o;  // values in place stay where they are
+        if (!o.Owns()) return *this = o;  // values in place stay where they are
         Adopt(o);
         return *this;
     }
@@ -186,25 +187,25 @@ public:
         FreeOwn();
         m_size = Checked(n);
     }
-    // Where values in place begin, from the start of the array: its last member.
-    static constexpr size_t kInPlaceOffset = 2 * sizeof(uint32_t);
+    // Where values in place begin, from the start of the array: right after its size.
+    static constexpr size_t kInPlaceOffset = sizeof(uint32_t);
     // Whether the values sit in place, in storage this array does not own.
-    bool Borrowed() const { return m_cap == 0 && m_size != 0; }
+    bool Borrowed() const { return !Owns() && m_size != 0; }
 
-    T* data() { return m_cap != 0 ? m_data : InPlace(); }
-    const T* data() const { return m_cap != 0 ? m_data : InPlace(); }
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
+    T* data() { return Owns() ? Own() : InPlace(); }
+    const T* data() const { return Owns() ? Own() : InPlace(); }
+    size_t size() const { return m_size & ~kOwned; }
+    bool empty() const { return size() == 0; }
     T* begin() { return data(); }
-    T* end() { return data() + m_size; }
+    T* end() { return data() + size(); }
     const T* begin() const { return data(); }
-    const T* end() const { return data() + m_size; }
+    const T* end() const { return data() + size(); }
     T& operator[](size_t i) { return data()[i]; }
     const T& operator[](size_t i) const { return data()[i]; }
     T& front() { return data()[0]; }
-    T& back() { return data()[m_size - 1]; }
+    T& back() { return data()[size() - 1]; }
     const T& front() const { return data()[0]; }
-    const T& back() const { return data()[m_size - 1]; }
+    const T& back() const { return data()[size() - 1]; }
 
     void assign(const T* first, const T* last) {
         const size_t n = static_cast<size_t>(last - first);
@@ -214,34 +215,37 @@ public:
         }
         TPooledArray copy;
         copy.Reserve(n);  // first..last may lie in this array
-        std::memcpy(copy.m_data, first, n * sizeof(T));
-        copy.m_size = static_cast<uint32_t>(n);
+        std::memcpy(copy.Own(), first, n * sizeof(T));
+        copy.SetSize(n);
         Adopt(copy);
     }
-    void clear() { m_size = 0; }
+    void clear() { SetSize(0); }
     void resize(size_t n) {
-        if (n > m_size) {
+        const size_t old = size();
+        if (n > old) {
             if (n > Capacity()) Reserve(n);
-            std::fill(data() + m_size, data() + n, T{});
+            std::fill(data() + old, data() + n, T{});
         }
-        m_size = Checked(n);
+        SetSize(n);
     }
     void push_back(const T& value) { insert(end(), value); }
     T* insert(const T* pos, const T& value) {
         const size_t at = static_cast<size_t>(pos - data());
+        const size_t n = size();
         const T copy = value;  // value may lie in this array
-        if (m_size + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * size_t{m_size} + 1));
+        if (n + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * n + 1));
         T* values = data();
-        std::memmove(values + at + 1, values + at, (m_size - at) * sizeof(T));
+        std::memmove(values + at + 1, values + at, (n - at) * sizeof(T));
         values[at] = copy;
-        ++m_size;
+        SetSize(n + 1);
         return values + at;
     }
     T* erase(const T* pos) {
         T* values = data();
         const size_t at = static_cast<size_t>(pos - values);
-        std::memmove(values + at, values + at + 1, (m_size - at - 1) * sizeof(T));
-        --m_size;
+        const size_t n = size();
+        std::memmove(values + at, values + at + 1, (n - at - 1) * sizeof(T));
+        SetSize(n - 1);
         return values + at;
     }
 
@@ -250,46 +254,69 @@ public:
     }
 
 private:
+    // The size's top bit: the values are in storage of the array's own.
+    static constexpr uint32_t kOwned = 0x80000000u;
+    // Storage of its own keeps its capacity in front of the values.
+    static constexpr size_t kOwnHeader = 8;
+
+    bool Owns() const { return (m_size & kOwned) != 0; }
+    void SetSize(size_t n) { m_size = Checked(n) | (m_size & kOwned); }
     T* InPlace() { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(this) + kInPlaceOffset); }
     const T* InPlace() const { return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(this) + kInPlaceOffset); }
+    // The storage's pointer is kept as bytes, so that the array (and the
+    // records that end with it) need no more than 4-byte alignment.
+    T* Own() const {
+        T* p;
+        std::memcpy(&p, m_own, sizeof p);
+        return p;
+    }
+    void SetOwn(T* p) { std::memcpy(m_own, &p, sizeof p); }
+    uint8_t* OwnStorage() const { return reinterpret_cast<uint8_t*>(Own()) - kOwnHeader; }
     // Values in place have exactly their values' room.
-    size_t Capacity() const { return m_cap == 0 ? m_size : m_cap; }
+    size_t Capacity() const {
+        if (!Owns()) return size();
+        uint32_t cap;
+        std::memcpy(&cap, OwnStorage(), sizeof cap);
+        return cap;
+    }
     // Storage of its own for at least n values, the current ones copied over.
     void Reserve(size_t n) {
-        if (n == 0 || (m_cap != 0 && n <= m_cap)) return;
-        Checked(n);
-        auto fresh = static_cast<T*>(::operator new(n * sizeof(T)));
-        if (m_size > 0) std::memcpy(fresh, data(), m_size * sizeof(T));
+        if (n == 0 || (Owns() && n <= Capacity())) return;
+        const uint32_t cap = Checked(n);
+        const size_t keep = size();
+        auto fresh = static_cast<uint8_t*>(::operator new(kOwnHeader + n * sizeof(T)));
+        std::memcpy(fresh, &cap, sizeof cap);
+        if (keep > 0) std::memcpy(fresh + kOwnHeader, data(), keep * sizeof(T));
         FreeOwn();
-        m_data = fresh;
-        m_cap = static_cast<uint32_t>(n);
+        SetOwn(reinterpret_cast<T*>(fresh + kOwnHeader));
+        m_size = static_cast<uint32_t>(keep) | kOwned;
     }
     // Takes over the storage of an array that owns its own.
     void Adopt(TPooledArray& o) {
         FreeOwn();
-        m_data = std::exchange(o.m_data, nullptr);
+        SetOwn(o.Own());
+        o.SetOwn(nullptr);
         m_size = std::exchange(o.m_size, 0);
-        m_cap = std::exchange(o.m_cap, 0);
     }
     // Never touches the pointer unless it is one: values in place may lie there.
     void FreeOwn() {
-        if (m_cap != 0) ::operator delete(m_data);
-        m_cap = 0;
+        if (Owns()) ::operator delete(OwnStorage());
+        m_size &= ~kOwned;
     }
     static uint32_t Checked(size_t n) {
-        if (n > UINT32_MAX) throw std::length_error("TPooledArray");
+        if (n >= kOwned) throw std::length_error("TPooledArray");
         return static_cast<uint32_t>(n);
     }
 
-    uint32_t m_size = 0;
-    uint32_t m_cap = 0;   // 0: the values are in place (or there are none)
-    T* m_data = nullptr;  // storage of its own; must stay the last member (see kInPlaceOffset)
+    uint32_t m_size = 0;  // must stay the first member (see kInPlaceOffset)
+    uint8_t m_own[sizeof(T*)] = {};  // storage of its own, when the size says so
 };
 
 struct TPoolChunk;
 struct TPointData;
 struct TBlockData;
 struct TRareParts;
+struct TRareValues;
 struct TExtraBlock;
 
 // Where the loader puts the kind data of the objects it reads: large chunks
@@ -300,7 +327,10 @@ struct TExtraBlock;
 // by a caller, another map that took the objects over).
 class TDataPool {
 public:
-    static constexpr size_t kChunkSize = 256 * 1024;
+    // Records are placed at multiples of kStep bytes (their alignment), and
+    // every place in a chunk has a 16-bit slot.
+    static constexpr size_t kStep = 4;
+    static constexpr size_t kChunkSize = 256 * 1024 - 64;
     // Kind data larger than this keeps storage of its own.
     static constexpr size_t kLargest = kChunkSize / 8;
 
@@ -314,12 +344,12 @@ public:
     // A block of the given bytes.
     TBlockData* NewBlock(std::span<const uint8_t> bytes);
     // The rare parts of one object, as TRareParts::Make makes them.
-    TRareParts* NewParts(const TStoredAddress& address, const TExtraBlock* extra);
+    TRareParts* NewParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     // Stops filling the current chunk; the records placed so far stay valid.
     void Reset();
 
     // A record finds its chunk again from its slot, a 16-bit number kept in
-    // the record instead of a pointer: its place in the chunk in 8-byte steps,
+    // the record instead of a pointer: its place in the chunk in kStep steps,
     // plus one. Slot 0 means storage of its own.
     static void GiveBack(void* record, uint16_t slot);
 
@@ -359,6 +389,9 @@ struct TPointData final : TObjectData {
 // The packed text or note block, as stored (surplus tail bytes included).
 struct TBlockData final : TObjectData {
     TBlockData() : TObjectData(Type::Block) {}
+    // A text's measured extent in map units, before its turn: what its
+    // rotated bounds follow from (TextCorners). Unused by notes.
+    float TextWidth = 0, TextHeight = 0;
     TPooledArray<uint8_t> Bytes;
 };
 
@@ -386,15 +419,30 @@ struct TExtraBlock {
     std::array<uint8_t, 51> Bytes{};
 };
 
+// The stored fields that almost every object leaves at zero: the two
+// reserved fields and the height (a few buildings have one).
+struct TRareValues {
+    int32_t Reserved = 0;
+    uint8_t ReservedByte = 0;
+    float Height = 0;
+    // Zero bit for bit (a height of -0.0 is kept as stored).
+    bool Blank() const {
+        uint32_t heightBits;
+        std::memcpy(&heightBits, &Height, 4);
+        return Reserved == 0 && ReservedByte == 0 && heightBits == 0;
+    }
+};
+
 // What many objects lack, kept out of the object record so that those pay
-// one pointer for it: the stored address and the extra block. Never changed
-// once made (a record that changes either takes a new one), so copies of a
-// record share it safely. The houses keep only their characters (most are a
-// few), which follow the fixed part in the same allocation, and then the
-// extra block when there is one.
+// one pointer for it: the stored address, the extra block and the rare
+// values. Never changed once made (a record that changes any of them takes
+// a new one), so copies of a record share it safely. The houses keep only
+// their characters (most are a few), which follow the fixed part in the same
+// allocation, and then the extra block when there is one.
 struct TRareParts final : TRefCounted {
-    // A new record on the heap; null when there is nothing to keep (a blank address and no extra block).
-    static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra);
+    // A new record on the heap; null when there is nothing to keep (a blank
+    // address, no extra block and blank values).
+    static TRareParts* Make(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     // Deletes the record, or gives its place back to its chunk.
     void Destroy();
     bool Pooled() const { return m_slot != 0; }
@@ -403,14 +451,15 @@ struct TRareParts final : TRefCounted {
     const TExtraBlock* Extra() const {
         return m_hasExtra ? reinterpret_cast<const TExtraBlock*>(Tail() + m_houseLength + m_house1Length) : nullptr;
     }
+    TRareValues Values() const { return {m_reserved, m_reservedByte, m_height}; }
 
 private:
     friend class TDataPool;
-    TRareParts(const TStoredAddress& address, const TExtraBlock* extra);
+    TRareParts(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     // The bytes a record takes.
     static size_t SizeFor(const TStoredAddress& address, const TExtraBlock* extra);
-    // A blank address (as kept: codes and houses' characters) and no extra block.
-    static bool NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra);
+    // A blank address (as kept: codes and houses' characters), no extra block and blank values.
+    static bool NothingToKeep(const TStoredAddress& address, const TExtraBlock* extra, const TRareValues& values);
     const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TRareParts); }
     uint16_t m_slot = 0;  // see TDataPool::GiveBack
     uint8_t m_hasExtra = 0;
@@ -419,29 +468,35 @@ private:
     int16_t m_street = -1;
     int16_t m_street1 = -1;
     uint8_t m_house1Length = 0;
+    uint8_t m_reservedByte = 0;
+    int32_t m_reserved = 0;
+    float m_height = 0;
+};
+
+struct TMapBox {
+    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+    friend bool operator==(const TMapBox&, const TMapBox&) = default;
 };
 
 // The fixed record of one map object. A loaded map holds one per object, side
-// by side, so it is kept small: the address and the extra block, which many
-// objects lack, live in Parts, and the one-byte fields sit in the room the
-// pen and the brush leave at their ends.
+// by side, so it is kept small: the axis box alone (a text's rotated box
+// follows from its block), the address, the extra block and the fields
+// almost always zero in Parts, and the one-byte fields in the room the pen
+// and the brush leave at their ends.
 struct TMpxMapObjectMem {
     int32_t ID = 0;
-    int32_t Reserved = 0;
-    std::array<TMapPoint, 4> Bounds{};  // (minX,minY) (maxX,minY) (maxX,maxY) (minX,maxY); text: rotated box
+    TMapBox Box;  // the bounds: the axis box of the object by its kind's rules (RecalcBounds)
     float CenterX = 0, CenterY = 0;
     int32_t Layer = 0;
     int32_t Category = 0;
     int32_t Count = 0;
     [[no_unique_address]] TMpxMapPen Pen;
-    uint8_t ReservedByte = 0;
     uint8_t Locked = 0;
     uint8_t Kind = cPolygon;
+    uint8_t HasAddress = 0;
     [[no_unique_address]] TMpxMapBrush Brush;
     uint8_t Alpha = 255;
-    uint8_t HasAddress = 0;
     uint8_t HasExtra = 0;
-    float Height = 0;
     TRef<TObjectData> Data;
     TRef<TRareParts> Parts;
 
@@ -461,6 +516,11 @@ struct TMpxMapObjectMem {
     const TExtraBlock* Extra() const { return Parts ? Parts->Extra() : nullptr; }
     // Keeps a copy of `extra`; null drops it.
     void SetExtra(const TExtraBlock* extra);
+    // The height (3-D view), the reserved fields, as stored.
+    TRareValues Rare() const { return Parts ? Parts->Values() : TRareValues{}; }
+    float Height() const { return Parts ? Parts->Values().Height : 0.0f; }
+    void SetHeight(float height);
+    void SetRare(const TRareValues& values);
 
 private:
     template <class T> T* As(TObjectData::Type t) const {
@@ -468,11 +528,20 @@ private:
     }
 };
 
-struct TMapBox {
-    float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
-};
-// The axis-aligned box of an object's four bounds corners.
-TMapBox BoundsBox(const TMpxMapObjectMem& rec);
+// The axis box of an object's bounds.
+inline const TMapBox& BoundsBox(const TMpxMapObjectMem& rec) { return rec.Box; }
+// The four bounds corners: (minX,minY) (maxX,minY) (maxX,maxY) (minX,maxY),
+// or a text's rotated box (its anchor first).
+std::array<TMapPoint, 4> BoundsCorners(const TMpxMapObjectMem& rec);
+// The rotated box of a text anchored at (x, y), `w` x `h` map units, turned
+// by `tenths` of a degree: anchor, along the baseline, across, below the anchor.
+std::array<TMapPoint, 4> TextCorners(float x, float y, float w, float h, int32_t tenths);
+// The axis box of some corners.
+TMapBox BoxOf(std::span<const TMapPoint> corners);
+// Sets rec.Box from the object's data by its kind's rules, a text by the
+// extent its block keeps, a group from its members' (which it refreshes
+// too). Kinds without data keep the box they have.
+void RefreshBox(TMpxMapObjectMem& rec);
 
 // The centre a new object takes: the anchor (first bounds corner) of a text
 // or note, the middle of the bounds box of anything else.

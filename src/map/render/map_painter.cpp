@@ -401,7 +401,7 @@ QRect TMapPainter::ObjectRedrawRect(int32_t index, bool withLabel) {
         r = QRectF(r.center().x() - hw, r.center().y() - hh, 2 * hw, 2 * hh);
     }
     if (rec.Kind == cPolygon && View3D()) {
-        float h = rec.Height;
+        float h = rec.Height();
         if (m_map.OnHeightObject) m_map.OnHeightObject(rec, h);
         if (h > 0) {
             float dx = (h + 1) * static_cast<float>(m_view.K() * m_view.OutputFactor), dy = 0;

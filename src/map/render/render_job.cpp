@@ -87,7 +87,7 @@ TMapRenderJob::TMapRenderJob(const TDataMap& map, const TMapRenderSettings& sett
 }
 
 float TMapRenderJob::HeightOf(const TMpxMapObjectMem& rec) const {
-    float h = rec.Height;
+    float h = rec.Height();
     if (m_s.ObjectHeight) m_s.ObjectHeight(rec, h);
     return h;
 }
@@ -396,7 +396,7 @@ void TMapRenderJob::BorderPass(int pass) {
 }
 
 void TMapRenderJob::DrawPolygon(const TMpxMapObjectMem& rec, int pass) {
-    float height = rec.Height;
+    float height = rec.Height();
     if (m_s.Options.View3D && m_s.ObjectHeight) m_s.ObjectHeight(rec, height);
     QPolygon pts = Convert(rec, true);
     if (pts.size() < 2) return;
@@ -862,7 +862,7 @@ void TMapRenderJob::PlaceLabels() {
 // ---------------------------------------------------------------- house numbers
 
 QPointF TMapRenderJob::LabelAnchor(const TMpxMapObjectMem& rec) const {
-    const auto& b = rec.Bounds;
+    const auto b = BoundsCorners(rec);
     const double minX = b[0].X, minY = b[0].Y, maxX = b[2].X, maxY = b[2].Y;
     QPointF c(minX + std::fabs(maxX - minX) / 2, minY + std::fabs(maxY - minY) / 2);
     if (rec.Kind != cPolygon) return c;

@@ -125,7 +125,11 @@ bool BoundsMeet(const TMpxMapObjectMem& rec, double left, double top, double rig
     auto outcode = [&](const TMapPoint& p) {
         return (p.X < left ? 1 : p.X > right ? 4 : 0) + (p.Y < top ? 2 : p.Y > bottom ? 8 : 0);
     };
-    const auto& b = rec.Bounds;
+    // The axis box settles most objects; a text's rotated box, the rest.
+    const TMapBox& box = rec.Box;
+    if (box.MaxX < left || box.MinX > right || box.MaxY < top || box.MinY > bottom) return false;
+    if (rec.Kind != cText || (box.MinX >= left && box.MaxX <= right && box.MinY >= top && box.MaxY <= bottom)) return true;
+    const auto b = BoundsCorners(rec);
     return (outcode(b[0]) & outcode(b[2])) == 0 || (outcode(b[1]) & outcode(b[3])) == 0;
 }
 

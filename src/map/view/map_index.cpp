@@ -97,7 +97,7 @@ TMpxMapIndex::TEntry TMpxMapIndex::MakeEntry(int32_t index) const {
         // The hit test's own box, widened by the object's height in the same
         // arithmetic, so that the index turns away nothing the test would catch.
         const TMapBox box = HitBox(rec);
-        const float h = rec.Height > 0 ? rec.Height : 0.0f;  // also false for an undefined height
+        const float h = rec.Height() > 0 ? rec.Height() : 0.0f;  // also false for an undefined height
         entry.MinX = box.MinX - h;
         entry.MinY = box.MinY - h;
         entry.MaxX = box.MaxX + h;

@@ -49,7 +49,7 @@ void TMapSearch::Cleared() {
 bool TMapSearch::View3DActive() const { return m_map.Options.View3D && m_view.Scale() >= m_map.Options.MinScale3D; }
 
 float TMapSearch::EffectiveHeight(const TMpxMapObjectMem& rec) const {
-    float h = rec.Height;
+    float h = rec.Height();
     if (View3DActive() && m_map.OnHeightObject) m_map.OnHeightObject(rec, h);
     return h;
 }
@@ -130,7 +130,7 @@ int32_t TMapSearch::HitTest(float x, float y, int32_t i, const TMpxMapList& list
             }
             break;
         }
-        case cText: hit = InPolygon(rec.Bounds, x, y); break;
+        case cText: hit = InPolygon(BoundsCorners(rec), x, y); break;
         case cBitmap: {
             auto bmp = rec.BitmapData();
             hit = bmp && InPolygon(bmp->Corners, x, y);
@@ -199,8 +199,9 @@ bool TMapSearch::FindAt(float x, float y) {
                 auto depthKey = [&](int32_t i) {
                     const TMpxMapObjectMem& rec = m_map.Object(i);
                     if (rec.Kind != cPolygon || EffectiveHeight(rec) <= 0) return static_cast<double>(i);
-                    double d = Depth3D(rec.Bounds[0].X, rec.Bounds[0].Y);
-                    for (int k = 1; k < 4; ++k) d = std::min(d, Depth3D(rec.Bounds[k].X, rec.Bounds[k].Y));
+                    const auto corners = BoundsCorners(rec);
+                    double d = Depth3D(corners[0].X, corners[0].Y);
+                    for (int k = 1; k < 4; ++k) d = std::min(d, Depth3D(corners[k].X, corners[k].Y));
                     return d;
                 };
                 for (size_t s = 0; s < found.size();) {
@@ -305,10 +306,10 @@ void TMapSearch::ShowFound(const std::vector<int32_t>& indexes, double newScale)
     for (int32_t i : indexes)
         if (m_map.InList(i)) valid.push_back(i);
     if (valid.empty()) return;
-    const auto& first = m_map.Object(valid[0]).Bounds;
+    const auto first = BoundsCorners(m_map.Object(valid[0]));
     float minX = first[0].X, minY = first[0].Y, maxX = first[2].X, maxY = first[2].Y;
     for (size_t k = 1; k < valid.size(); ++k) {
-        const auto& b = m_map.Object(valid[k]).Bounds;
+        const auto b = BoundsCorners(m_map.Object(valid[k]));
         minX = std::min(minX, b[0].X);
         minY = std::min(minY, b[0].Y);
         maxX = std::max(maxX, b[2].X);

@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "map/model/cp1251.h"
 #include "map/model/data_map.h"
+#include "map/model/map_stream.h"
 #include "map/printers.h"
 
 namespace urbis {
@@ -220,7 +222,7 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.SetPoint(0, 10, 20);
     map.SetPoint(1, 30, 5);
     map.PostObject();
-    EXPECT_EQ(map.Object(0).Bounds, (std::array<TMapPoint, 4>{{{8, 3}, {32, 3}, {32, 22}, {8, 22}}}));
+    EXPECT_EQ(BoundsCorners(map.Object(0)), (std::array<TMapPoint, 4>{{{8, 3}, {32, 3}, {32, 22}, {8, 22}}}));
     EXPECT_FLOAT_EQ(map.Object(0).CenterX, 20);
     EXPECT_FLOAT_EQ(map.Object(0).CenterY, 12.5f);
 
@@ -231,11 +233,11 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.PostObject();
     const auto& text = map.Object(1);
     EXPECT_EQ(text.Count, 4 + 22);
-    EXPECT_FLOAT_EQ(text.Bounds[0].X, 100);
-    EXPECT_NEAR(text.Bounds[1].X, 100, 1e-4);  // width 4 turned upwards
-    EXPECT_NEAR(text.Bounds[1].Y, 96, 1e-4);
-    EXPECT_NEAR(text.Bounds[2].X, 102, 1e-4);
-    EXPECT_NEAR(text.Bounds[2].Y, 96, 1e-4);
+    EXPECT_FLOAT_EQ(BoundsCorners(text)[0].X, 100);
+    EXPECT_NEAR(BoundsCorners(text)[1].X, 100, 1e-4);  // width 4 turned upwards
+    EXPECT_NEAR(BoundsCorners(text)[1].Y, 96, 1e-4);
+    EXPECT_NEAR(BoundsCorners(text)[2].X, 102, 1e-4);
+    EXPECT_NEAR(BoundsCorners(text)[2].Y, 96, 1e-4);
     EXPECT_FLOAT_EQ(text.CenterX, 100);
 
     // Note: every corner is the anchor.
@@ -244,7 +246,7 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.SetZametka(TMpxMapZametka{.X = 7, .Y = 8, .NameLib = "Znaki", .NamePic = "p", .Text = "hi"});
     map.PostObject();
     EXPECT_EQ(map.Object(2).Count, 2 + 75);
-    for (const auto& p : map.Object(2).Bounds) EXPECT_EQ(p, (TMapPoint{7, 8}));
+    for (const auto& p : BoundsCorners(map.Object(2))) EXPECT_EQ(p, (TMapPoint{7, 8}));
 
     // Picture: the box of its four corners.
     map.AppendObject();
@@ -252,7 +254,7 @@ TEST_F(MapTest, BoundsFollowTheKindRules) {
     map.GetBitmapData()->Corners = {TMapPoint{5, 5}, {9, 4}, {10, 9}, {4, 10}};
     map.PostObject();
     EXPECT_EQ(map.Object(3).Count, 42);
-    EXPECT_EQ(map.Object(3).Bounds, (std::array<TMapPoint, 4>{{{4, 4}, {10, 4}, {10, 10}, {4, 10}}}));
+    EXPECT_EQ(BoundsCorners(map.Object(3)), (std::array<TMapPoint, 4>{{{4, 4}, {10, 4}, {10, 10}, {4, 10}}}));
 }
 
 // A text's rotated box is the measured box turned about its anchor, the same
@@ -275,10 +277,112 @@ TEST_F(MapTest, TextBoundsTurnExactlyAtEveryAngle) {
             expected[k] = {static_cast<float>(1234.5 + dx * c + dy * s), static_cast<float>(-77.25 - dx * s + dy * c)};
         }
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(std::bit_cast<uint32_t>(text.Bounds[k].X), std::bit_cast<uint32_t>(expected[k].X)) << angle << " corner " << k;
-            EXPECT_EQ(std::bit_cast<uint32_t>(text.Bounds[k].Y), std::bit_cast<uint32_t>(expected[k].Y)) << angle << " corner " << k;
+            EXPECT_EQ(std::bit_cast<uint32_t>(BoundsCorners(text)[k].X), std::bit_cast<uint32_t>(expected[k].X)) << angle << " corner " << k;
+            EXPECT_EQ(std::bit_cast<uint32_t>(BoundsCorners(text)[k].Y), std::bit_cast<uint32_t>(expected[k].Y)) << angle << " corner " << k;
         }
     }
+}
+
+// The bits of an object's bounds: its box and its four corners, and its members'.
+std::vector<uint32_t> BoundsBits(const TMpxMapObjectMem& rec) {
+    std::vector<uint32_t> bits;
+    for (float f : {rec.Box.MinX, rec.Box.MinY, rec.Box.MaxX, rec.Box.MaxY}) bits.push_back(std::bit_cast<uint32_t>(f));
+    for (const TMapPoint& p : BoundsCorners(rec)) {
+        bits.push_back(std::bit_cast<uint32_t>(p.X));
+        bits.push_back(std::bit_cast<uint32_t>(p.Y));
+    }
+    if (auto children = rec.Children())
+        for (const auto& child : *children) {
+            auto more = BoundsBits(child);
+            bits.insert(bits.end(), more.begin(), more.end());
+        }
+    return bits;
+}
+
+// Texts keep only their measured extent, not their turned corners: a map
+// written and read back (with the same measurer) has every text's box and
+// corners to the bit, flat and turned, small and large type, in a group too.
+TEST_F(MapTest, TextBoxesSurviveWritingAndReadingBackToTheBit) {
+    const int32_t angles[] = {0, 1, 450, 1234, 2700, 3599, -77};
+    int k = 0;
+    for (int32_t angle : angles) {
+        map.AppendObject();
+        map.Buffer().Kind = cText;
+        map.SetText(TMpxMapText{.X = 1000.3f + k, .Y = -55.7f * k, .Angle = angle, .Size = k % 2 ? 7.5f : 14, .Text = std::string(3 + k, 'a')});
+        map.PostObject();
+        ++k;
+    }
+    AddRect(50, 3, 4, 5, 6);
+    ASSERT_TRUE(map.Group({1, 2, 7}));
+    ASSERT_EQ(map.ObjectCount(), 6);
+    const std::vector<uint8_t> stream = WriteMapStream(map);
+
+    TDataMap back;
+    back.SetTextMeasurer(&measurer);
+    ByteSource source(stream);
+    ASSERT_TRUE(back.LoadMap(source, false).Ok);
+    ASSERT_EQ(back.ObjectCount(), map.ObjectCount());
+    for (int32_t i = 0; i < map.ObjectCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(BoundsBits(back.Object(i)), BoundsBits(map.Object(i)));
+        // The texts are turned boxes, not points: the measure reached them.
+        if (map.Object(i).Kind == cText) {
+            EXPECT_GT(map.Object(i).Box.MaxY - map.Object(i).Box.MinY, 1);
+        }
+    }
+    EXPECT_EQ(WriteMapStream(back), stream);
+}
+
+// Moving, turning and resizing an object in the editor changes its box as
+// the data it changed gives it, before it is posted (the outline the user
+// sees while dragging): the box a fresh measure of the edited object finds.
+TEST_F(MapTest, EditedObjectsKeepTheBoxesTheirDataGive) {
+    struct Edit {
+        const char* name;
+        std::function<void(TDataMap&)> apply;
+    };
+    const Edit edits[] = {
+        {"move", [](TDataMap& m) { m.MoveObject(m.Buffer(), 12.5f, -3.25f); }},
+        {"rotate", [](TDataMap& m) { m.RotateObject(m.Buffer(), 33.3, 7, 9); }},
+        {"rotate about the centre", [](TDataMap& m) { m.RotateCurrent(-90); }},
+        {"scale", [](TDataMap& m) { m.ScaleObject(m.Buffer(), 2, 3, 1.5, 0.75); }},
+    };
+    auto addText = [this] {
+        map.AppendObject();
+        map.Buffer().Kind = cText;
+        map.SetText(TMpxMapText{.X = 20, .Y = 30, .Angle = 300, .Size = 12, .Text = "street"});
+        map.PostObject();
+    };
+    struct Shape {
+        const char* name;
+        std::function<void()> add;
+    };
+    const Shape shapes[] = {
+        {"text", addText},
+        {"polygon", [this] { AddRect(1, 10, 10, 40, 20); }},
+        {"group", [&] {
+             addText();
+             AddRect(1, -10, 5, 4, 4);
+             map.Group({0, 1});
+         }},
+    };
+    for (const Shape& shape : shapes)
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + edit.name);
+            map.ClearMap();
+            shape.add();
+            ASSERT_EQ(map.ObjectCount(), 1);
+            map.EditObject(0);
+            const TMapBox before = map.Buffer().Box;
+            edit.apply(map);
+            TMpxMapObjectMem fresh = DeepCopy(map.Buffer());
+            map.RecalcBounds(fresh);
+            EXPECT_EQ(BoundsBits(map.Buffer()), BoundsBits(fresh));
+            EXPECT_NE(map.Buffer().Box, before);
+            // Posted, the object keeps that box.
+            map.PostObject();
+            EXPECT_EQ(BoundsBits(map.Object(0)), BoundsBits(fresh));
+        }
 }
 
 TEST_F(MapTest, SetTextOfTheSameLengthKeepsTheSurplusBytes) {
@@ -343,9 +447,9 @@ TEST_F(MapTest, EditingAnObjectSharesItsDataUntilPosted) {
     // Drawing sees the new point at once ...
     EXPECT_EQ(map.Object(0).Points()[0], (TMapPoint{-5, -5}));
     // ... the bounds follow on posting.
-    EXPECT_FLOAT_EQ(map.Object(0).Bounds[0].X, 0);
+    EXPECT_FLOAT_EQ(BoundsCorners(map.Object(0))[0].X, 0);
     map.PostObject();
-    EXPECT_FLOAT_EQ(map.Object(0).Bounds[0].X, -5);
+    EXPECT_FLOAT_EQ(BoundsCorners(map.Object(0))[0].X, -5);
     EXPECT_EQ(map.ObjectCount(), 1);
 }
 
@@ -450,8 +554,8 @@ TEST_F(MapTest, GroupAndUngroupKeepEveryObjectWhole) {
     ASSERT_EQ(group.Count, 2);
     ASSERT_EQ(group.Children()->size(), 2u);
     EXPECT_EQ((*group.Children())[1].Points()[0], (TMapPoint{20, 0}));
-    EXPECT_FLOAT_EQ(group.Bounds[0].X, 0);
-    EXPECT_FLOAT_EQ(group.Bounds[2].X, 25);
+    EXPECT_FLOAT_EQ(BoundsCorners(group)[0].X, 0);
+    EXPECT_FLOAT_EQ(BoundsCorners(group)[2].X, 25);
 
     map.EditObject(2);
     map.UnGroup();
@@ -498,7 +602,7 @@ TEST_F(MapTest, MovingAndRotatingReachEveryPointOfTheObject) {
     map.GetText(t);
     EXPECT_EQ(t.X, 15);
     EXPECT_EQ(t.Y, 5);
-    EXPECT_EQ(map.Buffer().Bounds[1], (TMapPoint{35, 5}));
+    EXPECT_EQ(BoundsCorners(map.Buffer())[1], (TMapPoint{35, 5}));
 
     map.RotateObject(map.Buffer(), 90, 15, 5);
     map.GetText(t);

@@ -336,9 +336,9 @@ std::array<TMapPoint, 4> Box(float minX, float minY, float maxX, float maxY, flo
 void ExpectSameObject(const TMpxMapObjectMem& a, const TMpxMapObjectMem& b, const std::string& where) {
     SCOPED_TRACE(where);
     EXPECT_EQ(a.ID, b.ID);
-    EXPECT_EQ(a.Reserved, b.Reserved);
-    EXPECT_EQ(a.ReservedByte, b.ReservedByte);
-    EXPECT_EQ(a.Bounds, b.Bounds);
+    EXPECT_EQ(a.Rare().Reserved, b.Rare().Reserved);
+    EXPECT_EQ(a.Rare().ReservedByte, b.Rare().ReservedByte);
+    EXPECT_EQ(BoundsCorners(a), BoundsCorners(b));
     EXPECT_EQ(a.CenterX, b.CenterX);
     EXPECT_EQ(a.CenterY, b.CenterY);
     EXPECT_EQ(a.Layer, b.Layer);
@@ -353,7 +353,7 @@ void ExpectSameObject(const TMpxMapObjectMem& a, const TMpxMapObjectMem& b, cons
     EXPECT_EQ(a.Pen.Flags, b.Pen.Flags);
     EXPECT_EQ(a.Brush.Color, b.Brush.Color);
     EXPECT_EQ(a.Brush.Style, b.Brush.Style);
-    EXPECT_EQ(a.Height, b.Height);
+    EXPECT_EQ(a.Height(), b.Height());
     ASSERT_EQ(a.HasAddress, b.HasAddress);
     if (a.HasAddress) {
         EXPECT_EQ(a.Address().Town, b.Address().Town);
@@ -401,8 +401,7 @@ void BuildRichCity(TDataMap& map) {
         TExtraBlock extra;
         for (size_t k = 0; k < extra.Bytes.size(); ++k) extra.Bytes[k] = static_cast<uint8_t>(i + k);
         b.SetExtra(&extra);
-        b.Reserved = -i;
-        b.ReservedByte = static_cast<uint8_t>(i);
+        b.SetRare({-i, static_cast<uint8_t>(i), 0});
         b.Locked = 1;
         b.Alpha = static_cast<uint8_t>(i % 256);
         b.Pen.Flags = -1;
@@ -569,8 +568,8 @@ TEST_P(OlderStreamVersion, FixedPartAddressAndHeaderConvert) {
 
     const auto& rec = map.Object(0);
     EXPECT_EQ(rec.ID, 1001);
-    EXPECT_EQ(rec.Reserved, v <= 3 ? -1 : -5);
-    EXPECT_EQ(rec.ReservedByte, v <= 3 ? 0 : 7);
+    EXPECT_EQ(rec.Rare().Reserved, v <= 3 ? -1 : -5);
+    EXPECT_EQ(rec.Rare().ReservedByte, v <= 3 ? 0 : 7);
     EXPECT_EQ(rec.Layer, -3);
     EXPECT_EQ(rec.Category, 4321);
     EXPECT_EQ(rec.Locked, 1);
@@ -583,9 +582,9 @@ TEST_P(OlderStreamVersion, FixedPartAddressAndHeaderConvert) {
     EXPECT_EQ(rec.Pen.Flags, 1);
     EXPECT_EQ(rec.Brush.Color, 0x445566);
     EXPECT_EQ(rec.Brush.Style, 4);
-    EXPECT_EQ(rec.Height, v >= 11 ? 12.5f : 0.0f);
+    EXPECT_EQ(rec.Height(), v >= 11 ? 12.5f : 0.0f);
     EXPECT_EQ(PointsOf(rec), (std::vector<TMapPoint>{{10, 20}, {30, 20}, {30, 50}}));
-    EXPECT_EQ(rec.Bounds, Box(10, 20, 30, 50, rec.Pen.Width));
+    EXPECT_EQ(BoundsCorners(rec), Box(10, 20, 30, 50, rec.Pen.Width));
     // The oldest streams have no centre: it is set as for a new object.
     EXPECT_EQ(rec.CenterX, v <= 3 ? 20.0f : 11.5f);
     EXPECT_EQ(rec.CenterY, v <= 3 ? 35.0f : 22.5f);
@@ -711,7 +710,7 @@ TEST_P(OlderStreamVersion, KindDataConverts) {
         EXPECT_EQ(ellipse.Count, 2);
         EXPECT_EQ(PointsOf(ellipse), (std::vector<TMapPoint>{{100, 200}, {140, 260}}));
     }
-    EXPECT_EQ(ellipse.Bounds, Box(100, 200, 140, 260));
+    EXPECT_EQ(BoundsCorners(ellipse), Box(100, 200, 140, 260));
 
     if (v >= 4) {
         const auto& text = map.Object(at++);
@@ -740,7 +739,7 @@ TEST_P(OlderStreamVersion, KindDataConverts) {
         EXPECT_EQ(got.NameLib, note.NameLib);
         EXPECT_EQ(got.NamePic, note.NamePic);
         EXPECT_EQ(got.Text, note.Text);
-        EXPECT_EQ(z.Bounds, Box(7.5f, 8.5f, 7.5f, 8.5f));
+        EXPECT_EQ(BoundsCorners(z), Box(7.5f, 8.5f, 7.5f, 8.5f));
     }
     {
         const auto& pic = map.Object(at++);
@@ -755,7 +754,7 @@ TEST_P(OlderStreamVersion, KindDataConverts) {
             EXPECT_EQ(bmp->Transparent, v == 12 ? 0 : 1);
             EXPECT_EQ(bmp->TransparentColor, v == 12 ? 0xFFFFFF : 0x00FF00);
             EXPECT_EQ(bmp->Image, image);
-            EXPECT_EQ(pic.Bounds, Box(1, 2, 65, 50));
+            EXPECT_EQ(BoundsCorners(pic), Box(1, 2, 65, 50));
         } else {
             EXPECT_TRUE(!bmp || bmp->Image.empty());
         }
@@ -2119,6 +2118,38 @@ TEST(MapStreamGroups, GroupsNestAsDeepAsTheReaderKeepsAndNoDeeper) {
     ASSERT_EQ(loaded.ObjectCount(), 2);
     EXPECT_EQ(GroupLevels(loaded.Object(0)), kMaxGroupLevels);
     EXPECT_EQ(leaves(loaded.Object(0)), kMaxGroupLevels + 1);
+}
+
+
+// A big map's stream goes to the deflater a piece at a time: the pieces join
+// to the whole stream, and a blob deflated from pieces of any size is the one
+// deflated from the whole.
+TEST(MapStreamPieces, PiecesMakeTheWholeStreamAndTheSameBlob) {
+    TDataMap map;
+    BuildSampleCity(map, TSampleCityOptions{20000, 5, true});
+    const Bytes stream = WriteMapStream(map);
+    Bytes joined;
+    size_t pieces = 0;
+    WriteMapStream(map, [&](std::span<const uint8_t> piece) {
+        ++pieces;
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    });
+    ASSERT_GT(pieces, 1u) << "the map must be big enough to need several pieces";
+    EXPECT_TRUE(joined == stream);
+
+    const Bytes whole = DeflateRaw(stream);
+    for (size_t size : {size_t{1} << 20, size_t{4096}, size_t{7}}) {
+        SCOPED_TRACE(size);
+        TRawDeflater deflater;
+        for (size_t at = 0; at < stream.size(); at += size)
+            deflater.Put(std::span(stream).subspan(at, std::min(size, stream.size() - at)));
+        EXPECT_TRUE(deflater.Finish() == whole);
+    }
+    TRawDeflater empty;
+    Bytes inflated{1};
+    std::string error;
+    EXPECT_TRUE(InflateRaw(empty.Finish(), inflated, error)) << error;
+    EXPECT_TRUE(inflated.empty());
 }
 
 }  // namespace

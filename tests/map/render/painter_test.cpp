@@ -240,7 +240,7 @@ TEST_F(PainterTest, TextsUnderFivePixelsAreNotDrawn) {
 TEST_F(PainterTest, ExtrudedBuildingsLeanTheirRoofsAlongTheAngle) {
     AddRect(60, 60, 30, 30, kRed);
     map.EditObject(0);
-    map.Buffer().Height = 10;
+    map.Buffer().SetHeight(10);
     map.PostObject();
     map.Options.View3D = true;
     map.Options.MinScale3D = 100;
@@ -273,7 +273,7 @@ TEST_F(PainterTest, ExtrudedBuildingsShowTheWallsFacingTheViewerHoweverTheyAreTr
             b.Pen.Color = kBlack;
             b.Brush.Color = kRed;
             b.Brush.Style = 0;
-            b.Height = 15;
+            b.SetHeight(15);
             for (size_t i = 0; i < outline.size(); ++i) {
                 const TMapPoint& p = outline[reversed ? outline.size() - 1 - i : i];
                 map.SetPoint(static_cast<int32_t>(i), p.X, p.Y);
@@ -303,7 +303,7 @@ TEST_F(PainterTest, ExtrudedBuildingsShowTheWallsFacingTheViewerHoweverTheyAreTr
 TEST_F(PainterTest, ExtrusionsAreBoundedByTheView) {
     AddRect(20, 60, 10, 10, kRed);
     map.EditObject(0);
-    map.Buffer().Height = 300;  // 300 pixels at scale 100
+    map.Buffer().SetHeight(300);  // 300 pixels at scale 100
     map.PostObject();
     map.Options.View3D = true;
     map.Options.MinScale3D = 100;
@@ -378,7 +378,7 @@ TEST_P(ScrollTest, ScrollsInARowAndARedrawAfterThemGiveAFullRedrawsPixels) {
         // Buildings with heights, leaning their roofs into strips from outside.
         for (int32_t i = 0; i < map.ObjectCount(); i += 2) {
             map.EditObject(i);
-            map.Buffer().Height = static_cast<float>(5 + i % 20);
+            map.Buffer().SetHeight(static_cast<float>(5 + i % 20));
             map.PostObject();
         }
         map.Options.View3D = true;
@@ -415,7 +415,7 @@ TEST_F(PainterTest, ARoofLeaningIntoAStripFromOffTheScreenIsDrawn) {
         while (map.ObjectCount() > 0) map.DeleteObject(0, true);
         AddRect(baseX, 60, 20, 30, kRed);
         map.EditObject(0);
-        map.Buffer().Height = 40;
+        map.Buffer().SetHeight(40);
         map.PostObject();
         map.Options.View3DAngle = angle;
         view.SetOrigin(0, 0);

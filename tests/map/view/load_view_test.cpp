@@ -165,7 +165,8 @@ TEST(LoadingAView, AReadWithTheWindowsFontsIsAdoptedAsALoadOfItsOwn) {
     int texts = 0;
     for (int32_t i = 0; i < map.ObjectCount(); ++i) {
         texts += map.Object(i).Kind == cText;
-        ASSERT_TRUE(map.Object(i).Bounds == reference.Object(i).Bounds) << "object " << i;
+        ASSERT_TRUE(map.Object(i).Box == reference.Object(i).Box && BoundsCorners(map.Object(i)) == BoundsCorners(reference.Object(i)))
+            << "object " << i;
     }
     ASSERT_GT(texts, 0);
     EXPECT_EQ(map.MinX(), reference.MinX());

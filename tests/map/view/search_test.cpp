@@ -90,7 +90,7 @@ struct World {
         b.Kind = kind;
         b.Category = st.category;
         b.Layer = st.layer;
-        b.Height = st.height;
+        b.SetHeight(st.height);
         b.Pen.Width = st.pen;
     }
     int32_t Post() {
@@ -1073,7 +1073,7 @@ protected:
                 map.Buffer().Layer = rng.Int(-3, 3);
                 map.Buffer().Category = rng.Int(0, 4);
             }
-            if (rng.Chance(0.3)) map.Buffer().Height = rng.Chance(0.5) ? 0 : rng.Real(0, 240);
+            if (rng.Chance(0.3)) map.Buffer().SetHeight(rng.Chance(0.5) ? 0 : rng.Real(0, 240));
             map.PostObject();
             what << "reshape " << i;
         } else if (op < 50) {
@@ -1201,7 +1201,7 @@ TEST_P(IndexConsistencyTest, IndexedFindAtMatchesPlainScanAfterRandomEdits) {
                     p = {rec.CenterX + rng.Real(-2, 2), rec.CenterY + rng.Real(-2, 2)};
                 } else if (near < 7 && map.ObjectCount() > 0) {
                     // Close to an object.
-                    const auto& b = map.Object(AnyIndex()).Bounds;
+                    const auto& b = BoundsCorners(map.Object(AnyIndex()));
                     const float x1 = std::min({b[0].X, b[1].X, b[2].X, b[3].X}) - 30;
                     const float x2 = std::max({b[0].X, b[1].X, b[2].X, b[3].X}) + 30;
                     const float y1 = std::min({b[0].Y, b[1].Y, b[2].Y, b[3].Y}) - 30;
@@ -1228,8 +1228,8 @@ TEST_P(IndexConsistencyTest, IndexedFindAtMatchesPlainScanAfterRandomEdits) {
                 for (int32_t i : search.FoundList()) {
                     if (std::find(q.found.begin(), q.found.end(), i) != q.found.end()) continue;
                     const auto& rec = map.Object(i);
-                    objects << "\n  " << i << ": kind " << int(rec.Kind) << " height " << rec.Height << " bounds";
-                    for (const auto& p : rec.Bounds) objects << " (" << p.X << ", " << p.Y << ")";
+                    objects << "\n  " << i << ": kind " << int(rec.Kind) << " height " << rec.Height() << " bounds";
+                    for (const auto& p : BoundsCorners(rec)) objects << " (" << p.X << ", " << p.Y << ")";
                 }
                 ADD_FAILURE() << "round " << round << " at (" << q.at.X << ", " << q.at.Y << ") scale " << q.scale
                               << " cell " << search.IndexSize() << " 3-D " << map.Options.View3D << ": indexed "

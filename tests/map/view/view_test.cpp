@@ -553,27 +553,37 @@ TEST_F(ViewTest, InViewUsesTheViewRectangleLastSet) {
 
 TEST_F(ViewTest, InViewOfRotatedTextBoxes) {
     view.SetViewRect(0, 0, 100, 100);
+    // Squares turned by 45 degrees: side 20 * sqrt 2 (or 15 * sqrt 2), the
+    // anchor the first corner, the rest going round as TextCorners lists them.
+    const float side = 20 * std::sqrt(2.0f), small = 15 * std::sqrt(2.0f);
     struct Case {
         const char* name;
-        std::array<TMapPoint, 4> corners;
+        TMapPoint anchor;
+        float side;
+        int32_t tenths;
         bool visible;
     };
     const Case cases[] = {
-        // Corners 1 and 3 both left of the view, corner 2 pokes in: visible.
-        {"1 and 3 left, 2 inside", {{{-10, 30}, {10, 50}, {-10, 70}, {-30, 50}}}, true},
-        // Corners 2 and 4 both left, 1 and 3 on no common side: visible.
-        {"2 and 4 left, 1 inside", {{{10, 50}, {-10, 70}, {-30, 50}, {-10, 30}}}, true},
-        {"all left", {{{-40, 30}, {-20, 50}, {-40, 70}, {-60, 50}}}, false},
-        {"all above", {{{50, -60}, {70, -40}, {50, -20}, {30, -40}}}, false},
-        // Near the top-left corner but clear of it: 1 and 3 share "left", 2 and 4 share "above".
-        {"off the corner", {{{-10, -25}, {5, -10}, {-10, 5}, {-25, -10}}}, false},
-        {"inside", {{{40, 40}, {60, 45}, {55, 65}, {35, 60}}}, true},
+        // Corners (-10,30) (10,50) (-10,70) (-30,50): 1 and 3 left of the view, 2 pokes in: visible.
+        {"1 and 3 left, 2 inside", {-10, 30}, side, 3150, true},
+        // Corners (10,50) (-10,70) (-30,50) (-10,30): 2 and 4 left, 1 and 3 on no common side: visible.
+        {"2 and 4 left, 1 inside", {10, 50}, side, 2250, true},
+        {"all left", {-40, 30}, side, 3150, false},
+        {"all above", {50, -60}, side, 3150, false},
+        // Corners (-10,-25) (5,-10) (-10,5) (-25,-10): near the top-left corner
+        // but clear of it; its axis box meets the view, the turned box does not.
+        {"off the corner", {-10, -25}, small, 3150, false},
+        {"inside", {40, 40}, side, 3400, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         urbis::TMpxMapObjectMem rec;
         rec.Kind = urbis::cText;
-        rec.Bounds = c.corners;
+        auto block = new urbis::TBlockData;
+        block->Bytes = urbis::EncodeText({.X = c.anchor.X, .Y = c.anchor.Y, .Angle = c.tenths, .Size = 10, .Text = "x"});
+        block->TextWidth = block->TextHeight = c.side;
+        rec.Data = urbis::TRef<urbis::TObjectData>(block);
+        urbis::RefreshBox(rec);
         EXPECT_EQ(view.InView(rec), c.visible);
     }
 }
