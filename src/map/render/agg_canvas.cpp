@@ -60,16 +60,6 @@ public:
     void Add(double x, double y) { m_points.push_back({x, y}); }
     size_t Size() const { return m_points.size(); }
     const std::vector<agg::point_d>& Points() const { return m_points; }
-    // Whether the run turns at a vertex sharper than the angle whose cosine is given.
-    bool TurnsSharperThan(double cosMost) const {
-        for (size_t i = 1; i + 1 < m_points.size(); ++i) {
-            const double ux = m_points[i - 1].x - m_points[i].x, uy = m_points[i - 1].y - m_points[i].y;
-            const double vx = m_points[i + 1].x - m_points[i].x, vy = m_points[i + 1].y - m_points[i].y;
-            const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
-            if (lengths > 0 && ux * vx + uy * vy > cosMost * lengths) return true;
-        }
-        return false;
-    }
     // Moves both ends outwards along the line by `length`; false when the
     // run has no length to give them a direction.
     bool ExtendEnds(double length) {
