@@ -91,8 +91,11 @@ private:
     size_t m_next = 0;
 };
 
-// Solid lines up to this many pixels wide go through the outline renderer.
-constexpr double kOutlineWidthMost = 3.0;
+// Lines and dashes up to this many pixels wide (roads and their casings up
+// to a street's scale) go through AGG's outline renderer, several times
+// faster than the stroker's polygon and the scanline sweep; wider, the
+// sweep's solid runs cost less than the outline renderer's profile.
+constexpr double kOutlineWidthMost = 16.0;
 
 agg::rgba8 Premultiplied(QColor c) {
     agg::rgba8 color(static_cast<agg::int8u>(c.red()), static_cast<agg::int8u>(c.green()),
@@ -102,6 +105,14 @@ agg::rgba8 Premultiplied(QColor c) {
 }
 
 }  // namespace
+
+// The outline renderer's mitres. Its plain one gives a gentle turn (within
+// one quadrant) no join at all, only the two square cuts: under half a pixel
+// off on a line up to three pixels, a notch on a wider one, which takes the
+// mitre at every vertex.
+agg::outline_aa_join_e MitreOf(double width) {
+    return width <= 3 ? agg::outline_miter_join : agg::outline_miter_accurate_join;
+}
 
 // The stroker cuts a mitre that would reach past four half widths (AGG's
 // own limit); the cosine of the angle between two segments at that limit.
@@ -281,12 +292,8 @@ void TAggCanvas::Fill(const QPolygon& points, QColor color) {
     m->Render(source, color, agg::fill_even_odd);
 }
 
-// Lines with square ends and mitred joins up to this many pixels wide (roads
-// and their casings up to a street's scale) also go through the outline
-// renderer: its butt ends moved out by half the width are the square ends.
-// Wider, the scanline sweep's solid runs cost less than its profile.
-constexpr double kSquareOutlineWidthMost = 16.0;
-
+// A square-ended line goes through the outline renderer with butt ends moved
+// out by half the width, which are the square ends.
 bool TAggCanvas::SquareOutline(const QPolygon& points, bool closed, QColor color, double scaled) {
     const int n = static_cast<int>(points.size());
     // The stroker bevels a turn whose mitre would reach past four half widths;
@@ -314,7 +321,7 @@ bool TAggCanvas::SquareOutline(const QPolygon& points, bool closed, QColor color
     }
     m->Outline.color(Premultiplied(color));
     m->OutlineRasterizer.round_cap(false);
-    m->OutlineRasterizer.line_join(agg::outline_miter_join);
+    m->OutlineRasterizer.line_join(MitreOf(scaled));
     if (!closed) {
         m->OutlinePieces(m->Run.Points(), kMitreCosMost, true, scaled / 2, color);
         return true;
@@ -346,11 +353,11 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
             }
             m->Outline.color(Premultiplied(color));
             m->OutlineRasterizer.round_cap(true);
-            // Mitred joins: on a line this thin a round join differs from a
-            // mitre by less than half a pixel, and costs a pie of pixels at
-            // every vertex. Where a turn is sharper than that, the line is
-            // cut there into pieces with round ends, which make a round join.
-            m->OutlineRasterizer.line_join(agg::outline_miter_join);
+            // Mitred joins: a round join costs a pie of pixels at every
+            // vertex, and differs from a mitre by less than half a pixel but
+            // at sharp turns (the wider the line, the gentler); there the
+            // line is cut into pieces with round ends, which make a round join.
+            m->OutlineRasterizer.line_join(MitreOf(scaled));
             const int n = static_cast<int>(points.size());
             const double half = scaled / (scaled + 1);  // the sine of half the sharpest angle mitred
             const double cosLimit = 1 - 2 * half * half;
@@ -387,7 +394,7 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
             return;
         }
     }
-    if (dashes.empty() && squareEnds && scaled <= kSquareOutlineWidthMost && SquareOutline(points, closed, color, scaled))
+    if (dashes.empty() && squareEnds && scaled <= kOutlineWidthMost && SquareOutline(points, closed, color, scaled))
         return;
     auto style = [&](auto& stroke) {
         stroke.width(std::max(width, 1.0));
@@ -405,7 +412,7 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
         // half the width, so each dash grows by the width, each gap shrinks
         // by it, and the run's ends move out by half of it.
         const double drawn = std::max(width, 1.0), drawnScaled = drawn * m->Transform.scale();
-        bool outline = drawnScaled <= kSquareOutlineWidthMost;
+        bool outline = drawnScaled <= kOutlineWidthMost;
         for (size_t i = 0; i + 1 < dashes.size() && squareEnds; i += 2) outline = outline && dashes[i + 1] > drawn;
         dashed.remove_all_dashes();
         const double grow = outline && squareEnds ? drawn : 0;
@@ -418,7 +425,7 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
             }
             m->Outline.color(Premultiplied(color));
             m->OutlineRasterizer.round_cap(!squareEnds);
-            m->OutlineRasterizer.line_join(agg::outline_miter_join);
+            m->OutlineRasterizer.line_join(MitreOf(drawnScaled));
         }
         // Where a mitre would reach out more than half a pixel past a round
         // join (round ends), or past the stroker's mitre limit (square ends).

@@ -148,7 +148,7 @@ double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
 TEST(SmoothShapes, ThinLinesTurnWithoutSpikes) {
     const QPolygon zigzag({QPoint(10, 100), QPoint(60, 20), QPoint(80, 180), QPoint(90, 30), QPoint(95, 170),
                            QPoint(140, 100), QPoint(190, 104), QPoint(150, 110)});
-    for (const int width : {1, 2, 3}) {
+    for (const int width : {1, 2, 3, 8, 14}) {
         QImage agg = White(), qt = White();
         {
             QPainter p(&agg);
@@ -180,6 +180,42 @@ TEST(SmoothShapes, ThinLinesTurnWithoutSpikes) {
             return most;
         };
         EXPECT_LE(farthest(agg), farthest(qt) + 0.75) << width << " px";
+    }
+}
+
+// A wide line bending gently keeps its edge whole at the bend: no notch
+// where two segments meet, for round and square ends alike.
+TEST(SmoothShapes, WideLinesBendWithoutNotches) {
+    // An arc of short segments, each turning a little, as a road's curve is drawn.
+    QPolygon bend;
+    for (int i = 0; i <= 16; ++i) {
+        const double a = i * 0.09;
+        bend << QPoint(static_cast<int>(std::lround(100 + 80 * std::sin(a) - 60)),
+                       static_cast<int>(std::lround(180 - 80 * std::cos(a))));
+    }
+    for (const bool square : {false, true}) {
+        QImage agg = White(), qt = White();
+        {
+            QPainter p(&agg);
+            TDrawObject d;
+            d.SetQuality(true);
+            d.Bind(&p);
+            d.SetLineEnd(square ? 1 : 0);
+            d.SetPen(kBlack, 0, 12);
+            d.Polyline(bend);
+            d.Bind(nullptr);
+        }
+        {
+            QPainter p(&qt);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, 12, Qt::SolidLine, square ? Qt::SquareCap : Qt::RoundCap,
+                          square ? Qt::MiterJoin : Qt::RoundJoin));
+            p.drawPolyline(bend);
+        }
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) differing += std::abs(qGray(agg.pixel(x, y)) - qGray(qt.pixel(x, y))) > 40;
+        EXPECT_LE(differing, 20) << (square ? "square" : "round");
     }
 }
 
