@@ -30,6 +30,22 @@ void Focus(QWidget* widget, QEvent::Type type) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// A socket bound to an ephemeral loopback port (not listening yet: connections
+// to it are refused), and its address; -1 when it cannot be had.
+int BoundLoopbackSocket(sockaddr_in& address) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 TReportServer Loopback(int port) {
     TReportServer server;
     server.port = port;
@@ -134,13 +150,9 @@ TEST(SendBugForm, ADeliveredReportClosesTheForm) {
 }
 
 TEST(SendDialogForm, TheLogTellsHowTheReportWent) {
-    int closedSocket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(closedSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(closedSocket, reinterpret_cast<sockaddr*>(&address), &length);
+    sockaddr_in address;
+    const int closedSocket = BoundLoopbackSocket(address);
+    ASSERT_GE(closedSocket, 0);
 
     const QString check = "Проверка соединения с интернет", online = "Соединение с интернет присутствует",
                   sending = "Отправляем запрос", failed = "Запрос не доставлен";
@@ -183,14 +195,10 @@ TEST(SendDialogForm, TheLogTellsHowTheReportWent) {
 // while the window stays live; Cancel closes it at once, and the late
 // answer neither logs nor sends anything.
 TEST(SendDialogForm, TheWindowStaysLiveWhileTheProbeWaits) {
-    int full = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(full, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    sockaddr_in address;
+    const int full = BoundLoopbackSocket(address);
+    ASSERT_GE(full, 0);
     ASSERT_EQ(listen(full, 0), 0);
-    socklen_t length = sizeof address;
-    getsockname(full, reinterpret_cast<sockaddr*>(&address), &length);
     std::vector<int> waiting;  // fill the queue that nobody accepts from
     for (int i = 0; i < 4; ++i) {
         int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

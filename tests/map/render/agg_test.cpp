@@ -41,6 +41,29 @@ QImage White() {
     return image;
 }
 
+// A black polyline on white, smooth through our canvas with its line end
+// (0 round, 1 square), and through Qt's antialiased painter with `qtPen`.
+QImage SmoothPolyline(const QPolygon& line, int width, int lineEnd) {
+    QImage image = White();
+    QPainter p(&image);
+    TDrawObject d;
+    d.SetQuality(true);
+    d.Bind(&p);
+    d.SetLineEnd(lineEnd);
+    d.SetPen(kBlack, 0, width);
+    d.Polyline(line);
+    d.Bind(nullptr);
+    return image;
+}
+QImage QtPolyline(const QPolygon& line, const QPen& qtPen) {
+    QImage image = White();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(qtPen);
+    p.drawPolyline(line);
+    return image;
+}
+
 void Shapes(TDrawObject& d) {
     d.SetPen(kBlack, 0, 14);
     d.Polyline(QPolygon({QPoint(10, 20), QPoint(180, 90), QPoint(60, 180)}));
@@ -149,22 +172,8 @@ TEST(SmoothShapes, ThinLinesTurnWithoutSpikes) {
     const QPolygon zigzag({QPoint(10, 100), QPoint(60, 20), QPoint(80, 180), QPoint(90, 30), QPoint(95, 170),
                            QPoint(140, 100), QPoint(190, 104), QPoint(150, 110)});
     for (const int width : {1, 2, 3, 8, 14}) {
-        QImage agg = White(), qt = White();
-        {
-            QPainter p(&agg);
-            TDrawObject d;
-            d.SetQuality(true);
-            d.Bind(&p);
-            d.SetPen(kBlack, 0, width);
-            d.Polyline(zigzag);
-            d.Bind(nullptr);
-        }
-        {
-            QPainter p(&qt);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(zigzag);
-        }
+        const QImage agg = SmoothPolyline(zigzag, width, 0),
+                     qt = QtPolyline(zigzag, QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         EXPECT_NEAR(Ink(agg) / Ink(qt), 1.0, 0.1) << width << " px";
         // How far from the line the darker shades reach.
         auto farthest = [&](const QImage& image) {
@@ -194,24 +203,9 @@ TEST(SmoothShapes, WideLinesBendWithoutNotches) {
                        static_cast<int>(std::lround(180 - 80 * std::cos(a))));
     }
     for (const bool square : {false, true}) {
-        QImage agg = White(), qt = White();
-        {
-            QPainter p(&agg);
-            TDrawObject d;
-            d.SetQuality(true);
-            d.Bind(&p);
-            d.SetLineEnd(square ? 1 : 0);
-            d.SetPen(kBlack, 0, 12);
-            d.Polyline(bend);
-            d.Bind(nullptr);
-        }
-        {
-            QPainter p(&qt);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(Qt::black, 12, Qt::SolidLine, square ? Qt::SquareCap : Qt::RoundCap,
-                          square ? Qt::MiterJoin : Qt::RoundJoin));
-            p.drawPolyline(bend);
-        }
+        const QImage agg = SmoothPolyline(bend, 12, square ? 1 : 0),
+                     qt = QtPolyline(bend, QPen(Qt::black, 12, Qt::SolidLine, square ? Qt::SquareCap : Qt::RoundCap,
+                                                square ? Qt::MiterJoin : Qt::RoundJoin));
         int differing = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x) differing += std::abs(qGray(agg.pixel(x, y)) - qGray(qt.pixel(x, y))) > 40;
@@ -227,23 +221,8 @@ TEST(SmoothShapes, SquareEndedLinesCoverWhatQtCovers) {
                               QPolygon({QPoint(20, 100), QPoint(180, 120), QPoint(30, 140)})};
     for (const QPolygon& line : lines)
         for (const int width : {4, 6, 8, 14}) {
-            QImage agg = White(), qt = White();
-            {
-                QPainter p(&agg);
-                TDrawObject d;
-                d.SetQuality(true);
-                d.Bind(&p);
-                d.SetLineEnd(1);
-                d.SetPen(kBlack, 0, width);
-                d.Polyline(line);
-                d.Bind(nullptr);
-            }
-            {
-                QPainter p(&qt);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-                p.drawPolyline(line);
-            }
+            const QImage agg = SmoothPolyline(line, width, 1),
+                         qt = QtPolyline(line, QPen(Qt::black, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             EXPECT_NEAR(Ink(agg) / Ink(qt), 1.0, 0.03) << width << " px";
             // The square end reaches half the width past the first point.
             const QPoint start = line[0];
