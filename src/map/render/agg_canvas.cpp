@@ -286,6 +286,13 @@ bool TAggCanvas::Bind(QPainter* painter) {
 
 void TAggCanvas::Unbind() { m_active = false; }
 
+// A district's frame is mostly small buildings, a fill and a one-pixel
+// outline each, at about a microsecond apiece. Measured and slower: a
+// convex building as two fills (grown by half the pen in the pen's colour,
+// shrunk in the fill's), whose half-pixel edges are all partly covered.
+// Measured and within the noise: reusing one polygon's storage for every
+// object's points, and a segment-by-segment mitre that skips the cut where
+// a wide line goes on almost straight.
 void TAggCanvas::Fill(const QPolygon& points, QColor color) {
     if (!m_active || points.size() < 3 || color.alpha() == 0) return;
     TPolygonSource source(points, true);
