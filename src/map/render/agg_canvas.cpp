@@ -198,6 +198,122 @@ struct TAggCanvas::TState {
         }
         Transform = saved;
     }
+    // A solid line at most one pixel wide, drawn pixel by pixel: through
+    // the outline renderer (its profile, joins and clipping per segment)
+    // the thousands of small building outlines were most of a district's
+    // frame; this takes about half of that.
+    // A pixel takes the pen's weight times one less its distance from the
+    // line (the outline renderer's one-pixel profile: as much ink as a
+    // one-pixel pen at any angle). Each segment owns the pixels between the
+    // bisectors of its two corners (a mitre), so a corner is blended once
+    // and has no gap; an open line's ends are cut square half a pixel out,
+    // the ink of a round or square end. False, drawing nothing, when a turn
+    // is too sharp for a mitre (those take the outline renderer's round
+    // join) or the line lies far off the picture.
+    bool Hairline(const QPolygon& points, bool closed, QColor color, double scaled) {
+        std::vector<agg::point_d>& p = HairPoints;
+        p.clear();
+        for (const QPoint& q : points) {
+            double x = q.x(), y = q.y();
+            Transform.transform(&x, &y);
+            constexpr double kNear = 1e6;
+            if (std::fabs(x) > kNear || std::fabs(y) > kNear) return false;
+            if (p.empty() || p.back().x != x || p.back().y != y) p.push_back({x, y});
+        }
+        if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
+        const size_t n = p.size();
+        if (n < 2 || (closed && n < 3)) return false;
+        const size_t segments = closed ? n : n - 1;
+        // Unit directions of the segments.
+        std::vector<agg::point_d>& d = HairDirections;
+        d.resize(segments);
+        for (size_t i = 0; i < segments; ++i) {
+            const agg::point_d a = p[i], b = p[(i + 1) % n];
+            const double l = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+            d[i] = {(b.x - a.x) / l, (b.y - a.y) / l};
+        }
+        // Segments meeting at less than 60 degrees: the mitre would reach
+        // out past a round join by more than half a pixel.
+        for (size_t i = closed ? 0 : 1; i < segments; ++i) {
+            const agg::point_d u = d[(i + segments - 1) % segments], v = d[i];
+            if (u.x * v.x + u.y * v.y < -0.5) return false;
+        }
+        const agg::rgba8 pen = Premultiplied(color);
+        const double weight = std::min(scaled, 1.0) * static_cast<double>(agg::cover_full);
+        const int xmin = Base.xmin(), xmax = Base.xmax(), ymin = Base.ymin(), ymax = Base.ymax();
+        for (size_t i = 0; i < segments; ++i) {
+            const agg::point_d a = p[i], b = p[(i + 1) % n], u = d[i];
+            // The cuts: a point belongs to the segment where (P - from) . fromNormal >= 0
+            // and (P - to) . toNormal < 0.
+            agg::point_d from = a, fromNormal = u, to = b, toNormal = u;
+            if (closed || i > 0) {
+                const agg::point_d v = d[(i + segments - 1) % segments];
+                fromNormal = {v.x + u.x, v.y + u.y};
+            } else {
+                from = {a.x - u.x / 2, a.y - u.y / 2};
+            }
+            if (closed || i + 1 < segments) {
+                const agg::point_d v = d[(i + 1) % segments];
+                toNormal = {v.x + u.x, v.y + u.y};
+            } else {
+                to = {b.x + u.x / 2, b.y + u.y / 2};
+            }
+            const bool steep = std::fabs(u.y) > std::fabs(u.x);
+            // Along the major axis (a) and across it (c), in pixel centres.
+            const double a0 = steep ? a.y : a.x, c0 = steep ? a.x : a.y;
+            const double ua = steep ? u.y : u.x, uc = steep ? u.x : u.y;
+            const double slope = uc / ua, across = 1 / std::fabs(ua), cosine = std::fabs(ua);
+            // How far along the segment its pixels lie: from where its first
+            // cut crosses the two edges of the one-pixel band about it to
+            // where its last cut does.
+            auto along = [&](agg::point_d q, agg::point_d normal, double side) {
+                const double px = a.x - side * u.y, py = a.y + side * u.x;
+                return ((q.x - px) * normal.x + (q.y - py) * normal.y) / (u.x * normal.x + u.y * normal.y);
+            };
+            const double t0 = std::min(along(from, fromNormal, 1), along(from, fromNormal, -1)),
+                         t1 = std::max(along(to, toNormal, 1), along(to, toNormal, -1));
+            const double m0 = a0 + t0 * ua, m1 = a0 + t1 * ua;
+            int first = static_cast<int>(std::floor(std::min(m0, m1) - 0.5)),
+                last = static_cast<int>(std::floor(std::max(m0, m1) + 0.5));
+            first = std::max(first, steep ? ymin : xmin);
+            last = std::min(last, steep ? ymax : xmax);
+            const int crossMin = steep ? xmin : ymin, crossMax = steep ? xmax : ymax;
+            // The cuts in the major and cross coordinates: f(m, c) = (m - fm) * nm + (c - fc) * nc.
+            const double fm = steep ? from.y : from.x, fc = steep ? from.x : from.y;
+            const double fnm = steep ? fromNormal.y : fromNormal.x, fnc = steep ? fromNormal.x : fromNormal.y;
+            const double tm = steep ? to.y : to.x, tc = steep ? to.x : to.y;
+            const double tnm = steep ? toNormal.y : toNormal.x, tnc = steep ? toNormal.x : toNormal.y;
+            const double fromSpread = std::fabs(fnc) * across, toSpread = std::fabs(tnc) * across;
+            // Column by column, each a step along the major axis.
+            const double start = first + 0.5;
+            double c = c0 + (start - a0) * slope;
+            double fromHere = (start - fm) * fnm + (c - fc) * fnc, toHere = (start - tm) * tnm + (c - tc) * tnc;
+            const double fromStep = fnm + slope * fnc, toStep = tnm + slope * tnc;
+            auto floorOf = [](double v) {
+                const int i = static_cast<int>(v);
+                return i - (v < i);
+            };
+            for (int k = first; k <= last; ++k, c += slope, fromHere += fromStep, toHere += toStep) {
+                // A column whose whole band lies within both cuts needs no test per pixel.
+                if (fromHere + fromSpread < 0 || toHere - toSpread >= 0) continue;
+                const bool cut = fromHere - fromSpread < 0 || toHere + toSpread >= 0;
+                // The pixels whose centres lie less than a pixel from the line:
+                // two or three across it (two when it runs along the axis).
+                const int j0 = std::max(floorOf(c - across + 0.5), crossMin),
+                          j1 = std::min(floorOf(c + across - 0.5), crossMax);
+                double offset = j0 + 0.5 - c;
+                for (int j = j0; j <= j1; ++j, offset += 1) {
+                    if (cut && (fromHere + offset * fnc < 0 || toHere + offset * tnc >= 0)) continue;
+                    const double distance = std::min(std::fabs(offset) * cosine, 1.0);
+                    const auto cover = static_cast<agg::int8u>(weight * (1 - distance) + 0.5);
+                    if (steep) Pixels.blend_pixel(j, k, pen, cover);
+                    else Pixels.blend_pixel(k, j, pen, cover);
+                }
+            }
+        }
+        return true;
+    }
+    std::vector<agg::point_d> HairPoints, HairDirections;
     // A stroke's outline turns the same way wherever the line goes: the
     // non-zero rule fills where its pieces overlap once.
     template <class Source> void StrokeNow(Source& source, QColor color) {
@@ -346,6 +462,7 @@ void TAggCanvas::Stroke(const QPolygon& points, bool closed, QColor color, doubl
                         const std::vector<double>& dashes, double dashStart) {
     if (!m_active || points.size() < 2 || color.alpha() == 0) return;
     const double scaled = width * m->Transform.scale();
+    if (dashes.empty() && scaled <= 1 && m->Hairline(points, closed, color, scaled)) return;
     if (dashes.empty() && scaled <= kOutlineWidthMost && !squareEnds) {
         // The outline renderer counts in 24.8 fixed point: only for what lies near the picture.
         const QRect bounds = points.boundingRect();

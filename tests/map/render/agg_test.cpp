@@ -5,11 +5,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "map/render/agg_canvas.h"
 #include "map/render/draw_object.h"
 
 namespace urbis {
@@ -261,6 +264,122 @@ TEST(SmoothShapes, DashedLineCutToThePictureKeepsItsPattern) {
         EXPECT_GT(inked, 100 * width) << "the window shows dashes, " << width << " px";
         EXPECT_LE(differing, 4) << width << " px";
     }
+}
+
+// A square of `side` pixels about (100, 100) turned by `degrees`.
+QPolygon TurnedSquare(double degrees, double side) {
+    const double a = degrees * M_PI / 180, h = side / 2;
+    QPolygon square;
+    for (const auto& [x, y] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}})
+        square << QPoint(static_cast<int>(std::lround(100 + x * std::cos(a) - y * std::sin(a))),
+                         static_cast<int>(std::lround(100 + x * std::sin(a) + y * std::cos(a))));
+    return square;
+}
+
+// A line through our canvas and through Qt's antialiased pen, in a painter
+// scaled by `scale` (a pen of `width` then covers width * scale pixels).
+std::pair<QImage, QImage> HairlinePair(const QPolygon& line, bool closed, double width, double scale, QColor color,
+                                       Qt::PenCapStyle cap = Qt::FlatCap) {
+    QImage ours = White(), qt = White();
+    {
+        QPainter p(&ours);
+        p.scale(scale, scale);
+        TAggCanvas canvas;
+        EXPECT_TRUE(canvas.Bind(&p));
+        canvas.Stroke(line, closed, color, width, false);
+    }
+    // Qt's pen as the filled area it covers: Qt draws a pen of one pixel or
+    // less as a hairline (one pixel across its major axis, so a diagonal
+    // holds a third less ink than a pixel-wide band).
+    QPainterPath path;
+    path.addPolygon(line);
+    if (closed) path.closeSubpath();
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(cap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    QPainter p(&qt);
+    p.scale(scale, scale);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(stroker.createStroke(path), color);
+    return {ours, qt};
+}
+
+int Darkest(const QImage& image) {
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST(SmoothShapes, OnePixelOutlinesHoldQtsInkAndBlendCornersOnce) {
+    for (const double degrees : {0.0, 10.0, 45.0, 80.0}) {
+        for (const double side : {6.0, 60.0}) {
+            const QPolygon square = TurnedSquare(degrees, side);
+            const auto [ours, qt] = HairlinePair(square, true, 1, 1, Qt::black);
+            // The line's coverage is sampled at pixel centres: a diagonal
+            // through the pixels' corners holds more ink, one half a pixel
+            // aside less. Taken together, the ink of a band one pixel wide.
+            const auto [oursAside, qtAside] =
+                HairlinePair(QTransform::fromScale(2, 2).map(square).translated(1, 0), true, 2, 0.5, Qt::black);
+            EXPECT_NEAR((Ink(ours) + Ink(oursAside)) / (Ink(qt) + Ink(qtAside)), 1.0, side < 10 ? 0.08 : 0.04)
+                << degrees << " deg, " << side << " px";
+            EXPECT_NEAR(Ink(ours) / Ink(qt), 1.0, 0.1) << degrees << " deg, " << side << " px";
+            // Half-transparent: a pixel blended twice (two segments meeting at
+            // a corner) would come out darker than the pen's own shade.
+            const auto [light, unused] = HairlinePair(square, true, 1, 1, QColor(0, 0, 0, 128));
+            EXPECT_GE(Darkest(light), 255 - 128 - 2) << degrees << " deg, " << side << " px";
+            EXPECT_LE(Darkest(light), 255 - 60) << degrees << " deg, " << side << " px";
+            // No gap at a corner: every pixel at a corner point is inked.
+            for (const QPoint& corner : square)
+                EXPECT_LT(qGray(ours.pixel(corner)), 200) << degrees << " deg, corner " << corner.x() << "," << corner.y();
+        }
+    }
+}
+
+TEST(SmoothShapes, OnePixelLinesEndWhereQtsDo) {
+    struct TCase {
+        const char* what;
+        QPolygon line;
+        double width, scale;
+    } cases[] = {
+        {"horizontal", QPolygon({QPoint(20, 50), QPoint(180, 50)}), 1, 1},
+        {"vertical", QPolygon({QPoint(50, 20), QPoint(50, 180)}), 1, 1},
+        {"near diagonal", QPolygon({QPoint(20, 20), QPoint(180, 174)}), 1, 1},  // through pixel centres and corners in turn
+        {"shallow", QPolygon({QPoint(20, 40), QPoint(180, 75)}), 1, 1},
+        {"bent", QPolygon({QPoint(20, 40), QPoint(120, 60), QPoint(150, 170)}), 1, 1},
+        // Ends between pixel centres, and a pen thinner than a pixel.
+        {"sub-pixel ends", QPolygon({QPoint(41, 33), QPoint(357, 299)}), 2, 0.5},
+        {"half a pixel", QPolygon({QPoint(41, 33), QPoint(357, 99)}), 1, 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto [ours, qt] = HairlinePair(c.line, false, c.width, c.scale, Qt::black, Qt::SquareCap);
+        EXPECT_NEAR(Ink(ours) / Ink(qt), 1.0, 0.05) << c.what;
+        // Nothing drawn far from the line: past its ends stays white.
+        const QPoint start = QTransform::fromScale(c.scale, c.scale).map(c.line.first());
+        EXPECT_EQ(qGray(ours.pixel(start - QPoint(3, 3))), 255) << c.what;
+    }
+}
+
+TEST(SmoothShapes, OnePixelLinesStayInsideTheClip) {
+    QImage image = White();
+    {
+        QPainter p(&image);
+        p.setClipRect(QRect(50, 50, 100, 100));
+        TAggCanvas canvas;
+        ASSERT_TRUE(canvas.Bind(&p));
+        canvas.Stroke(QPolygon({QPoint(10, 30), QPoint(190, 170)}), false, Qt::black, 1, false);
+        canvas.Stroke(TurnedSquare(10, 160), true, Qt::black, 1, false);
+    }
+    double inside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int gray = qGray(image.pixel(x, y));
+            if (x < 50 || x >= 150 || y < 50 || y >= 150) ASSERT_EQ(gray, 255) << x << "," << y;
+            else inside += 255 - gray;
+        }
+    // The diagonal's part inside the clip: about 127 pixels of ink.
+    EXPECT_GT(inside, 255 * 100);
 }
 
 }  // namespace
