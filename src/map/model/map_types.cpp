@@ -50,28 +50,27 @@ struct TPoolChunk {
 };
 
 static_assert(sizeof(TPoolChunk) <= TPoolChunk::kHeader);
-// Records are placed at multiples of kStep bytes, and every place has a 16-bit slot.
-static_assert(alignof(TPointData) <= TDataPool::kStep && alignof(TBlockData) <= TDataPool::kStep &&
-              alignof(TRareParts) <= TDataPool::kStep && TPoolChunk::kHeader % TDataPool::kStep == 0);
-static_assert(TDataPool::kChunkSize / TDataPool::kStep < UINT16_MAX);
+// Records are placed at multiples of 8 bytes, and every place has a 16-bit slot.
+static_assert(alignof(TPointData) <= 8 && alignof(TBlockData) <= 8 && alignof(TMapPoint) <= 8);
+static_assert(TDataPool::kChunkSize / 8 < UINT16_MAX);
 // The per-object cost of pooled kind data: count, type and slot, then the array.
 // A block keeps a text's measured extent besides.
-static_assert(sizeof(TPointData) == 20 && sizeof(TBlockData) == 28);
-static_assert(sizeof(TRareParts) == 24 && std::is_trivially_destructible_v<TExtraBlock>);
+static_assert(sizeof(TPointData) == 24 && sizeof(TBlockData) == 32);
+static_assert(alignof(TRareParts) <= 8 && sizeof(TRareParts) == 24 && std::is_trivially_destructible_v<TExtraBlock>);
 // The record the list holds once per object (see TMpxMapObjectMem), moved, not copied, when the list grows.
 static_assert(sizeof(TMpxMapObjectMem) == 80 && std::is_nothrow_move_constructible_v<TMpxMapObjectMem>);
 
 namespace {
 
-constexpr size_t RoundUp(size_t n) { return (n + TDataPool::kStep - 1) / TDataPool::kStep * TDataPool::kStep; }
+constexpr size_t RoundUp(size_t n) { return (n + 7) / 8 * 8; }
 
 // Pooled points and text blocks keep their values in place (see TPooledArray):
-// from right after the array's size on. The arrays are the records' last
-// members, after 8 bytes of count, type and slot (and a block's 8 bytes of
-// text extent).
+// from the array's pointer, the last 8 bytes of the record, on.
+// The arrays are the records' last members, after 8 bytes of count, type and
+// slot (and a block's 8 bytes of text extent).
 constexpr size_t kPointsAt = 8 + TPooledArray<TMapPoint>::kInPlaceOffset;
 constexpr size_t kBytesAt = 16 + TPooledArray<uint8_t>::kInPlaceOffset;
-static_assert(sizeof(TPointData) == 8 + sizeof(TPooledArray<TMapPoint>) && sizeof(TBlockData) == 16 + sizeof(TPooledArray<uint8_t>));
+static_assert(sizeof(TPointData) == kPointsAt + sizeof(void*) && sizeof(TBlockData) == kBytesAt + sizeof(void*));
 
 }  // namespace
 
@@ -81,14 +80,14 @@ void* TDataPool::Place(size_t bytes, uint16_t& slot) {
         m_chunk = TPoolChunk::Create();
     }
     void* at = m_chunk->Storage() + m_chunk->Used;
-    slot = static_cast<uint16_t>(m_chunk->Used / kStep + 1);
+    slot = static_cast<uint16_t>(m_chunk->Used / 8 + 1);
     m_chunk->Used += bytes;
     ++m_chunk->Live;
     return at;
 }
 
 void TDataPool::GiveBack(void* record, uint16_t slot) {
-    auto chunk = reinterpret_cast<TPoolChunk*>(static_cast<uint8_t*>(record) - size_t{slot - 1u} * kStep - TPoolChunk::kHeader);
+    auto chunk = reinterpret_cast<TPoolChunk*>(static_cast<uint8_t*>(record) - size_t{slot - 1u} * 8 - TPoolChunk::kHeader);
     --chunk->Live;
     TPoolChunk::FreeIfDone(chunk);
 }

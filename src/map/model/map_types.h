@@ -141,16 +141,15 @@ struct TMpxMapObjectMem;
 using TMpxMapList = std::vector<TMpxMapObjectMem>;
 
 // A growable array of plain values that either owns its storage or keeps its
-// values in place: starting right after its size and running on over the rest
-// of the array and past its end, in room its owner provides and keeps alive (a
-// record in a loaded map's data pool, which so saves the pointer and more).
-// Reading and changing values work the same on both; anything that needs more
-// room first copies the values to storage of its own. Values in place cannot
-// move with the array: moving one copies them.
+// values in place: starting where its storage pointer would be and running on
+// past its end, in room its owner provides and keeps alive (a record in a
+// loaded map's data pool, which so saves the pointer). Reading and changing
+// values work the same on both; anything that needs more room first copies
+// the values to storage of its own. Values in place cannot move with the
+// array: moving one copies them.
 template <class T> class TPooledArray {
     static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
-    static_assert(alignof(T) <= alignof(uint32_t), "values in place start right after the size");
-    static_assert(alignof(T*) <= 8, "the storage's pointer is copied as bytes");
+    static_assert(alignof(T) <= alignof(T*), "values in place start where the pointer is");
 
 public:
     using value_type = T;
@@ -167,7 +166,7 @@ public:
     }
     TPooledArray& operator=(TPooledArray&& o) {
         if (this == &o) return *this;
-        if (!o.Owns()) return *this = o;  // values in place stay where they are
+        if (o.m_cap == 0) return *this = o;  // values in place stay where they are
         Adopt(o);
         return *this;
     }
@@ -187,25 +186,25 @@ public:
         FreeOwn();
         m_size = Checked(n);
     }
-    // Where values in place begin, from the start of the array: right after its size.
-    static constexpr size_t kInPlaceOffset = sizeof(uint32_t);
+    // Where values in place begin, from the start of the array: its last member.
+    static constexpr size_t kInPlaceOffset = 2 * sizeof(uint32_t);
     // Whether the values sit in place, in storage this array does not own.
-    bool Borrowed() const { return !Owns() && m_size != 0; }
+    bool Borrowed() const { return m_cap == 0 && m_size != 0; }
 
-    T* data() { return Owns() ? Own() : InPlace(); }
-    const T* data() const { return Owns() ? Own() : InPlace(); }
-    size_t size() const { return m_size & ~kOwned; }
-    bool empty() const { return size() == 0; }
+    T* data() { return m_cap != 0 ? m_data : InPlace(); }
+    const T* data() const { return m_cap != 0 ? m_data : InPlace(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
     T* begin() { return data(); }
-    T* end() { return data() + size(); }
+    T* end() { return data() + m_size; }
     const T* begin() const { return data(); }
-    const T* end() const { return data() + size(); }
+    const T* end() const { return data() + m_size; }
     T& operator[](size_t i) { return data()[i]; }
     const T& operator[](size_t i) const { return data()[i]; }
     T& front() { return data()[0]; }
-    T& back() { return data()[size() - 1]; }
+    T& back() { return data()[m_size - 1]; }
     const T& front() const { return data()[0]; }
-    const T& back() const { return data()[size() - 1]; }
+    const T& back() const { return data()[m_size - 1]; }
 
     void assign(const T* first, const T* last) {
         const size_t n = static_cast<size_t>(last - first);
@@ -215,37 +214,34 @@ public:
         }
         TPooledArray copy;
         copy.Reserve(n);  // first..last may lie in this array
-        std::memcpy(copy.Own(), first, n * sizeof(T));
-        copy.SetSize(n);
+        std::memcpy(copy.m_data, first, n * sizeof(T));
+        copy.m_size = static_cast<uint32_t>(n);
         Adopt(copy);
     }
-    void clear() { SetSize(0); }
+    void clear() { m_size = 0; }
     void resize(size_t n) {
-        const size_t old = size();
-        if (n > old) {
+        if (n > m_size) {
             if (n > Capacity()) Reserve(n);
-            std::fill(data() + old, data() + n, T{});
+            std::fill(data() + m_size, data() + n, T{});
         }
-        SetSize(n);
+        m_size = Checked(n);
     }
     void push_back(const T& value) { insert(end(), value); }
     T* insert(const T* pos, const T& value) {
         const size_t at = static_cast<size_t>(pos - data());
-        const size_t n = size();
         const T copy = value;  // value may lie in this array
-        if (n + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * n + 1));
+        if (m_size + 1 > Capacity()) Reserve(std::max<size_t>(8, 2 * size_t{m_size} + 1));
         T* values = data();
-        std::memmove(values + at + 1, values + at, (n - at) * sizeof(T));
+        std::memmove(values + at + 1, values + at, (m_size - at) * sizeof(T));
         values[at] = copy;
-        SetSize(n + 1);
+        ++m_size;
         return values + at;
     }
     T* erase(const T* pos) {
         T* values = data();
         const size_t at = static_cast<size_t>(pos - values);
-        const size_t n = size();
-        std::memmove(values + at, values + at + 1, (n - at - 1) * sizeof(T));
-        SetSize(n - 1);
+        std::memmove(values + at, values + at + 1, (m_size - at - 1) * sizeof(T));
+        --m_size;
         return values + at;
     }
 
@@ -254,62 +250,40 @@ public:
     }
 
 private:
-    // The size's top bit: the values are in storage of the array's own.
-    static constexpr uint32_t kOwned = 0x80000000u;
-    // Storage of its own keeps its capacity in front of the values.
-    static constexpr size_t kOwnHeader = 8;
-
-    bool Owns() const { return (m_size & kOwned) != 0; }
-    void SetSize(size_t n) { m_size = Checked(n) | (m_size & kOwned); }
     T* InPlace() { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(this) + kInPlaceOffset); }
     const T* InPlace() const { return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(this) + kInPlaceOffset); }
-    // The storage's pointer is kept as bytes, so that the array (and the
-    // records that end with it) need no more than 4-byte alignment.
-    T* Own() const {
-        T* p;
-        std::memcpy(&p, m_own, sizeof p);
-        return p;
-    }
-    void SetOwn(T* p) { std::memcpy(m_own, &p, sizeof p); }
-    uint8_t* OwnStorage() const { return reinterpret_cast<uint8_t*>(Own()) - kOwnHeader; }
     // Values in place have exactly their values' room.
-    size_t Capacity() const {
-        if (!Owns()) return size();
-        uint32_t cap;
-        std::memcpy(&cap, OwnStorage(), sizeof cap);
-        return cap;
-    }
+    size_t Capacity() const { return m_cap == 0 ? m_size : m_cap; }
     // Storage of its own for at least n values, the current ones copied over.
     void Reserve(size_t n) {
-        if (n == 0 || (Owns() && n <= Capacity())) return;
-        const uint32_t cap = Checked(n);
-        const size_t keep = size();
-        auto fresh = static_cast<uint8_t*>(::operator new(kOwnHeader + n * sizeof(T)));
-        std::memcpy(fresh, &cap, sizeof cap);
-        if (keep > 0) std::memcpy(fresh + kOwnHeader, data(), keep * sizeof(T));
+        if (n == 0 || (m_cap != 0 && n <= m_cap)) return;
+        Checked(n);
+        auto fresh = static_cast<T*>(::operator new(n * sizeof(T)));
+        if (m_size > 0) std::memcpy(fresh, data(), m_size * sizeof(T));
         FreeOwn();
-        SetOwn(reinterpret_cast<T*>(fresh + kOwnHeader));
-        m_size = static_cast<uint32_t>(keep) | kOwned;
+        m_data = fresh;
+        m_cap = static_cast<uint32_t>(n);
     }
     // Takes over the storage of an array that owns its own.
     void Adopt(TPooledArray& o) {
         FreeOwn();
-        SetOwn(o.Own());
-        o.SetOwn(nullptr);
+        m_data = std::exchange(o.m_data, nullptr);
         m_size = std::exchange(o.m_size, 0);
+        m_cap = std::exchange(o.m_cap, 0);
     }
     // Never touches the pointer unless it is one: values in place may lie there.
     void FreeOwn() {
-        if (Owns()) ::operator delete(OwnStorage());
-        m_size &= ~kOwned;
+        if (m_cap != 0) ::operator delete(m_data);
+        m_cap = 0;
     }
     static uint32_t Checked(size_t n) {
-        if (n >= kOwned) throw std::length_error("TPooledArray");
+        if (n > UINT32_MAX) throw std::length_error("TPooledArray");
         return static_cast<uint32_t>(n);
     }
 
-    uint32_t m_size = 0;  // must stay the first member (see kInPlaceOffset)
-    uint8_t m_own[sizeof(T*)] = {};  // storage of its own, when the size says so
+    uint32_t m_size = 0;
+    uint32_t m_cap = 0;   // 0: the values are in place (or there are none)
+    T* m_data = nullptr;  // storage of its own; must stay the last member (see kInPlaceOffset)
 };
 
 struct TPoolChunk;
@@ -327,10 +301,7 @@ struct TExtraBlock;
 // by a caller, another map that took the objects over).
 class TDataPool {
 public:
-    // Records are placed at multiples of kStep bytes (their alignment), and
-    // every place in a chunk has a 16-bit slot.
-    static constexpr size_t kStep = 4;
-    static constexpr size_t kChunkSize = 256 * 1024 - 64;
+    static constexpr size_t kChunkSize = 256 * 1024;
     // Kind data larger than this keeps storage of its own.
     static constexpr size_t kLargest = kChunkSize / 8;
 
@@ -349,7 +320,7 @@ public:
     void Reset();
 
     // A record finds its chunk again from its slot, a 16-bit number kept in
-    // the record instead of a pointer: its place in the chunk in kStep steps,
+    // the record instead of a pointer: its place in the chunk in 8-byte steps,
     // plus one. Slot 0 means storage of its own.
     static void GiveBack(void* record, uint16_t slot);
 
