@@ -196,23 +196,28 @@ TEST(CommandLine, DashIsStandardOutput) {
     EXPECT_FALSE(QFile::exists(dir.filePath("-")));
 }
 
+// An OpenStreetMap file "town.osm" in `dir` holding `xml`; empty when it cannot be written.
+QString WriteTown(const QTemporaryDir& dir, const char* xml) {
+    QFile osm(dir.filePath("town.osm"));
+    if (!osm.open(QIODevice::WriteOnly) || osm.write(xml) < 0) return {};
+    return osm.fileName();
+}
+
 // The builder's progress: percentages up to 100 on standard error, one line
 // each when asked for off a terminal (no carriage return into a file), none
 // by default there or with --no-progress.
 TEST(CommandLine, BuilderProgressOffATerminal) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile osm(dir.filePath("town.osm"));
-    ASSERT_TRUE(osm.open(QIODevice::WriteOnly));
-    osm.write("<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
-              "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
-              "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
-              "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/>"
-              "<tag k='building' v='yes'/><tag k='addr:street' v='Main Street'/><tag k='addr:housenumber' v='1'/></way>\n"
-              "<way id='11'><nd ref='1'/><nd ref='3'/><tag k='highway' v='residential'/><tag k='name' v='Main Street'/></way>\n"
-              "</osm>\n");
-    osm.close();
-    const TRun shown = RunTool(URBIS_CITYBUILD, {"--progress", osm.fileName(), dir.filePath("shown")});
+    const QString town = WriteTown(dir, "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+                                   "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
+                                   "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
+                                   "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/>"
+                                   "<tag k='building' v='yes'/><tag k='addr:street' v='Main Street'/><tag k='addr:housenumber' v='1'/></way>\n"
+                                   "<way id='11'><nd ref='1'/><nd ref='3'/><tag k='highway' v='residential'/><tag k='name' v='Main Street'/></way>\n"
+                                   "</osm>\n");
+    ASSERT_FALSE(town.isEmpty());
+    const TRun shown = RunTool(URBIS_CITYBUILD, {"--progress", town, dir.filePath("shown")});
     ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
     EXPECT_FALSE(shown.err.contains(QLatin1Char('\r')));
     const QStringList steps = Said(shown).filter(QStringLiteral(" % "));
@@ -220,8 +225,8 @@ TEST(CommandLine, BuilderProgressOffATerminal) {
     EXPECT_TRUE(steps.first().startsWith(QStringLiteral("urbis-citybuild:   0 % "))) << steps.first().toStdString();
     EXPECT_TRUE(steps.last().startsWith(QStringLiteral("urbis-citybuild: 100 % "))) << steps.last().toStdString();
     EXPECT_TRUE(steps.last().endsWith(QStringLiteral("done"))) << "in the user's language";
-    for (const QStringList& args : {QStringList{osm.fileName(), dir.filePath("quiet")},
-                                    QStringList{"--no-progress", osm.fileName(), dir.filePath("silent")}}) {
+    for (const QStringList& args : {QStringList{town, dir.filePath("quiet")},
+                                    QStringList{"--no-progress", town, dir.filePath("silent")}}) {
         const TRun quiet = RunTool(URBIS_CITYBUILD, args);
         ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
         EXPECT_TRUE(Said(quiet).filter(QStringLiteral(" % ")).isEmpty()) << quiet.err.toStdString();
@@ -234,17 +239,15 @@ TEST(CommandLine, BuilderProgressOffATerminal) {
 TEST(CommandLine, RenderFindsTheIconLibrariesBesideTheData) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile osm(dir.filePath("town.osm"));
-    ASSERT_TRUE(osm.open(QIODevice::WriteOnly));
-    osm.write("<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
-              "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
-              "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
-              "<node id='5' lat='51.105' lon='71.405'><tag k='tourism' v='museum'/><tag k='name' v='Muzei'/></node>\n"
-              "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/><tag k='building' v='yes'/></way>\n"
-              "</osm>\n");
-    osm.close();
+    const QString town = WriteTown(dir, "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+                                   "<node id='1' lat='51.10' lon='71.40'/><node id='2' lat='51.10' lon='71.41'/>\n"
+                                   "<node id='3' lat='51.11' lon='71.41'/><node id='4' lat='51.11' lon='71.40'/>\n"
+                                   "<node id='5' lat='51.105' lon='71.405'><tag k='tourism' v='museum'/><tag k='name' v='Muzei'/></node>\n"
+                                   "<way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><nd ref='4'/><nd ref='1'/><tag k='building' v='yes'/></way>\n"
+                                   "</osm>\n");
+    ASSERT_FALSE(town.isEmpty());
     const QString city = dir.filePath("city");
-    ASSERT_EQ(RunTool(URBIS_CITYBUILD, {osm.fileName(), city}).status, 0);
+    ASSERT_EQ(RunTool(URBIS_CITYBUILD, {town, city}).status, 0);
     auto redPixels = [&](const QString& data) {
         const QString out = dir.filePath("note.png");
         QFile::remove(out);
